@@ -1,0 +1,23 @@
+#pragma once
+// What the store needs of the runner layer above it, handed down at start-up
+// (Corvane/main wires the runner's implementations; tests wire fakes or the real ones).
+
+#include <QString>
+#include <functional>
+
+#include "store/VInfo.h"
+
+namespace corvane {
+
+struct StoreServices {
+    // Probes a media file with ffprobe. Throws tessel::TextError with the
+    // user-facing text when the file can't become a project. Blocking.
+    std::function<VInfo(const QString& path)> readMediaInfo;
+    // Compiles "<models>/<name>.onnx" into "<models>/<name>.onnxc". Blocking,
+    // called off the main thread; returns the error text, empty on success.
+    std::function<QString(const QString& name)> compileModel;
+
+    static StoreServices& shared();
+};
+
+}  // namespace corvane

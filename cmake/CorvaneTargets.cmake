@@ -1,0 +1,43 @@
+# corvane_library(<target> [DEPS libs...])
+# One library per source directory: every .cpp below the directory is part of it,
+# so adding a file never needs a CMakeLists edit. Headers are included as
+# "<Dir>/File.h" relative to the directory's parent (e.g. "store/LogMan.h").
+function(corvane_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  get_filename_component(_parent ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
+  set(_cpp ${_src})
+  list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
+  if(NOT _cpp)
+    # A directory with headers only (or none yet) is an interface library.
+    add_library(${target} INTERFACE)
+    set(_scope INTERFACE)
+  else()
+    add_library(${target} STATIC ${_src})
+    set(_scope PUBLIC)
+  endif()
+  target_include_directories(${target} ${_scope} ${_parent})
+  target_link_libraries(${target} ${_scope} ${ARG_DEPS})
+  target_compile_definitions(${target} ${_scope}
+      CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      CORVANE_BUILD_DIR="${PROJECT_BINARY_DIR}")
+endfunction()
+
+# corvane_tests(<name> [LIBS libs...] [LABELS labels...])
+# One test program per tests/ subdirectory, from every .cpp in it.
+# ENV sets environment variables of its tests, e.g. CORVANE_TEST_DISPLAY=1 for
+# tests that need the X display (OpenGL) instead of the offscreen platform.
+function(corvane_tests name)
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;ENV" ${ARGN})
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT _src)
+    return()
+  endif()
+  add_executable(${name}_tests ${_src})
+  target_link_libraries(${name}_tests PRIVATE corvane_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
+  include(GoogleTest)
+  gtest_discover_tests(${name}_tests
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${name};${ARG_LABELS}" TIMEOUT 600 ENVIRONMENT "${ARG_ENV}")
+endfunction()

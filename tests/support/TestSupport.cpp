@@ -1,0 +1,63 @@
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace corvane::test {
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeout.count())
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+ProcessResult runProgram(const QString& program, const QStringList& args, int timeoutMs) {
+    QProcess p;
+    p.start(program, args);
+    ProcessResult r;
+    if (!p.waitForStarted(10000))
+        return r;
+    p.waitForFinished(timeoutMs);
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+void makeVideo(const QString& path, const VideoSpec& s) {
+    QStringList args{"-nostdin", "-y", "-loglevel", "error",
+                     "-f", "lavfi", "-i",
+                     QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
+                         .arg(s.width).arg(s.height).arg(s.rate).arg(s.seconds)};
+    if (s.audio)
+        args << "-f" << "lavfi" << "-i"
+             << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(s.seconds);
+    args << "-pix_fmt" << "yuv420p";
+    if (s.container == QLatin1String("mov"))
+        args << "-c:v" << "mpeg4";
+    else
+        args << "-c:v" << "libx264" << "-preset" << "ultrafast";
+    if (s.audio)
+        args << "-c:a" << "aac" << "-shortest";
+    args << path;
+    const auto r = runProgram(QStringLiteral(CORVANE_FFMPEG), args);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
+QByteArray probeJson(const QString& path) {
+    const auto r = runProgram(QStringLiteral(CORVANE_FFPROBE),
+                              {"-v", "error", "-print_format", "json", "-show_streams", "-show_format",
+                               "-count_frames", path});
+    return r.out;
+}
+
+}  // namespace corvane::test

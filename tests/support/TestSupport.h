@@ -1,0 +1,42 @@
+#pragma once
+// Shared helpers of the test programs: a private data root per test program,
+// event-loop waits without sleeps, and small media made with ffmpeg's test sources.
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <chrono>
+#include <functional>
+
+namespace corvane::test {
+
+// The folder that stands in for $HOME for the whole test program (set up by the test main).
+QString testHome();
+
+// Runs the event loop until `done` is true or `timeout` passes; returns `done()`.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+struct ProcessResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+// Runs a program with an argument list and waits for it.
+ProcessResult runProgram(const QString& program, const QStringList& args, int timeoutMs = 120000);
+
+struct VideoSpec {
+    int width = 320;
+    int height = 240;
+    QString rate = QStringLiteral("25");   // may be a fraction, "30000/1001"
+    double seconds = 1.0;
+    bool audio = true;
+    QString container = QStringLiteral("mp4");
+};
+// Writes a test video (testsrc2 and a sine tone) to `path`; fails the test on error.
+void makeVideo(const QString& path, const VideoSpec& spec = {});
+
+// ffprobe's JSON of the file's streams and format.
+QByteArray probeJson(const QString& path);
+
+}  // namespace corvane::test
