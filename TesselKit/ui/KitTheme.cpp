@@ -1,0 +1,61 @@
+#include "TesselKit/ui/KitTheme.h"
+
+#include <QApplication>
+
+#include "TesselKit/services/Defaults.h"
+
+namespace tessel {
+
+namespace {
+const DefaultsKey<bool>& lightKey() {
+    static const DefaultsKey<bool> key(QStringLiteral("color_scheme_light"), false);
+    return key;
+}
+}  // namespace
+
+bool KitTheme::isLight() { return lightKey().get(); }
+
+QColor KitTheme::lightDark(const QColor& light, const QColor& dark) { return isLight() ? light : dark; }
+
+QColor KitTheme::controlBackground() { return isLight() ? QColor(255, 255, 255) : QColor(30, 30, 32); }
+
+QPalette KitTheme::palette(bool light) {
+    QPalette p;
+    if (light) {
+        p.setColor(QPalette::Window, QColor(236, 236, 236));
+        p.setColor(QPalette::WindowText, QColor(28, 28, 30));
+        p.setColor(QPalette::Base, QColor(255, 255, 255));
+        p.setColor(QPalette::AlternateBase, QColor(244, 244, 246));
+        p.setColor(QPalette::Text, QColor(28, 28, 30));
+        p.setColor(QPalette::Button, QColor(246, 246, 246));
+        p.setColor(QPalette::ButtonText, QColor(28, 28, 30));
+        p.setColor(QPalette::PlaceholderText, QColor(140, 140, 146));
+        p.setColor(QPalette::ToolTipBase, QColor(255, 255, 240));
+        p.setColor(QPalette::ToolTipText, QColor(28, 28, 30));
+    } else {
+        p.setColor(QPalette::Window, QColor(40, 40, 42));
+        p.setColor(QPalette::WindowText, QColor(235, 235, 240));
+        p.setColor(QPalette::Base, QColor(30, 30, 32));
+        p.setColor(QPalette::AlternateBase, QColor(44, 44, 47));
+        p.setColor(QPalette::Text, QColor(235, 235, 240));
+        p.setColor(QPalette::Button, QColor(58, 58, 61));
+        p.setColor(QPalette::ButtonText, QColor(235, 235, 240));
+        p.setColor(QPalette::PlaceholderText, QColor(130, 130, 136));
+        p.setColor(QPalette::ToolTipBase, QColor(58, 58, 61));
+        p.setColor(QPalette::ToolTipText, QColor(235, 235, 240));
+    }
+    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, QColor(10, 132, 255));
+    p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::PlaceholderText));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, p.color(QPalette::PlaceholderText));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, p.color(QPalette::PlaceholderText));
+    return p;
+}
+
+void KitTheme::followSetting() {
+    QApplication::setPalette(palette(isLight()));
+    lightKey().observe(qApp, [](bool light) { QApplication::setPalette(palette(light)); });
+}
+
+}  // namespace tessel
