@@ -1,0 +1,44 @@
+#pragma once
+// Model compilation: "<models>/K.onnx" becomes the folder "<models>/K.onnxc"
+// holding "model.onnx" and "meta.json". The folder appears only after OpenCV has
+// loaded the model and run it once on a small input; the source is then removed.
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "runner/OnnxInfo.h"
+
+namespace corvane {
+
+// "meta.json" of a compiled model.
+struct ModelMeta {
+    std::vector<OnnxTensorInfo> inputs;
+    std::vector<OnnxTensorInfo> outputs;
+    qint64 size = 0;        // bytes of model.onnx
+    QString sha256;         // lower-case hex of model.onnx
+    int tile = 0;           // tile edge for a model of fixed input size, else 0
+    int overlap = 0;        // pixels the tiles share
+    double scale = 1;       // output size / input size
+
+    static std::optional<ModelMeta> read(const QString& compiledFolder);
+    bool write(const QString& compiledFolder) const;
+};
+
+class AIKit {
+public:
+    AIKit() = delete;
+
+    // "models" in the data root; not created here.
+    static QString modelsFolderPath();
+    // Compiles the model named `name`; returns the error text, empty on success.
+    // Blocking; never on the main thread in the application.
+    static QString compileModel(const QString& name);
+    // Runs compileModel on a pool thread and returns at once.
+    static void startCompileModel(const QString& name);
+    // Removes a file, folder or link (the link itself) when present; throws
+    // tessel::TextError naming the path when that fails.
+    static void removeFileIfExists(const QString& path);
+};
+
+}  // namespace corvane

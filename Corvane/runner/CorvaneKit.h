@@ -1,0 +1,79 @@
+#pragma once
+// The ffmpeg and ffprobe jobs of projects: frame and audio extraction, the
+// combination of converted frames into MP4 (H.264) or MOV (ProRes, 24-bit PCM),
+// the cover frame and the media probe. ffmpeg runs as a child process with an
+// argument list, so no file name can change what it does. The asynchronous jobs
+// report on the thread that started them (an event loop must run there).
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "store/VInfo.h"
+
+namespace corvane {
+
+class LogMan;
+
+enum class JobQuality { normal, hight, max, ultra };
+
+// What the jobs read of a project.
+struct MediaJobProject {
+    QString pid;
+    qint64 audio = 0;
+    QString audioCodecName;
+    qint64 totalFrames = 0;
+    JobQuality quality = JobQuality::normal;
+    qint64 width = 0;
+    qint64 height = 0;
+    QString rate;
+    QString videoUrl;
+    bool mov = false;
+};
+
+struct JobOutcome {
+    bool ok = false;
+    qint64 frames = 0;    // extraction: source frames in the folder
+    QString outputPath;   // combination: the video written
+    QString error;        // the text to show when !ok
+};
+
+class CorvaneKit {
+public:
+    CorvaneKit() = delete;
+
+    using Progress = std::function<void(qint64 frame)>;
+    using Done = std::function<void(const JobOutcome&)>;
+
+    // The programs run (found on PATH unless set; tests point them elsewhere).
+    static void setPrograms(const QString& ffmpeg, const QString& ffprobe);
+    static QString ffmpegProgram();
+    static QString ffprobeProgram();
+
+    static int crf(JobQuality q);
+    static QString preset(JobQuality q);
+
+    static QStringList extractArguments(const MediaJobProject& p, const QString& videoPath, const QString& folder);
+    static QStringList combineArguments(const MediaJobProject& p, const QString& imgFormat, const QString& folder,
+                                        float scale);
+    static QString combineOutputPath(const MediaJobProject& p, const QString& folder);
+    static QStringList coverArguments(const QString& videoPath, const QString& coverPath, int atSecond, int quality);
+
+    // Source frames and "audio.aac" into `folder`; `done` gets the number of frames.
+    static void extractFrame(const MediaJobProject& p, const QString& videoPath, const QString& folder, std::shared_ptr<LogMan> log,
+                             Progress progress, Done done);
+    // Converted frames and the audio into the output video; `done` gets its path.
+    static void combineFrame(const MediaJobProject& p, const QString& imgFormat, const QString& folder, std::shared_ptr<LogMan> log,
+                             float scale, Progress progress, Done done);
+    static void extractCover(const QString& videoPath, const QString& coverPath, int atSecond, int quality, Done done);
+
+    // ffprobe's description of a media file; throws tessel::TextError with the
+    // user-facing text when the file can't become a project. Blocking.
+    static VInfo readMediaInfo(const QString& path);
+    static VInfo parseMediaInfo(const QByteArray& json);
+    // Video packets of the first video stream as ffprobe counts them; -1 when unreadable.
+    static qint64 countVideoFrames(const QString& path);
+};
+
+}  // namespace corvane

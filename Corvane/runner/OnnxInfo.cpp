@@ -1,0 +1,199 @@
+#include "runner/OnnxInfo.h"
+
+#include <QSet>
+
+namespace corvane {
+
+namespace {
+
+// A cursor over protobuf wire format; any malformed input ends it.
+class Wire {
+public:
+    Wire(const char* data, qsizetype size) : p_(data), end_(data + size) {}
+
+    bool atEnd() const { return p_ >= end_ || failed_; }
+    bool failed() const { return failed_; }
+
+    quint64 varint() {
+        quint64 v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (p_ >= end_)
+                return fail();
+            const auto byte = static_cast<quint8>(*p_++);
+            v |= static_cast<quint64>(byte & 0x7f) << shift;
+            if (!(byte & 0x80))
+                return v;
+        }
+        return fail();
+    }
+
+    // Next field: its number and wire type; false at the end.
+    bool next(int& field, int& type) {
+        if (atEnd())
+            return false;
+        const quint64 key = varint();
+        field = static_cast<int>(key >> 3);
+        type = static_cast<int>(key & 7);
+        return !failed_;
+    }
+
+    Wire bytes() {
+        const quint64 n = varint();
+        if (failed_ || n > static_cast<quint64>(end_ - p_)) {
+            fail();
+            return Wire(end_, 0);
+        }
+        Wire sub(p_, static_cast<qsizetype>(n));
+        p_ += n;
+        return sub;
+    }
+
+    QString text() {
+        Wire w = bytes();
+        return QString::fromUtf8(w.p_, w.end_ - w.p_);
+    }
+
+    void skip(int type) {
+        switch (type) {
+        case 0: varint(); break;
+        case 1: advance(8); break;
+        case 2: bytes(); break;
+        case 5: advance(4); break;
+        default: fail();
+        }
+    }
+
+private:
+    quint64 fail() {
+        failed_ = true;
+        p_ = end_;
+        return 0;
+    }
+    void advance(qsizetype n) {
+        if (end_ - p_ < n)
+            fail();
+        else
+            p_ += n;
+    }
+
+    const char* p_;
+    const char* end_;
+    bool failed_ = false;
+};
+
+std::vector<qint64> readShape(Wire shape) {
+    std::vector<qint64> dims;
+    int f, t;
+    while (shape.next(f, t)) {
+        if (f != 1 || t != 2) {
+            shape.skip(t);
+            continue;
+        }
+        Wire dim = shape.bytes();
+        qint64 value = -1;
+        int df, dt;
+        while (dim.next(df, dt)) {
+            if (df == 1 && dt == 0)
+                value = static_cast<qint64>(dim.varint());
+            else
+                dim.skip(dt);
+        }
+        dims.push_back(value > 0 ? value : -1);
+    }
+    return dims;
+}
+
+OnnxTensorInfo readValueInfo(Wire w) {
+    OnnxTensorInfo info;
+    int f, t;
+    while (w.next(f, t)) {
+        if (f == 1 && t == 2) {
+            info.name = w.text();
+        } else if (f == 2 && t == 2) {
+            Wire type = w.bytes();
+            int tf, tt;
+            while (type.next(tf, tt)) {
+                if (tf != 1 || tt != 2) {
+                    type.skip(tt);
+                    continue;
+                }
+                Wire tensor = type.bytes();
+                int xf, xt;
+                while (tensor.next(xf, xt)) {
+                    if (xf == 2 && xt == 2)
+                        info.shape = readShape(tensor.bytes());
+                    else
+                        tensor.skip(xt);
+                }
+            }
+        } else {
+            w.skip(t);
+        }
+    }
+    return info;
+}
+
+QString initializerName(Wire w) {
+    int f, t;
+    while (w.next(f, t)) {
+        if (f == 8 && t == 2)
+            return w.text();
+        w.skip(t);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<OnnxInfo> OnnxInfo::parse(const QByteArray& bytes) {
+    Wire model(bytes.constData(), bytes.size());
+    OnnxInfo info;
+    bool hasGraph = false;
+    std::vector<OnnxTensorInfo> inputs;
+    QSet<QString> initializers;
+    int f, t;
+    while (model.next(f, t)) {
+        if (f == 7 && t == 2) {
+            hasGraph = true;
+            Wire graph = model.bytes();
+            int gf, gt;
+            while (graph.next(gf, gt)) {
+                if (gf == 5 && gt == 2)
+                    initializers.insert(initializerName(graph.bytes()));
+                else if (gf == 11 && gt == 2)
+                    inputs.push_back(readValueInfo(graph.bytes()));
+                else if (gf == 12 && gt == 2)
+                    info.outputs.push_back(readValueInfo(graph.bytes()));
+                else
+                    graph.skip(gt);
+            }
+            if (graph.failed())
+                return std::nullopt;
+        } else if (f == 14 && t == 2) {
+            Wire entry = model.bytes();
+            QString key, value;
+            int ef, et;
+            while (entry.next(ef, et)) {
+                if (ef == 1 && et == 2)
+                    key = entry.text();
+                else if (ef == 2 && et == 2)
+                    value = entry.text();
+                else
+                    entry.skip(et);
+            }
+            info.metadata.insert(key, value);
+        } else {
+            model.skip(t);
+        }
+    }
+    if (model.failed() || !hasGraph)
+        return std::nullopt;
+    for (auto& in : inputs)
+        if (!initializers.contains(in.name))
+            info.inputs.push_back(std::move(in));
+    if (info.inputs.empty() || info.outputs.empty())
+        return std::nullopt;
+    return info;
+}
+
+}  // namespace corvane

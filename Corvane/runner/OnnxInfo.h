@@ -1,0 +1,28 @@
+#pragma once
+// What the runner reads of an ONNX file without loading it: the graph's real
+// inputs and outputs with their dimensions (-1 where free) and the metadata
+// properties ("corvane.tile", "corvane.overlap", "corvane.scale").
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace corvane {
+
+struct OnnxTensorInfo {
+    QString name;
+    std::vector<qint64> shape;   // -1 for a free (named or unknown) dimension
+};
+
+struct OnnxInfo {
+    std::vector<OnnxTensorInfo> inputs;   // initializers left out
+    std::vector<OnnxTensorInfo> outputs;
+    QMap<QString, QString> metadata;
+
+    // Parses the protobuf of an ONNX model; nothing when the bytes are no model.
+    static std::optional<OnnxInfo> parse(const QByteArray& bytes);
+};
+
+}  // namespace corvane

@@ -1,0 +1,97 @@
+#include "runner/ProjectFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace corvane {
+
+ProjectFiles::ProjectFiles(QString folder, qint64 totalFrames, bool ultra)
+    : folder_(std::move(folder)), ext_(frameExtension(ultra)), digits_(decimalDigitCount(totalFrames)) {}
+
+int ProjectFiles::decimalDigitCount(qint64 n) {
+    int digits = 1;
+    for (n = n < 0 ? -n : n; n >= 10; n /= 10)
+        ++digits;
+    return digits;
+}
+
+QString ProjectFiles::frameExtension(bool ultra) { return ultra ? QStringLiteral("png") : QStringLiteral("jpg"); }
+
+QString ProjectFiles::convertedName(const QString& sourceName) {
+    QString name = sourceName;
+    return name.replace(QLatin1Char('.'), QStringLiteral("_."));
+}
+
+QString ProjectFiles::localPath(const QString& videoUrl) {
+    if (videoUrl.startsWith(QLatin1String("file:")))
+        return QUrl(videoUrl).toLocalFile();
+    return videoUrl;
+}
+
+QString ProjectFiles::outputBaseName(const QString& videoUrl) {
+    QString last = videoUrl.section(QLatin1Char('/'), -1);
+    const QString decoded = QUrl::fromPercentEncoding(last.toUtf8());
+    if (!decoded.contains(QChar(0xFFFD)))
+        last = decoded;
+    const int dot = last.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        last.truncate(dot);
+    // A decoded "/" or a dot-only name would point outside the project folder.
+    if (last.isEmpty() || last.contains(QLatin1Char('/')) || last.contains(QChar(0)) || last == QLatin1String("..") ||
+        last == QLatin1String("."))
+        return {};
+    return last;
+}
+
+QString ProjectFiles::escapePattern(const QString& text) {
+    QString t = text;
+    return t.replace(QLatin1Char('%'), QStringLiteral("%%"));
+}
+
+QString ProjectFiles::frameName(qint64 n) const {
+    return QStringLiteral("%1.%2").arg(n, digits_, 10, QLatin1Char('0')).arg(ext_);
+}
+
+QString ProjectFiles::framePath(qint64 n) const { return folder_ + QLatin1Char('/') + frameName(n); }
+
+QString ProjectFiles::convertedPath(qint64 n) const { return folder_ + QLatin1Char('/') + convertedName(frameName(n)); }
+
+QString ProjectFiles::audioPath() const { return folder_ + QStringLiteral("/audio.aac"); }
+
+QString ProjectFiles::framePattern() const {
+    return escapePattern(folder_) + QStringLiteral("/%0%1d.%2").arg(digits_).arg(ext_);
+}
+
+QString ProjectFiles::convertedPattern() const {
+    return escapePattern(folder_) + QStringLiteral("/%0%1d_.%2").arg(digits_).arg(ext_);
+}
+
+bool ProjectFiles::isSourceFrameName(const QString& name) const {
+    static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]+$"));
+    return name.endsWith(QLatin1Char('.') + ext_) && digitsOnly.match(name.left(name.size() - ext_.size() - 1)).hasMatch();
+}
+
+qint64 ProjectFiles::countSourceFrames() const {
+    qint64 count = 0;
+    const QStringList names = QDir(folder_).entryList({QStringLiteral("*.") + ext_}, QDir::Files);
+    for (const QString& name : names)
+        if (isSourceFrameName(name))
+            ++count;
+    return count;
+}
+
+void ProjectFiles::removeFrameFiles() const {
+    QDir dir(folder_);
+    for (const QString& name : dir.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.part")}, QDir::Files)) {
+        // Only our own numbered files: a user's picture in the folder stays.
+        static const QRegularExpression ours(QStringLiteral("^[0-9]+_?\\.(jpg|png)(\\.part)?$"));
+        if (ours.match(name).hasMatch())
+            QFile::remove(dir.filePath(name));
+    }
+    QFile::remove(audioPath());
+}
+
+}  // namespace corvane

@@ -1,0 +1,55 @@
+#pragma once
+// The one naming rule of a project folder: numbered source frames, converted
+// frames beside them ("." becomes "_."), "audio.aac" and the output video named
+// after the source. The runner, the workers, the media jobs and the frame-result
+// viewer all name their files through here.
+
+#include <QString>
+#include <optional>
+
+namespace corvane {
+
+class ProjectFiles {
+public:
+    ProjectFiles(QString folder, qint64 totalFrames, bool ultra);
+
+    // Digits of a non-negative count: 1 for 0 to 9, 2 for 10 to 99, ...
+    static int decimalDigitCount(qint64 n);
+    // "png" for ultra quality, else "jpg".
+    static QString frameExtension(bool ultra);
+    // 0042.jpg -> 0042_.jpg: every "." of the name becomes "_.".
+    static QString convertedName(const QString& sourceName);
+    // The output's base name: the source's file name without its last extension,
+    // percent-decoded; empty when the name could leave the project folder.
+    static QString outputBaseName(const QString& videoUrl);
+    // The local path of a project's `video_url` (a file URL or a plain path).
+    static QString localPath(const QString& videoUrl);
+    // "%" doubled, so that a folder name can't change an ffmpeg image pattern.
+    static QString escapePattern(const QString& text);
+
+    const QString& folder() const { return folder_; }
+    const QString& extension() const { return ext_; }
+    int digits() const { return digits_; }
+
+    QString frameName(qint64 n) const;
+    QString framePath(qint64 n) const;
+    QString convertedPath(qint64 n) const;
+    QString audioPath() const;
+    // ffmpeg patterns of the source and converted frames ("%" of the folder escaped).
+    QString framePattern() const;
+    QString convertedPattern() const;
+    // True for a source frame's name ("0042.jpg"), false for converted or other files.
+    bool isSourceFrameName(const QString& name) const;
+    // Source frames in the folder.
+    qint64 countSourceFrames() const;
+    // Removes the source and converted frames (and files left by an interrupted
+    // write) and "audio.aac"; keeps everything else, the output among them.
+    void removeFrameFiles() const;
+
+private:
+    QString folder_;
+    QString ext_;
+    int digits_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,167 @@
+#!/usr/bin/python3
+"""Writes the small ONNX models the runner's tests and benchmarks use.
+
+Usage: make_test_models.py OUTPUT_FOLDER [--bench]
+
+Every model follows the runner's tensor convention (NCHW float32 RGB in [0, 1]
+for images) and uses only operators OpenCV 4.6 imports. Weights are fixed, so
+the expected pictures can be computed in the tests.
+"""
+import os
+import sys
+
+import numpy as np
+import onnx
+from onnx import TensorProto, helper, numpy_helper
+
+OPSET = 13
+
+
+def save(folder, name, nodes, inputs, outputs, inits=(), meta=None):
+    graph = helper.make_graph(nodes, name, inputs, outputs, list(inits))
+    model = helper.make_model(graph, opset_imports=[helper.make_opsetid("", OPSET)])
+    model.ir_version = 7
+    for k, v in (meta or {}).items():
+        entry = model.metadata_props.add()
+        entry.key, entry.value = k, str(v)
+    onnx.checker.check_model(model)
+    onnx.save(model, os.path.join(folder, name + ".onnx"))
+
+
+def tensor(name, shape):
+    return helper.make_tensor_value_info(name, TensorProto.FLOAT, shape)
+
+
+def init(name, array):
+    return numpy_helper.from_array(np.asarray(array, dtype=np.float32), name)
+
+
+def identity_conv_weights(channels, k=3, gain=1.0):
+    w = np.zeros((channels, channels, k, k), np.float32)
+    for c in range(channels):
+        w[c, c, k // 2, k // 2] = gain
+    return w
+
+
+def free4x(folder):
+    """freeInOut: a 3x3 identity convolution, then nearest 4x enlargement."""
+    nodes = [
+        helper.make_node("Conv", ["x", "w"], ["c"], pads=[1, 1, 1, 1]),
+        helper.make_node("Resize", ["c", "", "scales"], ["y"], mode="nearest",
+                         coordinate_transformation_mode="asymmetric", nearest_mode="floor"),
+    ]
+    save(folder, "TestFree4x", nodes, [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "H", "W"])],
+         [init("w", identity_conv_weights(3)), init("scales", [1, 1, 4, 4])])
+
+
+def fixed_tile2x(folder):
+    """A fixed 64x64 input enlarged 2x by DepthToSpace: runs over tiles."""
+    w = np.zeros((12, 3, 1, 1), np.float32)
+    for i in range(2):
+        for j in range(2):
+            for c in range(3):
+                w[(i * 2 + j) * 3 + c, c, 0, 0] = 1.0
+    nodes = [
+        helper.make_node("Conv", ["x", "w"], ["c"]),
+        helper.make_node("DepthToSpace", ["c"], ["y"], blocksize=2, mode="DCR"),
+    ]
+    save(folder, "TestTile2x", nodes, [tensor("x", [1, 3, 64, 64])], [tensor("y", [1, 3, 128, 128])],
+         [init("w", w)], meta={"corvane.tile": 64, "corvane.overlap": 8, "corvane.scale": 2})
+
+
+def fixed_square(folder):
+    """fixedSizeInOut: a 32x32 input inverted (1 - x)."""
+    nodes = [helper.make_node("Conv", ["x", "w", "b"], ["y"])]
+    save(folder, "TestInvert32", nodes, [tensor("x", [1, 3, 32, 32])], [tensor("y", [1, 3, 32, 32])],
+         [init("w", identity_conv_weights(3, k=1, gain=-1.0)), init("b", [1, 1, 1])])
+
+
+def identity_free(folder):
+    """An image model of free size that returns its input (anime styles a, b, c)."""
+    nodes = [helper.make_node("Conv", ["x", "w"], ["y"], pads=[1, 1, 1, 1])]
+    save(folder, "TestIdentity", nodes, [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "h", "w"])],
+         [init("w", identity_conv_weights(3))])
+
+
+def anime4d(folder):
+    """A multi-array output [1, 3, H, W] in -1...1 (anime styles ochre, azure)."""
+    nodes = [helper.make_node("Conv", ["x", "w", "b"], ["y"])]
+    save(folder, "TestAnime4D", nodes, [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "h", "w"])],
+         [init("w", identity_conv_weights(3, k=1, gain=2.0)), init("b", [-1, -1, -1])])
+
+
+def sketch(folder):
+    """A multi-array output [1, H, W] in -1...1: the grey of the input (sketch)."""
+    w = np.full((1, 3, 1, 1), 2.0 / 3.0, np.float32)
+    nodes = [
+        helper.make_node("Conv", ["x", "w", "b"], ["g"]),
+        helper.make_node("Squeeze", ["g", "axes"], ["y"]),
+    ]
+    axes = numpy_helper.from_array(np.array([1], np.int64), "axes")
+    save(folder, "TestSketch", nodes, [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, "h", "w"])],
+         [init("w", w), init("b", [-1.0]), axes])
+
+
+def mask(folder):
+    """A subject mask [1, 1, H, W]: light where the input's red is above one half."""
+    w = np.zeros((1, 3, 1, 1), np.float32)
+    w[0, 0, 0, 0] = 40.0
+    nodes = [
+        helper.make_node("Conv", ["x", "w", "b"], ["c"]),
+        helper.make_node("Sigmoid", ["c"], ["y"]),
+    ]
+    save(folder, "TestMask", nodes, [tensor("x", [1, 3, 64, 64])], [tensor("y", [1, 1, 64, 64])],
+         [init("w", w), init("b", [-20.0])])
+
+
+def colorizer(folder):
+    """The colorizer's tensors: "input" L [1, 1, 256, 256] to "var_518" a, b [1, 2, 256, 256]."""
+    w = np.array([[[[0.4]]], [[[0.0]]]], np.float32)
+    nodes = [helper.make_node("Conv", ["input", "w", "b"], ["var_518"])]
+    save(folder, "colorizerA", nodes, [tensor("input", [1, 1, 256, 256])], [tensor("var_518", [1, 2, 256, 256])],
+         [init("w", w), init("b", [-20.0, 30.0])])
+
+
+def broken(folder):
+    with open(os.path.join(folder, "TestBroken.onnx"), "wb") as f:
+        f.write(b"this is not an ONNX model\n" * 8)
+
+
+def bench_esr(folder, free):
+    """An ESRGAN-like 4x network: 8 convolutions of 32 channels, then 4x."""
+    rng = np.random.default_rng(7)
+    nodes, inits, prev = [], [], "x"
+    channels = [3] + [32] * 8
+    for i in range(8):
+        w = rng.normal(0, 0.5 / np.sqrt(9 * channels[i]), (channels[i + 1], channels[i], 3, 3))
+        inits += [init(f"w{i}", w), init(f"b{i}", np.zeros(channels[i + 1]))]
+        nodes += [helper.make_node("Conv", [prev, f"w{i}", f"b{i}"], [f"c{i}"], pads=[1, 1, 1, 1]),
+                  helper.make_node("Relu", [f"c{i}"], [f"r{i}"])]
+        prev = f"r{i}"
+    if free:
+        inits += [init("scales", [1, 1, 4, 4]), init("wo", rng.normal(0, 0.05, (3, 32, 3, 3))), init("bo", [0.5] * 3)]
+        nodes += [helper.make_node("Resize", [prev, "", "scales"], ["up"], mode="nearest",
+                                   coordinate_transformation_mode="asymmetric", nearest_mode="floor"),
+                  helper.make_node("Conv", ["up", "wo", "bo"], ["y"], pads=[1, 1, 1, 1])]
+        save(folder, "BenchEsrFree", nodes, [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "H", "W"])], inits)
+    else:
+        inits += [init("wo", rng.normal(0, 0.05, (48, 32, 3, 3))), init("bo", [0.5] * 48)]
+        nodes += [helper.make_node("Conv", [prev, "wo", "bo"], ["d"], pads=[1, 1, 1, 1]),
+                  helper.make_node("DepthToSpace", ["d"], ["y"], blocksize=4, mode="DCR")]
+        save(folder, "BenchEsrTile", nodes, [tensor("x", [1, 3, 128, 128])], [tensor("y", [1, 3, 512, 512])], inits,
+             meta={"corvane.tile": 128, "corvane.overlap": 16, "corvane.scale": 4})
+
+
+def main():
+    folder = sys.argv[1]
+    os.makedirs(folder, exist_ok=True)
+    if "--bench" in sys.argv:
+        bench_esr(folder, free=True)
+        bench_esr(folder, free=False)
+        return
+    for make in (free4x, fixed_tile2x, fixed_square, identity_free, anime4d, sketch, mask, colorizer, broken):
+        make(folder)
+
+
+if __name__ == "__main__":
+    main()
