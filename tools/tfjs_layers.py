@@ -1,0 +1,62 @@
+"""Reads a TensorFlow.js layers model (model.json plus its weight shards) into
+plain Python: the Keras layer list and a dict of float32 numpy arrays by name.
+
+Shared by the ONNX converter and the numpy reference forward; it only reads
+files, so both stay independent in how they interpret the layers.
+"""
+import json
+import os
+
+import numpy as np
+
+
+class TfjsModel:
+    def __init__(self, layers, weights, input_name, output_name):
+        self.layers = layers          # Keras layer dicts in graph order
+        self.weights = weights        # "layer/kernel" -> np.ndarray
+        self.input_name = input_name
+        self.output_name = output_name
+
+    def layer_inputs(self, layer):
+        """Names of the layers feeding `layer` (one inbound node)."""
+        nodes = layer.get("inbound_nodes", [])
+        if not nodes:
+            return []
+        if len(nodes) != 1:
+            raise ValueError("layer %s is shared, which is not supported" % layer["name"])
+        return [entry[0] for entry in nodes[0]]
+
+
+def load(model_dir):
+    with open(os.path.join(model_dir, "model.json"), encoding="utf-8") as f:
+        doc = json.load(f)
+    if doc.get("format") != "layers-model":
+        raise ValueError("%s is not a TF.js layers model" % model_dir)
+    config = doc["modelTopology"]["model_config"]["config"]
+    weights = {}
+    for group in doc["weightsManifest"]:
+        blob = b"".join(_read(os.path.join(model_dir, p)) for p in group["paths"])
+        offset = 0
+        for spec in group["weights"]:
+            if spec.get("dtype", "float32") != "float32" or "quantization" in spec:
+                raise ValueError("weight %s is not plain float32" % spec["name"])
+            count = int(np.prod(spec["shape"])) if spec["shape"] else 1
+            size = count * 4
+            if offset + size > len(blob):
+                raise ValueError("weight shards of %s are too short" % model_dir)
+            arr = np.frombuffer(blob, dtype="<f4", count=count, offset=offset)
+            weights[spec["name"]] = arr.reshape(spec["shape"]).astype(np.float32)
+            offset += size
+        if offset != len(blob):
+            raise ValueError("weight shards of %s hold %d unused bytes" % (model_dir, len(blob) - offset))
+    layers = config["layers"]
+    inputs = config["input_layers"]
+    outputs = config["output_layers"]
+    if len(inputs) != 1 or len(outputs) != 1:
+        raise ValueError("expected one input and one output in %s" % model_dir)
+    return TfjsModel(layers, weights, inputs[0][0], outputs[0][0])
+
+
+def _read(path):
+    with open(path, "rb") as f:
+        return f.read()
