@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <functional>
+#include <ostream>
+
+// GoogleTest prints QStrings as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace corvane::test {
 
