@@ -1,0 +1,67 @@
+#include "waveform/WaveformImageWidget.h"
+
+#include <QPainter>
+#include <QPointer>
+
+#include "waveform/LinearWaveformRenderer.h"
+
+namespace corvane {
+
+WaveformImageWidget::WaveformImageWidget(QString audioPath, Waveform::Configuration configuration,
+                                         std::shared_ptr<const WaveformRenderer> renderer, QWidget* parent)
+    : QWidget(parent),
+      audioPath_(std::move(audioPath)),
+      configuration_(std::move(configuration)),
+      renderer_(renderer ? std::move(renderer) : std::make_shared<LinearWaveformRenderer>()) {}
+
+void WaveformImageWidget::setAudioPath(const QString& path) {
+    if (path == audioPath_)
+        return;
+    audioPath_ = path;
+    updateImage(size(), audioPath_, configuration_);
+}
+
+void WaveformImageWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (image_.isNull() && pending_ == 0)
+        updateImage(size(), audioPath_, configuration_);
+}
+
+void WaveformImageWidget::paintEvent(QPaintEvent*) {
+    if (image_.isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect()), image_);
+}
+
+void WaveformImageWidget::updateImage(QSizeF size, const QString& path,
+                                      const Waveform::Configuration& configuration) {
+    const quint64 generation = ++generation_;
+    ++pending_;
+    onDrawingStarted();
+    // Progress arrives on the analysing thread; it is shown only while this drawing is the newest.
+    QPointer<WaveformImageWidget> self(this);
+    auto progress = [self, generation](double fraction) {
+        QMetaObject::invokeMethod(self, [self, generation, fraction] {
+            if (self && self->generation_ == generation)
+                emit self->drawingProgress(fraction);
+        }, Qt::QueuedConnection);
+    };
+    drawer_.waveformImage(path, configuration.withSize(size), renderer_, progress)
+        .then(this, [this, generation](QFuture<QImage> future) {
+            --pending_;
+            if (generation != generation_)
+                return;
+            try {
+                image_ = future.result();
+            } catch (const QException& error) {
+                onDrawingFailed(QString::fromUtf8(error.what()));
+                return;
+            }
+            update();
+            onDrawingSucceeded();
+        });
+}
+
+}  // namespace corvane
