@@ -1,6 +1,7 @@
 #include "time/SubtitlesTime.h"
 
 #include <QJsonValue>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -11,7 +12,9 @@ constexpr quint64 kMaxMilliseconds = std::numeric_limits<quint64>::max();
 // 2^64 as a double: the first millisecond count that no longer fits.
 constexpr double kMillisecondLimit = 18446744073709551616.0;
 
-// x * 1000 truncated toward zero, saturated to the unsigned 64-bit range.
+// x * 1000 truncated toward zero, saturated to the unsigned 64-bit range. A product that lies
+// within rounding error below a whole number is that number: 1.001 * 1000 is 1000.9999999999999
+// in doubles, and truncating it would make 00:00:01.001 equal 00:00:01.000.
 quint64 truncatedMilliseconds(double seconds)
 {
     const double ms = seconds * 1000.0;
@@ -19,7 +22,19 @@ quint64 truncatedMilliseconds(double seconds)
         return 0;
     if (ms >= kMillisecondLimit)
         return kMaxMilliseconds;
+    const double nearest = std::round(ms);
+    const double slack = std::max(1e-6, ms * 4 * std::numeric_limits<double>::epsilon());
+    if (nearest > ms && nearest - ms <= slack && nearest < kMillisecondLimit)
+        return quint64(nearest);
     return quint64(ms);
+}
+
+void appendField(QString& out, quint64 value, bool zeroFill, int width)
+{
+    const QString digits = QString::number(value);
+    if (digits.size() < width)
+        out += QString(width - digits.size(), zeroFill ? u'0' : u' ');
+    out += digits;
 }
 
 quint64 saturatingMulAdd(quint64 total, quint64 value, quint64 factor)
@@ -71,14 +86,25 @@ SubtitlesTime::SubtitlesTime(double timeInSeconds)
     else if (x * 1000.0 >= kMillisecondLimit)
         x = double(kMaxMilliseconds / 1000);
     timeInSeconds_ = x;
-    if (x <= 0.0)
-        return;
-    const auto whole = quint64(x);
-    hour_ = whole / 3600;
-    minute_ = (whole / 60) % 60;
-    second_ = whole % 60;
-    millisecond_ = quint64(std::fmod(x * 1000.0, 1000.0));
+    // The parts come from the same millisecond count as equality, so a time and its parts agree.
     timeInMillisecond_ = truncatedMilliseconds(x);
+    hour_ = timeInMillisecond_ / 3600000;
+    minute_ = (timeInMillisecond_ / 60000) % 60;
+    second_ = (timeInMillisecond_ / 1000) % 60;
+    millisecond_ = timeInMillisecond_ % 1000;
+}
+
+std::optional<SubtitlesTime> SubtitlesTime::fromParts(quint64 hour, quint64 minute, quint64 second,
+                                                      quint64 millisecond)
+{
+    quint64 total = 0;
+    const std::pair<quint64, quint64> terms[] = {{hour, 3600000}, {minute, 60000}, {second, 1000}, {millisecond, 1}};
+    for (const auto& [value, factor] : terms) {
+        quint64 product = 0;
+        if (__builtin_mul_overflow(value, factor, &product) || __builtin_add_overflow(total, product, &total))
+            return std::nullopt;
+    }
+    return SubtitlesTime(hour, minute, second, millisecond);
 }
 
 MediaTime SubtitlesTime::cmTime() const
@@ -94,6 +120,36 @@ QString SubtitlesTime::formattedText() const
     return QString::asprintf("%02llu:%02llu:%02llu.%03llu", static_cast<unsigned long long>(hour_),
                              static_cast<unsigned long long>(minute_), static_cast<unsigned long long>(second_),
                              static_cast<unsigned long long>(millisecond_));
+}
+
+QString SubtitlesTime::text(QStringView format) const
+{
+    const quint64 fields[] = {hour_, minute_, second_, millisecond_};
+    int next = 0;
+    QString out;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format[i] != u'%' || i + 1 >= format.size()) {
+            out += format[i];
+            continue;
+        }
+        qsizetype j = i + 1;
+        const bool zeroFill = format[j] == u'0';
+        if (zeroFill)
+            ++j;
+        int width = 0;
+        while (j < format.size() && format[j].isDigit())
+            width = qMin(width * 10 + format[j++].digitValue(), 64);
+        if (j < format.size() && format[j] == u'd' && next < 4) {
+            appendField(out, fields[next++], zeroFill, width);
+            i = j;
+        } else if (format[i + 1] == u'%') {
+            out += u'%';
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
 }
 
 quint64 SubtitlesTime::equalityKey() const

@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,8 @@ public:
     // a larger one (or +inf) saturates at the largest millisecond count.
     explicit SubtitlesTime(double timeInSeconds);
     explicit SubtitlesTime(const MediaTime& time) : SubtitlesTime(time.seconds()) {}
+    // The parts constructor for untrusted input: none when the total overflows 64 bits.
+    static std::optional<SubtitlesTime> fromParts(quint64 hour, quint64 minute, quint64 second, quint64 millisecond);
 
     quint64 hour() const { return hour_; }
     quint64 minute() const { return minute_; }
@@ -42,8 +45,25 @@ public:
     // "HH:MM:SS.mmm", zero-filled; wider values are written in full.
     QString formattedText() const;
 
-    // Equality and hashing compare whole milliseconds (timeInSeconds * 1000, truncated);
-    // ordering compares timeInSeconds itself, so two equal times can still be ordered.
+    // hour, minute, second and millisecond through a pattern of four "%d" fields with
+    // optional zero flag and minimum width ("%02d:%02d:%02d,%03d"); wider values print in full.
+    QString text(QStringView format) const;
+    QString commaMillisecondText() const { return text(u"%02d:%02d:%02d,%03d"); }
+    QString compactText() const { return text(u"%02d%02d%02d%03d"); }
+    QString dottedText() const { return text(u"%02d.%02d.%02d.%03d"); }
+    QString shortHourCommaText() const { return text(u"%01d:%02d:%02d,%03d"); }
+    QString shortHourDotText() const { return text(u"%01d:%02d:%02d.%03d"); }
+    // The two-digit forms receive the milliseconds unchanged (456 ms gives ";456").
+    QString shortHourSemicolonText() const { return text(u"%01d:%02d:%02d;%02d"); }
+    QString colonText() const { return text(u"%02d:%02d:%02d:%02d"); }
+    QString dotMillisecondText() const { return text(u"%02d:%02d:%02d.%03d"); }
+    QString shortHourDotTwoDigitText() const { return text(u"%01d:%02d:%02d.%02d"); }
+    QString dotMillisecondAltText() const { return text(u"%02d:%02d:%02d.%03d"); }
+
+    // Equality and hashing compare whole milliseconds (timeInSeconds * 1000, truncated, except
+    // that a product a rounding error short of a whole millisecond counts as that millisecond:
+    // 1.001 s is 1001 ms, not 1000). Ordering compares timeInSeconds itself, so two equal
+    // times can still be ordered.
     quint64 equalityKey() const;
     bool operator==(const SubtitlesTime& other) const { return equalityKey() == other.equalityKey(); }
     bool operator<(const SubtitlesTime& other) const { return timeInSeconds_ < other.timeInSeconds_; }

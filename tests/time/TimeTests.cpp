@@ -52,7 +52,9 @@ TEST(SubtitlesTime, FromSecondsTruncates)
         {59.9999, {0, 0, 59, 999, 59999}},
         {0.0001, {0, 0, 0, 0, 0}},
         {1.2345, {0, 0, 1, 234, 1234}},
-        {1.001, {0, 0, 1, 0, 1000}},
+        {1.001, {0, 0, 1, 1, 1001}},  // 1.001 * 1000 is a rounding error short of 1001
+        {0.7, {0, 0, 0, 700, 700}},
+        {1.0009, {0, 0, 1, 0, 1000}},
         {360000.0, {100, 0, 0, 0, 360000000}},
         {-0.0005, {0, 0, 0, 0, 0}},
     };
@@ -79,6 +81,9 @@ TEST(SubtitlesTime, OutOfRangeSecondsGiveAnOrderlyValue)
     // Parts whose total exceeds 64 bits saturate instead of wrapping to a small time.
     const SubtitlesTime overflow(std::numeric_limits<quint64>::max(), 0, 0, 0);
     EXPECT_EQ(overflow.timeInMillisecond(), std::numeric_limits<quint64>::max());
+    EXPECT_FALSE(SubtitlesTime::fromParts(5124095576030432, 0, 0, 0));
+    EXPECT_FALSE(SubtitlesTime::fromParts(0, 0, 0, std::numeric_limits<quint64>::max()) == std::nullopt);
+    EXPECT_FALSE(SubtitlesTime::fromParts(0, 0, 1, std::numeric_limits<quint64>::max()));
 }
 
 TEST(SubtitlesTime, EqualityByWholeMillisecondsOrderingByDouble)
@@ -89,7 +94,14 @@ TEST(SubtitlesTime, EqualityByWholeMillisecondsOrderingByDouble)
     EXPECT_TRUE(b < a);
     EXPECT_TRUE(a >= b && b <= a);
     EXPECT_FALSE(a <= b);  // equal, yet greater
-    EXPECT_EQ(SubtitlesTime(0, 0, 1, 1), SubtitlesTime(0, 0, 1, 0));  // 1.001 * 1000 truncates to 1000
+    EXPECT_EQ(SubtitlesTime(1.0001), SubtitlesTime(1.0009));
+    EXPECT_NE(SubtitlesTime(0, 0, 1, 1), SubtitlesTime(0, 0, 1, 0));
+    // Every millisecond built from parts keeps its own identity.
+    for (quint64 ms = 0; ms < 120000; ++ms) {
+        const SubtitlesTime t(0, 0, ms / 1000, ms % 1000);
+        ASSERT_EQ(t.equalityKey(), ms);
+        ASSERT_EQ(SubtitlesTime(t.timeInSeconds()).millisecond(), ms % 1000);
+    }
     EXPECT_NE(SubtitlesTime(1.5), SubtitlesTime(1.6));
     EXPECT_EQ(QSet<SubtitlesTime>({a, b}).size(), 1);
     EXPECT_EQ(std::hash<SubtitlesTime>{}(a), std::hash<SubtitlesTime>{}(b));
@@ -195,4 +207,28 @@ TEST(TimeHelper, ParseUnsigned)
         EXPECT_EQ(TimeHelper::parseUnsigned(QString::fromLatin1(c.text)), c.value);
     }
     EXPECT_EQ(TimeHelper::parseUnsigned(u"\u0663"), std::nullopt);  // Arabic-Indic digits are not decimal here
+}
+
+TEST(SubtitlesTime, TextPresets)
+{
+    const SubtitlesTime t(1, 2, 3, 45);
+    const struct {
+        QString text, expected;
+    } cases[] = {
+        {t.commaMillisecondText(), "01:02:03,045"},
+        {t.compactText(), "010203045"},
+        {t.dottedText(), "01.02.03.045"},
+        {t.shortHourCommaText(), "1:02:03,045"},
+        {t.shortHourDotText(), "1:02:03.045"},
+        {t.shortHourSemicolonText(), "1:02:03;45"},
+        {t.colonText(), "01:02:03:45"},
+        {t.dotMillisecondText(), "01:02:03.045"},
+        {t.shortHourDotTwoDigitText(), "1:02:03.45"},
+        {t.dotMillisecondAltText(), "01:02:03.045"},
+        {SubtitlesTime(1, 2, 3, 456).shortHourSemicolonText(), "1:02:03;456"},
+        {SubtitlesTime(123, 2, 3, 4).commaMillisecondText(), "123:02:03,004"},
+        {t.text(u"%d|%3d|%%|%s|%02d|%d|%d"), "1|  2|%|%s|03|45|%d"},  // only four fields, nothing else expands
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, c.expected);
 }
