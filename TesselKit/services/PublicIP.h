@@ -1,0 +1,41 @@
+#pragma once
+// Asks an echo service for the public address under which this machine is seen.
+// https only (plain http to this machine alone); a status other than 2xx is an error.
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+namespace tessel {
+
+struct PublicIPError {
+    enum Kind { error, noData, undecodeable };
+    Kind kind = error;
+    QString description;  // "No data response.", "Data undecodeable." or the transfer's error
+};
+
+using PublicIPCompletion = std::function<void(std::optional<QString> address, std::optional<PublicIPError> error)>;
+
+// The endpoints, grouped by the address family they answer over. Their addresses
+// are settings ("tessel_public_ip_<family>", lists), empty until configured.
+class PublicIPAPIURLs {
+public:
+    PublicIPAPIURLs() = delete;
+    static QStringList hybrid();
+    static QStringList ipv4();
+    static QStringList ipv6();
+};
+
+class PublicIP {
+public:
+    PublicIP() = delete;
+    // Main thread; the completion runs once, on the main thread.
+    static void fetchPublicIP(const QString& urlText, PublicIPCompletion completion);
+    static void requestPlainText(const QUrl& url, PublicIPCompletion completion);
+    // The answer without blanks, tabs, carriage returns and line feeds.
+    static QString cleaned(const QString& text);
+};
+
+}  // namespace tessel
