@@ -1,0 +1,73 @@
+#include "player/MPlayerView.h"
+
+#include <QEvent>
+#include <QVBoxLayout>
+
+#include "player/MPlayerViewModel.h"
+#include "player/PlayerCore.h"
+#include "player/Utility.h"
+#include "player/VideoView.h"
+
+namespace corvane {
+
+MPlayerView::MPlayerView(const QUrl& videoURL, MPlayerViewModel* playerViewModel, QWidget* parent)
+    : QWidget(parent), videoURL_(videoURL), playerViewModel_(playerViewModel) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    videoView_ = playerViewModel->videoViewForDisplay();
+    layout->addWidget(videoView_);
+    videoView_->show();
+}
+
+MPlayerView::~MPlayerView() {
+    stopPlayback();
+    if (playerViewModel_ && playerViewModel_->player())
+        playerViewModel_->player()->releaseViewModel(playerViewModel_);
+    // The view belongs to the core and serves its next window: take it out of ours.
+    if (videoView_ && videoView_->parentWidget() == this) {
+        layout()->removeWidget(videoView_);
+        videoView_->setParent(nullptr);
+    }
+}
+
+void MPlayerView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (QWidget* win = window(); win != watchedWindow_) {
+        if (watchedWindow_)
+            watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = win;
+        win->installEventFilter(this);
+    }
+    firstUpdate();
+}
+
+void MPlayerView::firstUpdate() {
+    if (isInitedGL_)
+        return;
+    isInitedGL_ = true;
+    PlayerConsole::print(QStringLiteral("------------------------------------ update playerCore ") +
+                         QString::number(playerViewModel_ ? playerViewModel_->lastPlayingSecond() : 0));
+    // Opened after this update has returned, once the view is in its window.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!playerViewModel_)
+                return;
+            playerViewModel_->setInitState(MPlayerInitState::loading);
+            playerViewModel_->player()->openFile(videoURL_);
+        },
+        Qt::QueuedConnection);
+}
+
+bool MPlayerView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedWindow_ && event->type() == QEvent::Close)
+        stopPlayback();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MPlayerView::stopPlayback() {
+    if (playerViewModel_ && playerViewModel_->player() && isInitedGL_)
+        playerViewModel_->player()->stop();
+}
+
+}  // namespace corvane
