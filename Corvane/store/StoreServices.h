@@ -1,9 +1,11 @@
 #pragma once
-// What the store needs of the runner layer above it, handed down at start-up
-// (Corvane/main wires the runner's implementations; tests wire fakes or the real ones).
+// What the store needs of the layers above it, handed down at start-up
+// (Corvane/main wires the real implementations; tests wire fakes or the real ones).
+// An unset member means "not available": the store logs instead.
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "store/VInfo.h"
 
@@ -16,6 +18,14 @@ struct StoreServices {
     // Compiles "<models>/<name>.onnx" into "<models>/<name>.onnxc". Blocking,
     // called off the main thread; returns the error text, empty on success.
     std::function<QString(const QString& name)> compileModel;
+    // Shows an informational alert (title may be empty). Called on the main thread.
+    std::function<void(const QString& title, const QString& message)> showAlert;
+    // Sends an error to the crash reporter.
+    std::function<void(const QString& description)> reportError;
+    // Resolves the bookmark stored for a path: the path it now names, if any.
+    std::function<std::optional<QString>(const QString& path)> resolveBookmark;
+    // The machine identifier used as "deviceUuid" when none is stored.
+    std::function<QString()> hardwareUUID;
 
     static StoreServices& shared();
 };

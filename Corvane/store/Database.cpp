@@ -1,0 +1,745 @@
+#include "store/Database.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
+#include <sqlite3.h>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "TesselKit/services/Identifiers.h"
+#include "store/LogMan.h"
+#include "store/MDBHelper.h"
+#include "store/StoreServices.h"
+
+namespace corvane {
+
+namespace {
+
+struct Column {
+    const char* name;
+    const char* decl;  // type, constraint and default as used by CREATE and ADD COLUMN
+};
+
+// Schema order; the unique primary keys are indexes, so that an older file can
+// gain any of these columns with ALTER TABLE ADD COLUMN.
+constexpr Column kProjectColumns[] = {
+    {"pid", "TEXT NOT NULL DEFAULT ''"},
+    {"video_url", "TEXT NOT NULL DEFAULT ''"},
+    {"video_size", "INTEGER NOT NULL DEFAULT 0"},
+    {"create_time", "INTEGER NOT NULL DEFAULT 0"},
+    {"finish_time", "INTEGER"},
+    {"start_time", "INTEGER"},
+    {"cover", "TEXT"},
+    {"width", "INTEGER NOT NULL DEFAULT 0"},
+    {"height", "INTEGER NOT NULL DEFAULT 0"},
+    {"rate", "TEXT NOT NULL DEFAULT ''"},
+    {"quality", "TEXT NOT NULL DEFAULT '0.9'"},
+    {"order_group", "INTEGER NOT NULL DEFAULT 1"},
+    {"order_num", "INTEGER NOT NULL DEFAULT 0"},
+    {"state", "INTEGER NOT NULL DEFAULT 0"},
+    {"duration", "REAL NOT NULL DEFAULT 0"},
+    {"audio", "INTEGER NOT NULL DEFAULT 0"},
+    {"avg_conv_time", "REAL NOT NULL DEFAULT 0"},
+    {"used_time", "REAL NOT NULL DEFAULT 0"},
+    {"estimate_time", "TEXT NOT NULL DEFAULT ''"},
+    {"finish_frames", "INTEGER NOT NULL DEFAULT 0"},
+    {"real_frames", "INTEGER NOT NULL DEFAULT 0"},
+    {"total_frames", "INTEGER NOT NULL DEFAULT 0"},
+    {"extract_frames", "INTEGER NOT NULL DEFAULT 0"},
+    {"combine_frames", "INTEGER NOT NULL DEFAULT 0"},
+    {"cache_size", "INTEGER NOT NULL DEFAULT 0"},
+    {"codec_name", "TEXT NOT NULL DEFAULT ''"},
+    {"codec_tag", "TEXT NOT NULL DEFAULT ''"},
+    {"audio_codec_name", "TEXT NOT NULL DEFAULT ''"},
+    {"audio_fmt", "TEXT NOT NULL DEFAULT ''"},
+    {"audio_rate", "TEXT NOT NULL DEFAULT ''"},
+    {"video_aspect_ratio", "TEXT NOT NULL DEFAULT ''"},
+    {"pix_fmt", "TEXT NOT NULL DEFAULT ''"},
+    {"out_file", "TEXT NOT NULL DEFAULT ''"},
+    {"bg_replace", "TEXT"},
+    {"bg_blur_radius", "REAL NOT NULL DEFAULT 0"},
+    {"ui_sketch", "INTEGER NOT NULL DEFAULT 0"},
+    {"ui_cartoonStyle", "INTEGER NOT NULL DEFAULT 0"},
+    {"ui_cartoonSize", "INTEGER NOT NULL DEFAULT 1"},
+    {"ui_scale", "INTEGER NOT NULL DEFAULT 1"},
+    {"ui_noise", "INTEGER NOT NULL DEFAULT 0"},
+    {"ui_quality", "INTEGER NOT NULL DEFAULT 0"},
+    {"aiModel", "INTEGER REFERENCES RModel(_key) ON DELETE SET NULL"},
+    {"demo", "INTEGER NOT NULL DEFAULT 0"},
+    {"output_filetype", "INTEGER NOT NULL DEFAULT 0"},
+};
+constexpr int kProjectColumnCount = sizeof(kProjectColumns) / sizeof(Column);
+static_assert(kProjectColumnCount == 44);
+
+constexpr Column kModelColumns[] = {
+    {"modelKey", "TEXT NOT NULL DEFAULT ''"},
+    {"fileSize", "TEXT NOT NULL DEFAULT ''"},
+    {"fileName", "TEXT NOT NULL DEFAULT ''"},
+    {"state", "INTEGER NOT NULL DEFAULT 0"},
+    {"mOrder", "INTEGER NOT NULL DEFAULT 0"},
+    {"progress", "REAL NOT NULL DEFAULT 0"},
+    {"errorMsg", "TEXT NOT NULL DEFAULT ''"},
+    {"fixedWidth", "REAL NOT NULL DEFAULT 512"},
+    {"processType", "INTEGER NOT NULL DEFAULT 0"},
+};
+constexpr int kModelColumnCount = sizeof(kModelColumns) / sizeof(Column);
+
+constexpr Column kFolderColumns[] = {
+    {"folderPath", "TEXT NOT NULL DEFAULT ''"},
+    {"createTime", "INTEGER NOT NULL DEFAULT 0"},
+};
+
+struct Table {
+    const char* name;
+    const Column* columns;
+    int count;
+    const char* uniqueColumn;
+};
+constexpr Table kTables[] = {
+    {"RModel", kModelColumns, kModelColumnCount, "modelKey"},
+    {"VProject", kProjectColumns, kProjectColumnCount, "pid"},
+    {"ROutputFolder", kFolderColumns, 2, "folderPath"},
+};
+
+QString sqliteMessage(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+// One prepared statement; every SQL failure after opening is fatal.
+class Stmt {
+public:
+    Stmt(sqlite3* db, const QString& sql) : db_(db) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt_, nullptr) != SQLITE_OK)
+            Database::fatal(QStringLiteral("database query failed (%1): %2").arg(sql, sqliteMessage(db)));
+    }
+    ~Stmt() { sqlite3_finalize(stmt_); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+
+    void bind(int index, const QVariant& v) {
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(stmt_, index);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Long: rc = sqlite3_bind_int64(stmt_, index, v.toLongLong()); break;
+            case QMetaType::Double:
+            case QMetaType::Float: rc = sqlite3_bind_double(stmt_, index, v.toDouble()); break;
+            default: {
+                const QByteArray text = v.toString().toUtf8();
+                rc = sqlite3_bind_text(stmt_, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            Database::fatal(QStringLiteral("database bind failed: %1").arg(sqliteMessage(db_)));
+    }
+    void bindAll(const QVariantList& values, int first = 1) {
+        for (int i = 0; i < values.size(); ++i)
+            bind(first + i, values[i]);
+    }
+    // True while a row is available.
+    bool step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            Database::fatal(QStringLiteral("database write failed: %1").arg(sqliteMessage(db_)));
+        return false;
+    }
+    bool isNull(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
+    qint64 integer(int c) const { return sqlite3_column_int64(stmt_, c); }
+    double real(int c) const { return sqlite3_column_double(stmt_, c); }
+    QString text(int c) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
+        return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt_, c)) : QString();
+    }
+    std::optional<QString> optText(int c) const { return isNull(c) ? std::nullopt : std::optional(text(c)); }
+    QDateTime date(int c) const { return QDateTime::fromMSecsSinceEpoch(integer(c), Qt::UTC); }
+    std::optional<QDateTime> optDate(int c) const { return isNull(c) ? std::nullopt : std::optional(date(c)); }
+    template <class E> E enumAt(int c, const char* field) const {
+        if (auto e = fromRaw<E>(integer(c)))
+            return *e;
+        // The program never writes such a value; read it as the first case.
+        LogMan::shared().warn(QStringLiteral("unknown stored value %1 of %2").arg(integer(c)).arg(field));
+        return allCases<E>()[0];
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+void exec(sqlite3* db, const QString& sql) {
+    Stmt stmt(db, sql);
+    while (stmt.step()) {
+    }
+}
+
+QVariant dateValue(const QDateTime& d) { return QVariant::fromValue(d.toMSecsSinceEpoch()); }
+QVariant optDateValue(const std::optional<QDateTime>& d) { return d ? dateValue(*d) : QVariant(); }
+QVariant optTextValue(const std::optional<QString>& s) { return s ? QVariant(*s) : QVariant(); }
+QVariant integer(qint64 n) { return QVariant::fromValue(static_cast<qlonglong>(n)); }
+
+QVariantList projectValues(const VProject& p) {
+    return {p.pid, p.video_url, integer(p.video_size), dateValue(p.create_time), optDateValue(p.finish_time),
+            optDateValue(p.start_time), optTextValue(p.cover), integer(p.width), integer(p.height), p.rate,
+            p.quality, enumValue(p.order_group), integer(p.order_num), enumValue(p.state), p.duration,
+            integer(p.audio), p.avg_conv_time, p.used_time, p.estimate_time, integer(p.finish_frames),
+            integer(p.real_frames), integer(p.total_frames), integer(p.extract_frames), integer(p.combine_frames),
+            integer(p.cache_size), p.codec_name, p.codec_tag, p.audio_codec_name, p.audio_fmt, p.audio_rate,
+            p.video_aspect_ratio, p.pix_fmt, p.out_file, optTextValue(p.bg_replace),
+            static_cast<double>(p.bg_blur_radius), enumValue(p.ui_sketch), enumValue(p.ui_cartoonStyle),
+            enumValue(p.ui_cartoonSize), integer(p.ui_scale), integer(p.ui_noise), enumValue(p.ui_quality),
+            p.aiModel && p.aiModel->key ? integer(p.aiModel->key) : QVariant(), integer(p.demo ? 1 : 0),
+            enumValue(p.output_filetype)};
+}
+
+QVariantList modelValues(const RModel& m) {
+    return {m.modelKey, m.fileSize, m.fileName, enumValue(m.state), integer(m.mOrder),
+            static_cast<double>(m.progress), m.errorMsg, m.fixedWidth, enumValue(m.processType)};
+}
+
+QString columnList(const Table& t, const QString& prefix) {
+    QStringList names{prefix + QStringLiteral("_key")};
+    for (int i = 0; i < t.count; ++i)
+        names << prefix + QString::fromLatin1(t.columns[i].name);
+    return names.join(QStringLiteral(", "));
+}
+
+RModel readModel(const Stmt& s, int c) {
+    RModel m;
+    m.key = s.integer(c++);
+    m.modelKey = s.text(c++);
+    m.fileSize = s.text(c++);
+    m.fileName = s.text(c++);
+    m.state = s.enumAt<ModelState>(c++, "RModel.state");
+    m.mOrder = s.integer(c++);
+    m.progress = static_cast<float>(s.real(c++));
+    m.errorMsg = s.text(c++);
+    m.fixedWidth = s.real(c++);
+    m.processType = s.enumAt<ModelProcessType>(c++, "RModel.processType");
+    return m;
+}
+
+VProject readProject(const Stmt& s) {
+    VProject p;
+    int c = 0;
+    p.key = s.integer(c++);
+    p.pid = s.text(c++);
+    p.video_url = s.text(c++);
+    p.video_size = s.integer(c++);
+    p.create_time = s.date(c++);
+    p.finish_time = s.optDate(c++);
+    p.start_time = s.optDate(c++);
+    p.cover = s.optText(c++);
+    p.width = s.integer(c++);
+    p.height = s.integer(c++);
+    p.rate = s.text(c++);
+    p.quality = s.text(c++);
+    p.order_group = s.enumAt<OrderGroup>(c++, "VProject.order_group");
+    p.order_num = s.integer(c++);
+    p.state = s.enumAt<ProjectState>(c++, "VProject.state");
+    p.duration = s.real(c++);
+    p.audio = s.integer(c++);
+    p.avg_conv_time = s.real(c++);
+    p.used_time = s.real(c++);
+    p.estimate_time = s.text(c++);
+    p.finish_frames = s.integer(c++);
+    p.real_frames = s.integer(c++);
+    p.total_frames = s.integer(c++);
+    p.extract_frames = s.integer(c++);
+    p.combine_frames = s.integer(c++);
+    p.cache_size = s.integer(c++);
+    p.codec_name = s.text(c++);
+    p.codec_tag = s.text(c++);
+    p.audio_codec_name = s.text(c++);
+    p.audio_fmt = s.text(c++);
+    p.audio_rate = s.text(c++);
+    p.video_aspect_ratio = s.text(c++);
+    p.pix_fmt = s.text(c++);
+    p.out_file = s.text(c++);
+    p.bg_replace = s.optText(c++);
+    p.bg_blur_radius = static_cast<float>(s.real(c++));
+    p.ui_sketch = s.enumAt<SketchThicknessMode>(c++, "VProject.ui_sketch");
+    p.ui_cartoonStyle = s.enumAt<AnimeStyleModel>(c++, "VProject.ui_cartoonStyle");
+    p.ui_cartoonSize = s.enumAt<AnimeStyleSize>(c++, "VProject.ui_cartoonSize");
+    p.ui_scale = s.integer(c++);
+    p.ui_noise = s.integer(c++);
+    p.ui_quality = s.enumAt<ImageQuality>(c++, "VProject.ui_quality");
+    ++c;  // aiModel: the joined model's columns follow
+    p.demo = s.integer(c++) != 0;
+    p.output_filetype = s.enumAt<OutputFileType>(c++, "VProject.output_filetype");
+    if (!s.isNull(c))
+        p.aiModel = readModel(s, c);
+    return p;
+}
+
+bool knownColumn(const Table& t, const QString& field) {
+    if (field == QLatin1String("_key"))
+        return true;
+    for (int i = 0; i < t.count; ++i)
+        if (field == QLatin1String(t.columns[i].name))
+            return true;
+    return false;
+}
+
+// WHERE and ORDER BY of a query; field names are checked against the schema and
+// every value is a bound parameter.
+QString whereAndOrder(const Table& t, const Query& q, const QString& prefix, QVariantList& binds,
+                      const QString& defaultOrder) {
+    QStringList conditions;
+    for (const Condition& c : q.where) {
+        if (!knownColumn(t, c.field))
+            throw std::invalid_argument("unknown field " + c.field.toStdString());
+        const QString col = prefix + c.field;
+        const bool list = c.op == Condition::Op::in || c.op == Condition::Op::notIn;
+        if (!list && c.values.size() != 1)
+            throw std::invalid_argument("a comparison takes one value: " + c.field.toStdString());
+        if (list && c.values.isEmpty()) {
+            conditions << (c.op == Condition::Op::in ? QStringLiteral("0") : QStringLiteral("1"));
+            continue;
+        }
+        switch (c.op) {
+        case Condition::Op::eq: conditions << col + QStringLiteral(" = ?"); break;
+        case Condition::Op::ne: conditions << col + QStringLiteral(" <> ?"); break;
+        case Condition::Op::lt: conditions << col + QStringLiteral(" < ?"); break;
+        case Condition::Op::gt: conditions << col + QStringLiteral(" > ?"); break;
+        case Condition::Op::in:
+        case Condition::Op::notIn: {
+            QStringList marks(c.values.size(), QStringLiteral("?"));
+            conditions << col + (c.op == Condition::Op::in ? QStringLiteral(" IN (") : QStringLiteral(" NOT IN ("))
+                              + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+            break;
+        }
+        }
+        binds += c.values;
+    }
+    if (q.availableModelOnly)
+        conditions << QStringLiteral("m.state IN (%1, %2)")
+                          .arg(rawValue(ModelState::downloaded))
+                          .arg(rawValue(ModelState::embed));
+    QString sql;
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    QStringList order;
+    for (const SortKey& k : q.sort) {
+        if (!knownColumn(t, k.field))
+            throw std::invalid_argument("unknown sort field " + k.field.toStdString());
+        order << prefix + k.field + (k.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+    }
+    if (order.isEmpty())
+        order << defaultOrder;
+    // The object key breaks ties, so equal sort values keep a fixed order (newest
+    // last when ascending).
+    const bool lastAscending = q.sort.empty() || q.sort.back().ascending;
+    order << prefix + QStringLiteral("_key") + (lastAscending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+    return sql + QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+}
+
+QString projectSelect() {
+    return QStringLiteral("SELECT %1, %2 FROM VProject p LEFT JOIN RModel m ON p.aiModel = m._key")
+        .arg(columnList(kTables[1], QStringLiteral("p.")), columnList(kTables[0], QStringLiteral("m.")));
+}
+
+QString insertSql(const Table& t) {
+    QStringList names, marks;
+    for (int i = 0; i < t.count; ++i) {
+        names << QString::fromLatin1(t.columns[i].name);
+        marks << QStringLiteral("?");
+    }
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(QString::fromLatin1(t.name), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+}
+
+QString updateSql(const Table& t) {
+    QStringList sets;
+    for (int i = 0; i < t.count; ++i)
+        sets << QString::fromLatin1(t.columns[i].name) + QStringLiteral(" = ?");
+    return QStringLiteral("UPDATE %1 SET %2 WHERE _key = ?").arg(QString::fromLatin1(t.name), sets.join(QLatin1Char(',')));
+}
+
+// Creates missing tables and adds missing columns; never drops anything.
+void upgradeSchema(sqlite3* db) {
+    for (const Table& t : kTables) {
+        const QString table = QString::fromLatin1(t.name);
+        QStringList defs{QStringLiteral("_key INTEGER PRIMARY KEY AUTOINCREMENT")};
+        for (int i = 0; i < t.count; ++i)
+            defs << QString::fromLatin1(t.columns[i].name) + QLatin1Char(' ') + QString::fromLatin1(t.columns[i].decl);
+        exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(table, defs.join(QStringLiteral(", "))));
+        std::set<QString> present;
+        Stmt info(db, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        while (info.step())
+            present.insert(info.text(1));
+        for (int i = 0; i < t.count; ++i) {
+            const QString name = QString::fromLatin1(t.columns[i].name);
+            if (!present.count(name))
+                exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                             .arg(table, name, QString::fromLatin1(t.columns[i].decl)));
+        }
+        exec(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1_%2 ON %1(%2)")
+                     .arg(table, QString::fromLatin1(t.uniqueColumn)));
+    }
+    exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS VProject_state ON VProject(state)"));
+}
+
+int pragmaInt(sqlite3* db, const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    int value = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        value = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+bool execChecked(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+}  // namespace
+
+// ---- Query
+
+Query& Query::filter(const QString& field, Condition::Op op, QVariantList values) {
+    where.push_back({field, op, std::move(values)});
+    return *this;
+}
+
+Query& Query::stateIn(std::initializer_list<ProjectState> states) {
+    QVariantList values;
+    for (ProjectState s : states)
+        values << enumValue(s);
+    return filter(QStringLiteral("state"), Condition::Op::in, values);
+}
+
+Query& Query::stateNot(ProjectState state) {
+    return filter(QStringLiteral("state"), Condition::Op::ne, {enumValue(state)});
+}
+
+Query& Query::sortBy(const QString& field, bool ascending) {
+    sort.push_back({field, ascending});
+    return *this;
+}
+
+Query Query::queueOrder() {
+    Query q;
+    q.sortBy(QStringLiteral("order_group"), true).sortBy(QStringLiteral("order_num"), false);
+    q.sortBy(QStringLiteral("create_time"), false);
+    return q;
+}
+
+Query Query::runnable() {
+    Query q = queueOrder();
+    QVariantList values;
+    for (ProjectState s : runnableStates)
+        values << enumValue(s);
+    q.filter(QStringLiteral("state"), Condition::Op::in, values);
+    q.availableModelOnly = true;
+    return q;
+}
+
+// ---- Database
+
+Database::Database(sqlite3* handle, QString path) : db_(handle), path_(std::move(path)) {}
+
+Database::~Database() { sqlite3_close_v2(db_); }
+
+std::unique_ptr<Database> Database::open(const QString& path) {
+    sqlite3* db = nullptr;
+    const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
+    const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto fail = [&](const QString& why) {
+        const QString message = QStringLiteral("Can't open the database %1: %2").arg(path, why);
+        sqlite3_close_v2(db);
+        throw DatabaseError(message.toStdString());
+    };
+    if (rc != SQLITE_OK)
+        fail(db ? sqliteMessage(db) : QStringLiteral("out of memory"));
+    sqlite3_busy_timeout(db, 5000);
+    const int version = pragmaInt(db, "PRAGMA user_version");
+    if (version < 0)
+        fail(sqliteMessage(db));
+    if (version > schemaVersion)
+        fail(QStringLiteral("it was written by a newer version of Corvane (schema %1, this version reads %2)")
+                 .arg(version)
+                 .arg(schemaVersion));
+    if (!execChecked(db, "PRAGMA journal_mode=WAL") || !execChecked(db, "PRAGMA synchronous=NORMAL")
+        || !execChecked(db, "PRAGMA foreign_keys=ON"))
+        fail(sqliteMessage(db));
+    std::unique_ptr<Database> result(new Database(db, path));
+    if (version < schemaVersion) {
+        if (!execChecked(db, "BEGIN IMMEDIATE"))
+            fail(sqliteMessage(db));
+        upgradeSchema(db);
+        exec(db, QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
+        if (!execChecked(db, "COMMIT"))
+            fail(sqliteMessage(db));
+    }
+    return result;
+}
+
+void Database::fatal(const QString& message) {
+    std::fprintf(stderr, "Corvane: %s\n", qPrintable(message));
+    LogMan::shared().error(message);
+    LogMan::shared().flush();
+    if (const auto& alert = StoreServices::shared().showAlert)
+        alert(QString(), message);
+    std::exit(EXIT_FAILURE);
+}
+
+void Database::checkThread() const {
+    if (QThread::currentThread() != thread())
+        throw std::logic_error("the database is used off the main thread");
+}
+
+std::optional<VProject> Database::project(qint64 key) const {
+    checkThread();
+    Stmt s(db_, projectSelect() + QStringLiteral(" WHERE p._key = ?"));
+    s.bind(1, integer(key));
+    return s.step() ? std::optional(readProject(s)) : std::nullopt;
+}
+
+std::optional<VProject> Database::projectByPid(const QString& pid) const {
+    checkThread();
+    Stmt s(db_, projectSelect() + QStringLiteral(" WHERE p.pid = ?"));
+    s.bind(1, pid);
+    return s.step() ? std::optional(readProject(s)) : std::nullopt;
+}
+
+std::vector<VProject> Database::projects(const Query& query) const {
+    checkThread();
+    QVariantList binds;
+    const QString tail = whereAndOrder(kTables[1], query, QStringLiteral("p."), binds, QStringLiteral("p._key ASC"));
+    Stmt s(db_, projectSelect() + tail);
+    s.bindAll(binds);
+    std::vector<VProject> out;
+    while (s.step())
+        out.push_back(readProject(s));
+    return out;
+}
+
+std::optional<RModel> Database::model(qint64 key) const {
+    checkThread();
+    Stmt s(db_, QStringLiteral("SELECT %1 FROM RModel WHERE _key = ?").arg(columnList(kTables[0], QString())));
+    s.bind(1, integer(key));
+    return s.step() ? std::optional(readModel(s, 0)) : std::nullopt;
+}
+
+std::optional<RModel> Database::modelByKey(const QString& modelKey) const {
+    checkThread();
+    Stmt s(db_, QStringLiteral("SELECT %1 FROM RModel WHERE modelKey = ?").arg(columnList(kTables[0], QString())));
+    s.bind(1, modelKey);
+    return s.step() ? std::optional(readModel(s, 0)) : std::nullopt;
+}
+
+std::vector<RModel> Database::models(const Query& query) const {
+    checkThread();
+    if (query.availableModelOnly)
+        throw std::invalid_argument("availableModelOnly applies to projects");
+    QVariantList binds;
+    const QString tail = whereAndOrder(kTables[0], query, QString(), binds, QStringLiteral("mOrder ASC"));
+    Stmt s(db_, QStringLiteral("SELECT %1 FROM RModel").arg(columnList(kTables[0], QString())) + tail);
+    s.bindAll(binds);
+    std::vector<RModel> out;
+    while (s.step())
+        out.push_back(readModel(s, 0));
+    return out;
+}
+
+std::vector<ROutputFolder> Database::outputFolders() const {
+    checkThread();
+    Stmt s(db_, QStringLiteral("SELECT _key, folderPath, createTime FROM ROutputFolder ORDER BY _key"));
+    std::vector<ROutputFolder> out;
+    while (s.step())
+        out.push_back({s.integer(0), s.text(1), s.date(2)});
+    return out;
+}
+
+// ---- WriteTransaction
+
+WriteTransaction::WriteTransaction() : WriteTransaction(MDBHelper::shared().database()) {}
+
+WriteTransaction::WriteTransaction(Database& db) : db_(db), exceptionsAtStart_(std::uncaught_exceptions()) {
+    db_.checkThread();
+    if (db_.txnOpen_)
+        throw std::logic_error("write transactions don't nest");
+    if (sqlite3_exec(db_.db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        Database::fatal(QStringLiteral("Can't begin a write transaction on %1: %2").arg(db_.path_, sqliteMessage(db_.db_)));
+    db_.txnOpen_ = true;
+    open_ = true;
+}
+
+WriteTransaction::~WriteTransaction() noexcept(false) {
+    if (open_)
+        finish(std::uncaught_exceptions() <= exceptionsAtStart_);
+}
+
+void WriteTransaction::commit() {
+    if (!open_)
+        throw std::logic_error("the write transaction has ended");
+    finish(true);
+}
+
+void WriteTransaction::rollback() {
+    if (!open_)
+        throw std::logic_error("the write transaction has ended");
+    finish(false);
+}
+
+void WriteTransaction::finish(bool commit) {
+    open_ = false;
+    db_.txnOpen_ = false;
+    if (!commit) {
+        sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return;
+    }
+    if (sqlite3_exec(db_.db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        Database::fatal(QStringLiteral("Can't commit to the database %1: %2").arg(db_.path_, sqliteMessage(db_.db_)));
+    for (qint64 key : projectsTouched_)
+        if (!projectsRemoved_.count(key))
+            emit db_.projectChanged(key);
+    for (qint64 key : projectsRemoved_)
+        emit db_.projectRemoved(key);
+    for (qint64 key : modelsTouched_)
+        emit db_.modelChanged(key);
+    if (!modelsTouched_.empty())
+        emit db_.modelsChanged();
+    if (!projectsTouched_.empty() || !projectsRemoved_.empty())
+        emit db_.projectsChanged();
+}
+
+void WriteTransaction::add(VProject& project) {
+    if (!open_)
+        throw std::logic_error("the write transaction has ended");
+    while (db_.projectByPid(project.pid)) {
+        const QString fresh = tessel::UIDKit::dateId();
+        LogMan::shared().warn(QStringLiteral("project key %1 is taken, storing the project as %2").arg(project.pid, fresh));
+        project.pid = fresh;
+    }
+    Stmt s(db_.db_, insertSql(kTables[1]));
+    s.bindAll(projectValues(project));
+    s.step();
+    project.key = sqlite3_last_insert_rowid(db_.db_);
+    projectsTouched_.insert(project.key);
+}
+
+bool WriteTransaction::update(const VProject& project) {
+    if (!open_)
+        throw std::logic_error("the write transaction has ended");
+    const auto stored = db_.project(project.key);
+    if (!stored || stored->samePersistedFields(project))
+        return false;
+    Stmt s(db_.db_, updateSql(kTables[1]));
+    const QVariantList values = projectValues(project);
+    s.bindAll(values);
+    s.bind(int(values.size()) + 1, integer(project.key));
+    s.step();
+    projectsTouched_.insert(project.key);
+    return true;
+}
+
+void WriteTransaction::remove(const VProject& project) {
+    if (!open_)
+        throw std::logic_error("the write transaction has ended");
+    Stmt s(db_.db_, QStringLiteral("DELETE FROM VProject WHERE _key = ?"));
+    s.bind(1, integer(project.key));
+    s.step();
+    if (sqlite3_changes(db_.db_) > 0)
+        projectsRemoved_.insert(project.key);
+}
+
+void WriteTransaction::add(RModel& model) {
+    if (!open_)
+        throw std::logic_error("the write transaction has ended");
+    Stmt s(db_.db_, insertSql(kTables[0]));
+    s.bindAll(modelValues(model));
+    s.step();
+    model.key = sqlite3_last_insert_rowid(db_.db_);
+    modelsTouched_.insert(model.key);
+}
+
+bool WriteTransaction::update(const RModel& model) {
+    if (!open_)
+        throw std::logic_error("the write transaction has ended");
+    const auto stored = db_.model(model.key);
+    if (!stored || *stored == model)
+        return false;
+    Stmt s(db_.db_, updateSql(kTables[0]));
+    const QVariantList values = modelValues(model);
+    s.bindAll(values);
+    s.bind(int(values.size()) + 1, integer(model.key));
+    s.step();
+    modelsTouched_.insert(model.key);
+    return true;
+}
+
+void WriteTransaction::add(ROutputFolder& folder) {
+    if (!open_)
+        throw std::logic_error("the write transaction has ended");
+    Stmt s(db_.db_, QStringLiteral("INSERT INTO ROutputFolder (folderPath, createTime) VALUES (?, ?)"));
+    s.bind(1, folder.folderPath);
+    s.bind(2, dateValue(folder.createTime));
+    s.step();
+    folder.key = sqlite3_last_insert_rowid(db_.db_);
+}
+
+// ---- observers
+
+ProjectObserver::ProjectObserver(Database& db, qint64 key, QObject* parent) : QObject(parent), db_(db), key_(key) {
+    connect(&db, &Database::projectChanged, this, [this](qint64 k) {
+        if (k != key_)
+            return;
+        if (auto p = db_.project(key_))
+            emit changed(*p);
+    });
+    connect(&db, &Database::projectRemoved, this, [this](qint64 k) {
+        if (k == key_)
+            emit removed();
+    });
+}
+
+ModelObserver::ModelObserver(Database& db, qint64 key, QObject* parent) : QObject(parent), db_(db), key_(key) {
+    connect(&db, &Database::modelChanged, this, [this](qint64 k) {
+        if (k != key_)
+            return;
+        if (auto m = db_.model(key_))
+            emit changed(*m);
+    });
+}
+
+ProjectResults::ProjectResults(Database& db, Query query, QObject* parent)
+    : QObject(parent), db_(db), query_(std::move(query)), results_(db.projects(query_)) {
+    connect(&db, &Database::projectsChanged, this, &ProjectResults::refresh);
+    connect(&db, &Database::modelsChanged, this, &ProjectResults::refresh);
+}
+
+void ProjectResults::refresh() {
+    auto fresh = db_.projects(query_);
+    const bool same = std::equal(fresh.begin(), fresh.end(), results_.begin(), results_.end(),
+                                 [](const VProject& a, const VProject& b) {
+                                     return a.key == b.key && a.samePersistedFields(b) && a.aiModel == b.aiModel;
+                                 });
+    if (same)
+        return;
+    results_ = std::move(fresh);
+    emit changed();
+}
+
+ModelResults::ModelResults(Database& db, Query query, QObject* parent)
+    : QObject(parent), db_(db), query_(std::move(query)), results_(db.models(query_)) {
+    connect(&db, &Database::modelsChanged, this, &ModelResults::refresh);
+}
+
+void ModelResults::refresh() {
+    auto fresh = db_.models(query_);
+    if (fresh == results_)
+        return;
+    results_ = std::move(fresh);
+    emit changed();
+}
+
+}  // namespace corvane

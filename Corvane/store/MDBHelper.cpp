@@ -1,0 +1,157 @@
+#include "store/MDBHelper.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#include "TesselKit/foundation/ResourceLocator.h"
+#include "TesselKit/services/TesselApp.h"
+#include "store/LogMan.h"
+#include "store/ModelDBHelper.h"
+#include "store/ProjectDBHelper.h"
+#include "store/StoreServices.h"
+#include "store/StoreTexts.h"
+#include "store/ZipExtractor.h"
+
+namespace corvane {
+
+namespace {
+
+std::unique_ptr<Database> openOrDie(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    try {
+        return Database::open(path);
+    } catch (const DatabaseError& e) {
+        Database::fatal(QString::fromStdString(e.what()));
+    }
+}
+
+void report(const QString& description) {
+    if (const auto& send = StoreServices::shared().reportError)
+        send(description);
+}
+
+}  // namespace
+
+MDBHelper::MDBHelper()
+    : db_(openOrDie(tessel::TesselApp::dataRoot() + QStringLiteral("/default.sqlite"))) {}
+
+MDBHelper& MDBHelper::shared() {
+    static MDBHelper* helper = new MDBHelper();
+    return *helper;
+}
+
+void MDBHelper::useFile(const QString& path) {
+    db_.reset();
+    db_ = openOrDie(path);
+}
+
+const QStringList& MDBHelper::embeddedModelKeys() {
+    static const QStringList keys{QStringLiteral("Resr"), QStringLiteral("ResrNDN"), QStringLiteral("ResrAni")};
+    return keys;
+}
+
+bool MDBHelper::isCompiled(const QString& key) {
+    // A folder cut short by a crash lacks meta.json, which the compiler writes last.
+    const QString folder = modelsFolder() + QLatin1Char('/') + key + QStringLiteral(".onnxc");
+    return QFileInfo(folder + QStringLiteral("/model.onnx")).isFile()
+           && QFileInfo(folder + QStringLiteral("/meta.json")).isFile();
+}
+
+void MDBHelper::warmUp() {
+    LogMan::shared().info(QStringLiteral("db warmup"));
+    fixProjects();
+    LogMan::shared().debug(QUrl::fromLocalFile(db_->path()).toString());
+    ModelDBHelper::initAIModels();
+    ModelDBHelper::updateAIModelSizes();
+    installEmbeddedModels();
+    LogMan::shared().info(QStringLiteral("Init on startup task finished"));
+}
+
+void MDBHelper::fixProjects() {
+    Database& db = *db_;
+    Query interrupted;
+    interrupted.stateIn({ProjectState::running, ProjectState::framed}).sortBy(QStringLiteral("create_time"));
+    auto left = db.projects(interrupted);
+    if (!left.empty()) {
+        WriteTransaction txn(db);
+        for (VProject& p : left) {
+            ProjectDBHelper::setState(txn, p, ProjectState::pause);
+            LogMan::shared().info(QStringLiteral("fixed video %1 state to 'pause'").arg(p.displayName()));
+        }
+    }
+    {
+        WriteTransaction txn(db);
+        for (const VProject& p : db.projects(Query().stateIn({ProjectState::deleted})))
+            txn.remove(p);
+    }
+    Query numbered;
+    numbered.stateIn({ProjectState::finish}).filter(QStringLiteral("order_num"), Condition::Op::ne, {0});
+    auto finished = db.projects(numbered);
+    if (!finished.empty()) {
+        WriteTransaction txn(db);
+        for (VProject& p : finished)
+            ProjectDBHelper::setOrderNum(txn, p, 0);
+    }
+}
+
+void MDBHelper::installEmbeddedModels() {
+    auto& log = LogMan::shared();
+    const QStringList& keys = embeddedModelKeys();
+    const bool complete = std::all_of(keys.begin(), keys.end(), &MDBHelper::isCompiled);
+    if (complete) {
+        log.info(QStringLiteral("System embed ai model exist. Skip init"));
+        return;
+    }
+    log.info(QStringLiteral("System embed AI model not exist. Start init"));
+    const QString archive = tessel::ResourceLocator::path(QStringLiteral("embed.models.zip"));
+    if (archive.isEmpty()) {
+        log.info(QStringLiteral("Embed embed.models.zip not exist.Please reinstall app"));
+        if (const auto& alert = StoreServices::shared().showAlert)
+            alert(QString(), storeText("textEmbedModelsMissing"));
+        return;
+    }
+    const QString folder = modelsFolder();
+    if (const QString why = ZipExtractor::unzip(archive, folder); !why.isEmpty()) {
+        log.error(why);
+        report(why);
+        return;
+    }
+    QStringList missing;
+    for (const QString& key : keys) {
+        if (isCompiled(key))
+            QFile::remove(folder + QLatin1Char('/') + key + QStringLiteral(".onnx"));  // keep the compiled one
+        else
+            missing << key;
+    }
+    const auto compile = StoreServices::shared().compileModel;
+    QThread* worker = QThread::create([this, missing, compile] {
+        for (const QString& key : missing) {
+            const QString why = compile ? compile(key) : QStringLiteral("model compilation is not available");
+            if (!why.isEmpty()) {
+                LogMan::shared().error(QStringLiteral("can't compile the built-in model %1: %2").arg(key, why));
+                report(why);
+            }
+        }
+        QMetaObject::invokeMethod(this, &MDBHelper::finishInstall, Qt::QueuedConnection);
+    });
+    worker->setObjectName(QStringLiteral("embed-models"));
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void MDBHelper::finishInstall() {
+    const QStringList& keys = embeddedModelKeys();
+    const bool ok = std::all_of(keys.begin(), keys.end(), &MDBHelper::isCompiled);
+    if (ok) {
+        LogMan::shared().info(QStringLiteral("Init system model finished"));
+        QDir(modelsFolder() + QStringLiteral("/__MACOSX")).removeRecursively();
+    } else {
+        LogMan::shared().info(QStringLiteral("Init system model fail"));
+        report(QStringLiteral("Init system model fail"));
+    }
+    emit embeddedModelsInstalled(ok);
+}
+
+}  // namespace corvane

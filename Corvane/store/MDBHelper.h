@@ -1,0 +1,54 @@
+#pragma once
+// The one database of the application ("default.sqlite" in the data root) and
+// the start-up warm-up that repairs what an earlier process left behind, seeds
+// the model catalogue and installs the built-in models.
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "store/Database.h"
+
+namespace corvane {
+
+class MDBHelper : public QObject {
+    Q_OBJECT
+public:
+    // Created on first use (on the main thread), never released. Opening the
+    // database fails only fatally: the error is logged and the process ends.
+    static MDBHelper& shared();
+
+    Database& database() const { return *db_; }
+    // The database file's path.
+    QString fileURL() const { return db_->path(); }
+
+    // Closes the database and opens `path` instead (tests, a second profile).
+    void useFile(const QString& path);
+
+    // The start-up task: repairs projects, seeds the catalogue and starts the
+    // installation of the built-in models, which finishes in the background
+    // (embeddedModelsInstalled reports its end).
+    void warmUp();
+
+    // Parts of the warm-up, in its order.
+    void fixProjects();
+    void installEmbeddedModels();
+
+    // The built-in models, in compilation order.
+    static const QStringList& embeddedModelKeys();
+    // True when "<models>/<key>.onnxc" holds a complete compiled model.
+    static bool isCompiled(const QString& key);
+
+signals:
+    // After an installation started by installEmbeddedModels has finished; `ok`
+    // when all built-in models are compiled. Not emitted when nothing was to do.
+    void embeddedModelsInstalled(bool ok);
+
+private:
+    MDBHelper();
+    void finishInstall();
+
+    std::unique_ptr<Database> db_;
+};
+
+}  // namespace corvane

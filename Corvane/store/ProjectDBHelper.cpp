@@ -1,0 +1,251 @@
+#include "store/ProjectDBHelper.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+#include <cstdio>
+
+#include "TesselKit/foundation/TextError.h"
+#include "TesselKit/services/TesselApp.h"
+#include "store/AppSettings.h"
+#include "store/LogMan.h"
+#include "store/MDBHelper.h"
+#include "store/StoreServices.h"
+
+namespace corvane {
+
+namespace {
+
+Database& database() { return MDBHelper::shared().database(); }
+
+bool strictlyInside(const QString& parent, const QString& path) {
+    const QString p = QDir::cleanPath(QFileInfo(parent).absoluteFilePath());
+    const QString c = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return c.startsWith(p + QLatin1Char('/')) && c.size() > p.size() + 1;
+}
+
+// Removes a project's folder; a link in its place is removed, never followed.
+bool removeFolder(const QString& parent, const QString& folder) {
+    if (!strictlyInside(parent, folder))
+        return false;
+    const QFileInfo info(folder);
+    if (info.isSymLink())
+        return QFile::remove(folder);
+    if (!info.exists())
+        return true;
+    return QDir(folder).removeRecursively();
+}
+
+bool checkedKey(const VProject& project) {
+    if (isProjectKey(project.pid))
+        return true;
+    LogMan::shared().warn(QStringLiteral("refusing to remove the files of a project with the key \"%1\"").arg(project.pid));
+    return false;
+}
+
+void markWhere(WriteTransaction& txn, const Query& query, std::vector<VProject>& marked) {
+    for (VProject& p : txn.db().projects(query)) {
+        p.state = ProjectState::deleted;  // the group stays: such records are removed at the next start
+        txn.update(p);
+        marked.push_back(p);
+    }
+}
+
+}  // namespace
+
+VProject ProjectDBHelper::createProject(const QString& pid, const QUrl& mediaUrl) {
+    const auto& probe = StoreServices::shared().readMediaInfo;
+    if (!probe)
+        throw tessel::TextError(QStringLiteral("The media probe is not available."));
+    const QString path = mediaUrl.isLocalFile() ? mediaUrl.toLocalFile() : mediaUrl.toString();
+    const VInfo info = probe(path);
+
+    VProject p;
+    p.pid = pid;
+    p.video_url = mediaUrl.toString(QUrl::FullyEncoded);
+    p.video_size = QFileInfo(path).isFile() ? QFileInfo(path).size() : 0;
+    p.rate = info.avg_frame_rate;
+    p.codec_tag = info.codec_tag;
+    p.codec_name = info.codec_name;
+    p.pix_fmt = info.pix_fmt;
+    p.width = info.width;
+    p.height = info.height;
+    p.total_frames = info.frames;
+    p.start_time = QDateTime::currentDateTimeUtc();
+    p.duration = info.duration;
+    p.finish_frames = 0;
+    p.audio = info.audio;
+    p.ui_quality = AppSettings::newprojQuality().get();
+    if (!fromRaw<ImageQuality>(rawValue(p.ui_quality)))
+        p.ui_quality = ImageQuality::normal;
+    p.ui_noise = AppSettings::newprojNoise().get();
+    p.ui_scale = AppSettings::newprojScale().get();
+    Database& db = database();
+    p.aiModel = db.modelByKey(AppSettings::newprojModelKey().get());
+    p.audio_codec_name = info.audio_codec_name;
+    p.audio_fmt = info.audio_fmt;
+    p.audio_rate = info.audio_rate;
+    p.video_aspect_ratio = info.video_aspect_ratio;
+    {
+        WriteTransaction txn(db);
+        txn.add(p);
+    }
+    LogMan::shared().trace(QUrl::fromLocalFile(db.path()).toString());
+    return db.project(p.key).value_or(p);
+}
+
+std::optional<VProject> ProjectDBHelper::nextRunnableProject() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return std::nullopt;
+    if (QThread::currentThread() == app->thread())
+        return takeFirstRunnable();
+    std::optional<VProject> answer;
+    QMetaObject::invokeMethod(
+        app,
+        [&answer] {
+            try {
+                answer = takeFirstRunnable();
+            } catch (const std::exception& e) {
+                LogMan::shared().error(QStringLiteral("can't find the next project: %1").arg(QString::fromUtf8(e.what())));
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+std::optional<VProject> ProjectDBHelper::takeFirstRunnable() {
+    auto list = runnableProjects();
+    if (list.empty())
+        return std::nullopt;
+    VProject first = list.front();
+    Database& db = database();
+    {
+        WriteTransaction txn(db);
+        refreshQualityText(first);
+        txn.update(first);
+    }
+    return db.project(first.key);
+}
+
+std::vector<VProject> ProjectDBHelper::runnableProjects() { return database().projects(Query::runnable()); }
+
+Query ProjectDBHelper::allProjectsQuery() {
+    Query q = Query::queueOrder();
+    q.stateNot(ProjectState::deleted);
+    return q;
+}
+
+std::vector<VProject> ProjectDBHelper::allProjects() { return database().projects(allProjectsQuery()); }
+
+void ProjectDBHelper::refreshQualityText(VProject& project) {
+    switch (project.ui_quality) {
+    case ImageQuality::normal: project.quality = QStringLiteral("0.8"); break;
+    case ImageQuality::hight: project.quality = QStringLiteral("0.9"); break;
+    case ImageQuality::max: project.quality = QStringLiteral("1.0"); break;
+    case ImageQuality::ultra: break;
+    }
+}
+
+void ProjectDBHelper::setState(WriteTransaction& txn, VProject& p, ProjectState state) {
+    p.state = state;
+    p.order_group = orderGroup(state);
+    if (state == ProjectState::created) {
+        p.finish_frames = 0;
+        p.avg_conv_time = 0;
+        p.used_time = 0;
+        p.estimate_time.clear();
+        p.real_frames = 0;
+        p.extract_frames = 0;
+        p.combine_frames = 0;
+        p.cache_size = 0;
+    } else if (state == ProjectState::finish) {
+        p.finish_time = QDateTime::currentDateTimeUtc();
+        p.order_num = 0;
+    }
+    txn.update(p);
+}
+
+void ProjectDBHelper::updateState(const VProject& project, ProjectState state) {
+    Database& db = database();
+    auto live = db.thaw(project);
+    if (!live)
+        return;
+    WriteTransaction txn(db);
+    setState(txn, *live, state);
+}
+
+qint64 ProjectDBHelper::maxOrderNum(WriteTransaction& txn) {
+    Query q;
+    q.stateNot(ProjectState::deleted).sortBy(QStringLiteral("order_num"), false);
+    const auto list = txn.db().projects(q);
+    return list.empty() ? 0 : list.front().order_num;
+}
+
+void ProjectDBHelper::setOrderNum(WriteTransaction& txn, VProject& project, qint64 number) {
+    project.order_num = number;
+    txn.update(project);
+}
+
+void ProjectDBHelper::moveToTop(const VProject& project) {
+    Database& db = database();
+    auto live = db.thaw(project);
+    if (!live)
+        return;
+    qint64 top = 0;
+    {
+        WriteTransaction txn(db);
+        top = maxOrderNum(txn);
+    }
+    WriteTransaction txn(db);
+    setOrderNum(txn, *live, top + 1);
+}
+
+void ProjectDBHelper::updateCover(const QString& pid, const QUrl& imageUrl) {
+    Database& db = database();
+    auto live = db.projectByPid(pid);
+    if (!live) {
+        std::printf("can't find project %s\n", qPrintable(pid));
+        std::fflush(stdout);
+        return;
+    }
+    WriteTransaction txn(db);
+    live->cover = imageUrl.isLocalFile() ? imageUrl.toLocalFile() : imageUrl.path();
+    txn.update(*live);
+}
+
+void ProjectDBHelper::markFinishedAsDeleted(WriteTransaction& txn, std::vector<VProject>& marked) {
+    markWhere(txn, Query().stateIn({ProjectState::finish}), marked);
+}
+
+void ProjectDBHelper::markErroredAsDeleted(WriteTransaction& txn, std::vector<VProject>& marked) {
+    markWhere(txn, Query().stateIn({ProjectState::error}), marked);
+}
+
+void ProjectDBHelper::markAllAsDeleted(WriteTransaction& txn, std::vector<VProject>& marked) {
+    markWhere(txn, Query().stateNot(ProjectState::deleted), marked);
+}
+
+bool ProjectDBHelper::removeProjectFolder(const VProject& project) {
+    if (!checkedKey(project))
+        return false;
+    const QString cache = AppSettings::cacheFolderPath();
+    return cache.isEmpty() || removeFolder(cache, QDir(cache).filePath(project.pid));
+}
+
+bool ProjectDBHelper::removeLogFolder(const VProject& project) {
+    if (!checkedKey(project))
+        return false;
+    const QString logs = tessel::TesselApp::logsFolder();
+    return removeFolder(logs, QDir(logs).filePath(project.pid));
+}
+
+bool ProjectDBHelper::removeCover(const VProject& project) {
+    if (!checkedKey(project))
+        return false;
+    const QString cover = QDir(tessel::TesselApp::dataFolderURL(QStringLiteral("cover"))).filePath(project.pid + QStringLiteral(".jpg"));
+    return !QFileInfo(cover).exists() && !QFileInfo(cover).isSymLink() ? true : QFile::remove(cover);
+}
+
+}  // namespace corvane

@@ -1,0 +1,69 @@
+#pragma once
+// The project operations that several components share. All run on the main
+// thread except nextRunnableProject, which is for the queue thread.
+
+#include <QString>
+#include <QUrl>
+#include <optional>
+#include <vector>
+
+#include "store/Database.h"
+
+namespace corvane {
+
+class ProjectDBHelper {
+public:
+    ProjectDBHelper() = delete;
+
+    // Probes the media file and stores a new project with key `pid` (a new key
+    // when that one is taken). Throws the probe's tessel::TextError; nothing is
+    // stored then. Blocks while the probe runs. Returns the stored snapshot.
+    static VProject createProject(const QString& pid, const QUrl& mediaUrl);
+
+    // From any thread but the main one: asks the main thread for the next
+    // project to run, refreshes its `quality` text there and returns a snapshot.
+    // Blocks until the main thread answers. (On the main thread it runs directly.)
+    static std::optional<VProject> nextRunnableProject();
+    // The body run on the main thread for nextRunnableProject.
+    static std::optional<VProject> takeFirstRunnable();
+
+    // Runnable states whose model is usable, in queue order.
+    static std::vector<VProject> runnableProjects();
+    // Every project not deleted, in queue order.
+    static std::vector<VProject> allProjects();
+    // A live query of allProjects for views.
+    static Query allProjectsQuery();
+
+    // Thaws the project and sets its state in a transaction of its own; a
+    // project that is gone is left alone.
+    static void updateState(const VProject& project, ProjectState state);
+    // Inside the caller's transaction: state, group and the state's side
+    // effects on `project`, written through `txn`.
+    static void setState(WriteTransaction& txn, VProject& project, ProjectState state);
+    // The highest order_num of the projects not deleted, 0 when there are none.
+    static qint64 maxOrderNum(WriteTransaction& txn);
+    static void setOrderNum(WriteTransaction& txn, VProject& project, qint64 number);
+    // One above maxOrderNum: the project runs first in its group.
+    static void moveToTop(const VProject& project);
+    // Stores the cover image path of the project with key `pid`.
+    static void updateCover(const QString& pid, const QUrl& imageUrl);
+    // quality from ui_quality ("0.8", "0.9", "1.0"; ultra unchanged).
+    static void refreshQualityText(VProject& project);
+
+    // Inside the caller's transaction: mark as deleted and hand back snapshots,
+    // so the caller can remove the projects' files afterwards.
+    static void markFinishedAsDeleted(WriteTransaction& txn, std::vector<VProject>& marked);
+    static void markErroredAsDeleted(WriteTransaction& txn, std::vector<VProject>& marked);
+    static void markAllAsDeleted(WriteTransaction& txn, std::vector<VProject>& marked);
+
+    // Remove a project's folder in the cache folder, its log folder in "logs"
+    // and its cover "<pid>.jpg" in "cover". Each refuses (false, logged) unless
+    // `pid` has the form of a project key, so an empty or odd key can never turn
+    // a recursive delete on the cache folder or its parent. A missing file or
+    // folder counts as removed.
+    static bool removeProjectFolder(const VProject& project);
+    static bool removeLogFolder(const VProject& project);
+    static bool removeCover(const VProject& project);
+};
+
+}  // namespace corvane

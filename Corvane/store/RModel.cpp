@@ -1,0 +1,39 @@
+#include "store/RModel.h"
+
+#include "TesselKit/services/TesselApp.h"
+#include "store/StoreTexts.h"
+
+namespace corvane {
+
+QString modelsFolder() { return tessel::TesselApp::dataFolderURL(QStringLiteral("models")); }
+
+RModel::RModel(QString key_, ModelState state_, QString fileName_, QString fileSize_, ModelProcessType processType_,
+               double fixedWidth_)
+    : modelKey(std::move(key_)),
+      fileSize(std::move(fileSize_)),
+      fileName(std::move(fileName_)),
+      state(state_),
+      fixedWidth(fixedWidth_),
+      processType(processType_) {}
+
+QString RModel::fileSizeText() const {
+    static const QString embed = storeText("textEmbed");
+    return fileSize == QLatin1String("Embed") ? embed : fileSize;
+}
+
+QString RModel::compiledModelPath() const { return modelsFolder() + QLatin1Char('/') + fileName + QLatin1Char('c'); }
+
+QString RModel::archivePath() const { return modelsFolder() + QLatin1Char('/') + fileName + QStringLiteral(".zip"); }
+
+QUrl RModel::downloadURL(const QString& base) const {
+    QUrl url(base, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative())
+        return {};
+    QString path = url.path();
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    url.setPath(path + fileName + QStringLiteral(".zip"));
+    return url;
+}
+
+}  // namespace corvane

@@ -1,0 +1,61 @@
+#pragma once
+// The model catalogue's record and the remembered output folder. Records are
+// plain values: a value read from the database is a frozen snapshot that any
+// thread may read; writes go through a WriteTransaction on the main thread.
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+
+#include "store/StoredEnums.h"
+
+namespace corvane {
+
+// The folder "models" in the data root, where model files, compiled models and
+// download archives live. Not created here.
+QString modelsFolder();
+
+struct RModel {
+    // The database's object key: never reused, 0 while the record is not stored.
+    qint64 key = 0;
+
+    QString modelKey;  // primary key, e.g. "Resr"
+    QString fileSize;  // shown size, "165 MB", or "Embed" for a built-in model
+    QString fileName;  // e.g. "Resr.onnx"
+    ModelState state = ModelState::notDownload;
+    qint64 mOrder = 0;
+    float progress = 0;
+    QString errorMsg;
+    double fixedWidth = 512;
+    ModelProcessType processType = ModelProcessType::code;
+
+    RModel() = default;
+    // The seeding constructor: defaults, then these fields.
+    RModel(QString modelKey, ModelState state, QString fileName, QString fileSize, ModelProcessType processType,
+           double fixedWidth);
+
+    qint64 id() const { return key; }
+    // "Embed" shows as the localized built-in text.
+    QString fileSizeText() const;
+    // models/<fileName>c: the compiled model folder ("Resr.onnx" -> "Resr.onnxc").
+    QString compiledModelPath() const;
+    // models/<fileName>.zip: the downloaded archive.
+    QString archivePath() const;
+    // `base` with the path component "<fileName>.zip" appended; an invalid URL
+    // when `base` reads as no absolute URL.
+    QUrl downloadURL(const QString& base) const;
+    bool isAvailable() const { return state == ModelState::downloaded || state == ModelState::embed; }
+
+    bool operator==(const RModel&) const = default;
+};
+
+struct ROutputFolder {
+    qint64 key = 0;
+    QString folderPath;  // primary key
+    QDateTime createTime = QDateTime::currentDateTimeUtc();
+
+    qint64 id() const { return key; }
+    bool operator==(const ROutputFolder&) const = default;
+};
+
+}  // namespace corvane
