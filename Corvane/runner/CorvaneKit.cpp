@@ -16,6 +16,7 @@
 #include "runner/ProjectFiles.h"
 #include "runner/RunnerTexts.h"
 #include "store/LogMan.h"
+#include "time/TimeHelper.h"
 
 namespace corvane {
 
@@ -140,18 +141,6 @@ double parseSeconds(const QJsonValue& v) {
     bool ok = false;
     const double d = v.toString().toDouble(&ok);
     return ok ? d : 0;
-}
-
-// "hh:mm:ss.fraction" to seconds, 0 when it does not parse.
-double secondsFromTimecode(const QString& text) {
-    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
-    if (parts.size() != 3)
-        return 0;
-    bool okH = false, okM = false, okS = false;
-    const double h = parts[0].toDouble(&okH);
-    const double m = parts[1].toDouble(&okM);
-    const double s = parts[2].toDouble(&okS);
-    return okH && okM && okS ? h * 3600 + m * 60 + s : 0;
 }
 
 bool isUsableRate(const QString& rate) {
@@ -353,7 +342,7 @@ VInfo CorvaneKit::parseMediaInfo(const QByteArray& json) {
     if (info.duration == 0) {
         const QJsonValue tag = video.value(QLatin1String("tags")).toObject().value(QLatin1String("DURATION"));
         if (tag.isString())
-            info.duration = secondsFromTimecode(tag.toString());
+            info.duration = TimeHelper::secondsFromTimecode(tag.toString());
         if (hasAudio && info.duration == 0)
             info.duration = parseSeconds(audio.value(QLatin1String("duration")));
     }

@@ -62,11 +62,11 @@ QString ProjectFiles::convertedPath(qint64 n) const { return folder_ + QLatin1Ch
 QString ProjectFiles::audioPath() const { return folder_ + QStringLiteral("/audio.aac"); }
 
 QString ProjectFiles::framePattern() const {
-    return escapePattern(folder_) + QStringLiteral("/%0%1d.%2").arg(digits_).arg(ext_);
+    return escapePattern(folder_) + QStringLiteral("/%0") + QString::number(digits_) + QStringLiteral("d.") + ext_;
 }
 
 QString ProjectFiles::convertedPattern() const {
-    return escapePattern(folder_) + QStringLiteral("/%0%1d_.%2").arg(digits_).arg(ext_);
+    return escapePattern(folder_) + QStringLiteral("/%0") + QString::number(digits_) + QStringLiteral("d_.") + ext_;
 }
 
 bool ProjectFiles::isSourceFrameName(const QString& name) const {

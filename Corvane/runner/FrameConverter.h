@@ -1,0 +1,63 @@
+#pragma once
+// A worker's conversion of one frame: the project's model on the frame, in the
+// way the model needs (squashed to a fixed square and back, unchanged, or the
+// model-specific steps of the sketch, anime and background-removal models), or
+// the colorizer; then the converted file written beside the source frame. One
+// converter belongs to one worker thread and keeps its model for all frames.
+
+#include <QString>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <optional>
+
+#include "store/VProject.h"
+#include "store/VTask.h"
+
+namespace corvane {
+
+class ImageColorizer;
+class LogMan;
+class OnnxModel;
+
+class FrameConverter {
+public:
+    // `rescale`: the factor applied to every written image (super-resolution
+    // models at a smaller output scale).
+    FrameConverter(VProject project, float rescale, std::shared_ptr<LogMan> projectLog);
+    ~FrameConverter();
+
+    // Converts the job's frame and writes its converted file; throws
+    // tessel::TextError with the reason when the frame gets no file.
+    void processFrame(const VTask& task);
+    void convertFrame(const VTask& task);
+    void colorizeFrame(const VTask& task);
+
+    // The converted picture of a frame image (8-bit BGR or BGRA), before writing.
+    cv::Mat convertImage(const cv::Mat& frame, const QString& frameText);
+
+    // The worker's model, loaded on first use; nothing when it can't be loaded
+    // (the next call tries again).
+    OnnxModel* aiModel();
+    // The new background of the background remover as premultiplied BGRA floats
+    // of the frame's size (transparent when there is none).
+    cv::Mat backgroundImage(const cv::Mat& frame, const cv::Mat& mask);
+
+    // The converted file of a source frame: same folder, "." replaced by "_.".
+    static QString convertedPath(const QString& sourcePath);
+    // Writes an image atomically (a reader never sees half a file): PNG when
+    // `png`, else JPEG at `quality` (0...1), scaled by `scale`. False on failure.
+    static bool writeImage(const cv::Mat& image, const QString& path, bool png, double quality, double scale);
+
+private:
+    cv::Mat runCodeModel(OnnxModel& model, const cv::Mat& rgb, const cv::Mat& frame, const QString& frameText);
+    cv::Mat removeBackground(OnnxModel& model, const cv::Mat& rgb, const cv::Mat& frame, const QString& frameText);
+
+    VProject project_;
+    float rescale_;
+    std::shared_ptr<LogMan> log_;
+    std::unique_ptr<OnnxModel> model_;
+    std::unique_ptr<ImageColorizer> colorizer_;
+    std::optional<cv::Mat> cachedBackground_;
+};
+
+}  // namespace corvane
