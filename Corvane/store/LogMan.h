@@ -1,7 +1,9 @@
 #pragma once
 // The application's log: one line per message, "MM-dd HH:mm:ss <thread> [Level] text",
 // to the console and to a size-rotated "app.log". LogMan::shared() is the global
-// log in "logs"; a project run opens its own LogMan labelled with the project key.
+// log in "logs"; a project run opens its own LogMan labelled with the project key,
+// whose file lies in "logs/<label>". Lines are written by the logger's own
+// writer thread, so logging never waits for the disk.
 
 #include <QString>
 #include <memory>
@@ -10,11 +12,20 @@ namespace spdlog { class logger; }
 
 namespace corvane {
 
+class LogWriter;
+
 class LogMan {
 public:
+    struct Limits {
+        qint64 maxFileSize = 10485760;  // rotate when "app.log" grows beyond this
+        int maxArchives = 10;
+    };
+
     // Opens the logger; throws std::runtime_error naming the folder or file when
-    // the folder can't be made or "app.log" can't be opened.
+    // the folder can't be made or "app.log" can't be opened. The console shows
+    // trace lines when the kit setting "sys_dev_tester" is on at this moment.
     explicit LogMan(const QString& label);
+    LogMan(const QString& label, Limits limits);
     ~LogMan();
     LogMan(const LogMan&) = delete;
     LogMan& operator=(const LogMan&) = delete;
@@ -28,14 +39,14 @@ public:
     void error(const QString& message);
 
     QString logFileURL() const { return logFile_; }
-    // Waits until every queued line is written.
+    // Waits until every line handed over so far is written.
     void flush();
 
 private:
     void write(int level, const char* tag, const QString& message);
 
     QString logFile_;
-    std::shared_ptr<spdlog::logger> log_;
+    std::unique_ptr<LogWriter> writer_;
 };
 
 }  // namespace corvane

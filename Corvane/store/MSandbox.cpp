@@ -1,0 +1,101 @@
+#include "store/MSandbox.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "TesselKit/services/TesselApp.h"
+#include "store/AppSettings.h"
+#include "store/LogMan.h"
+#include "store/StoreServices.h"
+#include "store/StoreTexts.h"
+
+namespace corvane {
+
+namespace {
+
+// The path with links resolved as far as it exists.
+QString resolvedPath(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+bool strictlyInside(const QString& folder, const QString& path) {
+    const QString root = resolvedPath(folder);
+    return path.startsWith(root + QLatin1Char('/')) && path.size() > root.size() + 1;
+}
+
+bool readable(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && info.isReadable();
+}
+
+bool usableFolder(const QString& path) {
+    const QFileInfo info(path);
+    return info.isDir() && info.isReadable() && info.isWritable() && info.isExecutable();
+}
+
+QString localPath(const QUrl& url) { return url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::PreferLocalFile); }
+
+std::optional<QString> bookmarkFor(const QString& path) {
+    const auto& resolve = StoreServices::shared().resolveBookmark;
+    return resolve ? resolve(path) : std::nullopt;
+}
+
+void showCacheAlert() {
+    if (const auto& alert = StoreServices::shared().showAlert)
+        alert(QString(), storeText("textCacheFolderCantAccess"));
+    else
+        LogMan::shared().error(storeText("textCacheFolderCantAccess"));
+}
+
+}  // namespace
+
+MSandbox& MSandbox::shared() {
+    static MSandbox* sandbox = new MSandbox();
+    return *sandbox;
+}
+
+bool MSandbox::startAccessing(const QUrl& url) {
+    std::lock_guard lock(mutex_);
+    const QString path = resolvedPath(localPath(url));
+    const QString cache = AppSettings::cacheFolderPath();
+    // The cache folder's own access covers what lies in it, as long as the folder can be used.
+    if (!cache.isEmpty() && strictlyInside(cache, path))
+        return usableFolder(resolvedPath(cache));
+    if (strictlyInside(tessel::TesselApp::dataRoot(), path))
+        return true;
+    if (securityScopedResources_.contains(url))
+        return true;
+    if (!readable(path)) {
+        const auto moved = bookmarkFor(path);
+        if (!moved || !readable(*moved))
+            return false;
+    }
+    securityScopedResources_.insert(url);
+    return true;
+}
+
+void MSandbox::restoreCacheFolderAccess() {
+    const auto url = AppSettings::cacheFolder().get();
+    if (!url || url->isEmpty()) {
+        LogMan::shared().info(QStringLiteral("cache folder not init, need setup first"));
+        return;
+    }
+    const QString path = localPath(*url);
+    std::optional<QString> resolved = path;
+    if (StoreServices::shared().resolveBookmark)
+        resolved = bookmarkFor(path);
+    if (!resolved || !usableFolder(*resolved)) {
+        showCacheAlert();
+        return;
+    }
+    LogMan::shared().info(QStringLiteral("Cache folder ") + url->toString());
+}
+
+QSet<QUrl> MSandbox::securityScopedResources() const {
+    std::lock_guard lock(mutex_);
+    return securityScopedResources_;
+}
+
+}  // namespace corvane
