@@ -1,0 +1,372 @@
+#include "models/Downloader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QLocale>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QTimeZone>
+
+namespace corvane {
+
+QString DownloadingError::describe() const {
+    switch (kind) {
+    case Kind::timeout: return QStringLiteral("The download timed out (%1).").arg(cause);
+    case Kind::network: return QStringLiteral("The download failed: %1").arg(cause);
+    case Kind::response: return QStringLiteral("The server answered with status %1.").arg(httpStatus);
+    case Kind::io: return QStringLiteral("The downloaded file couldn't be saved: %1").arg(cause);
+    case Kind::cancelled: return QStringLiteral("The download was cancelled.");
+    case Kind::insecure: return QStringLiteral("Refused to download from %1: only https addresses are allowed.").arg(cause);
+    }
+    return cause;
+}
+
+QString httpDate(const QDateTime& time) {
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+               .toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"))
+           + QStringLiteral(" GMT");
+}
+
+std::optional<QDateTime> parseHttpDate(const QString& text) {
+    QString t = text.trimmed();
+    if (!t.endsWith(QLatin1String(" GMT")))
+        return std::nullopt;
+    t.chop(4);
+    QDateTime d = QLocale(QLocale::English, QLocale::UnitedStates).toDateTime(t, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
+    if (!d.isValid())
+        return std::nullopt;
+    d.setTimeZone(QTimeZone::utc());
+    return d;
+}
+
+float Downloader::Progress::fractionCompleted() const {
+    if (bytesExpectedToDownload)
+        return float(bytesDownloaded) / float(*bytesExpectedToDownload);
+    if (bytesExpectedToDownloadForItem) {
+        const double item = double(bytesDownloadedForItem) / double(*bytesExpectedToDownloadForItem);
+        return (float(item) + float(itemIndex)) / float(numberOfItems);
+    }
+    return float(itemIndex) / float(numberOfItems);
+}
+
+bool Downloader::isAllowedUrl(const QUrl& url) {
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    return url.scheme() == QLatin1String("http") && QHostAddress(url.host()).isLoopback();
+}
+
+namespace {
+std::optional<QDateTime> modificationDate(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() || !info.lastModified().isValid())
+        return std::nullopt;
+    return info.lastModified();
+}
+}  // namespace
+
+Downloader::Downloader(QVector<Item> items, bool expectsPreciseProgress, CachePolicy cachePolicy, double timeoutInterval,
+                       QHash<QString, QString> requestHeaders, QObject* parent)
+    : QObject(parent), items_(std::move(items)), expectsPreciseProgress_(expectsPreciseProgress),
+      cachePolicy_(cachePolicy), timeoutInterval_(timeoutInterval), requestHeaders_(std::move(requestHeaders)) {
+    notModified_.fill(false, items_.size());
+    lengths_.resize(items_.size());
+    // Handlers registered in this turn miss no report.
+    QTimer::singleShot(0, this, &Downloader::start);
+}
+
+Downloader* Downloader::fromPairs(const QVector<QPair<QUrl, QString>>& pairs, bool expectsPreciseProgress,
+                                  CachePolicy cachePolicy, double timeoutInterval,
+                                  QHash<QString, QString> requestHeaders, QObject* parent) {
+    QVector<Item> items;
+    for (const auto& [url, dest] : pairs)
+        items.push_back(Item{url, dest, std::nullopt, std::nullopt, {}});
+    return new Downloader(items, expectsPreciseProgress, cachePolicy, timeoutInterval, std::move(requestHeaders), parent);
+}
+
+Downloader::~Downloader() {
+    if (currentTask_)
+        currentTask_->abort();
+    if (partFile_)
+        partFile_->remove();
+}
+
+std::optional<Downloader::Progress> Downloader::currentProgress() const {
+    if (!bytesDownloaded_)
+        return std::nullopt;
+    return Progress{*bytesDownloaded_, bytesExpectedToDownload_, currentItemIndex_, qint64(items_.size()),
+                    bytesDownloadedForItem_, bytesExpectedToDownloadForItem_};
+}
+
+void Downloader::onProgress(std::function<void(const Progress&)> handler) {
+    if (auto p = currentProgress())
+        handler(*p);
+    if (!result_)
+        progressHandlers_.push_back(std::move(handler));
+}
+
+void Downloader::onProgressValues(
+    std::function<void(qint64, std::optional<qint64>, qint64, qint64, std::optional<qint64>)> handler) {
+    onProgress([handler](const Progress& p) {
+        handler(p.bytesDownloaded, p.bytesExpectedToDownload, p.itemIndex, p.bytesDownloadedForItem,
+                p.bytesExpectedToDownloadForItem);
+    });
+}
+
+void Downloader::onBytesProgress(std::function<void(qint64, std::optional<qint64>)> handler) {
+    onProgressValues([handler](qint64 done, std::optional<qint64> expected, qint64, qint64, std::optional<qint64>) {
+        handler(done, expected);
+    });
+}
+
+void Downloader::onFractionProgress(std::function<void(float)> handler) {
+    onProgress([handler](const Progress& p) { handler(p.fractionCompleted()); });
+}
+
+void Downloader::completion(std::function<void(const Result&)> handler) {
+    if (result_)
+        handler(*result_);
+    else
+        completionHandlers_.push_back(std::move(handler));
+}
+
+void Downloader::cancel() {
+    if (isCancelled_)
+        return;
+    isCancelled_ = true;
+    complete(DownloadingError{DownloadingError::Kind::cancelled, 0, {}});
+    if (currentTask_)
+        currentTask_->abort();
+}
+
+void Downloader::complete(const Result& result) {
+    if (result_)
+        return;
+    const auto handlers = completionHandlers_;
+    for (const auto& h : handlers)
+        h(result);
+    result_ = result;
+    progressHandlers_.clear();
+    completionHandlers_.clear();
+}
+
+Downloader::CachePolicy Downloader::policyOf(const Item& item) const { return item.cachePolicy.value_or(cachePolicy_); }
+
+QNetworkRequest Downloader::requestFor(const Item& item, const std::optional<QDateTime>& ifModifiedSince) const {
+    QNetworkRequest request(item.url);
+    QHash<QString, QString> headers = requestHeaders_;
+    for (auto it = item.requestHeaders.begin(); it != item.requestHeaders.end(); ++it)
+        headers.insert(it.key(), it.value());
+    if (ifModifiedSince) {
+        for (auto it = headers.begin(); it != headers.end();)
+            it = it.key().compare(QLatin1String("If-Modified-Since"), Qt::CaseInsensitive) == 0 ? headers.erase(it) : ++it;
+        headers.insert(QStringLiteral("If-Modified-Since"), httpDate(*ifModifiedSince));
+    }
+    for (auto it = headers.begin(); it != headers.end(); ++it)
+        request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A reply that stalls this long counts as timed out.
+    request.setTransferTimeout(int(item.timeoutInterval.value_or(timeoutInterval_) * 1000));
+    return request;
+}
+
+std::optional<DownloadingError> Downloader::errorOf(QNetworkReply* reply) const {
+    switch (reply->error()) {
+    case QNetworkReply::NoError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::UnknownServerError:
+        return std::nullopt;  // the status decides
+    case QNetworkReply::OperationCanceledError:
+        if (isCancelled_)
+            return DownloadingError{DownloadingError::Kind::cancelled, 0, {}};
+        return DownloadingError{DownloadingError::Kind::timeout, 0, reply->errorString()};  // transfer timeout
+    case QNetworkReply::TimeoutError:
+        return DownloadingError{DownloadingError::Kind::timeout, 0, reply->errorString()};
+    default:
+        return DownloadingError{DownloadingError::Kind::network, 0, reply->errorString()};
+    }
+}
+
+void Downloader::start() {
+    for (const Item& item : items_) {
+        if (!isAllowedUrl(item.url)) {
+            complete(DownloadingError{DownloadingError::Kind::insecure, 0, item.url.toString()});
+            return;
+        }
+    }
+    if (expectsPreciseProgress_) {
+        currentItemIndex_ = 0;
+        probeNext();
+    } else {
+        fetchNext();
+    }
+}
+
+void Downloader::probeNext() {
+    if (result_)
+        return;
+    if (isCancelled_)
+        return complete(DownloadingError{DownloadingError::Kind::cancelled, 0, {}});
+    if (currentItemIndex_ >= items_.size()) {
+        std::optional<qint64> total = 0;
+        for (const auto& len : lengths_)
+            total = total && len ? std::optional<qint64>(*total + *len) : std::nullopt;
+        bytesExpectedToDownload_ = total;
+        currentItemIndex_ = 0;
+        return fetchNext();
+    }
+    const Item& item = items_[currentItemIndex_];
+    std::optional<QDateTime> since;
+    switch (policyOf(item)) {
+    case CachePolicy::returnCacheDataIfUnmodifiedElseLoad: since = modificationDate(item.destination); break;
+    case CachePolicy::returnCacheDataElseLoad:
+        if (QFileInfo::exists(item.destination)) {
+            lengths_[currentItemIndex_] = 0;
+            notModified_[currentItemIndex_] = true;
+            ++currentItemIndex_;
+            return probeNext();
+        }
+        break;
+    case CachePolicy::reloadIgnoringLocalCacheData: break;
+    }
+    QNetworkReply* reply = network_.head(requestFor(item, since));
+    currentTask_ = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (result_)
+            return;
+        if (auto err = errorOf(reply))
+            return complete(*err);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status == 304) {
+            lengths_[currentItemIndex_] = 0;
+            notModified_[currentItemIndex_] = true;
+        } else if (status != 200) {
+            return complete(DownloadingError{DownloadingError::Kind::response, status, {}});
+        } else {
+            const QVariant len = reply->header(QNetworkRequest::ContentLengthHeader);
+            lengths_[currentItemIndex_] = len.isValid() ? std::optional<qint64>(len.toLongLong()) : std::nullopt;
+        }
+        ++currentItemIndex_;
+        probeNext();
+    });
+}
+
+void Downloader::fetchNext() {
+    if (result_)
+        return;
+    if (isCancelled_)
+        return complete(DownloadingError{DownloadingError::Kind::cancelled, 0, {}});
+    while (currentItemIndex_ < items_.size() && notModified_[currentItemIndex_])
+        ++currentItemIndex_;  // found unchanged or present by the probe
+    if (currentItemIndex_ >= items_.size()) {
+        if (items_.isEmpty() && expectsPreciseProgress_)
+            bytesExpectedToDownload_ = 0;
+        return complete(std::nullopt);
+    }
+    fetch(items_[currentItemIndex_]);
+}
+
+void Downloader::fetch(const Item& item) {
+    std::optional<QDateTime> since;
+    if (policyOf(item) == CachePolicy::returnCacheDataIfUnmodifiedElseLoad)
+        since = modificationDate(item.destination);
+    // The file arrives beside its destination and replaces it only when complete.
+    const QFileInfo dest(item.destination);
+    auto* part = new QTemporaryFile(dest.absolutePath() + QStringLiteral("/.") + dest.fileName() + QStringLiteral(".XXXXXX"), this);
+    if (!part->open()) {
+        const QString why = part->errorString();
+        delete part;
+        return complete(DownloadingError{DownloadingError::Kind::io, 0, why});
+    }
+    partFile_ = part;
+    QNetworkReply* reply = network_.get(requestFor(item, since));
+    currentTask_ = reply;
+    qint64 lastItemBytes = 0;
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, part] {
+        if (!result_ && part->write(reply->readAll()) < 0)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, lastItemBytes](qint64 received, qint64 total) mutable {
+        if (result_)
+            return;
+        bytesDownloadedForItem_ = received;
+        bytesExpectedToDownloadForItem_ = total >= 0 ? std::optional<qint64>(total) : std::nullopt;
+        bytesDownloaded_ = bytesDownloaded_.value_or(0) + (received - lastItemBytes);
+        lastItemBytes = received;
+        report();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, item] { finishTransfer(reply, item); });
+}
+
+void Downloader::finishTransfer(QNetworkReply* reply, const Item& item) {
+    reply->deleteLater();
+    QFile* part = partFile_;
+    partFile_ = nullptr;
+    auto discard = [part] {
+        if (part) {
+            part->remove();
+            part->deleteLater();
+        }
+    };
+    if (result_)
+        return discard();
+    if (auto err = errorOf(reply)) {
+        discard();
+        return complete(*err);
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 304) {
+        discard();
+    } else if (status != 200) {
+        discard();
+        return complete(DownloadingError{DownloadingError::Kind::response, status, {}});
+    } else {
+        part->write(reply->readAll());
+        if (!part->flush()) {
+            const QString why = part->errorString();
+            discard();
+            return complete(DownloadingError{DownloadingError::Kind::io, 0, why});
+        }
+        part->close();
+        QFile::remove(item.destination);  // a failure here is decided by the rename
+        auto* temp = static_cast<QTemporaryFile*>(part);
+        temp->setAutoRemove(false);
+        if (!temp->rename(item.destination)) {
+            const QString why = temp->errorString();
+            discard();
+            return complete(DownloadingError{DownloadingError::Kind::io, 0, why});
+        }
+        temp->deleteLater();
+        if (auto modified = parseHttpDate(QString::fromLatin1(reply->rawHeader("Last-Modified")))) {
+            QFile f(item.destination);
+            if (!f.open(QIODevice::ReadWrite) || !f.setFileTime(*modified, QFileDevice::FileModificationTime))
+                return complete(DownloadingError{DownloadingError::Kind::io, 0, f.errorString()});
+        }
+    }
+    ++currentItemIndex_;
+    fetchNext();
+}
+
+void Downloader::report() {
+    const Progress p = *currentProgress();
+    const auto handlers = progressHandlers_;
+    for (const auto& h : handlers)
+        h(p);
+}
+
+}  // namespace corvane

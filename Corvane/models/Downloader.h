@@ -1,0 +1,121 @@
+#pragma once
+// Downloads an ordered list of files over HTTP(S), one after another, each into
+// its destination path, and ends the run with one result: success, the first
+// failure, or cancellation. Optional conditional fetching (If-Modified-Since
+// out, Last-Modified stamped on the file), an optional HEAD probe for precise
+// progress over all items, and cancel. Main thread only; the run starts at the
+// event loop's next turn after construction.
+
+#include <QDateTime>
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVector>
+#include <functional>
+#include <optional>
+
+class QNetworkReply;
+class QFile;
+
+namespace corvane {
+
+struct DownloadingError {
+    enum class Kind { timeout, network, response, io, cancelled, insecure };
+    Kind kind = Kind::network;
+    int httpStatus = 0;   // response: the status received
+    QString cause;        // the transport's or the file system's message
+    QString describe() const;
+};
+
+class Downloader : public QObject {
+    Q_OBJECT
+public:
+    enum class CachePolicy { reloadIgnoringLocalCacheData, returnCacheDataIfUnmodifiedElseLoad, returnCacheDataElseLoad };
+
+    struct Item {
+        QUrl url;
+        QString destination;
+        std::optional<CachePolicy> cachePolicy;
+        std::optional<double> timeoutInterval;
+        QHash<QString, QString> requestHeaders;
+    };
+
+    struct Progress {
+        qint64 bytesDownloaded = 0;
+        std::optional<qint64> bytesExpectedToDownload;
+        qint64 itemIndex = 0;
+        qint64 numberOfItems = 0;
+        qint64 bytesDownloadedForItem = 0;
+        std::optional<qint64> bytesExpectedToDownloadForItem;
+        float fractionCompleted() const;
+    };
+
+    // Empty error: success.
+    using Result = std::optional<DownloadingError>;
+
+    Downloader(QVector<Item> items, bool expectsPreciseProgress, CachePolicy cachePolicy, double timeoutInterval,
+               QHash<QString, QString> requestHeaders = {}, QObject* parent = nullptr);
+    // From plain pairs of URL and destination.
+    static Downloader* fromPairs(const QVector<QPair<QUrl, QString>>& pairs, bool expectsPreciseProgress,
+                                 CachePolicy cachePolicy, double timeoutInterval,
+                                 QHash<QString, QString> requestHeaders = {}, QObject* parent = nullptr);
+    ~Downloader() override;
+
+    const QVector<Item>& items() const { return items_; }
+    std::optional<Progress> currentProgress() const;
+    const std::optional<Result>& result() const { return result_; }
+
+    void onProgress(std::function<void(const Progress&)> handler);
+    void onProgressValues(std::function<void(qint64, std::optional<qint64>, qint64, qint64, std::optional<qint64>)> handler);
+    void onBytesProgress(std::function<void(qint64, std::optional<qint64>)> handler);
+    void onFractionProgress(std::function<void(float)> handler);
+    // Calls `handler` with the run's result: at once when it has ended.
+    void completion(std::function<void(const Result&)> handler);
+    void cancel();
+
+    // The network is reached through this manager (tests point it elsewhere).
+    QNetworkAccessManager* network() { return &network_; }
+    // Outside addresses must be https; plain http only to this machine.
+    static bool isAllowedUrl(const QUrl& url);
+
+private:
+    void start();
+    void probeNext();
+    void fetchNext();
+    void fetch(const Item& item);
+    void finishTransfer(QNetworkReply* reply, const Item& item);
+    void complete(const Result& result);
+    void report();
+    CachePolicy policyOf(const Item& item) const;
+    QNetworkRequest requestFor(const Item& item, const std::optional<QDateTime>& ifModifiedSince) const;
+    std::optional<DownloadingError> errorOf(QNetworkReply* reply) const;
+
+    QVector<Item> items_;
+    bool expectsPreciseProgress_;
+    CachePolicy cachePolicy_;
+    double timeoutInterval_;
+    QHash<QString, QString> requestHeaders_;
+
+    QNetworkAccessManager network_;
+    QVector<std::function<void(const Progress&)>> progressHandlers_;
+    QVector<std::function<void(const Result&)>> completionHandlers_;
+    std::optional<qint64> bytesDownloaded_;
+    std::optional<qint64> bytesExpectedToDownload_;
+    qint64 bytesDownloadedForItem_ = 0;
+    std::optional<qint64> bytesExpectedToDownloadForItem_;
+    std::optional<Result> result_;
+    int currentItemIndex_ = 0;
+    QVector<bool> notModified_;
+    QVector<std::optional<qint64>> lengths_;
+    QPointer<QNetworkReply> currentTask_;
+    QFile* partFile_ = nullptr;
+    bool isCancelled_ = false;
+};
+
+// The HTTP date form (IMF-fixdate): "Sun, 06 Nov 1994 08:49:37 GMT".
+QString httpDate(const QDateTime& time);
+std::optional<QDateTime> parseHttpDate(const QString& text);
+
+}  // namespace corvane

@@ -1,0 +1,166 @@
+#include "models/Downloader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include "support/LocalHttpServer.h"
+#include "support/TestSupport.h"
+
+using namespace corvane;
+using corvane::test::HttpRoute;
+using corvane::test::LocalHttpServer;
+using corvane::test::waitUntil;
+using Policy = Downloader::CachePolicy;
+using Kind = DownloadingError::Kind;
+
+namespace {
+
+struct RunOutcome {
+    std::optional<Downloader::Result> result;
+    QVector<float> fractions;
+};
+
+RunOutcome runToEnd(Downloader* d) {
+    RunOutcome run;
+    d->onFractionProgress([&](float f) { run.fractions << f; });
+    d->completion([&](const Downloader::Result& r) { run.result = r; });
+    EXPECT_TRUE(waitUntil([&] { return run.result.has_value(); }, std::chrono::seconds(20)));
+    return run;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class DownloaderTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    LocalHttpServer server;
+    QString dest(const QString& name) const { return dir.filePath(name); }
+    Downloader::Item item(const QByteArray& path, const QString& name) const {
+        return {server.url(path), dest(name), std::nullopt, std::nullopt, {}};
+    }
+};
+
+}  // namespace
+
+TEST_F(DownloaderTest, DownloadsEveryItemWithProgressAndStampsLastModified) {
+    const QDateTime stamp(QDate(1994, 11, 6), QTime(8, 49, 37), QTimeZone::utc());
+    server.route("/a.zip", HttpRoute{200, QByteArray(300000, 'a'), {}, stamp});
+    server.route("/b.zip", HttpRoute{200, QByteArray(100000, 'b'), {}, {}});
+    auto* d = new Downloader({item("/a.zip", "a.zip"), item("/b.zip", "b.zip")}, true,
+                             Policy::reloadIgnoringLocalCacheData, 10);
+    const RunOutcome run = runToEnd(d);
+    ASSERT_FALSE(run.result->has_value()) << run.result->value().describe().toStdString();
+    EXPECT_EQ(readAll(dest("a.zip")).size(), 300000);
+    EXPECT_EQ(readAll(dest("b.zip")), QByteArray(100000, 'b'));
+    EXPECT_EQ(QFileInfo(dest("a.zip")).lastModified().toUTC(), stamp);
+    ASSERT_FALSE(run.fractions.isEmpty());
+    EXPECT_FLOAT_EQ(run.fractions.last(), 1.0f);  // bytes over the probed total
+    EXPECT_EQ(server.count("HEAD", "/a.zip"), 1);
+    // No temporary file is left beside the destinations.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    delete d;
+}
+
+TEST_F(DownloaderTest, UnchangedFileIsNotFetchedAgain) {
+    const QDateTime stamp(QDate(2024, 3, 1), QTime(10, 0, 0), QTimeZone::utc());
+    server.route("/m.zip", HttpRoute{200, "model", {}, stamp});
+    for (bool precise : {true, false}) {
+        auto* first = new Downloader({item("/m.zip", "m.zip")}, precise, Policy::returnCacheDataIfUnmodifiedElseLoad, 10);
+        ASSERT_FALSE(runToEnd(first).result->has_value());
+        const int gets = server.count("GET", "/m.zip");
+        auto* second = new Downloader({item("/m.zip", "m.zip")}, precise, Policy::returnCacheDataIfUnmodifiedElseLoad, 10);
+        ASSERT_FALSE(runToEnd(second).result->has_value());
+        // With the probe: no GET at all; without: a GET answered 304.
+        EXPECT_EQ(server.count("GET", "/m.zip"), precise ? gets : gets + 1);
+        EXPECT_TRUE(server.requests().last().headers.contains("if-modified-since"));
+        EXPECT_EQ(readAll(dest("m.zip")), QByteArray("model"));
+        QFile::remove(dest("m.zip"));
+        delete first;
+        delete second;
+    }
+}
+
+TEST_F(DownloaderTest, FailuresGiveTheirErrorAndLeaveNoFile) {
+    server.route("/slow", HttpRoute{200, "x", {}, {}, true});
+    server.route("/drop", HttpRoute{200, QByteArray(200000, 'd'), {}, {}, false, true});
+    struct Case { QByteArray path; Kind kind; int status; };
+    const Case cases[] = {{"/missing", Kind::response, 404}, {"/slow", Kind::timeout, 0}, {"/drop", Kind::network, 0}};
+    for (const Case& c : cases) {
+        auto* d = new Downloader({item(c.path, "out.bin")}, false, Policy::reloadIgnoringLocalCacheData, 0.5);
+        const RunOutcome run = runToEnd(d);
+        ASSERT_TRUE(run.result->has_value()) << c.path.constData();
+        EXPECT_EQ(run.result->value().kind, c.kind) << c.path.constData();
+        EXPECT_EQ(run.result->value().httpStatus, c.status);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << c.path.constData();
+        delete d;
+    }
+    // A retry after the server is mended succeeds.
+    server.route("/drop", HttpRoute{200, "whole", {}, {}});
+    auto* retry = new Downloader({item("/drop", "out.bin")}, false, Policy::reloadIgnoringLocalCacheData, 5);
+    EXPECT_FALSE(runToEnd(retry).result->has_value());
+    EXPECT_EQ(readAll(dest("out.bin")), QByteArray("whole"));
+    delete retry;
+}
+
+TEST_F(DownloaderTest, MissingFolderIsAnIoError) {
+    server.route("/f", HttpRoute{200, "f", {}, {}});
+    auto* d = new Downloader({{server.url("/f"), dir.filePath("no/such/f"), {}, {}, {}}}, false,
+                             Policy::reloadIgnoringLocalCacheData, 5);
+    const RunOutcome run = runToEnd(d);
+    ASSERT_TRUE(run.result->has_value());
+    EXPECT_EQ(run.result->value().kind, Kind::io);
+    delete d;
+}
+
+TEST_F(DownloaderTest, CancelEndsTheRunOnceAndKeepsTheOldFile) {
+    server.route("/slow", HttpRoute{200, "x", {}, {}, true});
+    QFile old(dest("keep.bin"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    auto* d = new Downloader({item("/slow", "keep.bin")}, false, Policy::reloadIgnoringLocalCacheData, 30);
+    std::optional<Downloader::Result> first, second;
+    d->completion([&](const Downloader::Result& r) { first = r; });
+    d->completion([&](const Downloader::Result& r) { second = r; });
+    ASSERT_TRUE(waitUntil([&] { return server.count("GET", "/slow") == 1; }));
+    d->cancel();
+    d->cancel();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->value().kind, Kind::cancelled);
+    EXPECT_EQ(second->value().kind, Kind::cancelled);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(readAll(dest("keep.bin")), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    delete d;
+}
+
+TEST_F(DownloaderTest, EmptyRunSucceedsAtOnceAndOutsideHttpIsRefused) {
+    auto* empty = new Downloader({}, true, Policy::reloadIgnoringLocalCacheData, 5);
+    EXPECT_FALSE(runToEnd(empty).result->has_value());
+    delete empty;
+    auto* plain = new Downloader({{QUrl("http://example.com/m.zip"), dest("m.zip"), {}, {}, {}}}, false,
+                                 Policy::reloadIgnoringLocalCacheData, 5);
+    const RunOutcome run = runToEnd(plain);
+    ASSERT_TRUE(run.result->has_value());
+    EXPECT_EQ(run.result->value().kind, Kind::insecure);
+    delete plain;
+}
+
+TEST(DownloaderProgress, FractionRules) {
+    using P = Downloader::Progress;
+    // Per item when the total is unknown: half of the second of four items.
+    EXPECT_FLOAT_EQ((P{0, std::nullopt, 1, 4, 50, 100}.fractionCompleted()), 0.375f);
+    EXPECT_FLOAT_EQ((P{250, 1000, 0, 2, 250, 500}.fractionCompleted()), 0.25f);
+    EXPECT_FLOAT_EQ((P{0, std::nullopt, 1, 2, 0, std::nullopt}.fractionCompleted()), 0.5f);
+    EXPECT_EQ(httpDate(QDateTime(QDate(1994, 11, 6), QTime(8, 49, 37), QTimeZone::utc())),
+              QStringLiteral("Sun, 06 Nov 1994 08:49:37 GMT"));
+    EXPECT_FALSE(parseHttpDate(QStringLiteral("yesterday")).has_value());
+}
