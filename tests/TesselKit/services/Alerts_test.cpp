@@ -1,0 +1,150 @@
+#include "TesselKit/services/MacOSKit.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QThread>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "CapturingPresenter.h"
+#include "TesselKit/foundation/TextError.h"
+#include "TesselKit/services/KitKeys.h"
+#include "TesselKit/services/MText.h"
+#include "support/TestSupport.h"
+
+using corvane::test::CapturingPresenter;
+using namespace tessel;
+
+namespace {
+class NoKeyWindow : public ::testing::Test {
+protected:
+    void SetUp() override { MacOSKit::setKeyWindowProvider([this] { return key; }); }
+    void TearDown() override { MacOSKit::setKeyWindowProvider({}); }
+    QWidget* key = nullptr;
+    CapturingPresenter alerts;
+};
+}  // namespace
+
+TEST_F(NoKeyWindow, AlertsFromAWorkerThreadReachTheMainThreadInOrder) {
+    QThread* worker = QThread::create([] {
+        MacOSKit::showAlert(QStringLiteral("First"), QStringLiteral("one"));
+        MacOSKit::showErrorAlert(std::make_exception_ptr(TextError(QStringLiteral("Disk full"))));
+    });
+    worker->start();
+    worker->wait();
+    delete worker;
+    EXPECT_TRUE(alerts.shown.isEmpty());  // posted, not shown yet
+    ASSERT_TRUE(corvane::test::waitUntil([&] { return alerts.shown.size() == 2; }));
+    const AlertSpec& first = alerts.shown[0].spec;
+    EXPECT_EQ(alerts.shown[0].thread, QThread::currentThread());
+    EXPECT_EQ(first.style, AlertStyle::informational);
+    EXPECT_EQ(first.messageText, QStringLiteral("First"));
+    EXPECT_EQ(first.informativeText, QStringLiteral("one"));
+    EXPECT_EQ(first.buttons, QStringList{MText::sysOK()});
+    const AlertSpec& error = alerts.shown[1].spec;
+    EXPECT_EQ(error.style, AlertStyle::critical);
+    EXPECT_EQ(error.messageText, QStringLiteral("Disk full"));
+}
+
+TEST_F(NoKeyWindow, AlertsFollowTheKitThemeNotTheSystem) {
+    KitKeys::colorSchemeLight().set(false);
+    MacOSKit::runMessageAlert(QStringLiteral("m"));
+    KitKeys::colorSchemeLight().set(true);
+    MacOSKit::confirm(QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("Go"), QStringLiteral("Stay"));
+    KitKeys::colorSchemeLight().reset();
+    MacOSKit::showMessageAlert(QString());
+    ASSERT_EQ(alerts.shown.size(), 3);
+    EXPECT_EQ(alerts.shown[0].spec.lightAppearance, std::optional<bool>(false));
+    EXPECT_EQ(alerts.shown[1].spec.lightAppearance, std::optional<bool>(true));
+    EXPECT_EQ(alerts.shown[2].spec.messageText, QString());
+    EXPECT_EQ(alerts.shown[2].spec.style, AlertStyle::warning);
+}
+
+TEST_F(NoKeyWindow, ConfirmationsAnswerByButton) {
+    alerts.answers = {{ModalResponse::firstButton, {}}, {ModalResponse::secondButton, {}}};
+    EXPECT_TRUE(MacOSKit::confirm(QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("Go"), QStringLiteral("Stay")));
+    EXPECT_FALSE(MacOSKit::confirmDeletion(QStringLiteral("m")));
+    EXPECT_EQ(alerts.shown[0].spec.buttons, (QStringList{QStringLiteral("Go"), QStringLiteral("Stay")}));
+    EXPECT_EQ(alerts.shown[1].spec.buttons, (QStringList{MText::sysDelete(), MText::sysCancel()}));
+    EXPECT_EQ(alerts.shown[1].spec.messageText, MText::sysWarnning());
+}
+
+TEST_F(NoKeyWindow, KeyWindowFormsDoNothingWithoutOne) {
+    bool completed = false;
+    MacOSKit::showAlertSheet(QStringLiteral("m"), [&](int) { completed = true; });
+    MacOSKit::confirmSheet(QStringLiteral("m"), [&](int) { completed = true; });
+    EXPECT_FALSE(MacOSKit::confirmInKeyWindow(QStringLiteral("m")));
+    EXPECT_FALSE(MacOSKit::confirmDelete());
+    EXPECT_TRUE(alerts.shown.isEmpty());
+    EXPECT_FALSE(completed);
+}
+
+TEST_F(NoKeyWindow, SheetsAttachToTheKeyWindow) {
+    QWidget window;
+    key = &window;
+    int response = 0;
+    MacOSKit::showAlertSheet(QStringLiteral("Saved"), [&](int r) { response = r; });
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_TRUE(alerts.shown[0].sheet);
+    EXPECT_EQ(alerts.shown[0].window, &window);
+    EXPECT_EQ(alerts.shown[0].spec.messageText, QString());
+    EXPECT_EQ(alerts.shown[0].spec.informativeText, QStringLiteral("Saved"));
+    EXPECT_EQ(response, ModalResponse::firstButton);
+
+    alerts.answers = {{ModalResponse::secondButton, {}}, {ModalResponse::firstButton, {}}};
+    int confirmed = 0;
+    MacOSKit::confirmSheet(QStringLiteral("m"), [&](int) { ++confirmed; });
+    EXPECT_EQ(confirmed, 0);
+    EXPECT_TRUE(MacOSKit::confirmDelete());
+    EXPECT_EQ(alerts.shown.last().spec.informativeText, MText::sysDelete() + QStringLiteral("?"));
+}
+
+TEST_F(NoKeyWindow, AskForTextAnswersTheFieldOnlyForOk) {
+    alerts.answers = {{ModalResponse::firstButton, QStringLiteral("edited")}, {ModalResponse::secondButton, QStringLiteral("x")}};
+    EXPECT_EQ(MacOSKit::askForText(QStringLiteral("Name"), QString(), QStringLiteral("old")), QStringLiteral("edited"));
+    EXPECT_FALSE(MacOSKit::askForText(QStringLiteral("Name"), QString(), QStringLiteral("old")).has_value());
+    EXPECT_EQ(alerts.shown[0].spec.textField, std::optional<QString>(QStringLiteral("old")));
+}
+
+TEST(MacOSKit, ResponseNames) {
+    const std::pair<int, const char*> names[] = {
+        {0, "NSApplication.ModalResponse.cancel"}, {1, "NSApplication.ModalResponse.OK"},
+        {1000, "NSApplication.ModalResponse.alertFirstButtonReturn"},
+        {1001, "NSApplication.ModalResponse.alertSecondButtonReturn"},
+        {1002, "NSApplication.ModalResponse.alertThirdButtonReturn"},
+        {-1002, "NSApplication.ModalResponse.`continue`"}, {-1001, "NSApplication.ModalResponse.abort"},
+        {-1000, "NSApplication.ModalResponse.stop"}, {7, "Other situation——default"}};
+    for (auto [response, name] : names)
+        EXPECT_EQ(MacOSKit::responseName(response), QString::fromUtf8(name));
+}
+
+TEST(MacOSKit, RelaunchSyncsFirstAndKeepsRunningWhenTheNewProcessFails) {
+    CapturingPresenter alerts;
+    int exited = -1;
+    QStringList started;
+    bool flushed = false;
+    MacOSKit::addFlushBeforeExit([&] { flushed = true; });
+    MacOSKit::setRelaunchHooks({[&](const QString& program, const QStringList&, QString* error) {
+                                    started << program;
+                                    *error = QStringLiteral("no such program");
+                                    return false;
+                                },
+                                [&](int status) { exited = status; }});
+    KitKeys::sysDevKitActive().set(true);
+    MacOSKit::relaunch();
+    EXPECT_TRUE(flushed);
+    EXPECT_EQ(exited, -1);
+    EXPECT_EQ(started, QStringList{QCoreApplication::applicationFilePath()});
+    // What the new instance will read is already on disk.
+    EXPECT_EQ(QSettings(Defaults::shared().fileName(), QSettings::IniFormat).value(QStringLiteral("sys_dev_kit_active")).toString(),
+              QStringLiteral("true"));
+    ASSERT_TRUE(corvane::test::waitUntil([&] { return alerts.shown.size() == 1; }));
+    EXPECT_TRUE(alerts.shown[0].spec.informativeText.contains(QStringLiteral("no such program")));
+
+    MacOSKit::setRelaunchHooks({[](const QString&, const QStringList&, QString*) { return true; },
+                                [&](int status) { exited = status; }});
+    MacOSKit::relaunch();
+    EXPECT_EQ(exited, 0);
+    MacOSKit::setRelaunchHooks({});
+    KitKeys::sysDevKitActive().reset();
+}
