@@ -4,6 +4,21 @@
 #include <QStringEncoder>
 
 namespace corvane {
+namespace {
+
+// The encoders hold a trailing high surrogate back as state instead of reporting it.
+bool hasLoneSurrogate(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 std::optional<TextEncoding> TextEncoding::detect(const QByteArray& data)
 {
@@ -29,8 +44,10 @@ std::optional<QString> TextEncoding::decode(const QByteArray& data) const
 
 std::optional<QByteArray> TextEncoding::encode(const QString& text) const
 {
-    const auto flags = writeBom_ ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default;
-    QStringEncoder encoder(name_.constData(), flags | QStringConverter::Flag::Stateless);
+    if (hasLoneSurrogate(text))
+        return std::nullopt;
+    // Not stateless: a stateless Latin-1 encoder stops counting the characters it can't write.
+    QStringEncoder encoder(name_.constData(), writeBom_ ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
     if (!encoder.isValid())
         return std::nullopt;
     QByteArray data = encoder.encode(text);
