@@ -17,9 +17,19 @@ from onnx import TensorProto, helper, numpy_helper
 OPSET = 13
 
 
-def save(folder, name, nodes, inputs, outputs, inits=(), meta=None):
+def with_kernel_shapes(nodes, inits):
+    """OpenCV's importer needs kernel_shape on every Conv."""
+    shapes = {t.name: list(t.dims) for t in inits}
+    for n in nodes:
+        if n.op_type == "Conv" and not any(a.name == "kernel_shape" for a in n.attribute):
+            n.attribute.append(helper.make_attribute("kernel_shape", shapes[n.input[1]][2:]))
+    return nodes
+
+
+def save(folder, name, nodes, inputs, outputs, inits=(), meta=None, opset=OPSET):
+    nodes = with_kernel_shapes(nodes, inits)
     graph = helper.make_graph(nodes, name, inputs, outputs, list(inits))
-    model = helper.make_model(graph, opset_imports=[helper.make_opsetid("", OPSET)])
+    model = helper.make_model(graph, opset_imports=[helper.make_opsetid("", opset)])
     model.ir_version = 7
     for k, v in (meta or {}).items():
         entry = model.metadata_props.add()
@@ -95,11 +105,11 @@ def sketch(folder):
     w = np.full((1, 3, 1, 1), 2.0 / 3.0, np.float32)
     nodes = [
         helper.make_node("Conv", ["x", "w", "b"], ["g"]),
-        helper.make_node("Squeeze", ["g", "axes"], ["y"]),
+        helper.make_node("Squeeze", ["g"], ["y"], axes=[1]),
     ]
-    axes = numpy_helper.from_array(np.array([1], np.int64), "axes")
+    # Opset 11: OpenCV imports Squeeze only with its axes as an attribute.
     save(folder, "TestSketch", nodes, [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, "h", "w"])],
-         [init("w", w), init("b", [-1.0]), axes])
+         [init("w", w), init("b", [-1.0])], opset=11)
 
 
 def mask(folder):

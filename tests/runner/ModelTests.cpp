@@ -1,0 +1,278 @@
+// Model compilation, loading with tiles, and the conversion path of each model
+// family on small generated models and pictures.
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "ModelTestSupport.h"
+#include "TesselKit/foundation/TextError.h"
+#include "runner/FrameConverter.h"
+#include "runner/ImageColorizer.h"
+#include "runner/ModelChoice.h"
+#include "runner/OnnxModel.h"
+#include "runner/RunnerTexts.h"
+#include "store/LogMan.h"
+
+using namespace corvane;
+
+namespace {
+
+QString models() { return AIKit::modelsFolderPath(); }
+
+VProject projectWith(const QString& key, ModelProcessType type, double fixedWidth = 512) {
+    VProject p;
+    p.pid = "20260101-testproject";
+    p.aiModel = RModel(key, ModelState::downloaded, key + ".onnx", "1 MB", type, fixedWidth);
+    p.quality = "0.9";
+    return p;
+}
+
+cv::Mat gradient(int w, int h) {
+    cv::Mat m(h, w, CV_8UC3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            m.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(x * 255 / std::max(1, w - 1)), uchar(y * 255 / std::max(1, h - 1)), 128);
+    return m;
+}
+
+double maxDiff(const cv::Mat& a, const cv::Mat& b) {
+    cv::Mat d;
+    cv::absdiff(a, b, d);
+    double mx = 0;
+    cv::minMaxLoc(d.reshape(1), nullptr, &mx);
+    return mx;
+}
+
+cv::Mat convert(const VProject& p, const cv::Mat& frame) {
+    FrameConverter conv(p, 1.0f, std::make_shared<LogMan>("runner-model-test"));
+    return conv.convertImage(frame, "file:///frame.jpg");
+}
+
+QString thrownBy(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const tessel::TextError& e) {
+        return e.text();
+    }
+    return "nothing thrown";
+}
+
+}  // namespace
+
+TEST(AIKit, CompilesIntoAFolderWithMetaAndRemovesTheSource) {
+    ASSERT_EQ(test::installModel("TestTile2x", "CompileTile"), "");
+    const QString compiled = models() + "/CompileTile.onnxc";
+    EXPECT_TRUE(QFile::exists(compiled + "/model.onnx"));
+    EXPECT_FALSE(QFile::exists(models() + "/CompileTile.onnx"));
+    const auto meta = ModelMeta::read(compiled);
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->inputs.front().name, "x");
+    EXPECT_EQ(meta->inputs.front().shape, (std::vector<qint64>{1, 3, 64, 64}));
+    EXPECT_EQ(meta->tile, 64);
+    EXPECT_EQ(meta->overlap, 8);
+    EXPECT_DOUBLE_EQ(meta->scale, 2);
+    EXPECT_EQ(meta->sha256.size(), 64);
+    EXPECT_EQ(meta->size, QFileInfo(compiled + "/model.onnx").size());
+
+    ASSERT_EQ(test::installModel("TestFree4x", "CompileFree"), "");
+    const auto free = ModelMeta::read(models() + "/CompileFree.onnxc");
+    EXPECT_EQ(free->inputs.front().shape, (std::vector<qint64>{1, 3, -1, -1}));
+    EXPECT_DOUBLE_EQ(free->scale, 4);   // measured on the trial run
+}
+
+TEST(AIKit, RefusesBrokenMissingAndAlreadyCompiledModels) {
+    QFile::copy(CORVANE_TEST_MODELS "/TestBroken.onnx", models() + "/Broken.onnx");
+    EXPECT_NE(AIKit::compileModel("Broken"), "");
+    EXPECT_FALSE(QFileInfo::exists(models() + "/Broken.onnxc"));
+    EXPECT_TRUE(QFile::exists(models() + "/Broken.onnx"));
+
+    EXPECT_NE(AIKit::compileModel("NoSuchModel"), "");
+
+    ASSERT_EQ(test::installModel("TestIdentity", "Twice"), "");
+    QFile::copy(CORVANE_TEST_MODELS "/TestIdentity.onnx", models() + "/Twice.onnx");
+    EXPECT_NE(AIKit::compileModel("Twice"), "");
+    EXPECT_TRUE(QFile::exists(models() + "/Twice.onnx"));
+    EXPECT_NE(AIKit::compileModel("../escape"), "");
+}
+
+TEST(OnnxModel, TilesGiveTheSamePictureAsOnePass) {
+    ASSERT_EQ(test::installModel("TestFree4x", "TileFree"), "");
+    auto model = OnnxModel::load(models() + "/TileFree.onnxc");
+    ASSERT_TRUE(model);
+    cv::Mat rgb;
+    gradient(150, 97).convertTo(rgb, CV_32FC3, 1 / 255.0);
+    const cv::Mat whole = model->runImage(rgb);
+    EXPECT_EQ(model->lastTileCount(), 1);
+    model->setPassLimits(64 * 64, 1 << 30);
+    const cv::Mat tiled = model->runImage(rgb);
+    EXPECT_GT(model->lastTileCount(), 4);
+    ASSERT_EQ(tiled.size(), cv::Size(600, 388));
+    EXPECT_LT(maxDiff(whole, tiled), 1e-5);
+
+    // A model of fixed input runs over its tiles, also for a frame smaller than one.
+    ASSERT_EQ(test::installModel("TestTile2x", "TileFixed"), "");
+    auto fixed = OnnxModel::load(models() + "/TileFixed.onnxc");
+    for (cv::Size size : {cv::Size(150, 97), cv::Size(40, 30)}) {
+        cv::Mat in;
+        gradient(size.width, size.height).convertTo(in, CV_32FC3, 1 / 255.0);
+        const cv::Mat out = fixed->runImage(in);
+        cv::Mat expected;
+        cv::resize(in, expected, {}, 2, 2, cv::INTER_NEAREST);
+        ASSERT_EQ(out.size(), expected.size());
+        EXPECT_LT(maxDiff(out, expected), 1e-5) << size.width;
+    }
+    EXPECT_FALSE(OnnxModel::load(models() + "/NoSuch.onnxc"));
+}
+
+TEST(ModelChoice, PicksTheFileForTheProjectsOptions) {
+    auto p = projectWith("pen1", ModelProcessType::code);
+    struct Sketch { SketchThicknessMode mode; qint64 width; const char* file; };
+    for (const Sketch s : {Sketch{SketchThicknessMode::auto_, 512, "pen1_256.onnxc"}, Sketch{SketchThicknessMode::auto_, 513, "pen1_512.onnxc"},
+                           Sketch{SketchThicknessMode::auto_, 1024, "pen1_512.onnxc"}, Sketch{SketchThicknessMode::auto_, 1025, "pen1_1024.onnxc"},
+                           Sketch{SketchThicknessMode::thin, 100, "pen1_1024.onnxc"}, Sketch{SketchThicknessMode::thick, 4000, "pen1_256.onnxc"}}) {
+        p.ui_sketch = s.mode;
+        p.width = s.width;
+        EXPECT_EQ(compiledModelName(p), s.file) << s.width;
+    }
+    auto anime = projectWith("animegan", ModelProcessType::code);
+    anime.ui_cartoonStyle = AnimeStyleModel::azure;
+    anime.ui_cartoonSize = AnimeStyleSize::detail;
+    EXPECT_EQ(compiledModelName(anime), "anime_Azure_v2_1536_colorful.onnxc");
+    anime.ui_cartoonStyle = AnimeStyleModel::ochre;
+    anime.ui_cartoonSize = AnimeStyleSize::fast;
+    EXPECT_EQ(compiledModelName(anime), "anime_ochre_v2_512_colorful.onnxc");
+    anime.ui_cartoonStyle = AnimeStyleModel::b;
+    EXPECT_EQ(compiledModelName(anime), "animeganB.onnxc");
+    anime.ui_cartoonStyle = AnimeStyleModel::a;
+    anime.ui_cartoonSize = AnimeStyleSize::detail;
+    EXPECT_EQ(animeSide(anime), 2048);
+    EXPECT_EQ(compiledModelName(projectWith("ZeroDCE", ModelProcessType::fixedSizeInOut)), "ZeroDCE.onnxc");
+    EXPECT_EQ(compiledModelName(projectWith("colorizerA", ModelProcessType::code)), "");
+    EXPECT_EQ(compiledModelName(projectWith("../x", ModelProcessType::code)), "");
+}
+
+TEST(FrameConverter, FixedAndFreeSizeModelsGiveTheRightSizeAndValues) {
+    ASSERT_EQ(test::installModel("TestInvert32", "Invert32"), "");
+    ASSERT_EQ(test::installModel("TestFree4x", "Free4x"), "");
+    ASSERT_EQ(test::installModel("TestTile2x", "Tile2x"), "");
+    const cv::Mat flat(61, 97, CV_8UC3, cv::Scalar(50, 100, 200));
+
+    const cv::Mat inverted = convert(projectWith("Invert32", ModelProcessType::fixedSizeInOut, 32), flat);
+    ASSERT_EQ(inverted.size(), flat.size());
+    EXPECT_LE(maxDiff(inverted, cv::Mat(flat.size(), CV_8UC3, cv::Scalar(205, 155, 55))), 2);
+
+    const cv::Mat frame = gradient(97, 61);
+    const cv::Mat big = convert(projectWith("Free4x", ModelProcessType::freeInOut), frame);
+    cv::Mat expected;
+    cv::resize(frame, expected, {}, 4, 4, cv::INTER_NEAREST);
+    ASSERT_EQ(big.size(), expected.size());
+    EXPECT_LE(maxDiff(big, expected), 1);
+
+    const cv::Mat twice = convert(projectWith("Tile2x", ModelProcessType::freeInOut), frame);
+    cv::resize(frame, expected, {}, 2, 2, cv::INTER_NEAREST);
+    ASSERT_EQ(twice.size(), expected.size());
+    EXPECT_LE(maxDiff(twice, expected), 1);
+}
+
+TEST(FrameConverter, SketchAndAnimeModelsComeBackAtTheFrameSize) {
+    ASSERT_EQ(test::installModel("TestSketch", "pen1_256"), "");
+    ASSERT_EQ(test::installModel("TestIdentity", "animeganA"), "");
+    ASSERT_EQ(test::installModel("TestAnime4D", "anime_ochre_v2_512_colorful"), "");
+    const cv::Mat flat(70, 130, CV_8UC3, cv::Scalar(90, 90, 90));
+
+    auto sketch = projectWith("pen1", ModelProcessType::code);
+    sketch.width = 130;
+    const cv::Mat drawn = convert(sketch, flat);
+    ASSERT_EQ(drawn.size(), flat.size());
+    EXPECT_LE(maxDiff(drawn, flat), 2);
+
+    auto anime = projectWith("animegan", ModelProcessType::code);
+    anime.ui_cartoonSize = AnimeStyleSize::fast;
+    for (AnimeStyleModel style : {AnimeStyleModel::a, AnimeStyleModel::ochre}) {
+        anime.ui_cartoonStyle = style;
+        const cv::Mat out = convert(anime, flat);
+        ASSERT_EQ(out.size(), flat.size());
+        EXPECT_LE(maxDiff(out, flat), 2) << int(style);
+    }
+}
+
+TEST(FrameConverter, BackgroundRemovalKeepsTheSubjectOverEachBackground) {
+    ASSERT_EQ(test::installModel("TestMask", "u2net"), "");
+    // Left half red (the mask model's subject), right half blue.
+    cv::Mat frame(64, 128, CV_8UC3, cv::Scalar(255, 0, 0));
+    frame(cv::Rect(0, 0, 64, 64)).setTo(cv::Scalar(0, 0, 255));
+    auto p = projectWith("u2net", ModelProcessType::code);
+
+    const cv::Mat transparent = convert(p, frame);
+    ASSERT_EQ(transparent.type(), CV_8UC4);
+    EXPECT_EQ(transparent.at<cv::Vec4b>(32, 10), cv::Vec4b(0, 0, 255, 255));
+    EXPECT_EQ(transparent.at<cv::Vec4b>(32, 120)[3], 0);
+
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("bg.png");
+    cv::imwrite(picture.toStdString(), cv::Mat(30, 40, CV_8UC3, cv::Scalar(0, 255, 0)));
+    p.bg_replace = QUrl::fromLocalFile(picture).toString();
+    const cv::Mat replaced = convert(p, frame);
+    EXPECT_EQ(replaced.at<cv::Vec4b>(32, 120), cv::Vec4b(0, 255, 0, 255));
+    EXPECT_EQ(replaced.at<cv::Vec4b>(32, 10), cv::Vec4b(0, 0, 255, 255));
+
+    p.bg_replace = dir.filePath("gone.png");
+    EXPECT_EQ(convert(p, frame).at<cv::Vec4b>(32, 120)[3], 0);
+
+    p.bg_replace.reset();
+    p.bg_blur_radius = 2.25f;
+    const cv::Mat blurredOwn = convert(p, frame);
+    EXPECT_EQ(blurredOwn.at<cv::Vec4b>(32, 120), cv::Vec4b(255, 0, 0, 255));
+    EXPECT_EQ(blurredOwn.at<cv::Vec4b>(32, 10), cv::Vec4b(0, 0, 255, 255));
+}
+
+TEST(FrameConverter, ColorizerKeepsTheLightnessAndAddsThePredictedColour) {
+    ASSERT_EQ(test::installModel("colorizerA", "colorizerA"), "");
+    const cv::Mat gray(90, 160, CV_8UC3, cv::Scalar(128, 128, 128));
+    ImageColorizer colorizer;
+    const auto colored = colorizer.colorize(gray);
+    ASSERT_TRUE(colored);
+    ASSERT_EQ(colored->size(), gray.size());
+    const LabPlanes in = LabImage::toLab(gray), out = LabImage::toLab(*colored);
+    EXPECT_NEAR(out.L.at<float>(45, 80), in.L.at<float>(45, 80), 2.0);
+    // The test model predicts a = 0.4 L - 20 and b = 30.
+    EXPECT_NEAR(out.a.at<float>(45, 80), 0.4 * in.L.at<float>(45, 80) - 20, 3.0);
+    EXPECT_NEAR(out.b.at<float>(45, 80), 30, 3.0);
+}
+
+TEST(FrameConverter, FailuresLeaveTheFrameWithoutAFile) {
+    QTemporaryDir dir;
+    const QString src = dir.filePath("0001.jpg");
+    cv::imwrite(src.toStdString(), gradient(40, 30));
+    const VTask task{1, QUrl::fromLocalFile(src)};
+    auto log = std::make_shared<LogMan>("runner-model-test");
+
+    FrameConverter missing(projectWith("NotInstalled", ModelProcessType::freeInOut), 1.0f, log);
+    EXPECT_EQ(thrownBy([&] { missing.processFrame(task); }), tr_("textCantInitAIModel"));
+    FrameConverter none(VProject{}, 1.0f, log);
+    EXPECT_EQ(thrownBy([&] { none.processFrame(task); }), tr_("textCantInitAIModel"));
+
+    ASSERT_EQ(test::installModel("TestIdentity", "CodeUnknown"), "");
+    FrameConverter unknown(projectWith("CodeUnknown", ModelProcessType::code), 1.0f, log);
+    EXPECT_TRUE(thrownBy([&] { unknown.processFrame(task); }).startsWith(tr_("textUnableProcessToImageResult")));
+
+    ASSERT_EQ(test::installModel("TestIdentity", "Ident"), "");
+    FrameConverter ok(projectWith("Ident", ModelProcessType::freeInOut), 0.5f, log);
+    const VTask unreadable{2, QUrl::fromLocalFile(dir.filePath("0002.jpg"))};
+    EXPECT_TRUE(thrownBy([&] { ok.processFrame(unreadable); }).startsWith(tr_("textCantInitImage")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("0002_.jpg")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"0001.jpg"});
+
+    ok.processFrame(task);
+    const cv::Mat written = cv::imread(dir.filePath("0001_.jpg").toStdString());
+    EXPECT_EQ(written.size(), cv::Size(20, 15));   // scaled by the rescale factor
+
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    EXPECT_TRUE(thrownBy([&] { ok.processFrame(task); }).startsWith(tr_("textCantWriteFrame")) || geteuid() == 0);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
