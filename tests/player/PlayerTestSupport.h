@@ -33,7 +33,8 @@ public:
         PlayerConsole::setSink([this](const QString& line) { console.append(line); });
     }
     ~PlayerEnvironment() {
-        Utility::setAlertPresenter({});
+        // An alert still queued must never open a modal dialog in a test.
+        Utility::setAlertPresenter([](const AlertRequest&) { return false; });
         PlayerConsole::setSink({});
     }
     int alertCount(const QString& key) const {
