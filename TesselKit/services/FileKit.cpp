@@ -220,7 +220,7 @@ bool FileKit::removeDirectory(const std::optional<QString>& path) {
     if (!info.exists())
         return false;
     if (!info.isDir()) {
-        printLine(QStringLiteral("not a directory ") + QUrl::fromLocalFile(info.absoluteFilePath()).toString());
+        printLine(QStringLiteral("not a directory ") + QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded));
         return false;
     }
     // A link to a folder: the link goes, never the folder behind it.
