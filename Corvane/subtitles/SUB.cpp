@@ -62,28 +62,27 @@ std::optional<SubtitlesTime> timeOfFrame(double frame, double framerate)
     return SubtitlesTime(seconds);
 }
 
-// Formatting codes such as {y:i}, {c:$0000FF} or {f:Arial}: one letter and a colon.
-bool isControlCode(QStringView piece, qsizetype open, qsizetype* close)
+// Formatting codes such as {y:i}, {c:$0000FF} or {f:Arial}: one ASCII letter and a colon.
+bool opensControlCode(QStringView piece, qsizetype open)
 {
-    if (open + 2 >= piece.size() || !piece[open + 1].isLetter() || piece[open + 1].unicode() > 0x7f
-        || piece[open + 2] != u':')
-        return false;
-    const qsizetype end = piece.indexOf(u'}', open + 3);
-    if (end < 0)
-        return false;
-    *close = end;
-    return true;
+    return open + 2 < piece.size() && piece[open + 1].unicode() < 0x80 && piece[open + 1].isLetter()
+           && piece[open + 2] == u':';
 }
 
 // The text of a piece without its formatting codes; other braces and text stay as written.
 QString pieceText(QStringView piece)
 {
     QString text;
+    // The next "}" is looked up again only once passed, so a line of unclosed codes stays linear.
+    qsizetype nextClose = -2;  // -2: not looked up yet; -1: there is none
     for (qsizetype i = 0; i < piece.size(); ++i) {
-        qsizetype close = 0;
-        if (piece[i] == u'{' && isControlCode(piece, i, &close)) {
-            i = close;
-            continue;
+        if (piece[i] == u'{' && opensControlCode(piece, i)) {
+            if (nextClose != -1 && nextClose < i)
+                nextClose = piece.indexOf(u'}', i);
+            if (nextClose > i) {
+                i = nextClose;
+                continue;
+            }
         }
         text += piece[i];
     }

@@ -159,4 +159,7 @@ TEST(SubtitlesReaders, HostileLinesFinish)
         SCOPED_TRACE(c.extension);
         EXPECT_EQ(errorOf([&] { Subtitles::fromContent(c.input, c.extension); }), c.error);
     }
+    // Codes that never close are text, found without rescanning the line for each one.
+    const QString unclosed = "{1}{2}" + QString(digits).replace(u'7', QStringLiteral("{y:"));
+    EXPECT_EQ(Subtitles::fromContent(unclosed, "sub").cues.value(0).text.size(), unclosed.size() - 6);
 }
