@@ -95,6 +95,7 @@ TEST(StoreVersion, EverySeventhLaunchAsksTheStoreAndOffersTheUpdate) {
 }
 
 TEST(StoreVersion, AnswersWithoutAUsableVersionAreInvalid) {
+    TesselApp::setInfoDictionary({{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.9")}});
     for (const QByteArray& body : {QByteArray(R"({"results":[]})"), QByteArray(R"({"results":[{"version":2}]})")}) {
         LoopbackHttp store(200, body);
         KitKeys::storeLookupURL().set(store.base());
