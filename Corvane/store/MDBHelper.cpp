@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 
 #include "TesselKit/foundation/ResourceLocator.h"
 #include "TesselKit/services/TesselApp.h"
@@ -96,27 +97,30 @@ void MDBHelper::fixProjects() {
     }
 }
 
-void MDBHelper::installEmbeddedModels() {
+bool MDBHelper::installEmbeddedModels() {
+    return installEmbeddedModels(tessel::ResourceLocator::path(QStringLiteral("embed.models.zip")));
+}
+
+bool MDBHelper::installEmbeddedModels(const QString& archive) {
     auto& log = LogMan::shared();
     const QStringList& keys = embeddedModelKeys();
     const bool complete = std::all_of(keys.begin(), keys.end(), &MDBHelper::isCompiled);
     if (complete) {
         log.info(QStringLiteral("System embed ai model exist. Skip init"));
-        return;
+        return false;
     }
     log.info(QStringLiteral("System embed AI model not exist. Start init"));
-    const QString archive = tessel::ResourceLocator::path(QStringLiteral("embed.models.zip"));
-    if (archive.isEmpty()) {
+    if (archive.isEmpty() || !QFileInfo(archive).isFile()) {
         log.info(QStringLiteral("Embed embed.models.zip not exist.Please reinstall app"));
         if (const auto& alert = StoreServices::shared().showAlert)
             alert(QString(), storeText("textEmbedModelsMissing"));
-        return;
+        return false;
     }
     const QString folder = modelsFolder();
     if (const QString why = ZipExtractor::unzip(archive, folder); !why.isEmpty()) {
         log.error(why);
         report(why);
-        return;
+        return false;
     }
     QStringList missing;
     for (const QString& key : keys) {
@@ -139,6 +143,7 @@ void MDBHelper::installEmbeddedModels() {
     worker->setObjectName(QStringLiteral("embed-models"));
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
+    return true;
 }
 
 void MDBHelper::finishInstall() {

@@ -32,7 +32,10 @@ public:
 
     // Parts of the warm-up, in its order.
     void fixProjects();
-    void installEmbeddedModels();
+    // From "embed.models.zip" of the resources, or from the given archive.
+    // True when compilation was started (embeddedModelsInstalled follows).
+    bool installEmbeddedModels();
+    bool installEmbeddedModels(const QString& archive);
 
     // The built-in models, in compilation order.
     static const QStringList& embeddedModelKeys();

@@ -1,0 +1,276 @@
+// The start-up warm-up: project repair, catalogue seeding, the built-in models'
+// installation, and the archive checks of the extractor.
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <mutex>
+
+#include "StoreFixture.h"
+#include "ZipMaker.h"
+#include "store/LogMan.h"
+#include "store/ZipExtractor.h"
+#include "support/TestSupport.h"
+
+namespace corvane::test {
+namespace {
+
+QString readAll(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+void writeFile(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QString logText() {
+    LogMan::shared().flush();
+    return readAll(LogMan::shared().logFileURL());
+}
+
+class WarmUpTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        QDir(modelsFolder()).removeRecursively();
+        QDir().mkpath(modelsFolder());
+        // A compiler that moves "K.onnx" into "K.onnxc/" as the real one does.
+        StoreServices::shared().compileModel = [this](const QString& key) -> QString {
+            {
+                std::lock_guard lock(mutex_);
+                compiled_ << key;
+            }
+            if (failCompile_)
+                return QStringLiteral("OpenCV can't read the model");
+            const QString dir = modelsFolder() + QLatin1Char('/');
+            if (!QFile::exists(dir + key + QStringLiteral(".onnx")))
+                return QStringLiteral("no source");
+            QDir().mkpath(dir + key + QStringLiteral(".onnxc"));
+            QFile::rename(dir + key + QStringLiteral(".onnx"), dir + key + QStringLiteral(".onnxc/model.onnx"));
+            writeFile(dir + key + QStringLiteral(".onnxc/meta.json"), "{}");
+            return {};
+        };
+        StoreServices::shared().reportError = [this](const QString& d) { reports_ << d; };
+        StoreServices::shared().showAlert = [this](const QString&, const QString& m) { alerts_ << m; };
+    }
+    void installCompiled(const QStringList& keys) {
+        for (const QString& key : keys) {
+            writeFile(modelsFolder() + QLatin1Char('/') + key + QStringLiteral(".onnxc/model.onnx"), "net");
+            writeFile(modelsFolder() + QLatin1Char('/') + key + QStringLiteral(".onnxc/meta.json"), "{}");
+        }
+    }
+    QString builtInArchive(std::vector<ZipEntry> extra = {}) {
+        std::vector<ZipEntry> entries{{QStringLiteral("Resr.onnx"), "resr"},
+                                      {QStringLiteral("ResrNDN.onnx"), "ndn"},
+                                      {QStringLiteral("ResrAni.onnx"), "ani"},
+                                      {QStringLiteral("__MACOSX/"), {}},
+                                      {QStringLiteral("__MACOSX/._Resr.onnx"), "junk"}};
+        entries.insert(entries.end(), extra.begin(), extra.end());
+        const QString path = tempPath(QStringLiteral("embed.models.zip"));
+        makeZip(path, entries);
+        return path;
+    }
+    // Runs the installation and waits for its end; false when it reported none.
+    std::optional<bool> install(const QString& archive) {
+        QSignalSpy done(&MDBHelper::shared(), &MDBHelper::embeddedModelsInstalled);
+        if (!MDBHelper::shared().installEmbeddedModels(archive))
+            return std::nullopt;
+        if (!waitUntil([&] { return done.count() > 0; }, std::chrono::seconds(5)))
+            return std::nullopt;
+        return done[0][0].toBool();
+    }
+
+    std::mutex mutex_;
+    QStringList compiled_, reports_, alerts_;
+    bool failCompile_ = false;
+};
+
+TEST_F(WarmUpTest, RepairsLeftoverProjectsAndIsStableOnTheSecondRun) {
+    installCompiled(MDBHelper::embeddedModelKeys());
+    ModelDBHelper::initAIModels();
+    const QDateTime t0 = QDateTime::currentDateTimeUtc().addSecs(-100);
+    VProject running = addProject(ProjectState::running, 0, t0);
+    {
+        WriteTransaction txn;
+        running.finish_frames = 120;
+        running.real_frames = 300;
+        txn.update(running);
+    }
+    const VProject framed = addProject(ProjectState::framed, 0, t0.addSecs(1));
+    const VProject extract = addProject(ProjectState::extract, 0, t0.addSecs(2));
+    const VProject combine = addProject(ProjectState::combine, 0, t0.addSecs(3));
+    const VProject deleted = addProject(ProjectState::deleted, 0, t0.addSecs(4));
+    const VProject finished = addProject(ProjectState::finish, 7, t0.addSecs(5));
+    const VProject stopped = addProject(ProjectState::stop, 3, t0.addSecs(6));
+
+    MDBHelper::shared().warmUp();
+
+    struct Expect {
+        const VProject& project;
+        ProjectState state;
+        OrderGroup group;
+        qint64 orderNum;
+    };
+    const Expect expected[] = {
+        {running, ProjectState::pause, OrderGroup::runnable, 0},
+        {framed, ProjectState::pause, OrderGroup::runnable, 0},
+        {extract, ProjectState::extract, OrderGroup::runnable, 0},
+        {combine, ProjectState::combine, OrderGroup::runnable, 0},
+        {finished, ProjectState::finish, OrderGroup::finish, 0},
+        {stopped, ProjectState::stop, OrderGroup::stop, 3},
+    };
+    for (const Expect& e : expected) {
+        const auto now = db().thaw(e.project);
+        ASSERT_TRUE(now) << e.project.pid.toStdString();
+        EXPECT_EQ(now->state, e.state) << e.project.displayName().toStdString();
+        EXPECT_EQ(now->order_group, e.group) << e.project.displayName().toStdString();
+        EXPECT_EQ(now->order_num, e.orderNum) << e.project.displayName().toStdString();
+    }
+    EXPECT_FALSE(db().thaw(deleted));
+    EXPECT_EQ(db().thaw(running)->finish_frames, 120);
+    EXPECT_EQ(db().thaw(running)->real_frames, 300);
+    EXPECT_TRUE(logText().contains(QStringLiteral("fixed video ") + running.displayName()
+                                   + QStringLiteral(" state to 'pause'")));
+
+    const auto projectsBefore = db().projects();
+    const auto modelsBefore = db().models();
+    QSignalSpy projectsChanged(&db(), &Database::projectsChanged);
+    QSignalSpy modelsChanged(&db(), &Database::modelsChanged);
+    MDBHelper::shared().warmUp();
+    EXPECT_EQ(projectsChanged.count(), 0);
+    EXPECT_EQ(modelsChanged.count(), 0);
+    EXPECT_EQ(db().models(), modelsBefore);
+    const auto projectsAfter = db().projects();
+    ASSERT_EQ(projectsAfter.size(), projectsBefore.size());
+    for (size_t i = 0; i < projectsAfter.size(); ++i)
+        EXPECT_TRUE(projectsAfter[i].samePersistedFields(projectsBefore[i]));
+}
+
+TEST_F(WarmUpTest, SeedingFillsTheCatalogueAndAddsMissingRows) {
+    ModelDBHelper::initAIModels();
+    const auto models = db().models();
+    const QStringList keys{"Resr", "ResrNDN", "ResrAni", "colorizerA", "u2net", "pen1", "animegan", "ZeroDCE",
+                           "StableLLVE", "bsrgan", "aesrgan", "MMRealSRGAN"};
+    ASSERT_EQ(models.size(), 12u);
+    for (size_t i = 0; i < models.size(); ++i) {
+        EXPECT_EQ(models[i].modelKey, keys[int(i)]);
+        EXPECT_EQ(models[i].mOrder, qint64(i));
+        EXPECT_EQ(models[i].fileName, keys[int(i)] + QStringLiteral(".onnx"));
+        EXPECT_EQ(models[i].state, i < 3 ? ModelState::embed : ModelState::notDownload);
+    }
+    EXPECT_EQ(models[9].fixedWidth, 2048);
+    EXPECT_EQ(models[0].fixedWidth, 0);
+    EXPECT_EQ(models[7].processType, ModelProcessType::fixedSizeInOut);
+
+    // A database of an earlier version: only some rows, one downloaded, an old size.
+    MDBHelper::shared().useFile(tempPath(QStringLiteral("partial.sqlite")));
+    RModel resr = ModelDBHelper::catalogue()[0];
+    RModel anime = ModelDBHelper::catalogue()[6];
+    anime.state = ModelState::downloaded;
+    anime.fileSize = QStringLiteral("22 MB");
+    anime.progress = 1;
+    {
+        WriteTransaction txn;
+        txn.add(resr);
+        txn.add(anime);
+    }
+    ModelDBHelper::initAIModels();
+    ModelDBHelper::updateAIModelSizes();
+    ASSERT_EQ(db().models().size(), 12u);
+    const auto storedAnime = db().modelByKey(QStringLiteral("animegan"));
+    EXPECT_EQ(storedAnime->key, anime.key);
+    EXPECT_EQ(storedAnime->state, ModelState::downloaded);
+    EXPECT_EQ(storedAnime->progress, 1.f);
+    EXPECT_EQ(storedAnime->fileSize, QStringLiteral("69 MB"));
+    EXPECT_TRUE(db().modelByKey(QStringLiteral("colorizerA")));
+}
+
+TEST_F(WarmUpTest, InstallsTheBuiltInModelsAfterCompiling) {
+    const auto ok = install(builtInArchive());
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(*ok);
+    EXPECT_EQ(compiled_, MDBHelper::embeddedModelKeys());
+    for (const QString& key : MDBHelper::embeddedModelKeys()) {
+        EXPECT_TRUE(MDBHelper::isCompiled(key)) << key.toStdString();
+        EXPECT_FALSE(QFile::exists(modelsFolder() + QLatin1Char('/') + key + QStringLiteral(".onnx")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(modelsFolder() + QStringLiteral("/__MACOSX")));
+    EXPECT_TRUE(reports_.isEmpty());
+    EXPECT_TRUE(logText().contains(QStringLiteral("Init system model finished")));
+
+    compiled_.clear();
+    EXPECT_FALSE(install(builtInArchive())) << "a complete installation is skipped";
+    EXPECT_TRUE(compiled_.isEmpty());
+}
+
+TEST_F(WarmUpTest, RepairsAnInstallationCutShort) {
+    installCompiled({QStringLiteral("Resr")});
+    writeFile(modelsFolder() + QStringLiteral("/ResrNDN.onnxc/model.onnx"), "half");  // no meta.json
+    const auto ok = install(builtInArchive());
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(*ok);
+    EXPECT_EQ(compiled_, (QStringList{QStringLiteral("ResrNDN"), QStringLiteral("ResrAni")}));
+    EXPECT_FALSE(QFile::exists(modelsFolder() + QStringLiteral("/Resr.onnx")));
+    EXPECT_EQ(readAll(modelsFolder() + QStringLiteral("/Resr.onnxc/model.onnx")), QStringLiteral("net"));
+}
+
+TEST_F(WarmUpTest, FailuresAreReportedAndTheStartGoesOn) {
+    failCompile_ = true;
+    const auto ok = install(builtInArchive());
+    ASSERT_TRUE(ok);
+    EXPECT_FALSE(*ok);
+    EXPECT_TRUE(reports_.contains(QStringLiteral("Init system model fail")));
+
+    reports_.clear();
+    MDBHelper::shared().installEmbeddedModels(tempPath(QStringLiteral("missing.zip")));
+    ASSERT_EQ(alerts_.size(), 1);
+    EXPECT_TRUE(alerts_[0].contains(QStringLiteral("upgrade")));
+    EXPECT_TRUE(reports_.isEmpty());
+}
+
+TEST_F(WarmUpTest, UnsafeArchiveEntriesWriteNothing) {
+    const QString outside = QFileInfo(modelsFolder()).path() + QStringLiteral("/x");
+    QFile::remove(outside);
+    const std::vector<std::vector<ZipEntry>> archives{
+        {{QStringLiteral("../x"), "escaped"}},
+        {{QStringLiteral("sub/../../x"), "escaped"}},
+        {{QStringLiteral("/tmp/corvane-absolute-x"), "absolute"}},
+        {{QStringLiteral("link"), "/etc", true}},
+    };
+    for (const auto& bad : archives) {
+        QDir(modelsFolder()).removeRecursively();
+        reports_.clear();
+        EXPECT_FALSE(install(builtInArchive(bad))) << bad[0].name.toStdString();
+        ASSERT_EQ(reports_.size(), 1) << bad[0].name.toStdString();
+        EXPECT_TRUE(reports_[0].contains(bad[0].name)) << reports_[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(outside));
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/corvane-absolute-x")));
+        EXPECT_FALSE(QFileInfo::exists(modelsFolder() + QStringLiteral("/Resr.onnx"))) << "nothing is unpacked";
+        EXPECT_TRUE(compiled_.isEmpty());
+    }
+}
+
+TEST_F(WarmUpTest, DamagedEntryFailsItsCrcCheck) {
+    const QString path = tempPath(QStringLiteral("damaged.zip"));
+    makeZip(path, {{QStringLiteral("Resr.onnx"), QByteArray(4096, 'a')}});
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const int at = bytes.indexOf(QByteArray(64, 'a'));
+    ASSERT_GE(at, 0);
+    bytes[at + 10] = 'b';
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    const QString why = ZipExtractor::unzip(path, tempPath(QStringLiteral("out")));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("out/Resr.onnx"))));
+    EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("out/Resr.onnx.part"))));
+}
+
+}  // namespace
+}  // namespace corvane::test
