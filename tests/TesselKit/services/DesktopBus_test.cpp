@@ -64,8 +64,12 @@ protected:
         QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-desktop"));
         bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), notifications, QDBusConnection::ExportAllSlots);
         bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), screenSaver, QDBusConnection::ExportAllSlots);
-        bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
-        bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver"));
+        // Other test programs on the same bus may hold the names: queue for them.
+        for (const QString name : {QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("org.freedesktop.ScreenSaver")}) {
+            bus.interface()->registerService(name, QDBusConnectionInterface::QueueService,
+                                             QDBusConnectionInterface::DontAllowReplacement);
+            corvane::test::waitUntil([&] { return bus.interface()->serviceOwner(name).value() == bus.baseService(); });
+        }
     }
     void SetUp() override {
         if (!thread)
