@@ -10,6 +10,8 @@
 
 #include "store/Store.h"
 #include "store/StoreServices.h"
+#include "TesselKit/services/Identifiers.h"
+#include "TesselKit/services/TesselApp.h"
 
 namespace corvane::test {
 
