@@ -175,10 +175,7 @@ public:
         while (i < n && static_cast<int>(values_.size()) < count_) {
             const qint64 room = binEnd_ - seen_;
             const size_t take = static_cast<size_t>(std::min<qint64>(room, static_cast<qint64>(n - i)));
-            double sum = 0;
-            for (size_t k = 0; k < take; ++k)
-                sum += table_[samples[i + k] + 32768];
-            sum_ += sum;
+            sum_ += sumOf(samples + i, take);
             seen_ += static_cast<qint64>(take);
             i += take;
             if (seen_ == binEnd_)
@@ -201,6 +198,22 @@ public:
     qint64 seen() const { return seen_; }
 
 private:
+    // Four running sums, so the adds do not wait on one another.
+    double sumOf(const int16_t* s, size_t n) const {
+        const float* t = table_.data() + 32768;
+        double a = 0, b = 0, c = 0, d = 0;
+        size_t k = 0;
+        for (; k + 4 <= n; k += 4) {
+            a += t[s[k]];
+            b += t[s[k + 1]];
+            c += t[s[k + 2]];
+            d += t[s[k + 3]];
+        }
+        for (; k < n; ++k)
+            a += t[s[k]];
+        return (a + b) + (c + d);
+    }
+
     qint64 endOf(qint64 j) const {
         if (total_ < count_)
             return j + 1;
