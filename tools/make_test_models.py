@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the small ONNX models the runner's tests and benchmarks use.
 
-Usage: make_test_models.py OUTPUT_FOLDER [--bench]
+Usage: make_test_models.py OUTPUT_FOLDER
 
 Every model follows the runner's tensor convention (NCHW float32 RGB in [0, 1]
 for images) and uses only operators OpenCV 4.6 imports. Weights are fixed, so
@@ -165,10 +165,8 @@ def bench_esr(folder, free):
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
-    if "--bench" in sys.argv:
-        bench_esr(folder, free=True)
-        bench_esr(folder, free=False)
-        return
+    bench_esr(folder, free=True)
+    bench_esr(folder, free=False)
     for make in (free4x, fixed_tile2x, fixed_square, identity_free, anime4d, sketch, mask, colorizer, broken):
         make(folder)
 

@@ -1,0 +1,44 @@
+#pragma once
+// One worker thread of a project run: asks the runner for frame jobs one at a
+// time, converts each with its own copy of the project's model and writes the
+// converted file beside the source frame, until no job is left or the run is
+// stopped (checked before every frame).
+
+#include <QThread>
+#include <memory>
+#include <optional>
+
+#include "store/VProject.h"
+#include "store/VTask.h"
+
+namespace corvane {
+
+class FrameConverter;
+class ProjectRunner;
+
+enum class ConvMode { normal, scan };
+QString modeText(ConvMode mode);
+
+class FramesConvThread : public QThread {
+    Q_OBJECT
+public:
+    FramesConvThread(std::shared_ptr<ProjectRunner> projectRunner, ConvMode mode);
+    ~FramesConvThread() override;
+
+    ConvMode mode() const { return mode_; }
+
+protected:
+    void run() override;
+
+private:
+    void processTask();
+    void leaveThreadGroup();
+
+    std::shared_ptr<ProjectRunner> projectRunner_;
+    VProject project_;
+    ConvMode mode_;
+    std::optional<VTask> task_;
+    std::unique_ptr<FrameConverter> converter_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,269 @@
+#include "runner/GlobalRunnerThread.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "TesselKit/foundation/TextError.h"
+#include "runner/ProjectRunner.h"
+#include "runner/RunnerHost.h"
+#include "runner/RunnerTexts.h"
+#include "store/AppSettings.h"
+#include "store/Database.h"
+#include "store/LogMan.h"
+#include "store/MDBHelper.h"
+#include "store/ProjectDBHelper.h"
+
+namespace corvane {
+
+namespace {
+
+template <class F>
+void onMain(F&& f) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<F>(f), Qt::QueuedConnection);
+}
+
+// The error write of a project the queue failed before or without its runner:
+// a project deleted or changed meanwhile keeps its state.
+void writeErrorState(const VProject& project) {
+    Database& db = MDBHelper::shared().database();
+    auto live = db.thaw(project);
+    if (!live || !isRunnable(live->state))
+        return;
+    WriteTransaction txn(db);
+    ProjectDBHelper::setState(txn, *live, ProjectState::error);
+}
+
+}  // namespace
+
+GlobalRunnerThread::GlobalRunnerThread(RunnerHost* host, QObject* parent) : QThread(parent), host_(host) {
+    setObjectName(QStringLiteral("GlobalRunner"));
+}
+
+GlobalRunnerThread::~GlobalRunnerThread() {
+    wait();
+    LogMan::shared().info(QStringLiteral("-- GlobalRunnerThread deinited"));
+}
+
+std::shared_ptr<ProjectRunner> GlobalRunnerThread::currentRunner() const {
+    std::lock_guard lock(mutex_);
+    return currentPRunner_;
+}
+
+void GlobalRunnerThread::postToMain(const QString& error) {
+    onMain([this, error] {
+        LogMan::shared().error(error);
+        if (host_)
+            host_->showAlertAsync(error);
+    });
+}
+
+void GlobalRunnerThread::stopTask(std::function<void()> done) {
+    std::shared_ptr<LogMan> log;
+    std::shared_ptr<ProjectRunner> runner;
+    {
+        std::lock_guard lock(mutex_);
+        if (loopEnded_) {
+            // The loop is over already: nothing to wait for.
+            if (done)
+                done();
+            return;
+        }
+        if (done)
+            stopWaiters_.push_back(std::move(done));
+        log = projectLogman_;
+        runner = currentPRunner_;
+    }
+    if (log)
+        log->info(QStringLiteral("stopTask start to invoke"));
+    globaRunnerState_ = GlobalRunnerState::interrupt;
+    if (runner)
+        runner->runningState = ProjectRunState::interrupt;
+}
+
+std::shared_ptr<ProjectRunner> GlobalRunnerThread::initProjectContext(const VProject& project, const QString& cacheFolder,
+                                                                     const std::shared_ptr<LogMan>& logman,
+                                                                     const std::shared_ptr<RunGroup>& group) {
+    const QString folder = cacheFolder + QLatin1Char('/') + project.pid;
+    if (!QFileInfo(folder).isDir()) {
+        logman->info(QStringLiteral("project cache folder not init. init now"));
+        if (!QDir().mkpath(folder))
+            throw tessel::TextError(tr_("textCantCreateProjectCacheFolder") + QLatin1Char(' ') + folder);
+        logman->info(QStringLiteral("cache folder inited success"));
+        if (!QFileInfo(folder).isDir())
+            throw tessel::TextError(tr_("textCantCreateProjectCacheFolder"));
+    }
+    // Released on the main thread, where its queued work runs, whichever thread drops it last.
+    std::shared_ptr<ProjectRunner> runner(new ProjectRunner(project, logman, cacheFolder, folder, group, host_),
+                                          [](ProjectRunner* r) { r->deleteLater(); });
+    logman->info(QStringLiteral("project context inited"));
+    return runner;
+}
+
+void GlobalRunnerThread::startProject(const VProject& project, const std::shared_ptr<LogMan>& logman,
+                                      const std::shared_ptr<RunGroup>& group) {
+    try {
+        logman->info(QStringLiteral("Start to run project"));
+        const QString cacheFolder = AppSettings::cacheFolderPath();
+        if (cacheFolder.isEmpty())
+            throw tessel::TextError(tr_("textPleaseSetupCacheFolderFirst"));
+        // A project key with a slash would put the folder elsewhere.
+        if (!isProjectKey(project.pid))
+            throw tessel::TextError(tr_("textCantCreateProjectCacheFolder"));
+        auto runner = initProjectContext(project, cacheFolder, logman, group);
+        {
+            std::lock_guard lock(mutex_);
+            currentPRunner_ = runner;
+        }
+        if (globaRunnerState_.load() == GlobalRunnerState::interrupt)
+            runner->runningState = ProjectRunState::interrupt;
+        runner->run();
+    } catch (const tessel::TextError& e) {
+        std::lock_guard lock(mutex_);
+        taskError_ = e.text();
+        group->leave();
+    } catch (const std::exception& e) {
+        std::lock_guard lock(mutex_);
+        taskError_ = QString::fromUtf8(e.what());
+        group->leave();
+    }
+}
+
+std::optional<VProject> GlobalRunnerThread::failProject(const VProject& project, const QString& error) {
+    std::shared_ptr<LogMan> log;
+    {
+        std::lock_guard lock(mutex_);
+        log = projectLogman_;
+    }
+    if (log)
+        log->error(error);
+    LogMan::shared().error(error);
+    onMain([project] { writeErrorState(project); });
+    postToMain(error);
+    return ProjectDBHelper::nextRunnableProject();
+}
+
+void GlobalRunnerThread::run() {
+    std::optional<VProject> next = ProjectDBHelper::nextRunnableProject();
+    if (!next) {
+        postToMain(tr_("textNoConvertProjectToRunOrProj"));
+        onMain([this] {
+            if (host_)
+                host_->runFinished();
+        });
+        std::lock_guard lock(mutex_);
+        loopEnded_ = true;
+        globaRunnerState_ = GlobalRunnerState::finish;
+        return;
+    }
+    onMain([this] {
+        if (host_) {
+            host_->beginActivity(QStringLiteral("Continue To Corvane Process"));
+            host_->setGlobalRunning(true);
+        }
+    });
+    auto group = std::make_shared<RunGroup>();
+    int counter = 0;
+    while (next) {
+        if (globaRunnerState_.load() == GlobalRunnerState::interrupt) {
+            LogMan::shared().info(QStringLiteral("Batch task state change to interrupt. exit now"));
+            break;
+        }
+        const VProject project = *next;
+        {
+            std::lock_guard lock(mutex_);
+            projectLogman_.reset();
+            currentPRunner_.reset();
+            taskError_.reset();
+        }
+        if (!project.aiModel) {
+            next = failProject(project, tr_("textAiModelNotSet"));
+        } else if (!project.aiModel->isAvailable()) {
+            next = failProject(project, tr_("textAiModelIsNotReadyToUsePleas"));
+        } else {
+            const QString modelKey = project.aiModel->modelKey;
+            std::shared_ptr<LogMan> log;
+            try {
+                log = std::make_shared<LogMan>(project.pid);
+            } catch (const std::exception& e) {
+                next = failProject(project, QString::fromUtf8(e.what()));
+                if (next)
+                    ++counter;
+                continue;
+            }
+            {
+                std::lock_guard lock(mutex_);
+                projectLogman_ = log;
+            }
+            group->enter();
+            onMain([this, project, log, group] { startProject(project, log, group); });
+            group->wait();
+
+            std::shared_ptr<ProjectRunner> runner;
+            std::optional<QString> taskError;
+            {
+                std::lock_guard lock(mutex_);
+                runner = currentPRunner_;
+                taskError = taskError_;
+            }
+            const RunOutcome outcome = runner ? runner->outcome() : RunOutcome::failed;
+            // A finished video is recorded even when a stop came during the combination.
+            if (!taskError && outcome == RunOutcome::finished) {
+                log->info(project.pid + QStringLiteral(" success finish"));
+                runner->setProjectState(ProjectState::finish);
+                onMain([this, project, modelKey] {
+                    if (!host_)
+                        return;
+                    host_->track(QStringLiteral("Task Finished"), {{QStringLiteral("MAIModel"), modelKey}});
+                    host_->projectFinishedInRun();
+                    host_->sendNotification(tr_("textProject"), project.displayName() + QLatin1Char(' ') + tr_("textConvertFinished"));
+                });
+                next = ProjectDBHelper::nextRunnableProject();
+                LogMan::shared().info(QStringLiteral("Project finish %1 try next : %2").arg(counter + 1).arg(next ? next->pid : QString()));
+            } else if (taskError || outcome == RunOutcome::failed) {
+                const QString error = taskError ? *taskError : runner->lastError();
+                if (runner)
+                    runner->setProjectState(ProjectState::error);
+                next = failProject(project, error);
+            } else {
+                if (outcome == RunOutcome::abandoned)
+                    log->info(QStringLiteral("project was changed outside the run, not finished"));
+                next = ProjectDBHelper::nextRunnableProject();
+            }
+            if (globaRunnerState_.load() == GlobalRunnerState::interrupt) {
+                LogMan::shared().info(QStringLiteral("Batch thread loop break cause running state changed to interrupt"));
+                break;
+            }
+        }
+        if (next)
+            ++counter;
+    }
+    finishLoop();
+}
+
+void GlobalRunnerThread::finishLoop() {
+    LogMan::shared().info(QStringLiteral("All task run finish"));
+    std::vector<std::function<void()>> waiters;
+    const bool interrupted = globaRunnerState_.load() == GlobalRunnerState::interrupt;
+    {
+        std::lock_guard lock(mutex_);
+        loopEnded_ = true;
+        globaRunnerState_ = interrupted ? GlobalRunnerState::interruptFinish : GlobalRunnerState::finish;
+        waiters.swap(stopWaiters_);
+        currentPRunner_.reset();
+        projectLogman_.reset();
+    }
+    onMain([this, interrupted, waiters] {
+        if (host_) {
+            host_->endActivity();
+            if (!interrupted)
+                host_->runFinished();
+        }
+        if (interrupted)
+            LogMan::shared().info(QStringLiteral("Batch thread interrupt finish"));
+        for (const auto& w : waiters)
+            w();
+    });
+}
+
+}  // namespace corvane

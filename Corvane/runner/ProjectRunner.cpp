@@ -1,0 +1,455 @@
+#include "runner/ProjectRunner.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QThreadPool>
+#include <opencv2/core.hpp>
+
+#include "TesselKit/foundation/TextError.h"
+#include "runner/CorvaneKit.h"
+#include "runner/FramesConvThread.h"
+#include "runner/RunnerHost.h"
+#include "runner/RunnerTexts.h"
+#include "store/AppSettings.h"
+#include "store/Database.h"
+#include "store/LogMan.h"
+#include "store/MDBHelper.h"
+#include "store/MSandbox.h"
+#include "store/ProjectDBHelper.h"
+
+namespace corvane {
+
+namespace {
+
+double now() { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
+
+bool isUltra(const VProject& p) { return p.ui_quality == ImageQuality::ultra; }
+
+QString floatText(float f) {
+    QString t = QString::number(static_cast<double>(f));
+    return t.contains(QLatin1Char('.')) ? t : t + QStringLiteral(".0");
+}
+
+// The abbreviated duration text: "2h 5m 3s", units that are 0 left out.
+QString durationText(double seconds) {
+    qint64 s = static_cast<qint64>(std::max(0.0, seconds) + 0.5);
+    const qint64 h = s / 3600, m = (s % 3600) / 60;
+    s %= 60;
+    QStringList parts;
+    if (h)
+        parts << QStringLiteral("%1h").arg(h);
+    if (m)
+        parts << QStringLiteral("%1m").arg(m);
+    if (s || parts.isEmpty())
+        parts << QStringLiteral("%1s").arg(s);
+    return parts.join(QLatin1Char(' '));
+}
+
+qint64 folderSize(const QString& folder) {
+    qint64 size = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        size += it.fileInfo().size();
+    }
+    return size;
+}
+
+MediaJobProject mediaJobProject(const VProject& p) {
+    MediaJobProject m;
+    m.pid = p.pid;
+    m.audio = p.audio;
+    m.audioCodecName = p.audio_codec_name;
+    m.totalFrames = p.total_frames;
+    m.quality = static_cast<JobQuality>(static_cast<int>(p.ui_quality));
+    m.width = p.width;
+    m.height = p.height;
+    m.rate = p.rate;
+    m.videoUrl = p.video_url;
+    m.mov = p.output_filetype == OutputFileType::mov;
+    return m;
+}
+
+}  // namespace
+
+void RunGroup::enter() {
+    std::lock_guard lock(mutex_);
+    ++count_;
+}
+
+void RunGroup::leave() {
+    std::lock_guard lock(mutex_);
+    if (count_ > 0 && --count_ == 0)
+        cv_.notify_all();
+}
+
+void RunGroup::wait() {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [this] { return count_ == 0; });
+}
+
+ProjectRunner::ProjectRunner(VProject project, std::shared_ptr<LogMan> logman, QString cacheFolder,
+                             QString projectFolder, std::shared_ptr<RunGroup> globalRunnerGroup, RunnerHost* host)
+    : project_(std::move(project)),
+      logman_(std::move(logman)),
+      cacheFolder_(std::move(cacheFolder)),
+      projectFolder_(std::move(projectFolder)),
+      files_(projectFolder_, project_.total_frames, isUltra(project_)),
+      globalRunnerGroup_(std::move(globalRunnerGroup)),
+      host_(host),
+      contextStartTime_(now()) {
+    if (project_.aiModel) {
+        const QString key = project_.aiModel->modelKey;
+        if (key == QLatin1String("Resr") || key == QLatin1String("ResrAni") || key == QLatin1String("ResrNDN"))
+            aiImageRescale_ = project_.ui_scale == 1 ? 0.25f : project_.ui_scale == 2 ? 0.5f : 1.0f;
+        LogMan::shared().trace(QStringLiteral("aiImageRescale -> ") + floatText(aiImageRescale_));
+    }
+}
+
+ProjectRunner::~ProjectRunner() { LogMan::shared().info(QStringLiteral("-- Project runner deinited")); }
+
+bool ProjectRunner::ownsRecord(const VProject& live) const {
+    // Anyone else's write (reset, delete, pause, stop) takes the project away
+    // from this run; the runner then never writes over it.
+    return live.state == lastWrittenState_.value_or(project_.state);
+}
+
+bool ProjectRunner::writeProject(const std::function<void(VProject&)>& change, std::optional<ProjectState> state) {
+    Database& db = MDBHelper::shared().database();
+    auto live = db.thaw(project_);
+    if (!live || !ownsRecord(*live)) {
+        if (outcome_ == RunOutcome::running && runningState.load() != ProjectRunState::interrupt) {
+            logman_->warn(QStringLiteral("project %1 was changed or removed outside the run; the run stops").arg(project_.pid));
+            runningState = ProjectRunState::interrupt;
+        }
+        abandoned_ = true;
+        return false;
+    }
+    WriteTransaction txn(db);
+    if (change)
+        change(*live);
+    if (state) {
+        ProjectDBHelper::setState(txn, *live, *state);
+        lastWrittenState_ = *state;
+    } else {
+        txn.update(*live);
+    }
+    return true;
+}
+
+void ProjectRunner::refreshSnapshot() {
+    if (auto live = MDBHelper::shared().database().thaw(project_))
+        project_ = *live;
+}
+
+void ProjectRunner::setProjectState(ProjectState state) {
+    auto self = shared_from_this();
+    QMetaObject::invokeMethod(this, [self, state] { self->writeProject({}, state); }, Qt::QueuedConnection);
+}
+
+void ProjectRunner::run() {
+    logman_->info(QStringLiteral("Start to run project"));
+    const ProjectState state = project_.state;
+    if (state == ProjectState::combine) {
+        runCombination();
+        return;
+    }
+    if (!MDBHelper::shared().database().thaw(project_))
+        throw tessel::TextError(tr_("textCantThawProject"));
+    const bool toExtract = (state == ProjectState::created || state == ProjectState::pause ||
+                            state == ProjectState::extract) && project_.real_frames == 0;
+    if (toExtract) {
+        writeProject([](VProject& p) {
+            p.used_time = 0;
+            p.avg_conv_time = 0;
+            p.finish_frames = 0;
+        }, ProjectState::extract);
+        runExtraction();
+    } else if (state == ProjectState::framed) {
+        writeProject({}, ProjectState::running);
+        runCombination();
+    } else {
+        writeProject({}, ProjectState::running);
+        startWorkerPass();
+    }
+}
+
+void ProjectRunner::runExtraction() {
+    const QString path = ProjectFiles::localPath(project_.video_url);
+    if (path.isEmpty())
+        throw tessel::TextError(QStringLiteral("Error url"));
+    if (!MSandbox::shared().startAccessing(QUrl::fromLocalFile(path)) || !QFileInfo(path).isFile())
+        throw tessel::TextError(tr_("textCantAccessSelectedVideo") + QLatin1Char(' ') + path);
+    // Leftovers of an earlier, interrupted extraction would be counted as frames.
+    files_.removeFrameFiles();
+    auto self = shared_from_this();
+    CorvaneKit::extractFrame(
+        mediaJobProject(project_), path, projectFolder_, logman_,
+        [self](qint64 frame) { self->writeProject([frame](VProject& p) { p.extract_frames = frame; }); },
+        [self](const JobOutcome& out) {
+            if (!out.ok)
+                return self->endRun(self->abandoned_ ? RunOutcome::abandoned : RunOutcome::failed, out.error);
+            self->updateCacheSize();
+            if (out.frames == 0)
+                return self->endRun(RunOutcome::failed, tr_("textVideoHasNoFrames"));
+            if (!self->writeProject([&out](VProject& p) { p.real_frames = out.frames; }, ProjectState::running))
+                return self->endRun(RunOutcome::abandoned);
+            self->refreshSnapshot();
+            self->startWorkerPass();
+        });
+}
+
+void ProjectRunner::startWorkerPass() {
+    logman_->info(QStringLiteral("ready to run project ") + project_.pid);
+    const int n = static_cast<int>(AppSettings::runnerThreadCount());
+    // Several networks on one thread each beat one network on many threads.
+    cv::setNumThreads(std::max(1, QThread::idealThreadCount() / n));
+    auto self = shared_from_this();
+    onWorkersDone_ = [self] {
+        self->logman_->info(QStringLiteral("all thread run done"));
+        self->cacheThreads_.clear();
+        self->onConvThreadsDone();
+    };
+    for (int i = 1; i <= n; ++i) {
+        logman_->info(QStringLiteral("<Thread-%1> start").arg(i));
+        startConvThread(ConvMode::normal);
+    }
+}
+
+void ProjectRunner::startConvThread(ConvMode mode) {
+    ++activeWorkers_;
+    auto worker = std::make_shared<FramesConvThread>(shared_from_this(), mode);
+    cacheThreads_.push_back(worker);
+    worker->start();
+    logman_->debug(QStringLiteral("cache threads %1").arg(cacheThreads_.size()));
+}
+
+void ProjectRunner::workerLeft(FramesConvThread*) {
+    auto self = shared_from_this();
+    QMetaObject::invokeMethod(this, [self] {
+        if (--self->activeWorkers_ == 0 && self->onWorkersDone_) {
+            auto done = std::move(self->onWorkersDone_);
+            self->onWorkersDone_ = nullptr;
+            done();
+        }
+    }, Qt::QueuedConnection);
+}
+
+void ProjectRunner::onConvThreadsDone() {
+    if (abandoned_)
+        return endRun(RunOutcome::abandoned);
+    if (runningState.load() == ProjectRunState::interrupt) {
+        writeProject({}, ProjectState::pause);
+        return endRun(RunOutcome::paused);
+    }
+    logman_->info(QStringLiteral("Auto start validate thread"));
+    auto self = shared_from_this();
+    onWorkersDone_ = [self] {
+        self->cacheThreads_.clear();
+        self->onScanThreadDone();
+    };
+    scanAttempts_.clear();
+    startConvThread(ConvMode::scan);
+}
+
+void ProjectRunner::onScanThreadDone() {
+    logman_->info(QStringLiteral("scan thread run done"));
+    if (abandoned_)
+        return endRun(RunOutcome::abandoned);
+    if (runningState.load() == ProjectRunState::interrupt) {
+        writeProject({}, ProjectState::pause);
+        return endRun(RunOutcome::paused);
+    }
+    if (!MDBHelper::shared().database().thaw(project_)) {
+        logman_->error(QStringLiteral("can't thaw project"));
+        return endRun(RunOutcome::abandoned);
+    }
+    // Frames the validation pass could not convert either fail the project
+    // instead of being combined into a short video.
+    qint64 missing = 0, first = 0;
+    for (qint64 n = 1; n <= project_.real_frames; ++n)
+        if (!QFile::exists(files_.convertedPath(n)) && ++missing == 1)
+            first = n;
+    if (missing > 0)
+        return endRun(RunOutcome::failed, tr_("textFramesNotConverted").arg(missing).arg(first));
+    if (!writeProject({}, ProjectState::framed))
+        return endRun(RunOutcome::abandoned);
+    runCombination();
+}
+
+void ProjectRunner::runCombination() {
+    for (qint64 n = 1; n <= project_.real_frames; ++n)
+        if (!QFile::exists(files_.convertedPath(n)))
+            return failRun(tr_("textConvertedFrameMissing").arg(n));
+    if (project_.real_frames <= 0)
+        return failRun(tr_("textVideoHasNoFrames"));
+    auto self = shared_from_this();
+    CorvaneKit::combineFrame(
+        mediaJobProject(project_), files_.extension(), projectFolder_, logman_, combineScale_,
+        [self](qint64 frame) { self->writeProject([frame](VProject& p) { p.combine_frames = frame; }); },
+        [self](const JobOutcome& out) {
+            if (!out.ok)
+                return self->abandoned_ ? self->endRun(RunOutcome::abandoned) : self->failRun(out.error);
+            // Counting the output's frames reads the whole file: off the main thread.
+            const QString output = out.outputPath;
+            QThreadPool::globalInstance()->start([self, output] {
+                const qint64 frames = CorvaneKit::countVideoFrames(output);
+                QMetaObject::invokeMethod(self.get(), [self, output, frames] {
+                    if (frames != self->project_.real_frames)
+                        return self->failRun(tr_("textCombinedFrameCountWrong").arg(frames).arg(self->project_.real_frames));
+                    self->finishCombination(output);
+                }, Qt::QueuedConnection);
+            });
+        });
+}
+
+void ProjectRunner::finishCombination(const QString& output) {
+    if (!MDBHelper::shared().database().thaw(project_))
+        return failRun(tr_("textCantThawProject"));
+    if (!writeProject([&output](VProject& p) { p.out_file = output; }))
+        return endRun(RunOutcome::abandoned);
+    files_.removeFrameFiles();
+    updateCacheSize();
+    endRun(RunOutcome::finished);
+}
+
+void ProjectRunner::updateCacheSize() {
+    const qint64 size = folderSize(cacheFolder_ + QLatin1Char('/') + project_.pid);
+    writeProject([size](VProject& p) { p.cache_size = size; });
+}
+
+void ProjectRunner::failRun(const QString& error) {
+    lastError_ = error;
+    runningState = ProjectRunState::error;
+    endRun(RunOutcome::failed, error);
+}
+
+void ProjectRunner::endRun(RunOutcome outcome, const QString& error) {
+    if (outcome_ != RunOutcome::running)
+        return;
+    outcome_ = outcome;
+    if (!error.isEmpty())
+        lastError_ = error;
+    globalRunnerGroup_->leave();
+}
+
+std::optional<VTask> ProjectRunner::nextTask(bool scan) {
+    std::optional<VTask> job;
+    QMetaObject::invokeMethod(this, [this, scan, &job] { job = scan ? getScanTask(1) : getNextTask(); },
+                              Qt::BlockingQueuedConnection);
+    return job;
+}
+
+void ProjectRunner::frameFinished(const VTask& task) {
+    auto self = shared_from_this();
+    QMetaObject::invokeMethod(this, [self, task] {
+        self->onFrameFinished(task);
+        self->logman_->trace(QStringLiteral("Frame finish task count = %1").arg(self->tasks_.size()));
+    }, Qt::QueuedConnection);
+}
+
+std::optional<VTask> ProjectRunner::getNewTaskByIdx(qint64 frame) {
+    for (qint64 n = frame;; ++n) {
+        const QString source = files_.framePath(n);
+        const QUrl url = QUrl::fromLocalFile(source);
+        if (!QFile::exists(source)) {
+            logman_->error(QStringLiteral("frame ") + url.toString() + QStringLiteral(" not exist"));
+            return std::nullopt;
+        }
+        if (!QFile::exists(files_.convertedPath(n)))
+            return VTask{n, url};
+        logman_->debug(QStringLiteral("frame ") + url.toString() + QStringLiteral(" already converted! auto try get next frame"));
+        if (project_.real_frames < n + 1)
+            return std::nullopt;
+    }
+}
+
+std::optional<VTask> ProjectRunner::getScanTask(qint64 from) {
+    if (project_.real_frames < from)
+        return std::nullopt;
+    for (qint64 m = from; m <= project_.real_frames; ++m) {
+        const QString source = files_.framePath(m);
+        const QUrl url = QUrl::fromLocalFile(source);
+        if (!QFile::exists(source)) {
+            logman_->error(QStringLiteral("frame ") + url.toString() + QStringLiteral(" not exist"));
+            return std::nullopt;
+        }
+        if (!QFile::exists(files_.convertedPath(m))) {
+            // Bounded: a frame that keeps failing is given up, not handed out forever.
+            if (scanAttempts_[m] >= scanAttemptsPerFrame)
+                continue;
+            ++scanAttempts_[m];
+            return VTask{m, url};
+        }
+        logman_->debug(QStringLiteral("frame ") + url.toString() + QStringLiteral(" already converted! auto try get next frame"));
+    }
+    return std::nullopt;
+}
+
+std::optional<VTask> ProjectRunner::getNextTask() {
+    qint64 next;
+    if (!tasks_.empty()) {
+        next = taskMaxFrame_ + 1;
+        taskMaxFrame_ = next;
+        logman_->trace(QStringLiteral("get nextframe from loop %1").arg(next));
+    } else {
+        auto live = MDBHelper::shared().database().thaw(project_);
+        if (!live)
+            return std::nullopt;
+        next = live->finish_frames + 1;
+        logman_->debug(QStringLiteral("get next frame from db = %1").arg(next));
+    }
+    if (project_.real_frames < next) {
+        logman_->debug(QStringLiteral("nextframe > totalFrames return nil task"));
+        return std::nullopt;
+    }
+    if (taskMaxFrame_ < next) {
+        logman_->debug(QStringLiteral("nextFrame > taskMaxFrame"));
+        taskMaxFrame_ = next;
+    }
+    auto job = getNewTaskByIdx(next);
+    if (!job) {
+        logman_->info(QStringLiteral("getNewTaskByIdx -> nil"));
+        return std::nullopt;
+    }
+    if (job->frame > taskMaxFrame_)
+        taskMaxFrame_ = job->frame;
+    tasks_.push_back(*job);
+    return job;
+}
+
+void ProjectRunner::onFrameFinished(const VTask& task) {
+    const double t = now();
+    const double delta = t - contextStartTime_ - contextUsedTime_;
+    contextUsedTime_ = t - contextStartTime_;
+    logman_->debug(QStringLiteral("remove frame[%1]").arg(task.frame));
+    std::erase_if(tasks_, [&task](const VTask& j) { return j.frame == task.frame; });
+    auto live = MDBHelper::shared().database().thaw(project_);
+    if (!live) {
+        logman_->error(QStringLiteral("can't thaw project"));
+        return;
+    }
+    const double used = delta + live->used_time;
+    const qint64 n = live->finish_frames + 1;
+    const double avg = used / static_cast<double>(n);
+    const double estimate = avg * static_cast<double>(live->real_frames - n);
+    const qint64 size = QFileInfo(files_.convertedPath(task.frame)).size();
+    const bool written = writeProject([&](VProject& p) {
+        p.estimate_time = durationText(estimate);
+        p.avg_conv_time = avg;
+        p.used_time = used;
+        p.finish_frames = n;
+        p.cache_size += size;
+    });
+    if (!written)
+        return;
+    if (auto updated = MDBHelper::shared().database().thaw(project_); updated && host_)
+        host_->setCurrentProjectCompletePercent(updated->progressText(1));
+    logman_->debug(QStringLiteral("project finish frames[%1] set to %2").arg(task.frame).arg(n));
+}
+
+}  // namespace corvane

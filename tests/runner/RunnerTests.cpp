@@ -1,0 +1,272 @@
+// Whole projects through the queue thread: extraction, conversion by the
+// workers, validation and combination, with stops, resumes and bad input.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QCoreApplication>
+#include <QProcess>
+#include <csignal>
+
+#include "RunnerTestSupport.h"
+#include "runner/CorvaneKit.h"
+#include "runner/ProjectRunner.h"
+#include "runner/RunnerTexts.h"
+#include "store/LogMan.h"
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+QJsonArray streamsOf(const QString& path) {
+    return QJsonDocument::fromJson(probeJson(path)).object()["streams"].toArray();
+}
+
+QStringList frameFiles(const QString& folder) {
+    return QDir(folder).entryList({"*.jpg", "*.png", "*.aac", "*.part"}, QDir::Files);
+}
+
+}  // namespace
+
+struct EndToEnd {
+    const char* name;
+    VideoSpec video;
+    const char* modelKey;
+    const char* modelSource;
+    ModelProcessType type;
+    ProjectOptions options;
+    int outScale;
+};
+
+class RunnerEndToEnd : public RunnerFixture, public ::testing::WithParamInterface<EndToEnd> {};
+
+TEST_P(RunnerEndToEnd, ARunCreatesTheVideoAndCleansUp) {
+    const EndToEnd c = GetParam();
+    const QString video = mediaPath(c.name);
+    makeVideo(video, c.video);
+    const RModel model = ensureModel(c.modelKey, c.modelSource, c.type);
+    const VProject created = addProject(video, model, c.options);
+    const qint64 frames = CorvaneKit::countVideoFrames(video);
+
+    RecordingHost host;
+    ASSERT_TRUE(runQueue(host));
+    EXPECT_TRUE(host.alerts.isEmpty()) << host.alerts.join("\n").toStdString();
+    const VProject done = reload(created);
+    ASSERT_EQ(done.state, ProjectState::finish);
+    EXPECT_EQ(done.real_frames, frames);
+    EXPECT_EQ(done.finish_frames, frames);
+    EXPECT_EQ(host.finishedInRun, 1);
+    EXPECT_EQ(host.events, QStringList{QString("Task Finished/") + c.modelKey});
+    EXPECT_EQ(host.activities, 0);
+
+    const bool mov = c.options.type == OutputFileType::mov;
+    const QString baseName = QFileInfo(video).completeBaseName();
+    EXPECT_EQ(done.out_file, folderOf(done) + "/" + baseName + (mov ? ".mov" : ".mp4"));
+    EXPECT_EQ(CorvaneKit::countVideoFrames(done.out_file), frames);
+    const QJsonArray streams = streamsOf(done.out_file);
+    ASSERT_EQ(streams.size(), c.video.audio ? 2 : 1);
+    const QJsonObject v = streams[0].toObject();
+    EXPECT_EQ(v["codec_name"].toString(), mov ? "prores" : "h264");
+    const int w = int(done.width) * c.outScale, h = int(done.height) * c.outScale;
+    EXPECT_EQ(v["width"].toInt(), w + w % 2);
+    EXPECT_EQ(v["height"].toInt(), h + h % 2);
+    if (c.video.audio)
+        EXPECT_EQ(streams[1].toObject()["codec_name"].toString(), mov ? "pcm_s24le" : "aac");
+    EXPECT_TRUE(frameFiles(folderOf(done)).isEmpty()) << frameFiles(folderOf(done)).join(",").toStdString();
+    EXPECT_GT(done.cache_size, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Projects, RunnerEndToEnd,
+    ::testing::Values(
+        EndToEnd{"plain.mp4", {.width = 64, .height = 48, .rate = "25", .seconds = 0.6}, "E2EFree4x", "TestFree4x",
+                 ModelProcessType::freeInOut, {.quality = ImageQuality::max}, 4},
+        EndToEnd{"my \"odd\" 100% clip.mp4", {.width = 80, .height = 60, .rate = "30000/1001", .seconds = 0.5}, "E2EIdentity",
+                 "TestIdentity", ModelProcessType::freeInOut, {.quality = ImageQuality::ultra, .type = OutputFileType::mov}, 1},
+        EndToEnd{"silent odd.mov", {.width = 75, .height = 49, .rate = "24", .seconds = 0.5, .audio = false, .container = "mov"},
+                 "E2ETile2x", "TestTile2x", ModelProcessType::freeInOut, {}, 2},
+        EndToEnd{"sized.mp4", {.width = 96, .height = 54, .rate = "25", .seconds = 0.4}, "E2EInvert", "TestInvert32",
+                 ModelProcessType::fixedSizeInOut, {.type = OutputFileType::mov}, 1}),
+    [](const auto& info) { return std::string("case") + std::to_string(info.index); });
+
+TEST_F(RunnerFixture, TheSuperResolutionRescaleFollowsTheProjectScale) {
+    struct Case { const char* key; qint64 scale; float rescale; };
+    for (const Case c : {Case{"Resr", 1, 0.25f}, Case{"ResrAni", 2, 0.5f}, Case{"ResrNDN", 4, 1.0f}, Case{"ZeroDCE", 1, 1.0f}}) {
+        VProject p;
+        p.aiModel = RModel(c.key, ModelState::embed, "x.onnx", "Embed", ModelProcessType::freeInOut, 0);
+        p.ui_scale = c.scale;
+        ProjectRunner runner(p, std::make_shared<LogMan>("runner-rescale"), "/c", "/c/p", std::make_shared<RunGroup>(), nullptr);
+        EXPECT_FLOAT_EQ(runner.aiImageRescale(), c.rescale) << c.key;
+    }
+}
+
+TEST_F(RunnerFixture, NoRunnableProjectEndsTheRunAtOnce) {
+    RecordingHost host;
+    ASSERT_TRUE(runQueue(host, std::chrono::seconds(30)));
+    EXPECT_EQ(host.alerts, QStringList{tr_("textNoConvertProjectToRunOrProj")});
+    EXPECT_EQ(host.activities, 0);
+    EXPECT_EQ(thread_->state(), GlobalRunnerState::finish);
+    bool stopped = false;
+    thread_->stopTask([&] { stopped = true; });
+    EXPECT_TRUE(stopped);   // a stop after the end returns at once
+}
+
+TEST_F(RunnerFixture, StopPausesDuringConversionAndAStartFinishesIt) {
+    AppSettings::runnerThreads().set(1);
+    const QString video = mediaPath("stop.mp4");
+    makeVideo(video, {.width = 160, .height = 120, .rate = "25", .seconds = 2.0});
+    const VProject p = addProject(video, ensureModel("E2ESlow", "BenchEsrFree", ModelProcessType::freeInOut));
+
+    RecordingHost host;
+    startQueue(host);
+    ASSERT_TRUE(waitUntil([&] { return reload(p).finish_frames >= 2; }, std::chrono::seconds(120)));
+    bool stopped = false;
+    thread_->stopTask([&] { stopped = true; });
+    ASSERT_TRUE(waitUntil([&] { return stopped; }, std::chrono::seconds(120)));
+    waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(thread_->state(), GlobalRunnerState::interruptFinish);
+    EXPECT_FALSE(host.finished);
+    VProject paused = reload(p);
+    ASSERT_EQ(paused.state, ProjectState::pause);
+    EXPECT_LT(paused.finish_frames, paused.real_frames);
+    thread_.reset();
+
+    RecordingHost again;
+    ASSERT_TRUE(runQueue(again));
+    const VProject done = reload(p);
+    ASSERT_EQ(done.state, ProjectState::finish) << again.alerts.join("\n").toStdString();
+    EXPECT_EQ(CorvaneKit::countVideoFrames(done.out_file), done.real_frames);
+    EXPECT_EQ(done.real_frames, 50);
+}
+
+TEST_F(RunnerFixture, AStopDuringTheCombinationKeepsTheFinishedVideo) {
+    const QString video = mediaPath("combine.mp4");
+    makeVideo(video, {.width = 320, .height = 240, .rate = "25", .seconds = 2.0});
+    const VProject p = addProject(video, ensureModel("E2EIdentity", "TestIdentity", ModelProcessType::freeInOut),
+                                  {.quality = ImageQuality::ultra});
+    RecordingHost host;
+    startQueue(host);
+    ASSERT_TRUE(waitUntil([&] { return reload(p).state == ProjectState::framed; }, std::chrono::seconds(120)));
+    bool stopped = false;
+    thread_->stopTask([&] { stopped = true; });
+    ASSERT_TRUE(waitUntil([&] { return stopped; }, std::chrono::seconds(120)));
+    waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    const VProject done = reload(p);
+    EXPECT_EQ(done.state, ProjectState::finish);
+    EXPECT_FALSE(done.out_file.isEmpty());
+}
+
+TEST_F(RunnerFixture, BadInputFailsTheProjectWithAClearErrorAndTheQueueGoesOn) {
+    AppSettings::runnerThreads().set(2);
+    // A source that vanished after the project was made.
+    const QString gone = mediaPath("gone.mp4");
+    makeVideo(gone, {.width = 64, .height = 48, .seconds = 0.3});
+    const VProject missing = addProject(gone, ensureModel("E2EIdentity", "TestIdentity", ModelProcessType::freeInOut));
+    QFile::remove(gone);
+    // A model that loads nowhere: every frame fails, a bounded number of times.
+    const QString video = mediaPath("fine.mp4");
+    makeVideo(video, {.width = 64, .height = 48, .seconds = 0.3});
+    RModel broken("E2EBroken", ModelState::downloaded, "E2EBroken.onnx", "1 MB", ModelProcessType::freeInOut, 0);
+    if (!db().modelByKey("E2EBroken")) {
+        WriteTransaction txn;
+        txn.add(broken);
+    }
+    broken = *db().modelByKey("E2EBroken");
+    QDir().mkpath(AIKit::modelsFolderPath() + "/E2EBroken.onnxc");
+    QFile::copy(CORVANE_TEST_MODELS "/TestBroken.onnx", AIKit::modelsFolderPath() + "/E2EBroken.onnxc/model.onnx");
+    const VProject unusable = addProject(video, broken);
+
+    RecordingHost host;
+    ASSERT_TRUE(runQueue(host));
+    EXPECT_EQ(reload(missing).state, ProjectState::error);
+    EXPECT_EQ(reload(unusable).state, ProjectState::error);
+    ASSERT_EQ(host.alerts.size(), 2);
+    EXPECT_TRUE(host.alerts.join("\n").contains(tr_("textCantAccessSelectedVideo")));
+    EXPECT_TRUE(host.alerts.join("\n").contains(tr_("textFramesNotConverted").arg(reload(unusable).real_frames).arg(1)));
+    // The frames stay for a later attempt; nothing was combined.
+    EXPECT_EQ(ProjectFiles(folderOf(unusable), unusable.total_frames, false).countSourceFrames(), reload(unusable).real_frames);
+    EXPECT_TRUE(reload(unusable).out_file.isEmpty());
+}
+
+TEST_F(RunnerFixture, AFullDiskFailsTheProjectAndLosesNothing) {
+    QTemporaryDir mountPoint;
+    const auto mounted = runProgram("mount", {"-t", "tmpfs", "-o", "size=600k", "tmpfs", mountPoint.path()});
+    if (mounted.exitCode != 0)
+        GTEST_SKIP() << "can't mount a tmpfs here: " << mounted.err.toStdString();
+    AppSettings::cacheFolder().set(QUrl::fromLocalFile(mountPoint.path()));
+    const QString video = mediaPath("big.mp4");
+    makeVideo(video, {.width = 320, .height = 240, .seconds = 1.0});
+    const VProject p = addProject(video, ensureModel("E2EFree4x", "TestFree4x", ModelProcessType::freeInOut));
+    RecordingHost host;
+    const bool ended = runQueue(host);
+    runProgram("umount", {mountPoint.path()});
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(reload(p).state, ProjectState::error);
+    ASSERT_EQ(host.alerts.size(), 1);
+    EXPECT_TRUE(reload(p).out_file.isEmpty());
+    EXPECT_TRUE(QFile::exists(video));
+}
+
+TEST_F(RunnerFixture, AProjectDeletedDuringItsRunStaysDeleted) {
+    AppSettings::runnerThreads().set(1);
+    const QString video = mediaPath("deleted.mp4");
+    makeVideo(video, {.width = 160, .height = 120, .seconds = 2.0});
+    const VProject p = addProject(video, ensureModel("E2ESlow", "BenchEsrFree", ModelProcessType::freeInOut));
+    const QString other = mediaPath("other.mp4");
+    makeVideo(other, {.width = 64, .height = 48, .seconds = 0.3});
+    const VProject next = addProject(other, ensureModel("E2EIdentity", "TestIdentity", ModelProcessType::freeInOut));
+
+    RecordingHost host;
+    startQueue(host);
+    ASSERT_TRUE(waitUntil([&] { return reload(p).finish_frames >= 2; }, std::chrono::seconds(120)));
+    ProjectDBHelper::updateState(p, ProjectState::deleted);
+    ASSERT_TRUE(waitUntil([&] { return host.finished; }, std::chrono::seconds(240)));
+    thread_->wait();
+    waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(reload(p).state, ProjectState::deleted);
+    EXPECT_EQ(reload(next).state, ProjectState::finish);
+}
+
+// The child half of the next test: runs the queue on the parent's database
+// until the parent kills it.
+TEST_F(RunnerFixture, DISABLED_ChildRunsTheQueueUntilKilled) {
+    MDBHelper::shared().useFile(qEnvironmentVariable("CORVANE_E2E_DB"));
+    AppSettings::cacheFolder().set(QUrl::fromLocalFile(qEnvironmentVariable("CORVANE_E2E_CACHE")));
+    AppSettings::runnerThreads().set(1);
+    ASSERT_EQ(installModel("BenchEsrFree", "E2ESlow"), "");
+    RecordingHost host;
+    startQueue(host);
+    waitUntil([] { return false; }, std::chrono::seconds(300));
+}
+
+TEST_F(RunnerFixture, ARunKilledDuringConversionResumesWithEveryFrame) {
+    const QString video = mediaPath("killed.mp4");
+    makeVideo(video, {.width = 320, .height = 240, .rate = "25", .seconds = 2.0});
+    const VProject p = addProject(video, ensureModel("E2ESlow", "BenchEsrFree", ModelProcessType::freeInOut));
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CORVANE_E2E_DB", MDBHelper::shared().fileURL());
+    env.insert("CORVANE_E2E_CACHE", cache_.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=RunnerFixture.DISABLED_ChildRunsTheQueueUntilKilled"});
+    ASSERT_TRUE(child.waitForStarted());
+    const bool converting = waitUntil([&] { return reload(p).finish_frames >= 3; }, std::chrono::seconds(120));
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    child.waitForFinished();
+    ASSERT_TRUE(converting) << child.readAllStandardOutput().right(2000).toStdString();
+    ASSERT_EQ(reload(p).state, ProjectState::running);
+    ASSERT_LT(reload(p).finish_frames, reload(p).real_frames);
+
+    MDBHelper::shared().fixProjects();   // what the next start does
+    ASSERT_EQ(reload(p).state, ProjectState::pause);
+    RecordingHost host;
+    ASSERT_TRUE(runQueue(host));
+    const VProject done = reload(p);
+    ASSERT_EQ(done.state, ProjectState::finish) << host.alerts.join("\n").toStdString();
+    EXPECT_EQ(CorvaneKit::countVideoFrames(done.out_file), done.real_frames);
+    EXPECT_TRUE(frameFiles(folderOf(done)).isEmpty());
+}
