@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "store/StoreServices.h"
+#include "TesselKit/services/TesselApp.h"
 
 namespace corvane {
 
@@ -86,8 +86,7 @@ QString AppSettings::cacheFolderPath() {
 QString AppSettings::deviceUuid() {
     if (const auto stored = deviceUuidKey().get())
         return *stored;
-    const auto& hardware = StoreServices::shared().hardwareUUID;
-    return hardware ? hardware() : QString();
+    return tessel::TesselApp::hardwareUUID();
 }
 
 }  // namespace corvane

@@ -1,5 +1,6 @@
 #include "store/Database.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
@@ -9,9 +10,9 @@
 #include <exception>
 
 #include "TesselKit/services/Identifiers.h"
+#include "TesselKit/services/MacOSKit.h"
 #include "store/LogMan.h"
 #include "store/MDBHelper.h"
-#include "store/StoreServices.h"
 
 namespace corvane {
 
@@ -486,8 +487,10 @@ void Database::fatal(const QString& message) {
     std::fprintf(stderr, "Corvane: %s\n", qPrintable(message));
     LogMan::shared().error(message);
     LogMan::shared().flush();
-    if (const auto& alert = StoreServices::shared().showAlert)
-        alert(QString(), message);
+    // Tell the user too when there is a screen to tell them on.
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (app && QThread::currentThread() == app->thread() && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        tessel::MacOSKit::runMessageAlert(message);
     std::exit(EXIT_FAILURE);
 }
 

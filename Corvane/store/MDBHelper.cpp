@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "TesselKit/foundation/ResourceLocator.h"
+#include "TesselKit/services/MacOSKit.h"
 #include "TesselKit/services/TesselApp.h"
 #include "store/LogMan.h"
 #include "store/ModelDBHelper.h"
@@ -112,8 +113,7 @@ bool MDBHelper::installEmbeddedModels(const QString& archive) {
     log.info(QStringLiteral("System embed AI model not exist. Start init"));
     if (archive.isEmpty() || !QFileInfo(archive).isFile()) {
         log.info(QStringLiteral("Embed embed.models.zip not exist.Please reinstall app"));
-        if (const auto& alert = StoreServices::shared().showAlert)
-            alert(QString(), storeText("textEmbedModelsMissing"));
+        tessel::MacOSKit::showAlert(QString(), storeText("textEmbedModelsMissing"));
         return false;
     }
     const QString folder = modelsFolder();

@@ -3,15 +3,17 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "TesselKit/services/TesselApp.h"
+#include "TesselKit/services/BookmarkManager.h"
+#include "TesselKit/services/MacOSKit.h"
 #include "store/AppSettings.h"
 #include "store/LogMan.h"
-#include "store/StoreServices.h"
 #include "store/StoreTexts.h"
 
 namespace corvane {
 
 namespace {
+
+QString localPath(const QUrl& url) { return url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::PreferLocalFile); }
 
 // The path with links resolved as far as it exists.
 QString resolvedPath(const QString& path) {
@@ -25,28 +27,15 @@ bool strictlyInside(const QString& folder, const QString& path) {
     return path.startsWith(root + QLatin1Char('/')) && path.size() > root.size() + 1;
 }
 
-bool readable(const QString& path) {
-    const QFileInfo info(path);
+// What starting access means without a sandbox: the item is there and readable.
+bool readable(const QUrl& url) {
+    const QFileInfo info(localPath(url));
     return info.exists() && info.isReadable();
 }
 
 bool usableFolder(const QString& path) {
     const QFileInfo info(path);
     return info.isDir() && info.isReadable() && info.isWritable() && info.isExecutable();
-}
-
-QString localPath(const QUrl& url) { return url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::PreferLocalFile); }
-
-std::optional<QString> bookmarkFor(const QString& path) {
-    const auto& resolve = StoreServices::shared().resolveBookmark;
-    return resolve ? resolve(path) : std::nullopt;
-}
-
-void showCacheAlert() {
-    if (const auto& alert = StoreServices::shared().showAlert)
-        alert(QString(), storeText("textCacheFolderCantAccess"));
-    else
-        LogMan::shared().error(storeText("textCacheFolderCantAccess"));
 }
 
 }  // namespace
@@ -63,13 +52,13 @@ bool MSandbox::startAccessing(const QUrl& url) {
     // The cache folder's own access covers what lies in it, as long as the folder can be used.
     if (!cache.isEmpty() && strictlyInside(cache, path))
         return usableFolder(resolvedPath(cache));
-    if (strictlyInside(tessel::TesselApp::dataRoot(), path))
+    if (tessel::BookmarkManager::isInSandboxContainer(url))
         return true;
     if (securityScopedResources_.contains(url))
         return true;
-    if (!readable(path)) {
-        const auto moved = bookmarkFor(path);
-        if (!moved || !readable(*moved))
+    if (!readable(url)) {
+        const auto resolved = tessel::BookmarkManager::shared().loadBookmark(url);
+        if (!resolved || !readable(*resolved))
             return false;
     }
     securityScopedResources_.insert(url);
@@ -82,12 +71,9 @@ void MSandbox::restoreCacheFolderAccess() {
         LogMan::shared().info(QStringLiteral("cache folder not init, need setup first"));
         return;
     }
-    const QString path = localPath(*url);
-    std::optional<QString> resolved = path;
-    if (StoreServices::shared().resolveBookmark)
-        resolved = bookmarkFor(path);
-    if (!resolved || !usableFolder(*resolved)) {
-        showCacheAlert();
+    const auto resolved = tessel::BookmarkManager::shared().resolveBookmark(*url).url;
+    if (!resolved || !usableFolder(localPath(*resolved))) {
+        tessel::MacOSKit::showAlert(QString(), storeText("textCacheFolderCantAccess"));
         return;
     }
     LogMan::shared().info(QStringLiteral("Cache folder ") + url->toString());

@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <functional>
-#include <optional>
 
 #include "store/VInfo.h"
 
@@ -18,14 +17,8 @@ struct StoreServices {
     // Compiles "<models>/<name>.onnx" into "<models>/<name>.onnxc". Blocking,
     // called off the main thread; returns the error text, empty on success.
     std::function<QString(const QString& name)> compileModel;
-    // Shows an informational alert (title may be empty). Called on the main thread.
-    std::function<void(const QString& title, const QString& message)> showAlert;
-    // Sends an error to the crash reporter.
+    // Sends an error to the crash reporter (the shell's error reports).
     std::function<void(const QString& description)> reportError;
-    // Resolves the bookmark stored for a path: the path it now names, if any.
-    std::function<std::optional<QString>(const QString& path)> resolveBookmark;
-    // The machine identifier used as "deviceUuid" when none is stored.
-    std::function<QString()> hardwareUUID;
 
     static StoreServices& shared();
 };

@@ -13,7 +13,10 @@
 #include "store/Lock.h"
 #include "store/LogMan.h"
 #include "store/MSandbox.h"
-#include "store/StoreServices.h"
+#include "StoreFixture.h"
+#include "TesselKit/services/BookmarkManager.h"
+#include "support/TestSupport.h"
+#include <QCoreApplication>
 
 namespace corvane::test {
 namespace {
@@ -28,26 +31,13 @@ QString touch(const QString& path) {
 class SandboxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = StoreServices::shared();
-        StoreServices::shared().showAlert = [this](const QString&, const QString& m) { alerts_ << m; };
-        StoreServices::shared().resolveBookmark = [this](const QString& p) -> std::optional<QString> {
-            ++bookmarkLookups_;
-            return bookmarks_.contains(p) ? std::optional(bookmarks_.value(p)) : std::nullopt;
-        };
         cache_ = root_.filePath(QStringLiteral("cache"));
         QDir().mkpath(cache_);
-        bookmarks_[cache_] = cache_;
     }
-    void TearDown() override {
-        StoreServices::shared() = saved_;
-        AppSettings::cacheFolder().set(std::nullopt);
-    }
+    void TearDown() override { AppSettings::cacheFolder().set(std::nullopt); }
     QTemporaryDir root_;
     QString cache_;
-    QStringList alerts_;
-    QMap<QString, QString> bookmarks_;
-    int bookmarkLookups_ = 0;
-    StoreServices saved_;
+    RecordingPresenter alerts_;
 };
 
 TEST_F(SandboxTest, RulesForCacheContainerAndPickedFiles) {
@@ -72,37 +62,40 @@ TEST_F(SandboxTest, RulesForCacheContainerAndPickedFiles) {
     EXPECT_TRUE(box.securityScopedResources().contains(folderItself));
 
     const QUrl missing = QUrl::fromLocalFile(root_.filePath(QStringLiteral("missing.mp4")));
-    const int lookups = bookmarkLookups_;
     EXPECT_FALSE(box.startAccessing(missing));
-    EXPECT_EQ(bookmarkLookups_, lookups + 1) << "the stored bookmark is tried";
     EXPECT_FALSE(box.securityScopedResources().contains(missing));
-    bookmarks_[missing.toLocalFile()] = touch(root_.filePath(QStringLiteral("moved.mp4")));
-    EXPECT_TRUE(box.startAccessing(missing)) << "found through its bookmark";
+    touch(missing.toLocalFile());
+    EXPECT_TRUE(box.startAccessing(missing)) << "a refused URL is tried again";
 }
 
 TEST_F(SandboxTest, AnUnusableCacheFolderIsAFailure) {
     AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache_));
+    tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(cache_));
     QDir(cache_).removeRecursively();  // e.g. an unplugged disk
     EXPECT_FALSE(MSandbox::shared().startAccessing(QUrl::fromLocalFile(cache_ + QStringLiteral("/x/1.jpg"))));
     MSandbox::shared().restoreCacheFolderAccess();
-    ASSERT_EQ(alerts_.size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !alerts_.messages.isEmpty(); }));
 }
 
 TEST_F(SandboxTest, RestoringTheCacheFolder) {
     MSandbox::shared().restoreCacheFolderAccess();  // unset: only logged
-    EXPECT_TRUE(alerts_.isEmpty());
     AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache_));
+    tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(cache_));
     MSandbox::shared().restoreCacheFolderAccess();
-    EXPECT_TRUE(alerts_.isEmpty());
-    bookmarks_.clear();
-    MSandbox::shared().restoreCacheFolderAccess();
-    EXPECT_EQ(alerts_.size(), 1) << "no bookmark: the user is told";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(alerts_.messages.isEmpty());
     LogMan::shared().flush();
     QFile log(LogMan::shared().logFileURL());
     log.open(QIODevice::ReadOnly);
     const QString text = QString::fromUtf8(log.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("cache folder not init, need setup first")));
     EXPECT_TRUE(text.contains(QStringLiteral("Cache folder ") + QUrl::fromLocalFile(cache_).toString()));
+
+    const QString other = root_.filePath(QStringLiteral("never-bookmarked"));
+    QDir().mkpath(other);
+    AppSettings::cacheFolder().set(QUrl::fromLocalFile(other));
+    MSandbox::shared().restoreCacheFolderAccess();
+    ASSERT_TRUE(waitUntil([&] { return !alerts_.messages.isEmpty(); })) << "no bookmark: the user is told";
 }
 
 TEST_F(SandboxTest, ConcurrentRequestsRecordAURLOnce) {

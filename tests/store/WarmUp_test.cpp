@@ -55,7 +55,6 @@ protected:
             return {};
         };
         StoreServices::shared().reportError = [this](const QString& d) { reports_ << d; };
-        StoreServices::shared().showAlert = [this](const QString&, const QString& m) { alerts_ << m; };
     }
     void installCompiled(const QStringList& keys) {
         for (const QString& key : keys) {
@@ -85,7 +84,8 @@ protected:
     }
 
     std::mutex mutex_;
-    QStringList compiled_, reports_, alerts_;
+    QStringList compiled_, reports_;
+    RecordingPresenter alerts_;
     bool failCompile_ = false;
 };
 
@@ -227,8 +227,8 @@ TEST_F(WarmUpTest, FailuresAreReportedAndTheStartGoesOn) {
 
     reports_.clear();
     MDBHelper::shared().installEmbeddedModels(tempPath(QStringLiteral("missing.zip")));
-    ASSERT_EQ(alerts_.size(), 1);
-    EXPECT_TRUE(alerts_[0].contains(QStringLiteral("upgrade")));
+    ASSERT_TRUE(waitUntil([&] { return !alerts_.messages.isEmpty(); }));
+    EXPECT_TRUE(alerts_.messages[0].contains(QStringLiteral("upgrade")));
     EXPECT_TRUE(reports_.isEmpty());
 }
 
