@@ -1,0 +1,73 @@
+#pragma once
+// The application delegate: the start-up order, the main menu, the tray item
+// and the quit policy. Created once by CorvaneApplication, lives for the process.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QMenu;
+class QMenuBar;
+class QSystemTrayIcon;
+
+namespace corvane {
+
+class GlobalViewModel;
+class MainWin;
+
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    // The eight bundle resources copied into "assetFiles" when missing, in order.
+    struct Asset { QString name; QString ext; };
+    static const std::vector<Asset>& bundleAssets();
+
+    // Steps 1 to 5: the first start, the demo media, "V<version> Started".
+    AppDelegate();
+    ~AppDelegate() override;
+
+    // Steps 6 to 17, in order; hooks run between the steps for the composition root.
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+
+    MainWin* window() const;
+    GlobalViewModel* globalViewModel() const { return globalViewModel_; }
+    QMenuBar* mainMenu() const { return mainMenu_; }
+    QSystemTrayIcon* statusBarItem() const { return statusBarItem_; }
+    QMenu* statusBarMenu() const { return statusBarMenu_; }
+
+    // Main menu and tray actions.
+    void menuLightTheme();
+    void editSelectAll();
+    void editTextCut();
+    void editTextCopy();
+    void editTextPaste();
+    void showMainWindow();
+    void terminateApp();
+
+    // The tray's title: the percentage, then " F" and the count when above 0.
+    static QString statusTitle(const std::optional<QString>& percent, int finishedCount);
+    QString statusTitle() const { return statusTitle_; }
+
+private:
+    void buildMainMenu();
+    void setupStatusBarItem();
+    void updateStatusTitle();
+    void registerPlayerDefaults();
+
+    QPointer<MainWin> window_;
+    GlobalViewModel* globalViewModel_ = nullptr;
+    QMenuBar* mainMenu_ = nullptr;
+    QSystemTrayIcon* statusBarItem_ = nullptr;
+    QMenu* statusBarMenu_ = nullptr;
+    QString statusTitle_;
+};
+
+// Ends the child processes this process started (the queue's ffmpeg jobs), so
+// none outlives the application. Returns how many were signalled.
+int endChildProcesses();
+
+}  // namespace corvane
