@@ -1,0 +1,58 @@
+#pragma once
+// The model badge of a project row: nothing while the project's model can be
+// used; otherwise the hint "✨ Please download the AI model first" and a
+// Download button that opens the preferences' models pane on that model.
+// Follows the record: the hint goes away when the download finishes and comes
+// back when the model's files are deleted. Main thread only.
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "store/RModel.h"
+
+class QLabel;
+class QPushButton;
+
+namespace corvane {
+
+class ModelObserver;
+
+class ProjectRowAIModel : public QWidget {
+    Q_OBJECT
+public:
+    // `aiModel`: the project's model record (its `aiModel` link); none shows nothing.
+    explicit ProjectRowAIModel(const std::optional<RModel>& aiModel, QWidget* parent = nullptr);
+
+    // Follows another record (a row reused for another project).
+    void setModel(const std::optional<RModel>& aiModel);
+    const std::optional<RModel>& model() const { return model_; }
+
+    bool isHintShown() const;
+    QPushButton* downloadButton() const { return button_; }
+    QLabel* hintLabel() const { return label_; }
+
+    // "✨ " and the localized "please download the model first" text.
+    static QString hintText();
+
+    // What the Download button does with the model key: showing the preferences
+    // window on its models pane ("prefModels") and selecting that model. Wired
+    // once at start-up by whoever owns the preferences window.
+    using ShowModelHandler = std::function<void(const QString& toolbarItem, const QString& modelKey)>;
+    static void setShowModelHandler(ShowModelHandler handler);
+
+signals:
+    // After the handler ran, with the record's model key.
+    void downloadRequested(const QString& modelKey);
+
+private:
+    void refresh();
+    void requestDownload();
+
+    std::optional<RModel> model_;
+    ModelObserver* observer_ = nullptr;
+    QLabel* label_ = nullptr;
+    QPushButton* button_ = nullptr;
+};
+
+}  // namespace corvane
