@@ -24,7 +24,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "TesselKit/services/Defaults.h"
+#include "TesselKit/services/KitKeys.h"
 #include "TesselKit/services/TesselApp.h"
 
 namespace corvane {
@@ -187,7 +187,7 @@ LogMan::LogMan(const QString& label, Limits limits) {
         folder += QLatin1Char('/') + label;
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         throw std::runtime_error(("can't create the log folder " + folder).toStdString());
-    const bool dev = tessel::DefaultsKey<bool>(QStringLiteral("sys_dev_tester"), false).get();
+    const bool dev = tessel::KitKeys::sysDevTester().get();
     logFile_ = folder + QStringLiteral("/app.log");
     auto console = std::make_shared<spdlog::sinks::stdout_sink_mt>();
     console->set_level(dev ? spdlog::level::trace : spdlog::level::info);

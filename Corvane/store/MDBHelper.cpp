@@ -37,7 +37,13 @@ void report(const QString& description) {
 }  // namespace
 
 MDBHelper::MDBHelper()
-    : db_(openOrDie(tessel::TesselApp::dataRoot() + QStringLiteral("/default.sqlite"))) {}
+    : db_(openOrDie(tessel::TesselApp::dataRoot() + QStringLiteral("/default.sqlite"))) {
+    // The database belongs to the main thread, whichever thread used it first.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        moveToThread(app->thread());
+        db_->moveToThread(app->thread());
+    }
+}
 
 MDBHelper& MDBHelper::shared() {
     static MDBHelper* helper = new MDBHelper();
@@ -47,6 +53,7 @@ MDBHelper& MDBHelper::shared() {
 void MDBHelper::useFile(const QString& path) {
     db_.reset();
     db_ = openOrDie(path);
+    db_->moveToThread(thread());
 }
 
 const QStringList& MDBHelper::embeddedModelKeys() {
@@ -113,7 +120,7 @@ bool MDBHelper::installEmbeddedModels(const QString& archive) {
     log.info(QStringLiteral("System embed AI model not exist. Start init"));
     if (archive.isEmpty() || !QFileInfo(archive).isFile()) {
         log.info(QStringLiteral("Embed embed.models.zip not exist.Please reinstall app"));
-        tessel::MacOSKit::showAlert(QString(), storeText("textEmbedModelsMissing"));
+        tessel::MacOSKit::showAlert(QString(), QStringLiteral("Embed AI models not exist. Please upgrade to new version."));
         return false;
     }
     const QString folder = modelsFolder();

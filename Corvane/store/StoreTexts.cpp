@@ -20,7 +20,6 @@ constexpr Entry kTexts[] = {
      "The cache folder can't be reached. Check that it exists and that you may read and write it, or choose "
      "another one in the preferences."},
     {"textCantAccessSelectedVideo", "Can't read the selected file:"},
-    {"textEmbedModelsMissing", "Embed AI models not exist. Please upgrade to new version."},
 };
 }  // namespace
 
