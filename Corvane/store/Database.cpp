@@ -177,12 +177,6 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-void exec(sqlite3* db, const QString& sql) {
-    Stmt stmt(db, sql);
-    while (stmt.step()) {
-    }
-}
-
 QVariant dateValue(const QDateTime& d) { return QVariant::fromValue(d.toMSecsSinceEpoch()); }
 QVariant optDateValue(const std::optional<QDateTime>& d) { return d ? dateValue(*d) : QVariant(); }
 QVariant optTextValue(const std::optional<QString>& s) { return s ? QVariant(*s) : QVariant(); }
@@ -366,28 +360,48 @@ QString updateSql(const Table& t) {
     return QStringLiteral("UPDATE %1 SET %2 WHERE _key = ?").arg(QString::fromLatin1(t.name), sets.join(QLatin1Char(',')));
 }
 
-// Creates missing tables and adds missing columns; never drops anything.
+// Runs one statement of the schema upgrade; a failure makes the open fail.
+void upgradeStep(sqlite3* db, const QString& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString why = error ? QString::fromUtf8(error) : sqliteMessage(db);
+        sqlite3_free(error);
+        throw DatabaseError(QStringLiteral("can't bring the schema up to date (%1): %2").arg(sql, why).toStdString());
+    }
+}
+
+std::set<QString> columnsOf(sqlite3* db, const QString& table) {
+    std::set<QString> names;
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(table).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            names.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1))));
+    sqlite3_finalize(stmt);
+    return names;
+}
+
+// Creates missing tables and adds missing columns with their defaults; never
+// drops anything, so no stored value is lost.
 void upgradeSchema(sqlite3* db) {
     for (const Table& t : kTables) {
         const QString table = QString::fromLatin1(t.name);
         QStringList defs{QStringLiteral("_key INTEGER PRIMARY KEY AUTOINCREMENT")};
         for (int i = 0; i < t.count; ++i)
             defs << QString::fromLatin1(t.columns[i].name) + QLatin1Char(' ') + QString::fromLatin1(t.columns[i].decl);
-        exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(table, defs.join(QStringLiteral(", "))));
-        std::set<QString> present;
-        Stmt info(db, QStringLiteral("PRAGMA table_info(%1)").arg(table));
-        while (info.step())
-            present.insert(info.text(1));
+        upgradeStep(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(table, defs.join(QStringLiteral(", "))));
+        const std::set<QString> present = columnsOf(db, table);
         for (int i = 0; i < t.count; ++i) {
             const QString name = QString::fromLatin1(t.columns[i].name);
             if (!present.count(name))
-                exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                             .arg(table, name, QString::fromLatin1(t.columns[i].decl)));
+                upgradeStep(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                    .arg(table, name, QString::fromLatin1(t.columns[i].decl)));
         }
-        exec(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1_%2 ON %1(%2)")
-                     .arg(table, QString::fromLatin1(t.uniqueColumn)));
+        upgradeStep(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1_%2 ON %1(%2)")
+                            .arg(table, QString::fromLatin1(t.uniqueColumn)));
     }
-    exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS VProject_state ON VProject(state)"));
+    upgradeStep(db, QStringLiteral("CREATE INDEX IF NOT EXISTS VProject_state ON VProject(state)"));
+    upgradeStep(db, QStringLiteral("PRAGMA user_version = %1").arg(Database::schemaVersion));
 }
 
 int pragmaInt(sqlite3* db, const char* sql) {
@@ -474,11 +488,15 @@ std::unique_ptr<Database> Database::open(const QString& path) {
     std::unique_ptr<Database> result(new Database(db, path));
     if (version < schemaVersion) {
         if (!execChecked(db, "BEGIN IMMEDIATE"))
-            fail(sqliteMessage(db));
-        upgradeSchema(db);
-        exec(db, QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
+            throw DatabaseError(QStringLiteral("Can't open the database %1: %2").arg(path, sqliteMessage(db)).toStdString());
+        try {
+            upgradeSchema(db);
+        } catch (const DatabaseError& e) {
+            execChecked(db, "ROLLBACK");
+            throw DatabaseError(QStringLiteral("Can't open the database %1: %2").arg(path, QString::fromUtf8(e.what())).toStdString());
+        }
         if (!execChecked(db, "COMMIT"))
-            fail(sqliteMessage(db));
+            throw DatabaseError(QStringLiteral("Can't open the database %1: %2").arg(path, sqliteMessage(db)).toStdString());
     }
     return result;
 }

@@ -244,6 +244,15 @@ TEST_F(StoreTest, NewerSchemaIsRefused) {
     } catch (const DatabaseError& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("newer"))) << e.what();
     }
+    const QString garbage = tempPath(QStringLiteral("garbage.sqlite"));
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    }
+    EXPECT_THROW(Database::open(garbage), DatabaseError);
+    EXPECT_EQ(QFileInfo(garbage).size(), 8192) << "a file that can't be opened is never replaced";
+
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(MDBHelper::shared().useFile(path), ::testing::ExitedWithCode(EXIT_FAILURE), "newer version");
 }
