@@ -7,11 +7,6 @@
 
 namespace tessel {
 
-TesselState& TesselState::shared() {
-    static TesselState* state = new TesselState();
-    return *state;
-}
-
 namespace {
 const QString kThemeIndex = QStringLiteral("setting-themeIndex");
 }

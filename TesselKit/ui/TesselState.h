@@ -1,18 +1,11 @@
 #pragma once
-// Process-wide kit state and the stored theme switch.
+// The stored theme switch (the kit's shared state TesselState lives with the kit services).
 
 #include <QWidget>
 
+#include "TesselKit/services/KitErrors.h"  // TesselState
+
 namespace tessel {
-
-class TesselState {
-public:
-    static TesselState& shared();
-    bool swipeEnabled = true;  // not stored: true on every launch
-
-private:
-    TesselState() = default;
-};
 
 // Applies the appearance stored under "setting-themeIndex" to a window and
 // follows later changes: 0 the system's, 1 light, anything else dark.
