@@ -31,8 +31,8 @@ SCALE = 4
 # Tile edge and overlap (input pixels) of the fixed-size graphs. The overlap
 # covers the border where zero padding of the tile changes the result; the
 # sizes keep one network's memory around a few hundred MB (bench/builtin).
-RESR_TILE, RESR_OVERLAP = 96, 16
-RESRANI_TILE, RESRANI_OVERLAP = 128, 12
+RESR_TILE, RESR_OVERLAP = 128, 16
+RESRANI_TILE, RESRANI_OVERLAP = 128, 16
 
 
 class Packages:

@@ -1,0 +1,195 @@
+// The built-in models are the real converted networks: each graph computes what
+// the original layers compute, the archive carries them with the runner's tiling
+// convention, and they improve photographs and drawings the way the issue holds.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <iostream>
+#include <QSet>
+#include <QTemporaryDir>
+#include <opencv2/dnn.hpp>
+#include <opencv2/imgproc.hpp>
+#include <zip.h>
+
+#include "BuiltinModels.h"
+#include "runner/OnnxInfo.h"
+
+using namespace corvane;
+using namespace corvane::builtin;
+
+namespace {
+
+QString refs(const QString& name) { return QStringLiteral(CORVANE_BUILTIN_REFS "/") + name; }
+
+cv::Mat blobToRgb(const cv::Mat& blob) {
+    cv::Mat rgb = blobToImage(blob);
+    cv::min(cv::max(rgb, 0.0), 1.0, rgb);
+    return rgb;
+}
+
+// ---------------------------------------------------------------------------
+
+class BuiltinConversion : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BuiltinConversion, OpenCvMatchesTheNumpyForwardOfTheOriginalLayers) {
+    const QString key = QString::fromLatin1(GetParam());
+    const cv::Mat input = readBlob(refs(key + ".in.f32"));
+    const cv::Mat expected = readBlob(refs(key + ".expected.f32"));
+    ASSERT_FALSE(input.empty());
+    ASSERT_FALSE(expected.empty());
+    cv::dnn::Net net = cv::dnn::readNetFromONNX(refs(key + ".small.onnx").toStdString());
+    net.setInput(input);
+    const cv::Mat out = net.forward();
+    ASSERT_EQ(out.dims, 4);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(out.size[i], expected.size[i]) << "dimension " << i;
+    cv::Mat diff;
+    cv::absdiff(out.reshape(1, 1), expected.reshape(1, 1), diff);
+    double worst = 0;
+    cv::minMaxLoc(diff, nullptr, &worst);
+    EXPECT_LT(worst, 1e-4) << key.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, BuiltinConversion, ::testing::Values("Resr", "ResrNDN", "ResrAni"));
+
+// ---------------------------------------------------------------------------
+
+QByteArray readEntry(zip_t* archive, const char* name) {
+    zip_stat_t st;
+    if (zip_stat(archive, name, 0, &st) != 0)
+        return {};
+    QByteArray bytes(static_cast<qsizetype>(st.size), Qt::Uninitialized);
+    zip_file_t* file = zip_fopen(archive, name, 0);
+    if (!file)
+        return {};
+    const zip_int64_t got = zip_fread(file, bytes.data(), st.size);
+    const bool crcOk = zip_fclose(file) == 0;
+    return got == static_cast<zip_int64_t>(st.size) && crcOk ? bytes : QByteArray();
+}
+
+TEST(BuiltinArchive, HoldsTheThreeModelsWithTheRunnersTilingAndTheirLicences) {
+    int err = 0;
+    zip_t* archive = zip_open((modelsDir() + "/embed.models.zip").toUtf8().constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    ASSERT_NE(archive, nullptr) << "libzip error " << err;
+    QSet<QString> names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
+        names.insert(QString::fromUtf8(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0)));
+    EXPECT_EQ(names, (QSet<QString>{"Resr.onnx", "ResrNDN.onnx", "ResrAni.onnx"}));
+
+    struct Case {
+        const char* key;
+        const char* package;
+        bool fixed;   // depth-to-space graphs have fixed dimensions and run in tiles
+    };
+    for (const Case& c : {Case{"Resr", "@upscalerjs/esrgan-thick@1.0.0", true},
+                          Case{"ResrNDN", "@upscalerjs/esrgan-medium@1.0.0", false},
+                          Case{"ResrAni", "@websr/websr@0.0.15", true}}) {
+        SCOPED_TRACE(c.key);
+        const QByteArray bytes = readEntry(archive, (std::string(c.key) + ".onnx").c_str());
+        ASSERT_FALSE(bytes.isEmpty());
+        const auto info = OnnxInfo::parse(bytes);
+        ASSERT_TRUE(info.has_value());
+        ASSERT_EQ(info->inputs.size(), 1u);
+        ASSERT_EQ(info->outputs.size(), 1u);
+        EXPECT_EQ(info->metadata.value("corvane.scale"), "4");
+        const auto& in = info->inputs[0].shape;
+        const auto& out = info->outputs[0].shape;
+        ASSERT_EQ(in.size(), 4u);
+        ASSERT_EQ(out.size(), 4u);
+        EXPECT_EQ(in[1], 3);
+        EXPECT_EQ(out[1], 3);
+        if (c.fixed) {
+            const int tile = info->metadata.value("corvane.tile").toInt();
+            const int overlap = info->metadata.value("corvane.overlap").toInt();
+            EXPECT_EQ(in[2], tile);
+            EXPECT_EQ(in[3], tile);
+            EXPECT_EQ(out[2], 4 * tile);
+            EXPECT_EQ(out[3], 4 * tile);
+            EXPECT_GT(overlap, 0);
+            EXPECT_LT(overlap, tile / 2);
+        } else {
+            EXPECT_EQ(in[2], -1);
+            EXPECT_EQ(in[3], -1);
+            EXPECT_FALSE(info->metadata.contains("corvane.tile"));
+        }
+        QFile licence(modelsDir() + "/" + c.key + ".LICENSE.txt");
+        ASSERT_TRUE(licence.open(QIODevice::ReadOnly));
+        const QByteArray text = licence.readAll();
+        EXPECT_TRUE(text.contains("MIT License"));
+        EXPECT_TRUE(text.contains(c.package));
+    }
+    zip_close(archive);
+}
+
+// ---------------------------------------------------------------------------
+// Images downscaled 4x at build time, upscaled by a model (tiled as the frame
+// workers run it) and by bicubic interpolation, scored against the original.
+
+struct Scores {
+    double modelPsnr = 0, bicubicPsnr = 0, modelSharpness = 0, bicubicSharpness = 0;
+
+    std::string text() const {
+        return QStringLiteral("PSNR %1 dB (bicubic %2), sharpness %3 (bicubic %4)")
+            .arg(modelPsnr).arg(bicubicPsnr).arg(modelSharpness).arg(bicubicSharpness).toStdString();
+    }
+};
+
+Scores score(OnnxModel& model, const QString& image) {
+    const cv::Mat hr = blobToRgb(readBlob(refs(image + ".hr.f32")));
+    const cv::Mat lr = blobToRgb(readBlob(refs(image + ".lr.f32")));
+    EXPECT_FALSE(hr.empty() || lr.empty()) << image.toStdString();
+    if (hr.empty() || lr.empty())
+        return {};
+    cv::Mat bicubic;
+    cv::resize(lr, bicubic, hr.size(), 0, 0, cv::INTER_CUBIC);
+    cv::min(cv::max(bicubic, 0.0), 1.0, bicubic);
+    cv::Mat up = model.runImage(lr);
+    cv::min(cv::max(up, 0.0), 1.0, up);
+    EXPECT_EQ(up.size(), hr.size()) << image.toStdString();
+    if (up.size() != hr.size())
+        return {};
+    return {psnr8(up, hr, 8), psnr8(bicubic, hr, 8), sharpness(up, 8), sharpness(bicubic, 8)};
+}
+
+// The mean of the scores over `images`.
+Scores scoreImages(const QString& key, const QStringList& images) {
+    QTemporaryDir scratch;
+    QString error;
+    auto model = loadAsWorker(key, scratch, &error);
+    EXPECT_TRUE(model) << error.toStdString();
+    if (!model)
+        return {};
+    Scores mean;
+    for (const QString& image : images) {
+        const Scores s = score(*model, image);
+        mean.modelPsnr += s.modelPsnr / images.size();
+        mean.bicubicPsnr += s.bicubicPsnr / images.size();
+        mean.modelSharpness += s.modelSharpness / images.size();
+        mean.bicubicSharpness += s.bicubicSharpness / images.size();
+    }
+    std::cout << key.toStdString() << " on " << images.join(", ").toStdString() << ": " << mean.text() << "\n";
+    return mean;
+}
+
+const QStringList photographs{"astronaut", "chelsea", "coffee"};
+
+TEST(BuiltinQuality, ResrScoresAboveBicubicOnPhotographs) {
+    const Scores s = scoreImages("Resr", photographs);
+    EXPECT_GE(s.modelPsnr - s.bicubicPsnr, 0.3) << s.text();
+}
+
+TEST(BuiltinQuality, ResrNDNKeepsBicubicsPsnrOnPhotographsAndIsMuchSharper) {
+    const Scores s = scoreImages("ResrNDN", photographs);
+    EXPECT_GE(s.modelPsnr - s.bicubicPsnr, -0.3) << s.text();
+    EXPECT_GT(s.modelSharpness, 3 * s.bicubicSharpness) << s.text();
+}
+
+TEST(BuiltinQuality, ResrAniIsSharperThanBicubicOnADrawing) {
+    const Scores s = scoreImages("ResrAni", {"drawing"});
+    EXPECT_GT(s.modelSharpness, 2 * s.bicubicSharpness) << s.text();
+    // Sharper, not noisier: the drawing stays at least as close to the original.
+    EXPECT_GE(s.modelPsnr, s.bicubicPsnr) << s.text();
+}
+
+}  // namespace
