@@ -19,7 +19,6 @@ constexpr Entry kTexts[] = {
     {"textCacheFolderCantAccess",
      "The cache folder can't be reached. Check that it exists and that you may read and write it, or choose "
      "another one in the preferences."},
-    {"textCantAccessSelectedVideo", "Can't read the selected file:"},
 };
 }  // namespace
 

@@ -183,6 +183,26 @@ TEST_F(StoreTest, SignalsFollowTheCommitPerRecordAndQuery) {
     EXPECT_TRUE(finished.results().empty());
 }
 
+TEST_F(StoreTest, ModelSignalsFollowDownloadProgress) {
+    ModelDBHelper::initAIModels();
+    RModel u2net = *db().modelByKey(QStringLiteral("u2net"));
+    ModelObserver observer(db(), u2net.key);
+    ModelResults downloading(db(), Query().filter(QStringLiteral("state"), Condition::Op::eq, {enumValue(ModelState::downloading)}));
+    QSignalSpy modelChanged(&observer, &ModelObserver::changed);
+    QSignalSpy listChanged(&downloading, &ModelResults::changed);
+    for (float progress : {0.25f, 0.5f}) {
+        WriteTransaction txn;
+        u2net.state = ModelState::downloading;
+        u2net.progress = progress;
+        txn.update(u2net);
+    }
+    ASSERT_EQ(modelChanged.count(), 2);
+    EXPECT_EQ(modelChanged[1][0].value<RModel>().progress, 0.5f);
+    EXPECT_EQ(listChanged.count(), 2) << "the listed row's progress changed too";
+    ASSERT_EQ(downloading.results().size(), 1u);
+    EXPECT_EQ(downloading.results()[0].modelKey, QStringLiteral("u2net"));
+}
+
 TEST_F(StoreTest, QueryValuesAreBoundAndFieldsChecked) {
     addProject(ProjectState::created, 0, QDateTime::currentDateTimeUtc(), std::nullopt);
     Query hostile;
