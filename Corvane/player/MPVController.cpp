@@ -263,10 +263,10 @@ mpv_render_context* MPVController::mpvInitRendering(void (*updateCallback)(void*
         return mpvRenderContext_;
     mpv_opengl_init_params gl{};
     gl.get_proc_address = &VideoView::openGLProcAddress;
-    int advanced = 1;
+    // No advanced control: the main thread renders and also reads properties
+    // synchronously, which libmpv allows only in the plain mode.
     mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
                                  {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
-                                 {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     const int code = mpv_render_context_create(&mpvRenderContext_, mpv_, params);
     if (code < 0) {

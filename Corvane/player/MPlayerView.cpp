@@ -11,7 +11,7 @@
 namespace corvane {
 
 MPlayerView::MPlayerView(const QUrl& videoURL, MPlayerViewModel* playerViewModel, QWidget* parent)
-    : QWidget(parent), videoURL_(videoURL), playerViewModel_(playerViewModel) {
+    : QWidget(parent), videoURL_(videoURL), playerViewModel_(playerViewModel), core_(playerViewModel->player()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     videoView_ = playerViewModel->videoViewForDisplay();
@@ -21,8 +21,8 @@ MPlayerView::MPlayerView(const QUrl& videoURL, MPlayerViewModel* playerViewModel
 
 MPlayerView::~MPlayerView() {
     stopPlayback();
-    if (playerViewModel_ && playerViewModel_->player())
-        playerViewModel_->player()->releaseViewModel(playerViewModel_);
+    if (playerViewModel_)
+        core_->releaseViewModel(playerViewModel_);
     // The view belongs to the core and serves its next window: take it out of ours.
     if (videoView_ && videoView_->parentWidget() == this) {
         layout()->removeWidget(videoView_);
@@ -51,10 +51,9 @@ void MPlayerView::firstUpdate() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (!playerViewModel_)
-                return;
-            playerViewModel_->setInitState(MPlayerInitState::loading);
-            playerViewModel_->player()->openFile(videoURL_);
+            if (playerViewModel_)
+                playerViewModel_->setInitState(MPlayerInitState::loading);
+            core_->openFile(videoURL_);
         },
         Qt::QueuedConnection);
 }
@@ -66,8 +65,8 @@ bool MPlayerView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MPlayerView::stopPlayback() {
-    if (playerViewModel_ && playerViewModel_->player() && isInitedGL_)
-        playerViewModel_->player()->stop();
+    if (isInitedGL_)
+        core_->stop();
 }
 
 }  // namespace corvane

@@ -10,6 +10,7 @@
 namespace corvane {
 
 class MPlayerViewModel;
+class PlayerCore;
 class VideoView;
 
 class MPlayerView : public QWidget {
@@ -32,6 +33,7 @@ private:
 
     QUrl videoURL_;
     QPointer<MPlayerViewModel> playerViewModel_;
+    PlayerCore* core_ = nullptr;  // cores live for the process
     QPointer<VideoView> videoView_;
     QPointer<QWidget> watchedWindow_;
     bool isInitedGL_ = false;

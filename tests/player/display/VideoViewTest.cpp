@@ -1,0 +1,115 @@
+// The video view on the X display: a frame of the test video reaches the screen,
+// and player windows open and close again and again on one pooled core.
+#include <QDir>
+#include <QImage>
+#include <QPointer>
+#include <QSet>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "../PlayerTestSupport.h"
+#include "player/MPlayerView.h"
+#include "player/MPlayerViewModel.h"
+#include "player/VideoView.h"
+
+using namespace corvane;
+using corvane::test::waitUntil;
+
+namespace {
+
+struct PlayerWindow {
+    QPointer<QWidget> window;
+    MPlayerViewModel* viewModel = nullptr;
+    MPlayerView* view = nullptr;
+    PlayerCore* core() const { return viewModel->player(); }
+};
+
+// A window like the editor's: it owns its view model and shows one player view.
+PlayerWindow openPlayerWindow(const QString& path) {
+    PlayerWindow w;
+    w.window = new QWidget;
+    w.window->setAttribute(Qt::WA_DeleteOnClose);
+    w.window->resize(400, 300);
+    w.viewModel = new MPlayerViewModel(std::nullopt, w.window);
+    w.view = new MPlayerView(QUrl::fromLocalFile(path), w.viewModel, w.window);
+    (new QVBoxLayout(w.window))->addWidget(w.view);
+    w.window->show();
+    return w;
+}
+
+// Share of pixels that are not near black, and the number of distinct colours.
+std::pair<double, int> picture(const QImage& image) {
+    QSet<QRgb> colours;
+    qint64 lit = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            const QRgb p = image.pixel(x, y);
+            colours.insert(p);
+            lit += (qRed(p) + qGreen(p) + qBlue(p)) > 60;
+        }
+    const double samples = double((image.height() + 1) / 2) * ((image.width() + 1) / 2);
+    return {lit / samples, int(colours.size())};
+}
+
+bool showsVideo(VideoView* view) {
+    const auto [lit, colours] = picture(view->grabFramebuffer());
+    return lit > 0.5 && colours > 50;
+}
+
+class VideoViewTest : public ::testing::Test {
+protected:
+    static QString video() { return test::mediaFile("view-clip.mp4", {320, 240, "25", 4.0, true, "mp4"}); }
+    test::PlayerEnvironment env{true};
+};
+
+TEST_F(VideoViewTest, ShowsAFrameOfTheVideo) {
+    PlayerWindow w = openPlayerWindow(video());
+    ASSERT_TRUE(waitUntil([&] { return w.core()->mpv()->fileLoaded() && w.core()->info().isPaused; }));
+    ASSERT_TRUE(waitUntil([&] { return w.viewModel->initState() == MPlayerInitState::inited; }));
+    VideoView* view = w.view->videoView();
+    ASSERT_NE(view->renderContext(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return showsVideo(view); })) << "the player view stayed blank";
+    const QString shot = QDir(CORVANE_BUILD_DIR).filePath("player-frame.png");
+    EXPECT_TRUE(w.window->grab().save(shot));
+    std::printf("screenshot: %s\n", qPrintable(shot));
+
+    // Playing reports buffer swaps; pausing stops the display link 3 s later.
+    w.core()->togglePause();
+    EXPECT_TRUE(waitUntil([&] { return view->swapReports() > 10; })) << view->swapReports();
+    EXPECT_TRUE(view->isDisplayLinkRunning());
+    w.core()->togglePause();
+    ASSERT_TRUE(waitUntil([&] { return w.core()->info().isPaused; }));
+    EXPECT_TRUE(view->idleTimerActive());
+    EXPECT_TRUE(waitUntil([&] { return !view->isDisplayLinkRunning(); }, std::chrono::seconds(6)));
+
+    w.window->close();
+    EXPECT_TRUE(waitUntil([&] { return w.window.isNull() && w.core()->isFree(); }));
+}
+
+TEST_F(VideoViewTest, WindowsOpenAndCloseOnOnePooledCore) {
+    QSet<PlayerCore*> used;
+    qsizetype coresAfterFirst = 0;
+    for (int i = 0; i < 20; ++i) {
+        PlayerWindow w = openPlayerWindow(video());
+        PlayerCore* core = w.core();
+        used.insert(core);
+        ASSERT_TRUE(waitUntil([&] { return core->mpv()->fileLoaded() && core->info().isPaused; })) << "cycle " << i;
+        core->togglePause();
+        ASSERT_TRUE(waitUntil([&] { return !core->info().isPaused && core->info().videoPosition->second > 0.1; }))
+            << "cycle " << i;
+        if (i == 19)  // the view, moved through 20 windows, still draws
+            EXPECT_TRUE(waitUntil([&] { return showsVideo(w.view->videoView()); }));
+        w.window->close();
+        // Closing stops playback and hands the core back.
+        ASSERT_TRUE(waitUntil([&] { return w.window.isNull() && core->isFree(); })) << "cycle " << i;
+        EXPECT_TRUE(core->isStopped);
+        EXPECT_EQ(core->mpv()->mpvRenderContext(), nullptr);  // freed with its window's GL context
+        if (i == 0)
+            coresAfterFirst = PlayerCore::playerCores().size();
+    }
+    EXPECT_EQ(used.size(), 1);
+    EXPECT_EQ(PlayerCore::playerCores().size(), coresAfterFirst);
+}
+
+}  // namespace
