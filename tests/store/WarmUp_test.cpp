@@ -9,6 +9,7 @@
 #include "ZipMaker.h"
 #include "store/LogMan.h"
 #include "store/ZipExtractor.h"
+#include "runner/RunnerServices.h"
 #include "support/TestSupport.h"
 
 namespace corvane::test {
@@ -252,6 +253,40 @@ TEST_F(WarmUpTest, UnsafeArchiveEntriesWriteNothing) {
         EXPECT_FALSE(QFileInfo::exists(modelsFolder() + QStringLiteral("/Resr.onnx"))) << "nothing is unpacked";
         EXPECT_TRUE(compiled_.isEmpty());
     }
+}
+
+TEST_F(WarmUpTest, RealCompilerInstallsModelsFromTheArchive) {
+    const QString made = tempPath(QStringLiteral("made"));
+    const auto script = runProgram(QStringLiteral(CORVANE_PYTHON3),
+                                   {QStringLiteral(CORVANE_SOURCE_DIR "/tools/make_test_models.py"), made});
+    ASSERT_EQ(script.exitCode, 0) << script.err.constData();
+    auto model = [&](const char* name) {
+        QFile f(made + QLatin1Char('/') + QString::fromLatin1(name));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    installRunnerServices();
+    StoreServices::shared().reportError = [this](const QString& d) { reports_ << d; };
+    const QString archive = tempPath(QStringLiteral("real.zip"));
+    makeZip(archive, {{QStringLiteral("Resr.onnx"), model("TestFree4x.onnx")},
+                      {QStringLiteral("ResrNDN.onnx"), model("TestIdentity.onnx")},
+                      {QStringLiteral("ResrAni.onnx"), model("TestBroken.onnx")}});
+    const auto first = install(archive);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(*first) << "a model OpenCV can't load is not installed";
+    EXPECT_TRUE(MDBHelper::isCompiled(QStringLiteral("Resr")));
+    EXPECT_TRUE(MDBHelper::isCompiled(QStringLiteral("ResrNDN")));
+    EXPECT_FALSE(MDBHelper::isCompiled(QStringLiteral("ResrAni")));
+    EXPECT_FALSE(reports_.isEmpty());
+
+    makeZip(archive, {{QStringLiteral("Resr.onnx"), model("TestFree4x.onnx")},
+                      {QStringLiteral("ResrNDN.onnx"), model("TestIdentity.onnx")},
+                      {QStringLiteral("ResrAni.onnx"), model("TestTile2x.onnx")}});
+    const auto repaired = install(archive);
+    ASSERT_TRUE(repaired);
+    EXPECT_TRUE(*repaired) << "the next start repairs the installation";
+    for (const QString& key : MDBHelper::embeddedModelKeys())
+        EXPECT_TRUE(MDBHelper::isCompiled(key)) << key.toStdString();
 }
 
 TEST_F(WarmUpTest, DamagedEntryFailsItsCrcCheck) {
