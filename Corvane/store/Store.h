@@ -20,14 +20,22 @@
 // ProjectDBHelper::nextRunnableProject(), others post their writes to the main
 // thread (QMetaObject::invokeMethod(qApp, ..., Qt::QueuedConnection)).
 // A database that can't be opened or written ends the process (Database::fatal).
+// Also here: LogMan (the log), MSandbox (file access), Lock and Atomic,
+// ZipExtractor (checked unpacking) and StoreServices (what main wires in:
+// the media probe, the model compiler and the crash report).
 
 #include "store/AppSettings.h"
 #include "store/Database.h"
+#include "store/Lock.h"
+#include "store/LogMan.h"
+#include "store/MSandbox.h"
 #include "store/MDBHelper.h"
 #include "store/ModelDBHelper.h"
 #include "store/ProjectDBHelper.h"
 #include "store/RModel.h"
+#include "store/StoreServices.h"
 #include "store/StoredEnums.h"
 #include "store/VInfo.h"
 #include "store/VProject.h"
 #include "store/VTask.h"
+#include "store/ZipExtractor.h"
