@@ -1,0 +1,246 @@
+#include "models/ModelConfViewModel.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+
+#include "ModelsTestSupport.h"
+#include "TesselKit/services/MText.h"
+#include "models/Downloader.h"
+#include "models/ModelInstaller.h"
+#include "models/ModelSources.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestSupport.h"
+#include "texts/AppText.h"
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+class ModelConfViewModelTest : public CatalogueTest {
+protected:
+    void SetUp() override {
+        CatalogueTest::SetUp();
+        vm = std::make_unique<ModelConfViewModel>();
+        vm->setTimeoutInterval(1);
+        QObject::connect(vm.get(), &ModelConfViewModel::downloadEnded, [this](const QString&) { ++ended; });
+    }
+    void TearDown() override {
+        ModelSources::setExpectedSha256(QStringLiteral("ZeroDCE"), std::nullopt);
+        CatalogueTest::TearDown();
+    }
+
+    QString base() const { return server.url("/corvane").toString(); }
+    void serve(const QString& fileName, const HttpRoute& route) {
+        server.route("/corvane/" + fileName.toUtf8() + ".zip", route);
+    }
+    void serveArchive(const QString& fileName, const std::vector<ZipEntry>& entries) {
+        serve(fileName, HttpRoute{200, makeZip(entries), {}, {}});
+    }
+    // Starts the download of `key` and waits for its end.
+    RModel downloadToEnd(const QString& key) {
+        const int before = ended;
+        vm->download(stored(key), base());
+        EXPECT_TRUE(waitUntil([&] { return ended > before; }, std::chrono::seconds(30))) << key.toStdString();
+        return stored(key);
+    }
+
+    LocalHttpServer server;
+    std::unique_ptr<ModelConfViewModel> vm;
+    int ended = 0;
+};
+
+// An entry the model doesn't need: it must not reach the models folder.
+ZipEntry padding() {
+    return {QStringLiteral("notes/padding.bin"), QByteArray(4 << 20, 'p')};
+}
+
+}  // namespace
+
+TEST_F(ModelConfViewModelTest, DownloadUnpacksCompilesAndMarksDownloaded) {
+    const QByteArray archive = makeZip({{QStringLiteral("ZeroDCE.onnx"), tinyModel()},
+                                        {QStringLiteral("__MACOSX/._ZeroDCE.onnx"), "resource fork"},
+                                        padding()});
+    serve(QStringLiteral("ZeroDCE.onnx"), HttpRoute{200, archive, {}, {}});
+    // The right digest is accepted.
+    ModelSources::setExpectedSha256(
+        QStringLiteral("ZeroDCE"),
+        QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex()));
+
+    std::vector<float> progress;
+    ModelObserver observer(db(), stored(QStringLiteral("ZeroDCE")).key);
+    QObject::connect(&observer, &ModelObserver::changed, [&](const RModel& m) { progress.push_back(m.progress); });
+
+    const RModel m = downloadToEnd(QStringLiteral("ZeroDCE"));
+    EXPECT_EQ(m.state, ModelState::downloaded);
+    EXPECT_FLOAT_EQ(m.progress, 1.0f);
+    EXPECT_TRUE(alerts.shown.empty()) << alerts.texts().join('\n').toStdString();
+    // From 0 up to the whole archive (reports in between are covered by the cancel test).
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_FLOAT_EQ(progress.front(), 0.0f);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    // Only the compiled model stays: no archive, source, metadata folder or padding.
+    EXPECT_EQ(modelsFolderEntries(), QStringList{QStringLiteral("ZeroDCE.onnxc")});
+    EXPECT_TRUE(QFileInfo(m.compiledModelPath() + QStringLiteral("/model.onnx")).isFile());
+    EXPECT_TRUE(QFileInfo(m.compiledModelPath() + QStringLiteral("/meta.json")).isFile());
+    EXPECT_FALSE(vm->isBusy());
+}
+
+TEST_F(ModelConfViewModelTest, ModelOfSeveralFilesCompilesEachPart) {
+    serveArchive(QStringLiteral("pen1.onnx"), {{QStringLiteral("pen1_256.onnx"), tinyModel()},
+                                                {QStringLiteral("pen1_512.onnx"), tinyModel()},
+                                                {QStringLiteral("pen1_1024.onnx"), tinyModel()}});
+    EXPECT_EQ(downloadToEnd(QStringLiteral("pen1")).state, ModelState::downloaded);
+    EXPECT_EQ(modelsFolderEntries(), (QStringList{QStringLiteral("pen1_1024.onnxc"), QStringLiteral("pen1_256.onnxc"),
+                                                  QStringLiteral("pen1_512.onnxc")}));
+}
+
+TEST_F(ModelConfViewModelTest, RefusedArchivesLeaveNothingBehind) {
+    struct Case {
+        const char* name;
+        std::vector<ZipEntry> entries;
+        std::optional<QString> digest;
+        ModelState state;
+        const char* message;
+    };
+    const QString zeros(64, QLatin1Char('0'));
+    const std::vector<Case> cases = {
+        {"entry leaving the folder",
+         {{QStringLiteral("ZeroDCE.onnx"), tinyModel()}, {QStringLiteral("../../evil.onnx"), "x"}},
+         std::nullopt, ModelState::notDownload, "\"..\""},
+        {"wrong digest", {{QStringLiteral("ZeroDCE.onnx"), tinyModel()}}, zeros, ModelState::notDownload, "SHA-256"},
+        {"no model file", {{QStringLiteral("Other.onnx"), tinyModel()}}, std::nullopt, ModelState::notDownload,
+         "ZeroDCE.onnx"},
+        {"broken model", {{QStringLiteral("ZeroDCE.onnx"), QByteArray("not a model\n").repeated(50)}}, std::nullopt,
+         ModelState::error, "can't be used"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.shown.clear();
+        serveArchive(QStringLiteral("ZeroDCE.onnx"), c.entries);
+        ModelSources::setExpectedSha256(QStringLiteral("ZeroDCE"), c.digest);
+        const RModel m = downloadToEnd(QStringLiteral("ZeroDCE"));
+        EXPECT_EQ(m.state, c.state);
+        EXPECT_TRUE(m.errorMsg.contains(QLatin1String(c.message))) << m.errorMsg.toStdString();
+        EXPECT_EQ(alerts.texts(), QStringList{m.errorMsg + QLatin1Char('|')});
+        EXPECT_EQ(modelsFolderEntries(), QStringList{});
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(AIKit::modelsFolderPath()).path() + QStringLiteral("/evil.onnx")));
+    }
+}
+
+TEST_F(ModelConfViewModelTest, TransferFailuresResetTheRecordAndARetryWorks) {
+    struct Case {
+        const char* name;
+        HttpRoute route;
+        const char* message;
+    };
+    const QByteArray good = makeZip({{QStringLiteral("u2net.onnx"), tinyModel()}, padding()});
+    const Case cases[] = {
+        {"not found", HttpRoute{404, "gone", {}, {}}, "status 404"},
+        {"stalled", HttpRoute{200, good, {}, {}, true}, "timed out"},
+        {"dropped", HttpRoute{200, good, {}, {}, false, true}, "failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.shown.clear();
+        serve(QStringLiteral("u2net.onnx"), c.route);
+        const RModel failed = downloadToEnd(QStringLiteral("u2net"));
+        EXPECT_EQ(failed.state, ModelState::notDownload);
+        EXPECT_TRUE(failed.errorMsg.contains(QLatin1String(c.message))) << failed.errorMsg.toStdString();
+        EXPECT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(modelsFolderEntries(), QStringList{});
+
+        serve(QStringLiteral("u2net.onnx"), HttpRoute{200, good, {}, {}});
+        EXPECT_EQ(downloadToEnd(QStringLiteral("u2net")).state, ModelState::downloaded);
+        vm->removeModelFiles(stored(QStringLiteral("u2net")));
+    }
+}
+
+TEST_F(ModelConfViewModelTest, CancelMidwayPausesAndLeavesNoPartialFiles) {
+    serve(QStringLiteral("u2net.onnx"), HttpRoute{200, QByteArray(64 << 20, 'z'), {}, {}});
+    const RModel u2net = stored(QStringLiteral("u2net"));
+    vm->download(u2net, base());
+    ASSERT_TRUE(waitUntil([&] { return stored(QStringLiteral("u2net")).progress > 0; }));
+    vm->cancelDownload(stored(QStringLiteral("u2net")));
+    const float last = stored(QStringLiteral("u2net")).progress;
+    ASSERT_TRUE(waitUntil([&] { return ended == 1; }));
+
+    const RModel paused = stored(QStringLiteral("u2net"));
+    EXPECT_EQ(paused.state, ModelState::pause);
+    EXPECT_FLOAT_EQ(paused.progress, last);
+    EXPECT_LT(paused.progress, 1.0f);
+    EXPECT_TRUE(paused.errorMsg.isEmpty());
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_FALSE(vm->isBusy());
+    EXPECT_TRUE(waitUntil([] { return modelsFolderEntries().isEmpty(); })) << modelsFolderEntries().join(' ').toStdString();
+
+    // A new download starts again at 0 and finishes.
+    serveArchive(QStringLiteral("u2net.onnx"), {{QStringLiteral("u2net.onnx"), tinyModel()}});
+    vm->download(paused, base());
+    EXPECT_EQ(stored(QStringLiteral("u2net")).state, ModelState::downloading);
+    EXPECT_FLOAT_EQ(stored(QStringLiteral("u2net")).progress, 0.0f);
+    ASSERT_TRUE(waitUntil([&] { return ended == 2; }));
+    EXPECT_EQ(stored(QStringLiteral("u2net")).state, ModelState::downloaded);
+}
+
+TEST_F(ModelConfViewModelTest, OneDownloadAtATimeAndStopOfAnotherRowLeavesItRunning) {
+    serveArchive(QStringLiteral("u2net.onnx"), {{QStringLiteral("u2net.onnx"), tinyModel()}, padding()});
+    vm->download(stored(QStringLiteral("u2net")), base());
+    vm->download(stored(QStringLiteral("ZeroDCE")), base());
+    ASSERT_TRUE(waitUntil([&] { return !alerts.shown.empty(); }));
+    EXPECT_EQ(alerts.texts(), QStringList{AppText::textCurrentHasUnfinishDownl() + QLatin1Char('|')});
+    EXPECT_EQ(stored(QStringLiteral("ZeroDCE")).state, ModelState::notDownload);
+
+    // A record left downloading by an earlier process: its stop only pauses it.
+    setState(QStringLiteral("bsrgan"), ModelState::downloading, 0.3f);
+    vm->cancelDownload(stored(QStringLiteral("bsrgan")));
+    EXPECT_EQ(stored(QStringLiteral("bsrgan")).state, ModelState::pause);
+
+    ASSERT_TRUE(waitUntil([&] { return ended == 1; }));
+    EXPECT_EQ(stored(QStringLiteral("u2net")).state, ModelState::downloaded);
+}
+
+TEST_F(ModelConfViewModelTest, DeleteRemovesFilesAfterConfirmationButNeverBuiltInModels) {
+    serveArchive(QStringLiteral("ZeroDCE.onnx"), {{QStringLiteral("ZeroDCE.onnx"), tinyModel()}});
+    ASSERT_EQ(downloadToEnd(QStringLiteral("ZeroDCE")).state, ModelState::downloaded);
+    setState(QStringLiteral("ZeroDCE"), ModelState::downloaded, 1, QStringLiteral("an older failure"));
+
+    alerts.answer = tessel::ModalResponse::secondButton;
+    vm->deleteModel(stored(QStringLiteral("ZeroDCE")));
+    EXPECT_EQ(stored(QStringLiteral("ZeroDCE")).state, ModelState::downloaded);
+    EXPECT_EQ(modelsFolderEntries(), QStringList{QStringLiteral("ZeroDCE.onnxc")});
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].style, tessel::AlertStyle::warning);
+    EXPECT_EQ(alerts.shown[0].informativeText, tessel::MText::sysDelete() + QStringLiteral(" ZeroDCE"));
+
+    alerts.answer = tessel::ModalResponse::firstButton;
+    vm->deleteModel(stored(QStringLiteral("ZeroDCE")));
+    const RModel deleted = stored(QStringLiteral("ZeroDCE"));
+    EXPECT_EQ(deleted.state, ModelState::notDownload);
+    EXPECT_FLOAT_EQ(deleted.progress, 0.0f);
+    EXPECT_EQ(deleted.errorMsg, QStringLiteral("an older failure"));
+    EXPECT_EQ(modelsFolderEntries(), QStringList{});
+
+    // A built-in model: refused with a message, its files stay.
+    alerts.shown.clear();
+    ASSERT_TRUE(QDir().mkpath(AIKit::modelsFolderPath() + QStringLiteral("/Resr.onnxc")));
+    vm->deleteModel(stored(QStringLiteral("Resr")));
+    ASSERT_TRUE(waitUntil([&] { return !alerts.shown.empty(); }));
+    EXPECT_EQ(alerts.shown[0].informativeText, AppText::textAppEmbedModelCantDelete());
+    EXPECT_EQ(stored(QStringLiteral("Resr")).state, ModelState::embed);
+    EXPECT_EQ(modelsFolderEntries(), QStringList{QStringLiteral("Resr.onnxc")});
+}
+
+TEST(ModelSourcesTest, BaseAddressesComeFromTheSettings) {
+    ModelSources::serverA().set(QStringLiteral("https://models.example.org/"));
+    ModelSources::serverB().reset();
+    EXPECT_EQ(ModelSources::baseURL(ModelSource::a), QStringLiteral("https://models.example.org/Dunmere/Corvane/resolve/main"));
+    EXPECT_EQ(ModelSources::baseURL(ModelSource::b), QString());
+    ModelSources::serverB().set(QStringLiteral("https://dl.example.org"));
+    EXPECT_EQ(RModel(QStringLiteral("u2net"), ModelState::notDownload, QStringLiteral("u2net.onnx"), {}, {}, 0)
+                  .downloadURL(ModelSources::baseURL(ModelSource::b))
+                  .toString(),
+              QStringLiteral("https://dl.example.org/corvane/u2net.onnx.zip"));
+    ModelSources::serverA().reset();
+    ModelSources::serverB().reset();
+}
