@@ -147,6 +147,32 @@ OnnxModel* FrameConverter::aiModel() {
     return model_.get();
 }
 
+bool FrameConverter::runsInOnePass(cv::Size frame) {
+    if (project_.aiModel && project_.aiModel->modelKey == QLatin1String("colorizerA"))
+        return true;
+    OnnxModel* model = aiModel();
+    if (!model)
+        return false;
+    cv::Size input = frame;
+    const QString key = project_.aiModel->modelKey;
+    if (project_.aiModel->processType == ModelProcessType::fixedSizeInOut) {
+        const int s = static_cast<int>(project_.aiModel->fixedWidth);
+        input = {s, s};
+    } else if (project_.aiModel->processType == ModelProcessType::code) {
+        const int side = key == QLatin1String("pen1") ? sketchSide(project_) : key == QLatin1String("animegan") ? animeSide(project_) : 0;
+        if (side > 0)
+            input = {side, side};
+        else if (!model->fixedInputSize().empty())
+            input = model->fixedInputSize();
+    }
+    return model->runsInOnePass(input);
+}
+
+void FrameConverter::setTileLanes(int lanes) {
+    if (OnnxModel* model = aiModel())
+        model->setTileLanes(lanes);
+}
+
 void FrameConverter::processFrame(const VTask& task) {
     if (project_.aiModel && project_.aiModel->modelKey == QLatin1String("colorizerA"))
         colorizeFrame(task);

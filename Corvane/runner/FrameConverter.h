@@ -35,6 +35,11 @@ public:
     // The converted picture of a frame image (8-bit BGR or BGRA), before writing.
     cv::Mat convertImage(const cv::Mat& frame, const QString& frameText);
 
+    // True when a frame of this size goes through the model in one pass (no tiles).
+    bool runsInOnePass(cv::Size frame);
+    // Networks that run the tiles of one large frame side by side.
+    void setTileLanes(int lanes);
+
     // The worker's model, loaded on first use; nothing when it can't be loaded
     // (the next call tries again).
     OnnxModel* aiModel();

@@ -1,5 +1,7 @@
 #include "runner/FramesConvThread.h"
 
+#include <thread>
+
 #include "TesselKit/foundation/TextError.h"
 #include "runner/FrameConverter.h"
 #include "runner/ProjectRunner.h"
@@ -22,43 +24,59 @@ FramesConvThread::~FramesConvThread() {
 }
 
 void FramesConvThread::run() {
-    auto& log = *projectRunner_->logman();
-    // The network is made on this thread and used only here.
+    // The networks are made on the worker's threads and used only there.
     converter_ = std::make_unique<FrameConverter>(project_, projectRunner_->aiImageRescale(), projectRunner_->logman());
-    task_ = projectRunner_->nextTask(mode_ == ConvMode::scan);
-    if (!task_) {
+    const int lanes = mode_ == ConvMode::scan ? 1 : projectRunner_->lanesPerWorker();
+    const cv::Size frame(static_cast<int>(project_.width), static_cast<int>(project_.height));
+    if (lanes > 1 && converter_->runsInOnePass(frame)) {
+        // Small frames: several frames at once, each lane with its own network.
+        std::vector<std::thread> extra;
+        for (int i = 1; i < lanes; ++i)
+            extra.emplace_back([this] {
+                FrameConverter own(project_, projectRunner_->aiImageRescale(), projectRunner_->logman());
+                runLane(own);
+            });
+        runLane(*converter_);
+        for (auto& t : extra)
+            t.join();
+    } else {
+        // Large frames: one frame at a time, its tiles side by side.
+        if (lanes > 1)
+            converter_->setTileLanes(std::min(lanes, ProjectRunner::maxTileLanes));
+        runLane(*converter_);
+    }
+    leaveThreadGroup();
+}
+
+void FramesConvThread::runLane(FrameConverter& converter) {
+    auto& log = *projectRunner_->logman();
+    std::optional<VTask> task = projectRunner_->nextTask(mode_ == ConvMode::scan);
+    if (!task) {
         log.info(QStringLiteral("no task to run"));
-        leaveThreadGroup();
         return;
     }
     log.info(QStringLiteral("++ current thread priority %1").arg(static_cast<int>(priority())));
-    while (task_) {
+    while (task) {
         if (projectRunner_->runningState.load() == ProjectRunState::interrupt) {
             log.info(QStringLiteral("Context state change to interrupt. exit now"));
             break;
         }
         try {
-            processTask();
+            processTask(converter, *task);
         } catch (const tessel::TextError& e) {
             log.error(e.text());
         } catch (const std::exception& e) {
             log.error(QString::fromUtf8(e.what()));
         }
-        task_ = projectRunner_->nextTask(mode_ == ConvMode::scan);
+        task = projectRunner_->nextTask(mode_ == ConvMode::scan);
     }
     log.info(QStringLiteral("Thread run complete"));
-    leaveThreadGroup();
 }
 
-void FramesConvThread::processTask() {
-    auto& log = *projectRunner_->logman();
-    if (!task_) {
-        log.error(QStringLiteral("Process an nil task, check the code flow"));
-        return;
-    }
-    log.debug(QStringLiteral("Start to process frame[%1] %2").arg(task_->frame).arg(task_->url.fileName()));
-    converter_->processFrame(*task_);
-    projectRunner_->frameFinished(*task_);
+void FramesConvThread::processTask(FrameConverter& converter, const VTask& task) {
+    projectRunner_->logman()->debug(QStringLiteral("Start to process frame[%1] %2").arg(task.frame).arg(task.url.fileName()));
+    converter.processFrame(task);
+    projectRunner_->frameFinished(task);
 }
 
 void FramesConvThread::leaveThreadGroup() {

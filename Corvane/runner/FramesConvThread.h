@@ -31,13 +31,14 @@ protected:
     void run() override;
 
 private:
-    void processTask();
+    // The job loop of one lane: a network of its own on a thread of its own.
+    void runLane(FrameConverter& converter);
+    void processTask(FrameConverter& converter, const VTask& task);
     void leaveThreadGroup();
 
     std::shared_ptr<ProjectRunner> projectRunner_;
     VProject project_;
     ConvMode mode_;
-    std::optional<VTask> task_;
     std::unique_ptr<FrameConverter> converter_;
 };
 

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <opencv2/imgproc.hpp>
 
 namespace corvane {
@@ -77,6 +80,7 @@ std::unique_ptr<OnnxModel> OnnxModel::load(const QString& compiledFolder, QStrin
     }
     if (model->net_.empty())
         return fail(QStringLiteral("OpenCV loaded an empty network from ") + file.fileName());
+    model->bytes_ = bytes;
     model->net_.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
     model->net_.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
     model->meta_ = *meta;
@@ -104,9 +108,31 @@ cv::Mat OnnxModel::forward(const cv::Mat& blob, const QString& inputName, const 
     return net_.forward(outputName.toStdString()).clone();
 }
 
-cv::Mat OnnxModel::forwardImage(const cv::Mat& rgb) {
-    net_.setInput(cv::dnn::blobFromImage(rgb), inputName_);
-    return blobToImage(net_.forward(outputName_));
+cv::Mat OnnxModel::forwardImage(cv::dnn::Net& net, const cv::Mat& rgb) {
+    net.setInput(cv::dnn::blobFromImage(rgb), inputName_);
+    return blobToImage(net.forward(outputName_));
+}
+
+void OnnxModel::setTileLanes(int lanes) {
+    while (static_cast<int>(laneNets_.size()) < lanes - 1) {
+        cv::dnn::Net net = cv::dnn::readNetFromONNX(bytes_.constData(), static_cast<size_t>(bytes_.size()));
+        net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+        net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+        laneNets_.push_back(net);
+    }
+    laneNets_.resize(static_cast<size_t>(std::max(0, lanes - 1)));
+}
+
+qint64 OnnxModel::onePassLimit() const {
+    const double scale = std::max(1.0, meta_.scale);
+    return std::min<qint64>(maxInputPixels_, static_cast<qint64>(static_cast<double>(maxOutputPixels_) / (scale * scale)));
+}
+
+bool OnnxModel::runsInOnePass(cv::Size input) const {
+    const cv::Size fixed = fixedInputSize();
+    if (!fixed.empty())
+        return fixed == input;
+    return static_cast<qint64>(input.area()) <= onePassLimit();
 }
 
 cv::Mat OnnxModel::runImage(const cv::Mat& rgb) {
@@ -115,11 +141,10 @@ cv::Mat OnnxModel::runImage(const cv::Mat& rgb) {
         const int overlap = meta_.overlap > 0 ? meta_.overlap : std::min(16, std::min(fixed.width, fixed.height) / 8);
         return runTiled(rgb, fixed, overlap);
     }
-    const double scale = std::max(1.0, meta_.scale);
-    const qint64 limit = std::min<qint64>(maxInputPixels_, static_cast<qint64>(static_cast<double>(maxOutputPixels_) / (scale * scale)));
+    const qint64 limit = onePassLimit();
     if (static_cast<qint64>(rgb.total()) <= limit) {
         lastTiles_ = 1;
-        return forwardImage(rgb);
+        return forwardImage(net_, rgb);
     }
     const int edge = std::max(32, static_cast<int>(std::sqrt(static_cast<double>(limit))) / 8 * 8);
     return runTiled(rgb, {edge, edge}, meta_.overlap > 0 ? meta_.overlap : 16);
@@ -135,37 +160,59 @@ cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap) {
     const auto ys = tileStarts(src.rows, tile.height, overlap);
     lastTiles_ = static_cast<int>(xs.size() * ys.size());
 
+    std::vector<std::pair<size_t, size_t>> order;
+    for (size_t yi = 0; yi < ys.size(); ++yi)
+        for (size_t xi = 0; xi < xs.size(); ++xi)
+            order.emplace_back(xi, yi);
+
     cv::Mat acc, weightSum;
     double scale = 0;
     int channels = 0;
-    for (size_t yi = 0; yi < ys.size(); ++yi) {
-        for (size_t xi = 0; xi < xs.size(); ++xi) {
-            const cv::Rect in(xs[xi], ys[yi], tile.width, tile.height);
-            const cv::Mat out = forwardImage(src(in).clone());
-            if (acc.empty()) {
-                scale = static_cast<double>(out.rows) / tile.height;
-                channels = out.channels();
-                acc = cv::Mat::zeros(static_cast<int>(std::lround(src.rows * scale)), static_cast<int>(std::lround(src.cols * scale)), CV_32FC(channels));
-                weightSum = cv::Mat::zeros(acc.size(), CV_32F);
-            }
-            const int ox = static_cast<int>(std::lround(in.x * scale)), oy = static_cast<int>(std::lround(in.y * scale));
-            const int ramp = static_cast<int>(std::lround(overlap * scale));
-            const auto wx = edgeWeights(out.cols, ramp, xi > 0, xi + 1 < xs.size());
-            const auto wy = edgeWeights(out.rows, ramp, yi > 0, yi + 1 < ys.size());
-            const int rows = std::min(out.rows, acc.rows - oy), cols = std::min(out.cols, acc.cols - ox);
-            for (int y = 0; y < rows; ++y) {
-                const float* o = out.ptr<float>(y);
-                float* a = acc.ptr<float>(oy + y) + static_cast<size_t>(ox) * channels;
-                float* ws = weightSum.ptr<float>(oy + y) + ox;
-                for (int x = 0; x < cols; ++x) {
-                    const float w = wx[static_cast<size_t>(x)] * wy[static_cast<size_t>(y)];
-                    for (int c = 0; c < channels; ++c)
-                        a[x * channels + c] += o[x * channels + c] * w;
-                    ws[x] += w;
-                }
+    std::mutex accMutex;
+    auto addTile = [&](size_t xi, size_t yi, const cv::Mat& out) {
+        const cv::Rect in(xs[xi], ys[yi], tile.width, tile.height);
+        const int ox = static_cast<int>(std::lround(in.x * scale)), oy = static_cast<int>(std::lround(in.y * scale));
+        const int ramp = static_cast<int>(std::lround(overlap * scale));
+        const auto wx = edgeWeights(out.cols, ramp, xi > 0, xi + 1 < xs.size());
+        const auto wy = edgeWeights(out.rows, ramp, yi > 0, yi + 1 < ys.size());
+        std::lock_guard lock(accMutex);
+        const int rows = std::min(out.rows, acc.rows - oy), cols = std::min(out.cols, acc.cols - ox);
+        for (int y = 0; y < rows; ++y) {
+            const float* o = out.ptr<float>(y);
+            float* a = acc.ptr<float>(oy + y) + static_cast<size_t>(ox) * channels;
+            float* ws = weightSum.ptr<float>(oy + y) + ox;
+            for (int x = 0; x < cols; ++x) {
+                const float w = wx[static_cast<size_t>(x)] * wy[static_cast<size_t>(y)];
+                for (int c = 0; c < channels; ++c)
+                    a[x * channels + c] += o[x * channels + c] * w;
+                ws[x] += w;
             }
         }
-    }
+    };
+    auto runTile = [&](cv::dnn::Net& net, size_t i) {
+        const auto [xi, yi] = order[i];
+        return forwardImage(net, src(cv::Rect(xs[xi], ys[yi], tile.width, tile.height)).clone());
+    };
+    // The first tile tells the output's scale and channels.
+    const cv::Mat first = runTile(net_, 0);
+    scale = static_cast<double>(first.rows) / tile.height;
+    channels = first.channels();
+    acc = cv::Mat::zeros(static_cast<int>(std::lround(src.rows * scale)), static_cast<int>(std::lround(src.cols * scale)), CV_32FC(channels));
+    weightSum = cv::Mat::zeros(acc.size(), CV_32F);
+    addTile(order[0].first, order[0].second, first);
+    std::atomic<size_t> next{1};
+    auto lane = [&](cv::dnn::Net& net) {
+        for (size_t i; (i = next++) < order.size();) {
+            const cv::Mat out = runTile(net, i);
+            addTile(order[i].first, order[i].second, out);
+        }
+    };
+    std::vector<std::thread> lanes;
+    for (size_t l = 0; l < laneNets_.size() && l + 1 < order.size(); ++l)
+        lanes.emplace_back(lane, std::ref(laneNets_[l]));
+    lane(net_);
+    for (auto& t : lanes)
+        t.join();
     for (int y = 0; y < acc.rows; ++y) {
         float* a = acc.ptr<float>(y);
         const float* ws = weightSum.ptr<float>(y);

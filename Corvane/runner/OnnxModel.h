@@ -35,13 +35,20 @@ public:
     void setPassLimits(qint64 maxInputPixels, qint64 maxOutputPixels);
     // Tiles run by the last runImage (1 when the frame went through whole).
     int lastTileCount() const { return lastTiles_; }
+    // True when an input of this size goes through the model in one pass.
+    bool runsInOnePass(cv::Size input) const;
+    // Networks that run the tiles of one frame side by side (1: one after another).
+    void setTileLanes(int lanes);
 
 private:
     OnnxModel() = default;
-    cv::Mat forwardImage(const cv::Mat& rgb);
+    cv::Mat forwardImage(cv::dnn::Net& net, const cv::Mat& rgb);
     cv::Mat runTiled(const cv::Mat& rgb, cv::Size tile, int overlap);
+    qint64 onePassLimit() const;
 
     cv::dnn::Net net_;
+    std::vector<cv::dnn::Net> laneNets_;
+    QByteArray bytes_;
     ModelMeta meta_;
     std::string inputName_;
     std::string outputName_;

@@ -206,8 +206,11 @@ void ProjectRunner::runExtraction() {
 void ProjectRunner::startWorkerPass() {
     logman_->info(QStringLiteral("ready to run project ") + project_.pid);
     const int n = static_cast<int>(AppSettings::runnerThreadCount());
-    // Several networks on one thread each beat one network on many threads.
-    cv::setNumThreads(std::max(1, QThread::idealThreadCount() / n));
+    // Several networks on one thread each beat one network on many threads
+    // (OpenCV's threads are one pool for the process): every worker runs
+    // its share of the cores as lanes of one thread each.
+    cv::setNumThreads(1);
+    lanesPerWorker_ = std::max(1, QThread::idealThreadCount() / n);
     auto self = shared_from_this();
     onWorkersDone_ = [self] {
         self->logman_->info(QStringLiteral("all thread run done"));

@@ -79,6 +79,11 @@ public:
 
     // Tries a frame of the validation pass gets before the project fails.
     static constexpr int scanAttemptsPerFrame = 2;
+    // Networks of one worker (each on one thread) in the current pass.
+    int lanesPerWorker() const { return lanesPerWorker_; }
+    // At most this many networks run the tiles of one large frame together
+    // (each holds a tile's buffers; the frame's own buffers are shared).
+    static constexpr int maxTileLanes = 4;
 
 private:
     bool writeProject(const std::function<void(VProject&)>& change, std::optional<ProjectState> state = {});
@@ -109,6 +114,7 @@ private:
     std::vector<VTask> tasks_;
     std::vector<std::shared_ptr<FramesConvThread>> cacheThreads_;
     int activeWorkers_ = 0;
+    int lanesPerWorker_ = 1;
     std::function<void()> onWorkersDone_;
     std::map<qint64, int> scanAttempts_;
     std::optional<ProjectState> lastWrittenState_;
