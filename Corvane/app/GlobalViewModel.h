@@ -22,7 +22,7 @@
 #include "store/RModel.h"
 #include "store/VProject.h"
 
-class QWidget;
+#include <QWidget>
 
 namespace tessel { class HUDManager; }
 

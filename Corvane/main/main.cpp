@@ -1,15 +1,33 @@
-// Corvane's entry point: the composition root that links every layer.
-#include <QApplication>
-#include <QMainWindow>
-#include <clocale>
+// Corvane's entry point: the composition root that links every layer. It wires
+// the services lower layers own to their implementations above, then hands
+// control to the application object.
+#include <cstdio>
+#include <unistd.h>
+
+#include "app/CorvaneApplication.h"
+#include "runner/RunnerServices.h"
+#include "runner/RunnerTexts.h"
+#include "store/LogMan.h"
+#include "store/StoreServices.h"
+#include "app/MTrack.h"
+#include "texts/AppText.h"
+
+namespace {
+
+void wireServices() {
+    corvane::installRunnerServices();
+    corvane::RunnerTexts::setTextLookup([](const QString& key) { return corvane::AppText::get(key); });
+    corvane::StoreServices::shared().reportError = [](const QString& description) { corvane::MErr::report(description); };
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Corvane"));
-    std::setlocale(LC_NUMERIC, "C");
-    QMainWindow win;
-    win.setWindowTitle(QStringLiteral("Corvane"));
-    win.resize(1100, 700);
-    win.show();
-    return app.exec();
+    corvane::CorvaneApplication app(argc, argv);
+    wireServices();
+    const int status = app.run();
+    // The queue thread may still wait on the main thread, which no longer
+    // answers: end here, with the log and settings written (applicationWillTerminate).
+    std::fflush(nullptr);
+    ::_exit(status);
 }

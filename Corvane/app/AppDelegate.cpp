@@ -1,0 +1,258 @@
+#include "app/AppDelegate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <csignal>
+#include <unistd.h>
+
+#include "TesselKit/services/Defaults.h"
+#include "TesselKit/services/KitKeys.h"
+#include "TesselKit/services/MText.h"
+#include "TesselKit/services/RateKit.h"
+#include "TesselKit/services/TesselApp.h"
+#include "app/GlobalViewModel.h"
+#include "app/KeyDownMonitor.h"
+#include "app/MIcons.h"
+#include "app/MTrack.h"
+#include "app/MainWin.h"
+#include "player/MPreference.h"
+#include "store/AppSettings.h"
+#include "store/LogMan.h"
+#include "store/MDBHelper.h"
+#include "store/MSandbox.h"
+#include "texts/AppText.h"
+
+namespace corvane {
+
+namespace {
+
+// Sends `method` (a slot such as "copy") to the widget with the keyboard focus.
+void sendToFocus(const char* method) {
+    if (QWidget* w = QApplication::focusWidget())
+        QMetaObject::invokeMethod(w, method);
+}
+
+QAction* addItem(QMenu* menu, const QString& title, const QKeySequence& key, std::function<void()> action) {
+    QAction* a = menu->addAction(title);
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    QObject::connect(a, &QAction::triggered, menu, [action] { action(); });
+    return a;
+}
+
+}  // namespace
+
+const std::vector<AppDelegate::Asset>& AppDelegate::bundleAssets() {
+    static const std::vector<Asset> assets{
+        {QStringLiteral("water_mark"), QStringLiteral("png")},
+        {QStringLiteral("Demo-Anime-854x480"), QStringLiteral("mp4")},
+        {QStringLiteral("Demo-Colorizer-426x240"), QStringLiteral("mp4")},
+        {QStringLiteral("Demo-Movie-600x600"), QStringLiteral("mp4")},
+        {QStringLiteral("Demo-Sketch-1280x720"), QStringLiteral("mp4")},
+        {QStringLiteral("Demo-RemoveBg"), QStringLiteral("mp4")},
+        {QStringLiteral("Demo-AnimeStyle"), QStringLiteral("mp4")},
+        {QStringLiteral("maskBG"), QStringLiteral("webp")},
+    };
+    return assets;
+}
+
+AppDelegate::AppDelegate() {
+    if (AppSettings::firstTimeStart().get()) {
+        AppSettings::firstTimeStart().set(false);
+        if (!tessel::TesselApp::isSystemDarkMode())
+            tessel::KitKeys::colorSchemeLight().set(true);
+    }
+    for (const Asset& a : bundleAssets())
+        tessel::TesselApp::copyResourceAsset(a.name, a.ext);
+    LogMan::shared().info(QStringLiteral("V") + tessel::TesselApp::appVersion() + QStringLiteral(" Started"));
+}
+
+AppDelegate::~AppDelegate() = default;
+
+MainWin* AppDelegate::window() const { return window_; }
+
+void AppDelegate::applicationDidFinishLaunching() {
+    tessel::TesselApp::setup(tessel::MyAppsId::corvane, tessel::ReleaseChannel::direct);
+    MDBHelper::shared().warmUp();
+    MSandbox::shared().restoreCacheFolderAccess();
+    globalViewModel_ = &GlobalViewModel::shared();
+    window_ = new MainWin(globalViewModel_);
+    QPointer<MainWin> win(window_);
+    QTimer::singleShot(2000, this, [win] {
+        if (win)
+            tessel::RateKit::askForReviewIfNeeded(win, tessel::TesselApp::displayName(), false);
+    });
+    globalViewModel_->setMainWindow(window_);
+    buildMainMenu();
+    setupStatusBarItem();
+    MTrack::setup();
+    registerPlayerDefaults();
+    LogMan::shared().trace(QStringLiteral("MPV init"));
+}
+
+void AppDelegate::applicationWillTerminate() {
+    LogMan::shared().info(QStringLiteral("applicationWillTerminate"));
+    const int ended = endChildProcesses();
+    if (ended > 0)
+        LogMan::shared().info(QStringLiteral("Ended %1 child processes").arg(ended));
+    MTrack::flush();
+    tessel::Defaults::shared().sync();
+    LogMan::shared().flush();
+}
+
+void AppDelegate::registerPlayerDefaults() {
+    // Registered fallbacks only: a value the user has set keeps priority.
+    for (const auto& [key, value] : MPreference::defaultPreference())
+        tessel::Defaults::shared().registerDefault(key.rawValue, value);
+}
+
+// --- main menu -------------------------------------------------------------------
+
+void AppDelegate::buildMainMenu() {
+    mainMenu_ = new QMenuBar(window_);
+    // The application menu: a menu bar on Linux has no system title, so it shows the name.
+    QMenu* app = mainMenu_->addMenu(tessel::TesselApp::displayName());
+    addItem(app, tessel::MText::sysAbout(), {}, [this] {
+        QMessageBox::about(window_, tessel::TesselApp::displayName(),
+                           GlobalViewModel::aboutTitle() + QStringLiteral("\n") + tessel::TesselApp::appVersion());
+    });
+    app->addSeparator();
+    app->addSeparator();
+    addItem(app, AppText::textQuit(), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { terminateApp(); });
+
+    QMenu* view = mainMenu_->addMenu(AppText::textView());
+    addItem(view, AppText::textEnterFullScreen(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F), [] {
+        if (QWidget* w = QApplication::activeWindow())
+            w->setWindowState(w->windowState() ^ Qt::WindowFullScreen);
+    });
+    addItem(view, tessel::MText::sysLightDarkThemeSwitch(), {}, [this] { menuLightTheme(); });
+
+    QMenu* edit = mainMenu_->addMenu(tessel::MText::sysEdit());
+    addItem(edit, tessel::MText::sysSelectAll(), QKeySequence(Qt::CTRL | Qt::Key_A), [this] { editSelectAll(); });
+    addItem(edit, tessel::MText::sysCut(), QKeySequence(Qt::CTRL | Qt::Key_X), [this] { editTextCut(); });
+    addItem(edit, tessel::MText::sysCopy(), QKeySequence(Qt::CTRL | Qt::Key_C), [this] { editTextCopy(); });
+    addItem(edit, tessel::MText::sysPaste(), QKeySequence(Qt::CTRL | Qt::Key_V), [this] { editTextPaste(); });
+    addItem(edit, tessel::MText::sysUndo(), QKeySequence(Qt::CTRL | Qt::Key_Z), [] { sendToFocus("undo"); });
+    addItem(edit, tessel::MText::sysRedo(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [] { sendToFocus("redo"); });
+    addItem(edit, tessel::MText::sysDelete(), QKeySequence(Qt::CTRL | Qt::Key_Backspace), [] { sendToFocus("del"); });
+
+    QMenu* windowMenu = mainMenu_->addMenu(tessel::MText::sysWindow());
+    addItem(windowMenu, tessel::MText::sysClose(), QKeySequence(Qt::CTRL | Qt::Key_W), [] {
+        if (QWidget* w = QApplication::activeWindow())
+            w->close();
+    });
+    addItem(windowMenu, tessel::MText::sysMinimize(), QKeySequence(Qt::CTRL | Qt::Key_M), [] {
+        if (QWidget* w = QApplication::activeWindow())
+            w->showMinimized();
+    });
+    addItem(windowMenu, tessel::MText::sysZoom(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Z), [] {
+        if (QWidget* w = QApplication::activeWindow())
+            w->setWindowState(w->windowState() ^ Qt::WindowMaximized);
+    });
+    if (window_)
+        window_->setMenuBar(mainMenu_);
+}
+
+void AppDelegate::menuLightTheme() {
+    tessel::KitKeys::colorSchemeLight().set(!tessel::KitKeys::colorSchemeLight().get());
+}
+
+// Select All acts on a text input; over the project list the main window's key
+// handler has selected the projects already.
+void AppDelegate::editSelectAll() {
+    if (textInputHasFocus())
+        sendToFocus("selectAll");
+}
+
+void AppDelegate::editTextCut() { sendToFocus("cut"); }
+void AppDelegate::editTextCopy() { sendToFocus("copy"); }
+void AppDelegate::editTextPaste() { sendToFocus("paste"); }
+
+// --- tray item ---------------------------------------------------------------------
+
+QString AppDelegate::statusTitle(const std::optional<QString>& percent, int finishedCount) {
+    QString title;
+    if (percent) {
+        title += *percent;
+        if (finishedCount > 0)
+            title += QStringLiteral(" F") + QString::number(finishedCount);
+    }
+    return title;
+}
+
+void AppDelegate::setupStatusBarItem() {
+    statusBarItem_ = new QSystemTrayIcon(MIcons::image(QStringLiteral("StatusBarIconA")), this);
+    statusBarItem_->setToolTip(tessel::TesselApp::displayName());
+    connect(statusBarItem_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context)
+            return;
+        // Built anew for every click, detached again when it closes.
+        auto* menu = new QMenu();
+        if (!statusTitle_.isEmpty())
+            menu->addAction(statusTitle_)->setEnabled(false);
+        menu->addAction(AppText::textShowMainWindow(), this, &AppDelegate::showMainWindow);
+        menu->addSeparator();
+        menu->addAction(AppText::textMenuQuit(), this, &AppDelegate::terminateApp);
+        statusBarMenu_ = menu;
+        connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+            if (statusBarMenu_ == menu)
+                statusBarMenu_ = nullptr;
+            menu->deleteLater();
+        });
+        menu->popup(QCursor::pos());
+    });
+    // Applied at creation too, so a hidden item stays hidden from the start.
+    statusBarItem_->setVisible(AppSettings::showStatusbarIcon().get());
+    AppSettings::showStatusbarIcon().observe(this, [this](bool on) { statusBarItem_->setVisible(on); });
+    connect(globalViewModel_, &GlobalViewModel::currentProjectCompletePercentChanged, this, &AppDelegate::updateStatusTitle);
+    connect(globalViewModel_, &GlobalViewModel::currentRunSessionFinishedCountChanged, this, &AppDelegate::updateStatusTitle);
+}
+
+void AppDelegate::updateStatusTitle() {
+    if (!statusBarItem_->isVisible())
+        return;
+    statusTitle_ = statusTitle(globalViewModel_->currentProjectCompletePercent(),
+                               globalViewModel_->currentRunSessionFinishedCount());
+    const QString name = tessel::TesselApp::displayName();
+    statusBarItem_->setToolTip(statusTitle_.isEmpty() ? name : name + QStringLiteral(" ") + statusTitle_);
+}
+
+void AppDelegate::showMainWindow() { tessel::TesselApp::showMainWindow(); }
+
+void AppDelegate::terminateApp() { QCoreApplication::quit(); }
+
+// --- child processes -------------------------------------------------------------------
+
+int endChildProcesses() {
+    const pid_t self = ::getpid();
+    int ended = 0;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool ok = false;
+        const pid_t pid = entry.toInt(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ...": the command may hold blanks and brackets.
+        const QByteArray line = stat.readAll();
+        const int close = line.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == self && ::kill(pid, SIGTERM) == 0)
+            ++ended;
+    }
+    return ended;
+}
+
+}  // namespace corvane

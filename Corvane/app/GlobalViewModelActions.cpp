@@ -1,0 +1,278 @@
+// The project actions of the app-wide model: adding media and covers, the state
+// actions of the project menus and keys, and the order of the queue.
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "TesselKit/foundation/TextError.h"
+#include "TesselKit/services/BookmarkManager.h"
+#include "TesselKit/services/Identifiers.h"
+#include "TesselKit/services/MText.h"
+#include "TesselKit/services/MacOSKit.h"
+#include "TesselKit/services/TesselApp.h"
+#include "app/GlobalViewModel.h"
+#include "app/MTrack.h"
+#include "app/ProjectKit.h"
+#include "runner/CorvaneKit.h"
+#include "store/AppSettings.h"
+#include "store/LogMan.h"
+#include "store/MDBHelper.h"
+#include "store/MSandbox.h"
+#include "store/ProjectDBHelper.h"
+#include "texts/AppText.h"
+
+namespace corvane {
+
+namespace {
+
+const QString videoFilter = QStringLiteral(
+    "Videos (*.mp4 *.m4v *.mov *.mkv *.webm *.avi *.wmv *.flv *.mpg *.mpeg *.ts *.mts *.m2ts *.3gp *.ogv)");
+
+std::optional<QUrl> pickVideo(QWidget* parent) {
+    const QUrl url = QFileDialog::getOpenFileUrl(parent, QString(), QUrl(), videoFilter);
+    if (url.isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+// Bookmark, then access only when the bookmark was stored.
+void bookmarkAndAccess(const QUrl& url) {
+    if (tessel::BookmarkManager::shared().saveBookmark(url))
+        MSandbox::shared().startAccessing(url);
+}
+
+bool confirmWarning(const QString& message, const QString& informative, const QString& confirm) {
+    tessel::AlertSpec spec;
+    spec.style = tessel::AlertStyle::warning;
+    spec.messageText = message;
+    spec.informativeText = informative;
+    spec.buttons = {confirm, AppText::textCancel()};
+    tessel::MacOSKit::applyThemeAppearance(spec);
+    return tessel::MacOSKit::alertPresenter().runModal(spec).response == tessel::ModalResponse::firstButton;
+}
+
+}  // namespace
+
+// --- adding media -------------------------------------------------------------
+
+void GlobalViewModel::openMediaPanel() {
+    const auto url = mediaPicker_ ? mediaPicker_(mainWindow_) : pickVideo(mainWindow_);
+    if (!url)
+        return;
+    bookmarkAndAccess(*url);
+    try {
+        addMedia(*url);
+    } catch (const tessel::TextError& e) {
+        showAlertAsync(e.text());
+    }
+}
+
+void GlobalViewModel::addMedia(const QUrl& url) {
+    if (!MSandbox::shared().startAccessing(url))
+        throw tessel::TextError(AppText::textCantAccessSelectedVideo() + QLatin1Char(' ') + url.toString());
+    const QString pid = tessel::UIDKit::dateId();
+    VProject created;
+    try {
+        created = ProjectDBHelper::createProject(pid, url);
+    } catch (const tessel::TextError& e) {
+        showAlertAsync(e.text());
+        return;
+    } catch (const std::exception& e) {
+        showAlertAsync(QString::fromUtf8(e.what()));
+        return;
+    }
+    reloadProjects();
+    selectProject(project(created.id()).value_or(created));
+    makeCover(created.pid, url, created.duration > 60 ? 15 : 1);
+    setScrollToProject(created);
+}
+
+void GlobalViewModel::makeCover(const QString& pid, const QUrl& videoUrl, int second) {
+    const QString folder = tessel::TesselApp::dataFolderURL(QStringLiteral("cover"));
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        showAlertAsync(QStringLiteral("Can't create the folder %1").arg(folder));
+        return;
+    }
+    const QString target = folder + QLatin1Char('/') + pid + QStringLiteral(".jpg");
+    QPointer<GlobalViewModel> self(this);
+    CorvaneKit::extractCover(videoUrl.toLocalFile(), target, second, 15, [self, pid, target](const JobOutcome& out) {
+        if (!self)
+            return;
+        if (!out.ok) {
+            MErr::report(out.error);
+            self->showAlertAsync(out.error);
+            return;
+        }
+        if (QFileInfo::exists(target))
+            ProjectDBHelper::updateCover(pid, QUrl::fromLocalFile(target));
+    });
+}
+
+void GlobalViewModel::reuseOutputAsMedia(const VProject& project) {
+    const auto out = project.outFileURL();
+    if (!out)
+        return;
+    bookmarkAndAccess(*out);
+    try {
+        addMedia(*out);
+    } catch (const tessel::TextError& e) {
+        showAlertAsync(e.text());
+    }
+}
+
+void GlobalViewModel::duplicateProject(const VProject& project) {
+    const QUrl url(project.video_url);
+    if (!url.isValid() || url.isEmpty())
+        return;
+    try {
+        addMedia(url);
+    } catch (const tessel::TextError& e) {
+        tessel::MacOSKit::showAlert(QString(), e.text());
+    }
+}
+
+// --- state actions ------------------------------------------------------------
+
+std::vector<VProject> GlobalViewModel::targets(const std::optional<VProject>& project) const {
+    if (project)
+        return {*project};
+    return selectedProjects();
+}
+
+QString GlobalViewModel::joinedNames(const std::vector<VProject>& targets) {
+    QStringList names;
+    for (const VProject& p : targets) {
+        const QString last = QUrl(p.video_url).path().section(QLatin1Char('/'), -1);
+        const QString base = QFileInfo(last).completeBaseName();
+        const QString decoded = QUrl::fromPercentEncoding(base.toUtf8());
+        names << (decoded.isEmpty() ? base : decoded);
+    }
+    return names.join(QLatin1Char(','));
+}
+
+void GlobalViewModel::restoreSelection(const QSet<qint64>& ids) {
+    for (qint64 id : ids)
+        projectSelections_.insert(id);
+    emit projectSelectionsChanged();
+}
+
+void GlobalViewModel::applyStateAction(const std::optional<VProject>& project, ProjectState state) {
+    const QSet<qint64> remembered = projectSelections_;
+    for (const VProject& p : targets(project)) {
+        switch (state) {
+        case ProjectState::pause: ProjectKit::markPaused(p); break;
+        case ProjectState::created: ProjectKit::markCreated(p); break;
+        default:
+            if (p.state != ProjectState::finish)
+                ProjectKit::markStopped(p);
+            break;
+        }
+    }
+    reloadProjects();
+    restoreSelection(remembered);
+}
+
+void GlobalViewModel::markProjectsPaused(const std::optional<VProject>& project) {
+    applyStateAction(project, ProjectState::pause);
+}
+
+void GlobalViewModel::markProjectsCreated(const std::optional<VProject>& project) {
+    applyStateAction(project, ProjectState::created);
+}
+
+void GlobalViewModel::markProjectsStopped(const std::optional<VProject>& project) {
+    applyStateAction(project, ProjectState::stop);
+}
+
+void GlobalViewModel::toggleStopSelected() {
+    const QSet<qint64> remembered = projectSelections_;
+    const auto list = selectedProjects();
+    const bool allStopped =
+        std::all_of(list.begin(), list.end(), [](const VProject& p) { return p.state == ProjectState::stop; });
+    for (const VProject& p : list) {
+        if (allStopped)
+            ProjectKit::markCreated(p);
+        else
+            ProjectKit::markStopped(p);
+    }
+    reloadProjects();
+    restoreSelection(remembered);
+}
+
+// Sets each target's state (skipping the untouchable ones) and removes its
+// project folder; a folder that can't be removed ends the loop with an alert.
+bool GlobalViewModel::removeProjectFolders(const std::vector<VProject>& list, ProjectState state) {
+    Database& db = MDBHelper::shared().database();
+    for (const VProject& p : list) {
+        auto live = db.thaw(p);
+        if (isUntouchable(live.value_or(p)))
+            continue;
+        if (live) {
+            WriteTransaction txn(db);
+            ProjectDBHelper::setState(txn, *live, state);
+        }
+        if (AppSettings::cacheFolderPath().isEmpty())
+            continue;
+        if (!ProjectDBHelper::removeProjectFolder(p)) {
+            showAlertAsync(QStringLiteral("Can't remove the project folder of %1").arg(p.displayName()));
+            return false;
+        }
+    }
+    return true;
+}
+
+void GlobalViewModel::resetProjects(const std::optional<VProject>& project) {
+    const auto list = targets(project);
+    if (!confirmWarning(AppText::textAreYouSure(), AppText::textResetProjectSToInitState() + QLatin1Char(' ') + joinedNames(list),
+                        tessel::MText::sysReset()))
+        return;
+    removeProjectFolders(list, ProjectState::created);
+    const QSet<qint64> remembered = projectSelections_;
+    reloadProjects();
+    restoreSelection(remembered);
+}
+
+void GlobalViewModel::deleteProjects(const std::optional<VProject>& project) {
+    const auto list = targets(project);
+    if (!confirmWarning(AppText::textAreYouSure(),
+                        AppText::textDeleteProject() + QLatin1Char(' ') + joinedNames(list) + QLatin1Char('?'),
+                        AppText::textDelete()))
+        return;
+    removeProjectFolders(list, ProjectState::deleted);
+    reloadProjects();
+    resetSelection();
+}
+
+// --- selection and order --------------------------------------------------------
+
+void GlobalViewModel::selectAllProjects() {
+    QSet<qint64> all;
+    for (const VProject& p : projects_)
+        all.insert(p.id());
+    if (projectSelections_ == all) {
+        resetSelection();
+        return;
+    }
+    setProjectSelections(all);
+}
+
+void GlobalViewModel::moveSelectedToTop() {
+    const QSet<qint64> remembered = projectSelections_;
+    const auto list = selectedProjects();
+    Database& db = MDBHelper::shared().database();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (auto live = db.thaw(*it))
+            ProjectDBHelper::moveToTop(*live);
+    reloadProjects();
+    restoreSelection(remembered);
+}
+
+void GlobalViewModel::moveProjectToTop(const VProject& project) {
+    const QSet<qint64> remembered = projectSelections_;
+    ProjectDBHelper::moveToTop(project);
+    reloadProjects();
+    restoreSelection(remembered);
+}
+
+}  // namespace corvane
