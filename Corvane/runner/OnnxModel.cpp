@@ -146,7 +146,9 @@ cv::Mat OnnxModel::runImage(const cv::Mat& rgb) {
         lastTiles_ = 1;
         return forwardImage(net_, rgb);
     }
-    const int edge = std::max(32, static_cast<int>(std::sqrt(static_cast<double>(limit))) / 8 * 8);
+    // Networks running side by side share the budget of one pass.
+    const double share = static_cast<double>(limit) / static_cast<double>(laneNets_.size() + 1);
+    const int edge = std::max(64, static_cast<int>(std::sqrt(share)) / 8 * 8);
     return runTiled(rgb, {edge, edge}, meta_.overlap > 0 ? meta_.overlap : 16);
 }
 

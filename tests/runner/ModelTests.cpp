@@ -113,6 +113,8 @@ TEST(OnnxModel, TilesGiveTheSamePictureAsOnePass) {
     EXPECT_GT(model->lastTileCount(), 4);
     ASSERT_EQ(tiled.size(), cv::Size(600, 388));
     EXPECT_LT(maxDiff(whole, tiled), 1e-5);
+    model->setTileLanes(3);   // tiles side by side on three networks
+    EXPECT_LT(maxDiff(whole, model->runImage(rgb)), 1e-5);
 
     // A model of fixed input runs over its tiles, also for a frame smaller than one.
     ASSERT_EQ(test::installModel("TestTile2x", "TileFixed"), "");
