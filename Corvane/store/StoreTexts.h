@@ -1,6 +1,5 @@
 #pragma once
-// English texts the store shows, keyed by the application's text names. They move
-// into the application's text table once it exists; callers only use storeText().
+// The texts the store shows, from the application's text table.
 
 #include <QString>
 
