@@ -34,6 +34,15 @@ void writeErrorState(const VProject& project) {
     ProjectDBHelper::setState(txn, *live, ProjectState::error);
 }
 
+// Asked on the main thread: a failure of a run whose project was deleted or
+// reset meanwhile is no failure of that project.
+bool ownedByRunner(const std::shared_ptr<ProjectRunner>& runner) {
+    bool owns = false;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { owns = runner->ownsProject(); },
+                              Qt::BlockingQueuedConnection);
+    return owns;
+}
+
 }  // namespace
 
 GlobalRunnerThread::GlobalRunnerThread(RunnerHost* host, QObject* parent) : QThread(parent), host_(host) {
@@ -129,7 +138,7 @@ void GlobalRunnerThread::startProject(const VProject& project, const std::shared
     }
 }
 
-std::optional<VProject> GlobalRunnerThread::failProject(const VProject& project, const QString& error) {
+std::optional<VProject> GlobalRunnerThread::failProject(const VProject& project, const QString& error, bool writeState) {
     std::shared_ptr<LogMan> log;
     {
         std::lock_guard lock(mutex_);
@@ -138,7 +147,8 @@ std::optional<VProject> GlobalRunnerThread::failProject(const VProject& project,
     if (log)
         log->error(error);
     LogMan::shared().error(error);
-    onMain([project] { writeErrorState(project); });
+    if (writeState)
+        onMain([project] { writeErrorState(project); });
     postToMain(error);
     return ProjectDBHelper::nextRunnableProject();
 }
@@ -220,11 +230,11 @@ void GlobalRunnerThread::run() {
                 });
                 next = ProjectDBHelper::nextRunnableProject();
                 LogMan::shared().info(QStringLiteral("Project finish %1 try next : %2").arg(counter + 1).arg(next ? next->pid : QString()));
-            } else if (taskError || outcome == RunOutcome::failed) {
+            } else if ((taskError || outcome == RunOutcome::failed) && (!runner || ownedByRunner(runner))) {
                 const QString error = taskError ? *taskError : runner->lastError();
                 if (runner)
                     runner->setProjectState(ProjectState::error);
-                next = failProject(project, error);
+                next = failProject(project, error, !runner);
             } else {
                 if (outcome == RunOutcome::abandoned)
                     log->info(QStringLiteral("project was changed outside the run, not finished"));

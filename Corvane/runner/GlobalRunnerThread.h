@@ -50,7 +50,7 @@ private:
                                                       const std::shared_ptr<RunGroup>& group);
     void startProject(const VProject& project, const std::shared_ptr<LogMan>& logman,
                       const std::shared_ptr<RunGroup>& group);
-    std::optional<VProject> failProject(const VProject& project, const QString& error);
+    std::optional<VProject> failProject(const VProject& project, const QString& error, bool writeState = true);
     void finishLoop();
 
     RunnerHost* host_;

@@ -118,6 +118,11 @@ bool ProjectRunner::ownsRecord(const VProject& live) const {
     return live.state == lastWrittenState_.value_or(project_.state);
 }
 
+bool ProjectRunner::ownsProject() const {
+    const auto live = MDBHelper::shared().database().thaw(project_);
+    return live && ownsRecord(*live);
+}
+
 bool ProjectRunner::writeProject(const std::function<void(VProject&)>& change, std::optional<ProjectState> state) {
     Database& db = MDBHelper::shared().database();
     auto live = db.thaw(project_);

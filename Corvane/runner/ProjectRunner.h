@@ -68,6 +68,10 @@ public:
     void onFrameFinished(const VTask& task);
     void startConvThread(ConvMode mode);
 
+    // Main thread: whether the stored project is still the one this run writes
+    // (not deleted, reset or changed by the user meanwhile).
+    bool ownsProject() const;
+
     std::atomic<ProjectRunState> runningState{ProjectRunState::normal};
     RunOutcome outcome() const { return outcome_; }
     QString lastError() const { return lastError_; }

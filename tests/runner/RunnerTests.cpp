@@ -229,6 +229,31 @@ TEST_F(RunnerFixture, AProjectDeletedDuringItsRunStaysDeleted) {
     EXPECT_EQ(reload(next).state, ProjectState::finish);
 }
 
+TEST_F(RunnerFixture, AProjectResetDuringItsRunStartsAgainFromScratch) {
+    AppSettings::runnerThreads().set(1);
+    const QString video = mediaPath("reset.mp4");
+    makeVideo(video, {.width = 160, .height = 120, .seconds = 2.0});
+    const VProject p = addProject(video, ensureModel("E2ESlow", "BenchEsrFree", ModelProcessType::freeInOut));
+
+    RecordingHost host;
+    startQueue(host);
+    ASSERT_TRUE(waitUntil([&] { return reload(p).finish_frames >= 2; }, std::chrono::seconds(120)));
+    {
+        // What the shell's reset does: state created, the folder removed.
+        WriteTransaction txn;
+        auto live = txn.db().thaw(p);
+        ProjectDBHelper::setState(txn, *live, ProjectState::created);
+    }
+    QDir(folderOf(p)).removeRecursively();
+    ASSERT_TRUE(waitUntil([&] { return host.finished; }, std::chrono::seconds(240)));
+    thread_->wait();
+    waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    const VProject done = reload(p);
+    ASSERT_EQ(done.state, ProjectState::finish) << host.alerts.join("\n").toStdString();
+    EXPECT_TRUE(host.alerts.isEmpty());
+    EXPECT_EQ(CorvaneKit::countVideoFrames(done.out_file), done.real_frames);
+}
+
 // The child half of the next test: runs the queue on the parent's database
 // until the parent kills it.
 TEST_F(RunnerFixture, DISABLED_ChildRunsTheQueueUntilKilled) {
