@@ -15,12 +15,12 @@
 #include <optional>
 #include <vector>
 
+#include "models/Downloader.h"
 #include "models/ModelSources.h"
 #include "store/RModel.h"
 
 namespace corvane {
 
-class Downloader;
 struct InstallOutcome;
 
 class ModelConfViewModel : public QObject {

@@ -1,0 +1,46 @@
+#pragma once
+// The actions cell of a models-table row, by the record's state:
+//   notDownload, pause, error: download from source A, download from source B
+//   downloading: the percentage, a progress bar and Stop
+//   downloaded: delete
+//   embed: nothing
+// The buttons call the pane's view model.
+
+#include <QWidget>
+
+#include "store/RModel.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace corvane {
+
+class ModelConfViewModel;
+
+class ModelButtonColumnView : public QWidget {
+    Q_OBJECT
+public:
+    ModelButtonColumnView(ModelConfViewModel* viewModel, const RModel& model, QWidget* parent = nullptr);
+
+    void setModel(const RModel& model);
+
+    QLabel* percentLabel() const { return percent_; }
+    QProgressBar* progressBar() const { return bar_; }
+    QPushButton* downloadAButton() const { return downloadA_; }
+    QPushButton* downloadBButton() const { return downloadB_; }
+    QPushButton* stopButton() const { return stop_; }
+    QPushButton* deleteButton() const { return delete_; }
+
+private:
+    ModelConfViewModel* viewModel_;
+    RModel model_;
+    QLabel* percent_ = nullptr;
+    QProgressBar* bar_ = nullptr;
+    QPushButton* downloadA_ = nullptr;
+    QPushButton* downloadB_ = nullptr;
+    QPushButton* stop_ = nullptr;
+    QPushButton* delete_ = nullptr;
+};
+
+}  // namespace corvane

@@ -1,0 +1,68 @@
+#include "models/ModelCellStyle.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QPixmap>
+#include <QStyle>
+#include <QWidget>
+#include <cmath>
+
+namespace corvane::modelcells {
+
+namespace {
+
+QIcon themed(const char* name, QStyle::StandardPixmap fallback) {
+    const QIcon icon = QIcon::fromTheme(QLatin1String(name));
+    return icon.isNull() ? QApplication::style()->standardIcon(fallback) : icon;
+}
+
+// A scalloped green seal with a white check, drawn since no theme has one.
+QPixmap sealPixmap(int side) {
+    QPixmap pm(side, side);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c(side / 2.0, side / 2.0);
+    QPainterPath seal;
+    const int points = 16;
+    for (int i = 0; i <= points; ++i) {
+        const double a = i * M_PI / (points / 2.0);
+        const double r = (i % 2 ? 0.42 : 0.5) * side;
+        const QPointF pt(c.x() + r * std::cos(a), c.y() + r * std::sin(a));
+        i == 0 ? seal.moveTo(pt) : seal.lineTo(pt);
+    }
+    p.fillPath(seal, QColor(0x34, 0xc7, 0x59));
+    QPen pen(Qt::white, side * 0.11, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.drawPolyline(QPolygonF{QPointF(side * 0.3, side * 0.52), QPointF(side * 0.45, side * 0.66),
+                             QPointF(side * 0.71, side * 0.36)});
+    return pm;
+}
+
+}  // namespace
+
+QIcon downloadIcon() { return themed("folder-download", QStyle::SP_ArrowDown); }
+QIcon deleteIcon() { return themed("edit-delete", QStyle::SP_TrashIcon); }
+
+QIcon downloadedSeal() {
+    QIcon icon;
+    for (int side : {12, 24, 48})
+        icon.addPixmap(sealPixmap(side));
+    return icon;
+}
+
+QColor secondaryColor(const QWidget* widget) {
+    QColor c = widget->palette().color(QPalette::WindowText);
+    c.setAlphaF(0.55f);
+    return c;
+}
+
+void useSecondaryColor(QWidget* widget) {
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::WindowText, secondaryColor(widget));
+    widget->setPalette(pal);
+}
+
+}  // namespace corvane::modelcells

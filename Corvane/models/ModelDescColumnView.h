@@ -1,0 +1,33 @@
+#pragma once
+// The name cell of a models-table row: the model's name in bold with a green
+// seal once it is downloaded, its description below (at most five lines), and
+// the failure message while the record is in error.
+
+#include <QWidget>
+
+#include "store/RModel.h"
+
+class QLabel;
+
+namespace corvane {
+
+class ModelDescColumnView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ModelDescColumnView(const RModel& model, QWidget* parent = nullptr);
+
+    void setModel(const RModel& model);
+
+    QLabel* nameLabel() const { return name_; }
+    QLabel* badge() const { return badge_; }
+    QLabel* descriptionLabel() const { return description_; }
+    QLabel* errorLabel() const { return error_; }
+
+private:
+    QLabel* name_ = nullptr;
+    QLabel* badge_ = nullptr;
+    QLabel* description_ = nullptr;
+    QLabel* error_ = nullptr;
+};
+
+}  // namespace corvane

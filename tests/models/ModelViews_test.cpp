@@ -1,0 +1,176 @@
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+
+#include "ModelsTestSupport.h"
+#include "TesselKit/services/MText.h"
+#include "models/ModelButtonColumnView.h"
+#include "models/ModelConfTableView.h"
+#include "models/ModelConfViewModel.h"
+#include "models/ModelDescColumnView.h"
+#include "models/ModelSources.h"
+#include "models/ProjectRowAIModel.h"
+#include "support/TestSupport.h"
+#include "texts/AppText.h"
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+class ModelViewsTest : public CatalogueTest {
+protected:
+    int rowOf(const ModelConfTableView& pane, const QString& key) {
+        return pane.viewModel()->row(stored(key).key);
+    }
+    std::optional<QString> selectedKey(const ModelConfTableView& pane) {
+        const auto key = pane.viewModel()->selection();
+        if (!key)
+            return std::nullopt;
+        const int row = pane.table()->currentIndex().row();
+        EXPECT_EQ(row, pane.viewModel()->row(*key)) << "the table shows the view model's selection";
+        return pane.viewModel()->model(*key)->modelKey;
+    }
+};
+
+}  // namespace
+
+TEST_F(ModelViewsTest, PaneSelectsTheNavigatedModelElseTheFirstRow) {
+    EXPECT_EQ(selectedKey(ModelConfTableView(QStringLiteral("u2net"))), QStringLiteral("u2net"));
+    EXPECT_EQ(selectedKey(ModelConfTableView(QStringLiteral("noSuchModel"))), QStringLiteral("Resr"));
+    ModelConfTableView pane;
+    EXPECT_EQ(selectedKey(pane), QStringLiteral("Resr"));
+
+    // While shown: on the next turn of the event loop; unknown keys change nothing.
+    pane.setNavToModel(QStringLiteral("ZeroDCE"));
+    EXPECT_EQ(selectedKey(pane), QStringLiteral("Resr"));
+    EXPECT_TRUE(waitUntil([&] { return selectedKey(pane) == QStringLiteral("ZeroDCE"); }));
+    pane.setNavToModel(QStringLiteral("noSuchModel"));
+    pane.setNavToModel(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selectedKey(pane), QStringLiteral("ZeroDCE"));
+
+    // Picking a row in the table selects its record.
+    pane.table()->selectRow(rowOf(pane, QStringLiteral("pen1")));
+    EXPECT_EQ(selectedKey(pane), QStringLiteral("pen1"));
+}
+
+TEST_F(ModelViewsTest, EmptyCatalogueSelectsNothing) {
+    QTemporaryDir other;
+    MDBHelper::shared().useFile(other.filePath(QStringLiteral("empty.sqlite")));
+    ModelConfTableView pane(QStringLiteral("u2net"));
+    EXPECT_EQ(pane.table()->model()->rowCount(), 0);
+    EXPECT_FALSE(pane.viewModel()->selection().has_value());
+}
+
+TEST_F(ModelViewsTest, CellsFollowTheRecordState) {
+    ModelConfTableView pane;
+    const int row = rowOf(pane, QStringLiteral("pen1"));
+    struct Case {
+        ModelState state;
+        bool download, stop, remove, progress, badge;
+    };
+    const Case cases[] = {
+        {ModelState::notDownload, true, false, false, false, false},
+        {ModelState::downloading, false, true, false, true, false},
+        {ModelState::downloaded, false, false, true, false, true},
+        {ModelState::pause, true, false, false, false, false},
+        {ModelState::error, true, false, false, false, false},
+        {ModelState::embed, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.state));
+        setState(QStringLiteral("pen1"), c.state, 0.425f, QStringLiteral("it broke"));
+        const ModelButtonColumnView* buttons = pane.buttonCell(row);
+        EXPECT_EQ(!buttons->downloadAButton()->isHidden(), c.download);
+        EXPECT_EQ(!buttons->downloadBButton()->isHidden(), c.download);
+        EXPECT_EQ(!buttons->stopButton()->isHidden(), c.stop);
+        EXPECT_EQ(!buttons->deleteButton()->isHidden(), c.remove);
+        EXPECT_EQ(!buttons->progressBar()->isHidden(), c.progress);
+        if (c.progress) {
+            EXPECT_EQ(buttons->percentLabel()->text(), QStringLiteral("42.5%"));
+        }
+        const ModelDescColumnView* desc = pane.descCell(row);
+        EXPECT_EQ(!desc->badge()->isHidden(), c.badge);
+        EXPECT_EQ(!desc->errorLabel()->isHidden(), c.state == ModelState::error);
+    }
+    const ModelDescColumnView* desc = pane.descCell(row);
+    EXPECT_EQ(desc->nameLabel()->text(), AppText::get(QStringLiteral("textMName_pen1")));
+    EXPECT_EQ(desc->descriptionLabel()->text(), AppText::get(QStringLiteral("textMDesc_pen1")));
+    const QAbstractItemModel* model = pane.table()->model();
+    EXPECT_EQ(model->index(rowOf(pane, QStringLiteral("Resr")), 1).data().toString(), AppText::textEmbed());
+    EXPECT_EQ(model->index(rowOf(pane, QStringLiteral("u2net")), 1).data().toString(), QStringLiteral("165 MB"));
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), tessel::MText::sysAIModel());
+}
+
+TEST_F(ModelViewsTest, ButtonsRunTheRowsActions) {
+    ModelConfTableView pane;
+    ModelSources::serverB().reset();
+    // Source B without an address: a clear error, the record untouched.
+    pane.buttonCell(rowOf(pane, QStringLiteral("u2net")))->downloadBButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !alerts.shown.empty(); }));
+    EXPECT_TRUE(alerts.shown[0].messageText.contains(ModelSources::serverB().name()));
+    EXPECT_EQ(stored(QStringLiteral("u2net")).state, ModelState::notDownload);
+
+    // A record left downloading by an earlier run: Stop pauses it.
+    setState(QStringLiteral("u2net"), ModelState::downloading, 0.3f);
+    pane.buttonCell(rowOf(pane, QStringLiteral("u2net")))->stopButton()->click();
+    EXPECT_EQ(stored(QStringLiteral("u2net")).state, ModelState::pause);
+    EXPECT_FALSE(pane.buttonCell(rowOf(pane, QStringLiteral("u2net")))->downloadAButton()->isHidden());
+
+    setState(QStringLiteral("ZeroDCE"), ModelState::downloaded, 1);
+    alerts.shown.clear();
+    pane.buttonCell(rowOf(pane, QStringLiteral("ZeroDCE")))->deleteButton()->click();
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].messageText, tessel::MText::sysAreYouSure());
+    EXPECT_EQ(stored(QStringLiteral("ZeroDCE")).state, ModelState::notDownload);
+}
+
+TEST_F(ModelViewsTest, RowBadgeHintsUntilTheModelIsUsable) {
+    std::vector<std::pair<QString, QString>> calls;
+    ProjectRowAIModel::setShowModelHandler(
+        [&](const QString& tab, const QString& key) { calls.emplace_back(tab, key); });
+    ProjectRowAIModel badge(stored(QStringLiteral("u2net")));
+    const struct {
+        ModelState state;
+        bool hint;
+    } cases[] = {{ModelState::notDownload, true}, {ModelState::pause, true},    {ModelState::downloading, true},
+                 {ModelState::error, true},       {ModelState::embed, false},   {ModelState::downloaded, false},
+                 {ModelState::notDownload, true}};
+    for (const auto& c : cases) {
+        setState(QStringLiteral("u2net"), c.state);
+        EXPECT_EQ(badge.isHintShown(), c.hint) << int(c.state);
+        EXPECT_EQ(!badge.downloadButton()->isHidden(), c.hint) << int(c.state);
+    }
+    EXPECT_EQ(badge.hintLabel()->text(), QStringLiteral("\u2728 ") + AppText::textPleaseDownloadAiModelFirst());
+    EXPECT_EQ(badge.downloadButton()->text(), tessel::MText::sysDownload());
+    badge.downloadButton()->click();
+    EXPECT_EQ(calls, (std::vector<std::pair<QString, QString>>{{QStringLiteral("prefModels"), QStringLiteral("u2net")}}));
+    ProjectRowAIModel::setShowModelHandler({});
+
+    ProjectRowAIModel none(std::nullopt);
+    EXPECT_FALSE(none.isHintShown());
+}
+
+// The pane with a model in every state, drawn on the X display for review.
+TEST_F(ModelViewsTest, ScreenshotOfThePaneInEveryState) {
+    setState(QStringLiteral("pen1"), ModelState::downloading, 0.425f);
+    setState(QStringLiteral("u2net"), ModelState::pause, 0.3f);
+    setState(QStringLiteral("ZeroDCE"), ModelState::downloaded, 1);
+    setState(QStringLiteral("animegan"), ModelState::error, 0,
+             QStringLiteral("The model animegan can't be used: compile ai model animeganA failed: not an ONNX model"));
+    ModelConfTableView pane(QStringLiteral("pen1"));
+    pane.resize(760, 720);
+    pane.show();
+    ASSERT_TRUE(waitUntil([&] { return pane.isVisible(); }));
+    QCoreApplication::processEvents();
+    const QString folder = QStringLiteral(CORVANE_BUILD_DIR "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QImage shot = pane.grab().toImage();
+    ASSERT_TRUE(shot.save(folder + QStringLiteral("/models-pane.png")));
+    EXPECT_EQ(shot.size(), pane.size() * pane.devicePixelRatio());
+}
