@@ -19,15 +19,18 @@ MPlayerView::MPlayerView(const QUrl& videoURL, MPlayerViewModel* playerViewModel
     videoView_->show();
 }
 
+bool MPlayerView::hostsVideoView() const { return videoView_ && videoView_->parentWidget() == this; }
+
 MPlayerView::~MPlayerView() {
+    // A newer view of the same player took the video view over: leave it alone.
+    if (!hostsVideoView())
+        return;
     stopPlayback();
     if (playerViewModel_)
         core_->releaseViewModel(playerViewModel_);
     // The view belongs to the core and serves its next window: take it out of ours.
-    if (videoView_ && videoView_->parentWidget() == this) {
-        layout()->removeWidget(videoView_);
-        videoView_->setParent(nullptr);
-    }
+    layout()->removeWidget(videoView_);
+    videoView_->setParent(nullptr);
 }
 
 void MPlayerView::showEvent(QShowEvent* event) {
@@ -59,7 +62,7 @@ void MPlayerView::firstUpdate() {
 }
 
 bool MPlayerView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == watchedWindow_ && event->type() == QEvent::Close)
+    if (watched == watchedWindow_ && event->type() == QEvent::Close && hostsVideoView())
         stopPlayback();
     return QWidget::eventFilter(watched, event);
 }

@@ -29,6 +29,7 @@ protected:
 
 private:
     void firstUpdate();
+    bool hostsVideoView() const;
     void stopPlayback();
 
     QUrl videoURL_;

@@ -17,8 +17,8 @@ struct Pool {
     int playerCoreCount = 0;
 };
 Pool& pool() {
-    static Pool p;
-    return p;
+    static Pool* p = new Pool;  // never destroyed: the cores outlive every static
+    return *p;
 }
 }  // namespace
 

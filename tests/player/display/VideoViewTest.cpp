@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QSet>
 #include <QVBoxLayout>
+#include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "../PlayerTestSupport.h"
@@ -69,6 +71,8 @@ TEST_F(VideoViewTest, ShowsAFrameOfTheVideo) {
     ASSERT_TRUE(waitUntil([&] { return w.viewModel->initState() == MPlayerInitState::inited; }));
     VideoView* view = w.view->videoView();
     ASSERT_NE(view->renderContext(), nullptr);
+    EXPECT_NEAR(test::propertyText(w.core(), "override-display-fps").toDouble(),
+                w.window->windowHandle()->screen()->refreshRate(), 0.01);
     ASSERT_TRUE(waitUntil([&] { return showsVideo(view); })) << "the player view stayed blank";
     const QString shot = QDir(CORVANE_BUILD_DIR).filePath("player-frame.png");
     EXPECT_TRUE(w.window->grab().save(shot));
@@ -83,8 +87,9 @@ TEST_F(VideoViewTest, ShowsAFrameOfTheVideo) {
     EXPECT_TRUE(view->idleTimerActive());
     EXPECT_TRUE(waitUntil([&] { return !view->isDisplayLinkRunning(); }, std::chrono::seconds(6)));
 
+    PlayerCore* core = w.core();  // the view model goes with its window
     w.window->close();
-    EXPECT_TRUE(waitUntil([&] { return w.window.isNull() && w.core()->isFree(); }));
+    EXPECT_TRUE(waitUntil([&] { return w.window.isNull() && core->isFree(); }));
 }
 
 TEST_F(VideoViewTest, WindowsOpenAndCloseOnOnePooledCore) {
@@ -110,6 +115,28 @@ TEST_F(VideoViewTest, WindowsOpenAndCloseOnOnePooledCore) {
     }
     EXPECT_EQ(used.size(), 1);
     EXPECT_EQ(PlayerCore::playerCores().size(), coresAfterFirst);
+}
+
+TEST_F(VideoViewTest, HostingOpensItsMediaOnceAndHandsTheViewOn) {
+    PlayerWindow w = openPlayerWindow(video());
+    PlayerCore* core = w.core();
+    ASSERT_TRUE(waitUntil([&] { return core->mpv()->fileLoaded() && core->info().isPaused; }));
+    const auto opened = [&] { return env.console.filter("update playerCore").size(); };
+    w.window->hide();
+    w.window->show();
+    waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(opened(), 1);  // later updates open nothing
+
+    // A new hosting view on the same model gets the same video view and opens again.
+    VideoView* first = w.view->videoView();
+    auto* again = new MPlayerView(QUrl::fromLocalFile(video()), w.viewModel, w.window);
+    w.window->layout()->addWidget(again);
+    delete w.view;  // the old one no longer hosts the view: playback is left alone
+    EXPECT_EQ(again->videoView(), first);
+    EXPECT_EQ(core->mPlayerViewModel, w.viewModel);
+    EXPECT_TRUE(waitUntil([&] { return opened() == 2 && core->mpv()->fileLoaded(); }));
+    w.window->close();
+    EXPECT_TRUE(waitUntil([&] { return w.window.isNull() && core->isFree(); }));
 }
 
 }  // namespace
