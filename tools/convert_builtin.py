@@ -32,7 +32,7 @@ SCALE = 4
 # covers the border where zero padding of the tile changes the result; the
 # sizes keep one network's memory around a few hundred MB (bench/builtin).
 RESR_TILE, RESR_OVERLAP = 128, 16
-RESRANI_TILE, RESRANI_OVERLAP = 128, 16
+RESRANI_TILE, RESRANI_OVERLAP = 128, 24
 
 
 class Packages:
@@ -323,8 +323,8 @@ def licence_text(packages, key):
         text = f.read()
     head = "%s.onnx is converted from the weights of the npm package %s.\n" % (key, spec)
     if key == "ResrAni":
-        head += ("Its weights are the Anime4K CNN x2 VL weights, MIT-licensed, "
-                 "as the package's weights/anime4k/README.md states.\n")
+        head += ("Its weights are the package's weights/anime4k/cnn-2x-l-an.json, the original "
+                 "Anime4K CNN x2 weights (see the package's weights/anime4k/README.md).\n")
     return head + "The package's licence follows.\n\n" + text
 
 

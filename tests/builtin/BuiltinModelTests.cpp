@@ -53,6 +53,36 @@ TEST_P(BuiltinConversion, OpenCvMatchesTheNumpyForwardOfTheOriginalLayers) {
 
 INSTANTIATE_TEST_SUITE_P(Models, BuiltinConversion, ::testing::Values("Resr", "ResrNDN", "ResrAni"));
 
+// A frame larger than one tile: the runner's tiled pass must give the picture
+// that one pass over the whole frame gives, without visible seams (the overlap
+// the model carries is wide enough).
+class BuiltinTiling : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BuiltinTiling, TiledRunMatchesOnePassOverTheWholeFrame) {
+    const QString key = QString::fromLatin1(GetParam());
+    const cv::Mat input = readBlob(refs(key + ".frame.in.f32"));
+    ASSERT_FALSE(input.empty());
+    cv::dnn::Net net = cv::dnn::readNetFromONNX(refs(key + ".frame.onnx").toStdString());
+    net.setInput(input);
+    const cv::Mat whole = blobToRgb(net.forward());
+
+    QTemporaryDir scratch;
+    QString error;
+    auto model = loadAsWorker(key, scratch, &error);
+    ASSERT_TRUE(model) << error.toStdString();
+    cv::Mat tiled = model->runImage(blobToImage(input));
+    EXPECT_GT(model->lastTileCount(), 1);
+    ASSERT_EQ(tiled.size(), whole.size());
+    cv::min(cv::max(tiled, 0.0), 1.0, tiled);
+    cv::Mat diff;
+    cv::absdiff(tiled, whole, diff);
+    double worst = 0;
+    cv::minMaxLoc(diff.reshape(1), nullptr, &worst);
+    EXPECT_LE(worst * 255, 4.0) << key.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, BuiltinTiling, ::testing::Values("Resr", "ResrAni"));
+
 // ---------------------------------------------------------------------------
 
 QByteArray readEntry(zip_t* archive, const char* name) {

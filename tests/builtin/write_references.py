@@ -4,6 +4,9 @@
   non-square size (the shipped tile size is too slow for the numpy forward),
 - <out>/<Key>.in.f32 and <Key>.expected.f32: a photograph crop and the numpy
   forward of the original layers on it,
+- <out>/<Key>.frame.onnx and <Key>.frame.in.f32: the tiled models' graphs
+  fixed to a frame larger than one tile, and a crop of that size, so the tests
+  can compare a tiled run with one pass over the whole frame,
 - <out>/<name>.hr.f32 and <name>.lr.f32: natural photographs from
   python3-skimage and a drawing with hard edges, cropped to a multiple of 4,
   and the same downscaled 4x the way super-resolution benchmarks do it
@@ -24,6 +27,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import builtin_numpy  # noqa: E402
 
 SMALL_H, SMALL_W = 20, 28
+FRAME_H, FRAME_W = 140, 150
+TILED = ("Resr", "ResrAni")
 
 SOURCES = {
     "Resr": lambda w: builtin_numpy.esrgan_forward(
@@ -37,9 +42,9 @@ SOURCES = {
 PHOTOS = {"astronaut": data.astronaut, "chelsea": data.chelsea, "coffee": data.coffee}
 
 
-def crop():
+def crop(h=SMALL_H, w=SMALL_W):
     """A detailed, asymmetric patch (face and flag edge), so a swapped axis shows."""
-    return data.astronaut()[90:90 + SMALL_H, 200:200 + SMALL_W].astype(np.float64) / 255.0
+    return data.astronaut()[90:90 + h, 200:200 + w].astype(np.float64) / 255.0
 
 
 def _cubic(x, a=-0.5):
@@ -94,14 +99,14 @@ def write_f32(path, hwc):
     os.replace(path + ".tmp", path)
 
 
-def small_model(src, dst):
+def fixed_model(src, dst, h, w):
     model = onnx.load(src)
     for value, factor in ((model.graph.input[0], 1), (model.graph.output[0], 4)):
         dims = value.type.tensor_type.shape.dim
         dims[2].ClearField("dim_param")
         dims[3].ClearField("dim_param")
-        dims[2].dim_value = SMALL_H * factor
-        dims[3].dim_value = SMALL_W * factor
+        dims[2].dim_value = h * factor
+        dims[3].dim_value = w * factor
     onnx.save(model, dst + ".tmp")
     os.replace(dst + ".tmp", dst)
 
@@ -110,7 +115,11 @@ def main():
     models, weights, out = sys.argv[1:4]
     os.makedirs(out, exist_ok=True)
     for key, forward in SOURCES.items():
-        small_model(os.path.join(models, key + ".onnx"), os.path.join(out, key + ".small.onnx"))
+        src = os.path.join(models, key + ".onnx")
+        fixed_model(src, os.path.join(out, key + ".small.onnx"), SMALL_H, SMALL_W)
+        if key in TILED:
+            fixed_model(src, os.path.join(out, key + ".frame.onnx"), FRAME_H, FRAME_W)
+            write_f32(os.path.join(out, key + ".frame.in.f32"), crop(FRAME_H, FRAME_W))
         write_f32(os.path.join(out, key + ".in.f32"), crop())
         write_f32(os.path.join(out, key + ".expected.f32"), forward(weights))
     images = {name: load().astype(np.float64) / 255.0 for name, load in PHOTOS.items()}
