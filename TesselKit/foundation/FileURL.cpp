@@ -25,16 +25,12 @@
 #include "TesselKit/foundation/Workspace.h"
 #include "TesselKit/services/BookmarkManager.h"
 #include "TesselKit/services/Defaults.h"
+#include "TesselKit/foundation/KitConsole.h"
 
 namespace tessel {
 
 namespace {
 
-void printLine(const QString& line) {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 // The text after the last dot of a name; none for a name that only starts with a dot.
 QString pathExtension(const QString& name) {

@@ -15,16 +15,12 @@
 
 #include "TesselKit/foundation/Checked.h"
 #include "TesselKit/foundation/TextError.h"
+#include "TesselKit/foundation/KitConsole.h"
 
 namespace tessel {
 
 namespace {
 
-void printLine(const QString& line) {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 // Pixel count of a point length; none when not finite or below one pixel.
 std::optional<int> roundedPixels(double length) {

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "TesselKit/foundation/Checked.h"
+#include "TesselKit/foundation/KitConsole.h"
 
 namespace tessel {
 
@@ -162,11 +163,6 @@ QString fixedText(double value, int places) {
     return QString::fromLatin1(buf, r.ptr - buf);
 }
 
-void printLine(const QString& line) {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/foundation/Workspace.h"
+#include "TesselKit/foundation/KitConsole.h"
 
 namespace tessel {
 
@@ -57,11 +58,6 @@ QString applyTable(QString text, std::initializer_list<std::pair<QString, QStrin
     return text;
 }
 
-void printLine(const QString& line) {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 QString lastComponent(const QString& path) {
     QString p = path;

@@ -18,16 +18,12 @@
 #include <cstdio>
 
 #include "TesselKit/foundation/Colors.h"
+#include "TesselKit/foundation/KitConsole.h"
 
 namespace tessel {
 
 namespace {
 
-void printLine(const QString& line) {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 bool rightToLeft() { return QCoreApplication::instance() && QGuiApplication::layoutDirection() == Qt::RightToLeft; }
 

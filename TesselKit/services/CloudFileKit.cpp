@@ -2,7 +2,7 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
-#include <cstdio>
+#include "TesselKit/foundation/KitConsole.h"
 #include <mutex>
 
 #include "TesselKit/foundation/CloudURL.h"
@@ -23,10 +23,7 @@ bool startAccess(const QUrl& folder) {
     return info.isDir() && info.isReadable();
 }
 
-void cantAccess() {
-    std::printf("can't access\n");
-    std::fflush(stdout);
-}
+void cantAccess() { printLine(QStringLiteral("can't access")); }
 
 // Every level, hidden items included, in the enumerator's order.
 template <class Fn>

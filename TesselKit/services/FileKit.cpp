@@ -16,6 +16,7 @@
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/services/BookmarkManager.h"
 #include "TesselKit/services/KitKeys.h"
+#include "TesselKit/foundation/KitConsole.h"
 
 namespace tessel {
 
@@ -23,10 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void printLine(const QString& line) {
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
 
 fs::path native(const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); }
 

@@ -23,15 +23,12 @@
 #include "TesselKit/services/KitKeys.h"
 #include "TesselKit/services/MText.h"
 #include "TesselKit/services/TesselApp.h"
+#include "TesselKit/foundation/KitConsole.h"
 
 namespace tessel {
 
 namespace {
 
-void printLine(const QString& line) {
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
 
 QPalette themePalette(bool light) {
     if (light)

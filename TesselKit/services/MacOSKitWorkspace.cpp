@@ -23,15 +23,12 @@
 #include "TesselKit/services/MacOSKit.h"
 #include "TesselKit/services/TesselApp.h"
 #include "TesselKit/services/TextKit.h"
+#include "TesselKit/foundation/KitConsole.h"
 
 namespace tessel {
 
 namespace {
 
-void printLine(const QString& line) {
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
 
 void settingsUnavailable(const QString& url) { printLine(QStringLiteral("No system settings page for ") + url); }
 

@@ -7,16 +7,13 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
-#include <cstdio>
+#include "TesselKit/foundation/KitConsole.h"
 
 namespace tessel {
 
 namespace {
 
-void say(const QString& line) {
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
+void say(const QString& line) { printLine(line); }
 
 class FilePickerItem : public PickedItemProvider {
 public:

@@ -24,6 +24,7 @@
 #include "TesselKit/services/KitKeys.h"
 #include "TesselKit/services/MText.h"
 #include "TesselKit/services/MacOSKit.h"
+#include "TesselKit/foundation/KitConsole.h"
 
 namespace tessel {
 
@@ -63,10 +64,6 @@ QString infoText(const QString& key, const QString& fallback) {
     return v.typeId() == QMetaType::QString ? v.toString() : QString();
 }
 
-void printLine(const QString& line) {
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
 
 [[noreturn]] void fatal(const QString& message) {
     std::fprintf(stderr, "Corvane: %s\n", qPrintable(message));
