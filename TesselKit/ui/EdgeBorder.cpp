@@ -5,8 +5,8 @@
 #include <QMovie>
 #include <QPainter>
 #include <QTextLayout>
-#include <cstdio>
 
+#include "TesselKit/foundation/KitConsole.h"
 #include "TesselKit/foundation/ResourceLocator.h"
 
 namespace tessel {
@@ -34,8 +34,7 @@ void GifImage::setName(const QString& name) {
     name_ = name;
     const QString path = ResourceLocator::path(name + QStringLiteral(".gif"));
     if (path.isEmpty()) {
-        std::printf("Cannot get image %s\n", qPrintable(name));
-        std::fflush(stdout);
+        printLine(QStringLiteral("Cannot get image ") + name);
         return;
     }
     auto* movie = new QMovie(path, QByteArray(), this);

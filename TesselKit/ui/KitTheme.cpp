@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "TesselKit/foundation/Colors.h"
 #include "TesselKit/services/Defaults.h"
 
 namespace tessel {
@@ -13,9 +14,9 @@ const DefaultsKey<bool>& lightKey() {
 }
 }  // namespace
 
-bool KitTheme::isLight() { return lightKey().get(); }
+bool KitTheme::isLight() { return isLightScheme(); }
 
-QColor KitTheme::lightDark(const QColor& light, const QColor& dark) { return isLight() ? light : dark; }
+QColor KitTheme::lightDark(const QColor& light, const QColor& dark) { return DynamicColor(light, dark).resolve(); }
 
 QColor KitTheme::controlBackground() { return isLight() ? QColor(255, 255, 255) : QColor(30, 30, 32); }
 
