@@ -5,8 +5,8 @@
 #include <QPushButton>
 
 #include "TesselKit/services/MText.h"
+#include "app/MWinKit.h"
 #include "store/Database.h"
-#include "store/LogMan.h"
 #include "store/MDBHelper.h"
 #include "texts/AppText.h"
 
@@ -67,7 +67,7 @@ void ProjectRowAIModel::requestDownload() {
     if (auto& handler = showModelHandler())
         handler(QStringLiteral("prefModels"), key);
     else
-        LogMan::shared().warn(QStringLiteral("No preferences window to show the model ") + key);
+        MWinKit::showPreferences(QStringLiteral("prefModels"), key);
     emit downloadRequested(key);
 }
 

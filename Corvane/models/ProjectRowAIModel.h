@@ -35,9 +35,8 @@ public:
     // "✨ " and the localized "please download the model first" text.
     static QString hintText();
 
-    // What the Download button does with the model key: showing the preferences
-    // window on its models pane ("prefModels") and selecting that model. Wired
-    // once at start-up by whoever owns the preferences window.
+    // Replaces what the Download button does, MWinKit::showPreferences on the
+    // models pane ("prefModels") with the model key; an empty handler restores it.
     using ShowModelHandler = std::function<void(const QString& toolbarItem, const QString& modelKey)>;
     static void setShowModelHandler(ShowModelHandler handler);
 
