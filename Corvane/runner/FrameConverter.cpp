@@ -100,9 +100,21 @@ bool FrameConverter::writeImage(const cv::Mat& image, const QString& path, bool 
     if (image.empty())
         return false;
     cv::Mat out = image;
+    if (!png && image.channels() == 4) {
+        // JPEG has no alpha: transparent parts become black.
+        std::vector<cv::Mat> planes;
+        cv::split(image, planes);
+        cv::Mat bgr;
+        cv::merge(std::vector<cv::Mat>{planes[0], planes[1], planes[2]}, bgr);
+        cv::Mat alpha;
+        cv::cvtColor(planes[3], alpha, cv::COLOR_GRAY2BGR);
+        cv::multiply(bgr, alpha, out, 1.0 / 255.0);
+    }
     if (scale > 0 && scale != 1.0) {
-        const int w = std::max(1, static_cast<int>(image.cols * scale)), h = std::max(1, static_cast<int>(image.rows * scale));
-        cv::resize(image, out, {w, h}, 0, 0, scale < 1 ? cv::INTER_AREA : cv::INTER_LANCZOS4);
+        const int w = std::max(1, static_cast<int>(out.cols * scale)), h = std::max(1, static_cast<int>(out.rows * scale));
+        cv::Mat resized;
+        cv::resize(out, resized, {w, h}, 0, 0, scale < 1 ? cv::INTER_AREA : cv::INTER_LANCZOS4);
+        out = resized;
     }
     std::vector<uchar> bytes;
     std::vector<int> params;
@@ -180,6 +192,13 @@ void FrameConverter::processFrame(const VTask& task) {
         convertFrame(task);
 }
 
+// The project's quality text as a JPEG quality; "0.9" when it reads as no number.
+static double qualityOf(const VProject& p) {
+    bool ok = false;
+    const double q = p.quality.toDouble(&ok);
+    return ok && q > 0 && q <= 1 ? q : 0.9;
+}
+
 void FrameConverter::convertFrame(const VTask& task) {
     const QString frameText = task.url.toString();
     const cv::Mat frame = cv::imread(task.url.toLocalFile().toStdString(), cv::IMREAD_COLOR);
@@ -188,7 +207,7 @@ void FrameConverter::convertFrame(const VTask& task) {
     const cv::Mat result = convertImage(frame, frameText);
     const bool png = project_.ui_quality == ImageQuality::ultra;
     const QString out = convertedPath(task.url.toLocalFile());
-    if (!writeImage(result, out, png, project_.quality.toDouble(), rescale_))
+    if (!writeImage(result, out, png, qualityOf(project_), rescale_))
         fail("textCantWriteFrame", QLatin1Char(' ') + out);
 }
 
@@ -344,7 +363,7 @@ void FrameConverter::colorizeFrame(const VTask& task) {
         fail("textUnableProcessToImageResult", QLatin1Char(' ') + frameText);
     const QString out = convertedPath(task.url.toLocalFile());
     const bool png = out.endsWith(QLatin1String(".png"));
-    if (!writeImage(*colorized, out, png, project_.quality.toDouble(), 1.0))
+    if (!writeImage(*colorized, out, png, qualityOf(project_), 1.0))
         fail("textCantWriteFrame", QLatin1Char(' ') + out);
     log_->info(QStringLiteral("frame<%1> convert complte").arg(task.frame));
 }

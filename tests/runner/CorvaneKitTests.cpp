@@ -257,3 +257,17 @@ TEST(CorvaneKit, AFailedExtractionThrowsItsLog) {
     CorvaneKit::setPrograms(CORVANE_FFMPEG, CORVANE_FFPROBE);
     EXPECT_EQ(none.outcome.error, tr_("textExtractVideoFramesFail"));
 }
+
+TEST(CorvaneKit, WritesACoverFrameAndReportsAFailure) {
+    QTemporaryDir dir;
+    const QString video = dir.filePath("cover source.mp4");
+    test::makeVideo(video, {.width = 64, .height = 48, .seconds = 1.5});
+    JobRun ok, bad;
+    CorvaneKit::extractCover(video, dir.filePath("cover 1.jpg"), 1, 15, [&](const JobOutcome& o) { ok.outcome = o, ok.finished = true; });
+    CorvaneKit::extractCover(dir.filePath("none.mp4"), dir.filePath("cover 2.jpg"), 1, 15,
+                             [&](const JobOutcome& o) { bad.outcome = o, bad.finished = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return ok.finished && bad.finished; }));
+    EXPECT_TRUE(ok.outcome.ok);
+    EXPECT_TRUE(QFileInfo(dir.filePath("cover 1.jpg")).size() > 0);
+    EXPECT_EQ(bad.outcome.error, tr_("textExtractVideoCoverFail"));
+}

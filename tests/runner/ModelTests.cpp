@@ -214,6 +214,10 @@ TEST(FrameConverter, BackgroundRemovalKeepsTheSubjectOverEachBackground) {
     ASSERT_EQ(transparent.type(), CV_8UC4);
     EXPECT_EQ(transparent.at<cv::Vec4b>(32, 10), cv::Vec4b(0, 0, 255, 255));
     EXPECT_EQ(transparent.at<cv::Vec4b>(32, 120)[3], 0);
+    QTemporaryDir out;
+    ASSERT_TRUE(FrameConverter::writeImage(transparent, out.filePath("01_.jpg"), false, 0.9, 1.0));
+    const cv::Mat jpeg = cv::imread(out.filePath("01_.jpg").toStdString());
+    EXPECT_LE(maxDiff(jpeg(cv::Rect(100, 10, 20, 40)), cv::Mat(40, 20, CV_8UC3, cv::Scalar::all(0))), 8);   // no alpha: black
 
     QTemporaryDir dir;
     const QString picture = dir.filePath("bg.png");

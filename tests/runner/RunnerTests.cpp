@@ -141,6 +141,32 @@ TEST_F(RunnerFixture, StopPausesDuringConversionAndAStartFinishesIt) {
     EXPECT_EQ(done.real_frames, 50);
 }
 
+TEST_F(RunnerFixture, AStopDuringTheExtractionPausesWithEveryFrameExtracted) {
+    const QString video = mediaPath("extract.mp4");
+    makeVideo(video, {.width = 640, .height = 360, .rate = "25", .seconds = 4.0});
+    const VProject p = addProject(video, ensureModel("E2EIdentity", "TestIdentity", ModelProcessType::freeInOut),
+                                  {.quality = ImageQuality::ultra});
+    RecordingHost host;
+    startQueue(host);
+    ASSERT_TRUE(waitUntil([&] { return reload(p).state == ProjectState::extract; }, std::chrono::seconds(60)));
+    bool stopped = false;
+    thread_->stopTask([&] { stopped = true; });
+    ASSERT_TRUE(waitUntil([&] { return stopped; }, std::chrono::seconds(120)));
+    waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    const VProject paused = reload(p);
+    if (paused.state == ProjectState::finish)
+        GTEST_SKIP() << "the extraction ended before the stop";
+    ASSERT_EQ(paused.state, ProjectState::pause);
+    EXPECT_EQ(paused.real_frames, 100);
+    thread_.reset();
+
+    RecordingHost again;
+    ASSERT_TRUE(runQueue(again));
+    const VProject done = reload(p);
+    ASSERT_EQ(done.state, ProjectState::finish);
+    EXPECT_EQ(CorvaneKit::countVideoFrames(done.out_file), 100);
+}
+
 TEST_F(RunnerFixture, AStopDuringTheCombinationKeepsTheFinishedVideo) {
     const QString video = mediaPath("combine.mp4");
     makeVideo(video, {.width = 320, .height = 240, .rate = "25", .seconds = 2.0});
