@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <clocale>
 
 #include "TesselKit/services/Defaults.h"
 #include "player/PlayerCore.h"
@@ -94,6 +95,8 @@ void MPVController::checkMpvError(int code) {
 }
 
 void MPVController::setUpMpv() {
+    // libmpv refuses to start under a locale whose decimal mark is not ".".
+    std::setlocale(LC_NUMERIC, "C");
     mpv_ = mpv_create();
     if (!mpv_) {
         PlayerConsole::print(QStringLiteral("mpv API error: the player could not be created"));
