@@ -59,6 +59,9 @@ echo "$packages" | while read -r spec tarball sha; do
   fetch_one "$spec" "$tarball" "$sha"
 done
 
+# npm's own cache holds second copies of the tarballs; the ones above suffice.
+rm -rf "$cache/npm-cache"
+
 if [ -n "$stamp" ]; then
   touch "$stamp"
 fi

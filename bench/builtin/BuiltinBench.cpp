@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
         }
         for (const cv::Size size : {cv::Size(320, 240), cv::Size(640, 360)}) {
             const cv::Mat frame = testFrame(size);
-            model->runImage(frame);   // first pass allocates the network's buffers
+            // The first pass allocates the network's buffers; one tile does for a tiled model.
+            const cv::Size tile = model->fixedInputSize();
+            model->runImage(tile.empty() ? frame : frame(cv::Rect({0, 0}, tile) & cv::Rect({0, 0}, size)).clone());
             QElapsedTimer timer;
             timer.start();
             int frames = 0;
