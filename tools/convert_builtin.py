@@ -29,8 +29,9 @@ OPSET = 13
 SCALE = 4
 
 # Tile edge and overlap (input pixels) of the fixed-size graphs. The overlap
-# covers the border where zero padding of the tile changes the result; the
-# sizes keep one network's memory around a few hundred MB (bench/builtin).
+# covers the band along a tile's edge whose result the padding there changes,
+# so the runner's blended tiles show no seams; a 128-pixel tile keeps one
+# network's memory below about 150 MB (bench/builtin measures the speed).
 RESR_TILE, RESR_OVERLAP = 128, 16
 RESRANI_TILE, RESRANI_OVERLAP = 128, 24
 
@@ -45,7 +46,8 @@ class Packages:
         return os.path.join(self.root, package, "package", *parts)
 
 
-# Each built-in model: output file, npm package folder, source description.
+# Each built-in model: its unpacked npm package folder, the package's pinned
+# name@version, and the weights inside it.
 MODELS = {
     "Resr": ("upscalerjs-esrgan-thick-1.0.0", "@upscalerjs/esrgan-thick@1.0.0", "models/x4"),
     "ResrNDN": ("upscalerjs-esrgan-medium-1.0.0", "@upscalerjs/esrgan-medium@1.0.0", "models/x4"),
@@ -106,7 +108,7 @@ def keras_to_onnx(model, fixed, input_scale, output_scale, doc, props):
     last convolutions (0-255 models: 255 and 1/255).
     """
     g = GraphBuilder()
-    g._used.update({"input"})
+    g._used.update({"input", "output"})
     tensor = {}
     consumers = {}
     for layer in model.layers:
