@@ -1,0 +1,101 @@
+#include "projects/DetailInfoBox.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextDocumentFragment>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "TesselKit/foundation/NumberTexts.h"
+#include "TesselKit/services/MText.h"
+#include "TesselKit/ui/KitTheme.h"
+#include "projects/ProjectStyle.h"
+#include "texts/AppText.h"
+
+namespace corvane {
+
+namespace ps = projectstyle;
+
+namespace {
+
+QString span(const QString& text, const QColor& color, double size = 0) {
+    QString style = QStringLiteral("color:%1;").arg(color.name(QColor::HexArgb));
+    if (size > 0)
+        style += QStringLiteral("font-size:%1px;").arg(qRound(size * 1.25));
+    return QStringLiteral("<span style=\"%1\">%2</span>").arg(style, text.toHtmlEscaped());
+}
+
+QString plain(const QString& text) { return text.toHtmlEscaped(); }
+
+}  // namespace
+
+QString DetailInfoBox::fpsText(double fps) {
+    // A stored rate with a zero denominator has no frame rate to show.
+    if (!std::isfinite(fps))
+        return QStringLiteral("--fps");
+    return QStringLiteral("%1fps").arg(static_cast<qint64>(std::trunc(fps)));
+}
+
+DetailInfoBox::DetailInfoBox(const VProject& project, QWidget* parent) : QFrame(parent), project_(project) {
+    setObjectName(QStringLiteral("mediaInfoBox"));
+    rows_ = new QVBoxLayout(this);
+    rows_->setSpacing(5);
+    rows_->setContentsMargins(10, 10, 10, 10);
+    setFont(ps::systemFont(baseFontSize));
+    rebuild();
+}
+
+void DetailInfoBox::setProject(const VProject& project) {
+    project_ = project;
+    rebuild();
+}
+
+void DetailInfoBox::rebuild() {
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const VProject& p = project_;
+    const QColor label = ps::gray();
+    auto row = [&](const QString& name, const QString& html) {
+        auto* l = new QLabel(span(name + QLatin1Char(':'), label) + QStringLiteral("&nbsp;") + html, this);
+        l->setTextFormat(Qt::RichText);
+        l->setFont(font());
+        rows_->addWidget(l);
+    };
+    row(AppText::textSize(), span(tessel::byteCountText(p.video_size), ps::blue()));
+    QString res = span(QStringLiteral("%1 x %2").arg(p.width).arg(p.height), ps::orange());
+    if (!p.video_aspect_ratio.isEmpty())
+        res += QStringLiteral("&nbsp;") + span(p.video_aspect_ratio, ps::tertiary());
+    row(AppText::textResolution(), res);
+    row(AppText::textDuration(), plain(tessel::durationText(p.duration, tessel::UnitsStyle::Abbreviated)));
+    row(AppText::textFormat(), plain(fpsText(p.fps())) + QStringLiteral("&nbsp;") + span(p.codec_name, ps::codecGreen()));
+    row(tessel::MText::sysAudio(), plain(p.audio_codec_name) + QStringLiteral("&nbsp;") +
+                                       span(p.audio_fmt + QLatin1Char(' ') + p.audio_rate, ps::tertiary(), 9));
+    if (p.real_frames >= 1)
+        row(AppText::textFrames(), plain(QStringLiteral("%1 / %2").arg(p.finish_frames).arg(p.real_frames)) +
+                                       QStringLiteral("&nbsp;") + span(p.avgConvTimeText(), ps::avgTimeYellow(), 9));
+    if (p.used_time != 0)  // NaN counts as not 0
+        row(AppText::textUsed(), plain(tessel::durationText(p.used_time, tessel::UnitsStyle::Abbreviated)));
+    if (p.cache_size != 0)
+        row(AppText::textCache(), plain(tessel::byteCountText(p.cache_size)));
+}
+
+QStringList DetailInfoBox::rowTexts() const {
+    QStringList out;
+    for (int i = 0; i < rows_->count(); ++i)
+        if (auto* l = qobject_cast<QLabel*>(rows_->itemAt(i)->widget()))
+            out << QTextDocumentFragment::fromHtml(l->text()).toPlainText().replace(QChar(0xA0), QLatin1Char(' '));
+    return out;
+}
+
+void DetailInfoBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    p.fillPath(shape, tessel::KitTheme::isLight() ? QColor(128, 128, 128, 51) : QColor(0, 0, 0, 51));
+}
+
+}  // namespace corvane

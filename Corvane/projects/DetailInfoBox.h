@@ -1,0 +1,37 @@
+#pragma once
+// The media facts of the detail panel: size, resolution, duration, format and
+// audio as probed, then, once conversion has begun, the converted frames with
+// the time per frame, the time used and the size of the project folder.
+
+#include <QFrame>
+#include <QStringList>
+
+#include "store/VProject.h"
+
+class QVBoxLayout;
+
+namespace corvane {
+
+class DetailInfoBox : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr double baseFontSize = 10;
+
+    explicit DetailInfoBox(const VProject& project, QWidget* parent = nullptr);
+    void setProject(const VProject& project);
+
+    // The rows as plain text ("Size: 1.2 MB"), in order.
+    QStringList rowTexts() const;
+    // Row 4's frame-rate text: the rate without its fraction and "fps".
+    static QString fpsText(double fps);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void rebuild();
+    VProject project_;
+    QVBoxLayout* rows_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,424 @@
+#include "projects/DetailSettingsBox.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGraphicsBlurEffect>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include "TesselKit/foundation/NumberTexts.h"
+#include "TesselKit/foundation/SecurityScopedURL.h"
+#include "TesselKit/services/BookmarkManager.h"
+#include "TesselKit/services/MText.h"
+#include "TesselKit/ui/KitTheme.h"
+#include "TesselKit/ui/ViewModifiers.h"
+#include "projects/ProjectStyle.h"
+#include "projects/ProjectViewsModel.h"
+#include "store/AppSettings.h"
+#include "store/Database.h"
+#include "store/MDBHelper.h"
+#include "texts/AppText.h"
+
+namespace corvane {
+
+namespace ps = projectstyle;
+
+namespace {
+
+DetailSettingsBox::ImagePicker& imagePicker() {
+    static DetailSettingsBox::ImagePicker picker = [](QWidget* parent) -> std::optional<QUrl> {
+        const QString file = QFileDialog::getOpenFileName(
+            parent, QString(), QString(), QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.tif *.tiff)"));
+        if (file.isEmpty())
+            return std::nullopt;
+        return QUrl::fromLocalFile(file);
+    };
+    return picker;
+}
+
+QString modelKeyOf(const VProject& p) { return p.aiModel ? p.aiModel->modelKey : QString(); }
+
+QString sketchText(SketchThicknessMode m) {
+    switch (m) {
+    case SketchThicknessMode::auto_: return AppText::textPenAuto();
+    case SketchThicknessMode::thick: return AppText::textPenThick();
+    case SketchThicknessMode::normal: return AppText::textPenNormal();
+    case SketchThicknessMode::thin: return AppText::textPenThin();
+    }
+    return {};
+}
+
+QString styleOptionText(AnimeStyleModel s) {
+    switch (s) {
+    case AnimeStyleModel::ochre: return AppText::textOchre();
+    case AnimeStyleModel::azure: return AppText::textAzure();
+    default: return description(s);  // "A", "B", "C"
+    }
+}
+
+QString sizeText(AnimeStyleSize s) {
+    switch (s) {
+    case AnimeStyleSize::fast: return AppText::textFast();
+    case AnimeStyleSize::normal: return AppText::textCartoonNormal();
+    case AnimeStyleSize::detail: return AppText::textCartoonDetail();
+    }
+    return {};
+}
+
+bool styleHasSize(AnimeStyleModel s) {
+    return s == AnimeStyleModel::a || s == AnimeStyleModel::ochre || s == AnimeStyleModel::azure;
+}
+
+QLabel* valueText(const QString& text, const QString& name, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+QWidget* hstack(QWidget* parent, std::initializer_list<QWidget*> items, bool trailingSpacer = false) {
+    auto* w = new QWidget(parent);
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* i : items)
+        h->addWidget(i);
+    if (trailingSpacer)
+        h->addStretch(1);
+    return w;
+}
+
+void addRow(tessel::ControlAlignedColumn* form, const QString& label, QWidget* control) {
+    auto* l = new QLabel(label, form);
+    l->setObjectName(QStringLiteral("rowLabel"));
+    form->controlAlignedRow(l, control);
+}
+
+}  // namespace
+
+void DetailSettingsBox::setImagePicker(ImagePicker picker) { imagePicker() = std::move(picker); }
+
+bool DetailSettingsBox::isAcceptableImage(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > 64LL * 1024 * 1024)
+        return false;
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    return reader.canRead() && size.isValid() && qint64(size.width()) * size.height() <= 100'000'000;
+}
+
+DetailSettingsBox::DetailSettingsBox(const VProject& project, ProjectViewsModel* vm, QWidget* parent)
+    : QFrame(parent), project_(project), viewModel_(vm) {
+    setObjectName(QStringLiteral("settingsBox"));
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(16, 16, 16, 16);
+    stack->setSpacing(20);
+    rebuild();
+}
+
+bool DetailSettingsBox::isEditable() const { return project_.canEditSettings(); }
+
+bool DetailSettingsBox::isOutputEditable() const {
+    return isEditable() || project_.state == ProjectState::pause;
+}
+
+QString DetailSettingsBox::structureKey(const VProject& p) const {
+    // Everything the rows show or choose between; progress counters are not in it.
+    return QStringList{QString::number(p.canEditSettings()), QString::number(rawValue(p.state)), modelKeyOf(p),
+                       QString::number(p.ui_scale), QString::number(rawValue(p.ui_sketch)),
+                       QString::number(rawValue(p.ui_cartoonStyle)), QString::number(rawValue(p.ui_cartoonSize)),
+                       QString::number(rawValue(p.ui_quality)), QString::number(rawValue(p.output_filetype)),
+                       p.bg_replace.value_or(QStringLiteral("\u0001")), QString::number(p.bg_blur_radius)}
+        .join(QLatin1Char('|'));
+}
+
+void DetailSettingsBox::setProject(const VProject& project) {
+    const VProject before = project_;
+    project_ = project;
+    followDefaults(before, project_);
+    if (structureKey(project_) != shownKey_)
+        rebuild();
+}
+
+void DetailSettingsBox::followDefaults(const VProject& before, const VProject& after) {
+    if (modelPickerShown_ && modelKeyOf(before) != modelKeyOf(after))
+        AppSettings::newprojModelKey().set(after.aiModel ? after.aiModel->modelKey : QStringLiteral("Resr"));
+    if (scalePickerShown_ && before.ui_scale != after.ui_scale)
+        AppSettings::newprojScale().set(after.ui_scale);
+    if (qualityPickerShown_ && before.ui_quality != after.ui_quality)
+        AppSettings::newprojQuality().set(after.ui_quality);
+}
+
+void DetailSettingsBox::write(const std::function<void(VProject&)>& change) {
+    WriteTransaction txn(MDBHelper::shared().database());
+    if (auto live = txn.db().thaw(project_)) {
+        change(*live);
+        txn.update(*live);
+    }
+}
+
+QComboBox* DetailSettingsBox::picker(const QString& name, bool menuStyle) {
+    auto* c = new QComboBox(this);
+    c->setObjectName(name);
+    if (menuStyle)
+        c->setFont(ps::systemFont(pickerFontSize));
+    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    c->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return c;
+}
+
+void DetailSettingsBox::rebuild() {
+    delete form_;
+    form_ = new tessel::ControlAlignedColumn(this);
+    layout()->addWidget(form_);
+    modelPickerShown_ = scalePickerShown_ = qualityPickerShown_ = false;
+    addModelRow();
+    const QString key = modelKeyOf(project_);
+    if (key == QLatin1String("Resr") || key == QLatin1String("ResrNDN") || key == QLatin1String("ResrAni"))
+        addScaleRow();
+    else if (key == QLatin1String("pen1"))
+        addSketchRow();
+    else if (key == QLatin1String("animegan"))
+        addAnimeRow();
+    else if (key == QLatin1String("u2net"))
+        addBackgroundRows();
+    addQualityRow();
+    addOutputRow();
+    shownKey_ = structureKey(project_);
+}
+
+QStringList DetailSettingsBox::rowLabels() const {
+    QStringList out;
+    for (QLabel* l : form_->findChildren<QLabel*>(QStringLiteral("rowLabel"), Qt::FindDirectChildrenOnly))
+        out << l->text();
+    return out;
+}
+
+void DetailSettingsBox::addModelRow() {
+    QWidget* control;
+    if (isEditable()) {
+        auto* c = picker(QStringLiteral("modelPicker"), false);
+        c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        int current = -1;
+        for (const RModel& m : viewModel_->aiModels()) {
+            c->addItem(AppText::get(QStringLiteral("textMNamePicker_") + m.modelKey), m.key);
+            if (project_.aiModel && project_.aiModel->key == m.key)
+                current = c->count() - 1;
+            if (m.modelKey == QLatin1String("ResrAni"))
+                c->insertSeparator(c->count());
+        }
+        c->setCurrentIndex(current);
+        connect(c, &QComboBox::activated, this, [this, c](int index) {
+            const qint64 key = c->itemData(index).toLongLong();
+            auto model = MDBHelper::shared().database().model(key);
+            write([&](VProject& p) { p.aiModel = model; });
+        });
+        modelPickerShown_ = true;
+        control = c;
+    } else {
+        control = valueText(project_.aiModel ? AppText::get(QStringLiteral("textMNamePicker_") + modelKeyOf(project_))
+                                             : QString(),
+                            QStringLiteral("modelText"), this);
+    }
+    addRow(form_, AppText::get(QStringLiteral("Nimbra")), control);
+}
+
+void DetailSettingsBox::addScaleRow() {
+    QWidget* control;
+    if (isEditable()) {
+        auto* c = picker(QStringLiteral("scalePicker"), true);
+        for (int s : {1, 2, 4})
+            c->addItem(QStringLiteral("%1X").arg(s), s);
+        c->setCurrentIndex(c->findData(int(project_.ui_scale)));
+        connect(c, &QComboBox::activated, this, [this, c](int index) {
+            const qint64 scale = c->itemData(index).toInt();
+            write([&](VProject& p) { p.ui_scale = scale; });
+        });
+        scalePickerShown_ = true;
+        control = c;
+    } else {
+        control = valueText(QStringLiteral("%1X").arg(project_.ui_scale), QStringLiteral("scaleText"), this);
+    }
+    addRow(form_, AppText::textScale(), hstack(this, {control}, true));
+}
+
+void DetailSettingsBox::addSketchRow() {
+    QWidget* control;
+    if (isEditable()) {
+        auto* c = picker(QStringLiteral("sketchPicker"), true);
+        for (SketchThicknessMode m : allCases<SketchThicknessMode>())
+            c->addItem(sketchText(m), qlonglong(rawValue(m)));
+        c->setCurrentIndex(c->findData(qlonglong(rawValue(project_.ui_sketch))));
+        connect(c, &QComboBox::activated, this, [this, c](int index) {
+            const auto mode = fromRaw<SketchThicknessMode>(c->itemData(index).toLongLong());
+            write([&](VProject& p) { p.ui_sketch = mode.value_or(SketchThicknessMode::auto_); });
+        });
+        control = c;
+    } else {
+        control = valueText(sketchText(project_.ui_sketch), QStringLiteral("sketchText"), this);
+    }
+    addRow(form_, AppText::textPen(), hstack(this, {control}, true));
+}
+
+void DetailSettingsBox::addAnimeRow() {
+    auto* column = new QWidget(this);
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+    const bool editable = isEditable();
+    if (editable) {
+        auto* c = picker(QStringLiteral("animeStylePicker"), true);
+        for (AnimeStyleModel s : allCases<AnimeStyleModel>())
+            c->addItem(styleOptionText(s), qlonglong(rawValue(s)));
+        c->setCurrentIndex(c->findData(qlonglong(rawValue(project_.ui_cartoonStyle))));
+        connect(c, &QComboBox::activated, this, [this, c](int index) {
+            const auto style = fromRaw<AnimeStyleModel>(c->itemData(index).toLongLong());
+            write([&](VProject& p) { p.ui_cartoonStyle = style.value_or(AnimeStyleModel::a); });
+        });
+        v->addWidget(c);
+    } else {
+        v->addWidget(valueText(description(project_.ui_cartoonStyle), QStringLiteral("animeStyleText"), column));
+    }
+    if (styleHasSize(project_.ui_cartoonStyle)) {
+        if (editable) {
+            auto* c = picker(QStringLiteral("animeSizePicker"), true);
+            for (AnimeStyleSize s : allCases<AnimeStyleSize>())
+                c->addItem(sizeText(s), qlonglong(rawValue(s)));
+            c->setCurrentIndex(c->findData(qlonglong(rawValue(project_.ui_cartoonSize))));
+            connect(c, &QComboBox::activated, this, [this, c](int index) {
+                const auto size = fromRaw<AnimeStyleSize>(c->itemData(index).toLongLong());
+                write([&](VProject& p) { p.ui_cartoonSize = size.value_or(AnimeStyleSize::normal); });
+            });
+            v->addWidget(c);
+        } else {
+            v->addWidget(valueText(sizeText(project_.ui_cartoonSize), QStringLiteral("animeSizeText"), column));
+        }
+    }
+    addRow(form_, AppText::textStyle(), column);
+}
+
+void DetailSettingsBox::addBackgroundRows() {
+    const bool editable = isEditable();
+    if (editable) {
+        auto* b = new QPushButton(AppText::textImage(), this);
+        b->setObjectName(QStringLiteral("bgImageButton"));
+        connect(b, &QPushButton::clicked, this, &DetailSettingsBox::chooseBackgroundImage);
+        addRow(form_, AppText::textReplaceWith(), hstack(this, {b}, true));
+    }
+    if (project_.bg_replace) {
+        auto* preview = new QLabel(this);
+        preview->setObjectName(QStringLiteral("bgPreview"));
+        const QUrl url(*project_.bg_replace);
+        const std::optional<QUrl> reachable = url.isLocalFile() ? tessel::securityScopedURL(url) : std::nullopt;
+        if (reachable && isAcceptableImage(reachable->toLocalFile())) {
+            QImageReader reader(reachable->toLocalFile());
+            reader.setAutoTransform(true);
+            const QImage img = reader.read();
+            if (!img.isNull())
+                preview->setPixmap(QPixmap::fromImage(img.scaled(220, 140, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        }
+        if (project_.bg_blur_radius > 0) {
+            auto* blur = new QGraphicsBlurEffect(preview);
+            blur->setBlurRadius(project_.bg_blur_radius);
+            preview->setGraphicsEffect(blur);
+        }
+        QWidget* line = preview;
+        if (editable) {
+            auto* remove = new QPushButton(AppText::textRemove(), this);
+            remove->setObjectName(QStringLiteral("bgRemoveButton"));
+            connect(remove, &QPushButton::clicked, this, &DetailSettingsBox::removeBackgroundImage);
+            line = hstack(this, {preview, remove}, true);
+        }
+        addRow(form_, QString(), line);
+    }
+    const QString value = tessel::floatFixed1Text(project_.bg_blur_radius);
+    if (editable) {
+        // Tenths of a point: the slider moves smoothly over 0 to 30.
+        auto* s = new QSlider(Qt::Horizontal, this);
+        s->setObjectName(QStringLiteral("blurSlider"));
+        s->setRange(0, 300);
+        s->setValue(qRound(project_.bg_blur_radius * 10));
+        s->setMinimumWidth(120);
+        connect(s, &QSlider::valueChanged, this, [this](int v) {
+            write([&](VProject& p) { p.bg_blur_radius = float(v) / 10.0f; });
+        });
+        addRow(form_, AppText::textBlur(), hstack(this, {s, valueText(value, QStringLiteral("blurText"), this)}));
+    } else {
+        addRow(form_, AppText::textBlur(), valueText(value, QStringLiteral("blurText"), this));
+    }
+}
+
+void DetailSettingsBox::addQualityRow() {
+    QWidget* control;
+    if (isEditable()) {
+        auto* c = picker(QStringLiteral("qualityPicker"), true);
+        for (ImageQuality q : allCases<ImageQuality>())
+            c->addItem(description(q), qlonglong(rawValue(q)));
+        c->setCurrentIndex(c->findData(qlonglong(rawValue(project_.ui_quality))));
+        connect(c, &QComboBox::activated, this, [this, c](int index) {
+            const auto q = fromRaw<ImageQuality>(c->itemData(index).toLongLong());
+            write([&](VProject& p) { p.ui_quality = q.value_or(ImageQuality::normal); });
+        });
+        qualityPickerShown_ = true;
+        control = hstack(this, {c}, true);
+    } else {
+        auto* text = valueText(description(project_.ui_quality), QStringLiteral("qualityText"), this);
+        if (project_.ui_quality == ImageQuality::max || project_.ui_quality == ImageQuality::ultra) {
+            auto* info = new QLabel(this);
+            info->setObjectName(QStringLiteral("qualityInfo"));
+            info->setPixmap(ps::symbolPixmap(QStringLiteral("info.circle"), ps::tertiary(), 12));
+            info->setToolTip(AppText::textMaxUltraOptionNeedMoreAndMo());
+            info->setContentsMargins(6, 0, 0, 0);
+            control = hstack(this, {text, info}, true);
+        } else {
+            control = hstack(this, {text}, true);
+        }
+    }
+    addRow(form_, AppText::textQuality(), control);
+}
+
+void DetailSettingsBox::addOutputRow() {
+    QWidget* control;
+    if (isOutputEditable()) {
+        auto* c = picker(QStringLiteral("outputPicker"), false);
+        for (OutputFileType t : allCases<OutputFileType>())
+            c->addItem(description(t), qlonglong(rawValue(t)));
+        c->setCurrentIndex(c->findData(qlonglong(rawValue(project_.output_filetype))));
+        connect(c, &QComboBox::activated, this, [this, c](int index) {
+            const auto t = fromRaw<OutputFileType>(c->itemData(index).toLongLong());
+            write([&](VProject& p) { p.output_filetype = t.value_or(OutputFileType::mp4); });
+        });
+        control = c;
+    } else {
+        control = valueText(description(project_.output_filetype), QStringLiteral("outputText"), this);
+    }
+    addRow(form_, tessel::MText::sysOutput(), hstack(this, {control}, true));
+}
+
+void DetailSettingsBox::chooseBackgroundImage() {
+    const std::optional<QUrl> url = imagePicker()(window());
+    if (!url || !url->isValid())
+        return;
+    write([&](VProject& p) { p.bg_replace = url->toString(QUrl::FullyEncoded); });
+    tessel::BookmarkManager::shared().saveBookmark(*url);
+}
+
+void DetailSettingsBox::removeBackgroundImage() {
+    write([](VProject& p) { p.bg_replace = std::nullopt; });
+}
+
+void DetailSettingsBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    p.setPen(QPen(tessel::KitTheme::isLight() ? QColor(0, 0, 0, 26) : QColor(255, 255, 255, 26), 1));
+    p.drawPath(shape);
+}
+
+}  // namespace corvane

@@ -1,0 +1,200 @@
+#include "projects/FrameResultWin.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include "TesselKit/foundation/FileURL.h"
+#include "TesselKit/foundation/Workspace.h"
+#include "projects/ProjectStyle.h"
+#include "projects/SmallControls.h"
+#include "store/Database.h"
+#include "store/LogMan.h"
+#include "store/MDBHelper.h"
+#include "texts/AppText.h"
+
+namespace corvane {
+
+namespace ps = projectstyle;
+
+namespace {
+
+// An image scaled to fit its space (aspect kept); double click opens the file.
+class FrameImage : public QLabel {
+public:
+    FrameImage(std::optional<QUrl> url, QWidget* parent) : QLabel(parent), url_(std::move(url)) {
+        setAlignment(Qt::AlignCenter);
+        setMinimumSize(80, 60);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        setToolTip(AppText::textDoubleTapToViewFullSizeImage());
+        if (url_ && QFileInfo(url_->toLocalFile()).isFile()) {
+            QImageReader reader(url_->toLocalFile());
+            image_ = reader.read();
+            if (!image_.isNull())
+                tessel::setCachedImageSize(*url_, image_.width(), image_.height());
+        }
+    }
+    QSize pixelSize() const {
+        if (!url_)
+            return {};
+        return QSize(int(tessel::cachedImageWidth(*url_)), int(tessel::cachedImageHeight(*url_)));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        if (!image_.isNull())
+            setPixmap(QPixmap::fromImage(image_.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+    void mouseDoubleClickEvent(QMouseEvent*) override {
+        if (url_)
+            tessel::Workspace::shared().openUrl(*url_);
+    }
+
+private:
+    std::optional<QUrl> url_;
+    QImage image_;
+};
+
+QLabel* grayText(const QString& text, double size, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(ps::systemFont(size));
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, ps::gray());
+    l->setPalette(pal);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+}  // namespace
+
+std::optional<QUrl> FrameResultView::sourceFrameURL(const VProject& project) { return project.lastFrameURL(); }
+
+std::optional<QUrl> FrameResultView::convertedFrameURL(const VProject& project) {
+    const auto source = sourceFrameURL(project);
+    if (!source)
+        return std::nullopt;
+    const QFileInfo info(source->toLocalFile());
+    QString name = info.fileName();
+    name.replace(QLatin1Char('.'), QStringLiteral("_."));
+    return QUrl::fromLocalFile(info.dir().filePath(name));
+}
+
+FrameResultView::FrameResultView(const VProject& project, QWidget* parent) : QWidget(parent), project_(project) {
+    stack_ = new QVBoxLayout(this);
+    observer_ = new ProjectObserver(MDBHelper::shared().database(), project_.key, this);
+    connect(observer_, &ProjectObserver::changed, this, [this](const VProject& p) {
+        // Only what the view shows: the counters and the frame they point at.
+        const bool same = p.state == project_.state && p.finish_frames == project_.finish_frames &&
+                          p.real_frames == project_.real_frames;
+        project_ = p;
+        if (!same)
+            rebuild();
+    });
+    rebuild();
+}
+
+void FrameResultView::rebuild() {
+    while (QLayoutItem* item = stack_->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    cleaned_ = project_.state == ProjectState::finish;
+    prompt_ = false;
+    counters_ = sourceCaption_ = resultCaption_ = QString();
+    if (cleaned_) {
+        stack_->addStretch(1);
+        stack_->addWidget(grayText(AppText::textFrameResultCleanedOnFinish(), 20, this));
+        stack_->addStretch(1);
+        return;
+    }
+    counters_ = QStringLiteral("%1/%2").arg(project_.finish_frames).arg(project_.real_frames);
+    auto* counters = new QHBoxLayout;
+    counters->addStretch(1);
+    for (const QString& t : {QString::number(project_.finish_frames), QStringLiteral("/"),
+                             QString::number(project_.real_frames)})
+        counters->addWidget(new QLabel(t, this));
+    counters->addStretch(1);
+    stack_->addLayout(counters);
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    stack_->addWidget(line);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(10, 0, 10, 0);
+    auto column = [&](FrameImage* image, QWidget* caption) {
+        auto* v = new QVBoxLayout;
+        v->addWidget(image, 1);
+        v->addWidget(caption, 0, Qt::AlignHCenter);
+        row->addLayout(v, 1);
+    };
+    auto* source = new FrameImage(sourceFrameURL(project_), this);
+    const QSize sourceSize = source->pixelSize();
+    sourceCaption_ = QStringLiteral("%1 %2 x %3").arg(AppText::textSource()).arg(sourceSize.width()).arg(sourceSize.height());
+    column(source, new QLabel(sourceCaption_, this));
+    if (project_.state == ProjectState::created) {
+        prompt_ = true;
+        row->addWidget(grayText(AppText::textStartConvertTaskToSeeFrameResult(), 20, this));
+    }
+    auto* result = new FrameImage(convertedFrameURL(project_), this);
+    const QSize resultSize = result->pixelSize();
+    resultCaption_ = QStringLiteral("%1 %2 x %3 ").arg(AppText::textResult()).arg(resultSize.width()).arg(resultSize.height());
+    auto* caption = new QWidget(this);
+    auto* ch = new QHBoxLayout(caption);
+    ch->setContentsMargins(0, 0, 0, 0);
+    ch->addWidget(new QLabel(resultCaption_, caption));
+    if (!project_.scaleSuffix().isEmpty())
+        ch->addWidget(grayText(project_.scaleSuffix(), 11, caption));
+    resultCaption_ += project_.scaleSuffix();
+    column(result, caption);
+    stack_->addLayout(row, 1);
+    stack_->addStretch(0);
+}
+
+QString FrameResultView::countersText() const { return counters_; }
+QString FrameResultView::sourceCaption() const { return sourceCaption_; }
+QString FrameResultView::resultCaption() const { return resultCaption_; }
+bool FrameResultView::showsCleanedNotice() const { return cleaned_; }
+bool FrameResultView::showsStartPrompt() const { return prompt_; }
+
+QString FrameResultWin::autosaveName() { return AppText::textFrameResultViewer() + QStringLiteral(" Window X"); }
+
+FrameResultWin::FrameResultWin(QWidget* rootView, CloseHandler onClose, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), onClose_(std::move(onClose)) {
+    setWindowTitle(AppText::textFrameResultViewer());
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    applyLightDark(this);
+    setAutoFillBackground(true);
+    resize(1200, 500);
+    const QByteArray geometry = QSettings().value(QStringLiteral("FrameAutosave/") + autosaveName()).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    setRootView(rootView);
+}
+
+FrameResultWin::~FrameResultWin() { LogMan::shared().info(QStringLiteral("-- FrameResultWin deinit")); }
+
+void FrameResultWin::setRootView(QWidget* rootView) {
+    delete root_;
+    root_ = rootView;
+    if (root_)
+        layout_->addWidget(root_);
+}
+
+void FrameResultWin::closeEvent(QCloseEvent* event) {
+    QSettings().setValue(QStringLiteral("FrameAutosave/") + autosaveName(), saveGeometry());
+    event->accept();
+    if (onClose_)
+        onClose_();
+}
+
+}  // namespace corvane

@@ -1,0 +1,67 @@
+#pragma once
+// The frame-result viewer: one source frame of a project beside its converted
+// twin, at their pixel sizes, while the project is converted. The window is
+// opened, refreshed and closed through MWinKit; closing it turns the viewer off.
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "store/VProject.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace corvane {
+
+class ProjectObserver;
+
+class FrameResultView : public QWidget {
+    Q_OBJECT
+public:
+    explicit FrameResultView(const VProject& project, QWidget* parent = nullptr);
+
+    // The source frame (lastFrameURL) and the converted one beside it
+    // ("0042.jpg" -> "0042_.jpg"); absent without a source frame.
+    static std::optional<QUrl> sourceFrameURL(const VProject& project);
+    static std::optional<QUrl> convertedFrameURL(const VProject& project);
+
+    QString countersText() const;
+    QString sourceCaption() const;
+    QString resultCaption() const;
+    bool showsCleanedNotice() const;
+    bool showsStartPrompt() const;
+    const VProject& project() const { return project_; }
+
+private:
+    void rebuild();
+    VProject project_;
+    ProjectObserver* observer_;
+    QVBoxLayout* stack_;
+    QString counters_, sourceCaption_, resultCaption_;
+    bool cleaned_ = false, prompt_ = false;
+};
+
+class FrameResultWin : public QWidget {
+    Q_OBJECT
+public:
+    // Called when the window closes (the viewer's toggle goes off).
+    using CloseHandler = std::function<void()>;
+    FrameResultWin(QWidget* rootView, CloseHandler onClose, QWidget* parent = nullptr);
+    ~FrameResultWin() override;
+
+    // Replaces the content with a view of another project.
+    void setRootView(QWidget* rootView);
+    QWidget* rootView() const { return root_; }
+    static QString autosaveName();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QVBoxLayout* layout_;
+    QWidget* root_ = nullptr;
+    CloseHandler onClose_;
+};
+
+}  // namespace corvane
