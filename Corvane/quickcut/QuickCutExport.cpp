@@ -1,0 +1,299 @@
+// Chunks into files: segments, a merged file, a chunk's audio, and new projects.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimer>
+#include <QWidget>
+#include <cmath>
+
+#include "TesselKit/foundation/FileURL.h"
+#include "TesselKit/foundation/KitHelpers.h"
+#include "TesselKit/services/Identifiers.h"
+#include "TesselKit/services/MText.h"
+#include "TesselKit/services/MacOSKit.h"
+#include "app/GlobalViewModel.h"
+#include "app/MTrack.h"
+#include "quickcut/MediaKit.h"
+#include "quickcut/QuickCutViewModel.h"
+#include "store/AppSettings.h"
+#include "store/LogMan.h"
+#include "store/MSandbox.h"
+#include "store/ProjectDBHelper.h"
+#include "texts/AppText.h"
+#include "time/SubtitlesTime.h"
+
+namespace corvane {
+
+// The cuts of one cutChunkFiles call, run one after another.
+struct CutRun {
+    QCChunks chunks;
+    QString mediaPath;
+    QUrl media;
+    QString folder;
+    int next = 0;
+    QStringList files;
+    std::function<void(QStringList)> done;
+};
+
+namespace {
+
+QString outputExtension(const QUrl& media) {
+    const QString ext = QFileInfo(media.toLocalFile()).suffix();
+    return ext.compare(QLatin1String("caf"), Qt::CaseInsensitive) == 0 ? QStringLiteral("wav") : ext;
+}
+
+QString baseName(const QUrl& media) { return QFileInfo(media.toLocalFile()).completeBaseName(); }
+
+QString dotted(const QString& time) { return QString(time).replace(QLatin1Char(':'), QLatin1Char('.')); }
+
+QString chunkStem(const QUrl& media, const QCChunk& chunk) {
+    return baseName(media) + QLatin1Char('-') + dotted(QuickCutViewModel::timeText(chunk.t0)) + QLatin1Char('-') +
+           dotted(QuickCutViewModel::timeText(chunk.t1)) + QStringLiteral("-seg") + QString::number(chunk.idx + 1);
+}
+
+bool writeAtomically(const QString& path, const QString& text, QString& error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        error = file.errorString() + QStringLiteral(": ") + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString QuickCutViewModel::timeText(double seconds) {
+    // Whole milliseconds, truncated toward zero.
+    const double ms = std::isfinite(seconds) && seconds > 0 ? std::trunc(seconds * 1000) : 0;
+    const auto total = quint64(ms);
+    const SubtitlesTime t(total / 3600000, total / 60000 % 60, total / 1000 % 60, total % 1000);
+    return t.text(u"%02d:%02d:%02d.%03d");
+}
+
+QString QuickCutViewModel::segmentFileName(const QUrl& media, const QCChunk& chunk) {
+    return chunkStem(media, chunk) + QLatin1Char('.') + outputExtension(media);
+}
+
+// The concat list's quoting: a ' closes the quote, comes escaped, and reopens it.
+QString QuickCutViewModel::mergeListText(const QStringList& files) {
+    QStringList lines;
+    for (QString path : files)
+        lines << QStringLiteral("file '") + path.replace(QLatin1String("'"), QLatin1String("'\\''")) + QLatin1Char('\'');
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool QuickCutViewModel::refuseWhileRunning() {
+    if (actionState_ != ActionState::running)
+        return false;
+    // Two jobs would write the same segment names and one merge list.
+    LogMan::shared().info(QStringLiteral("A chunk job is running; the new one is not started."));
+    return true;
+}
+
+void QuickCutViewModel::finishAction() { setAction(std::nullopt, ActionState::finished, QString()); }
+
+// A job that ended in an error: the editor is free for the next one.
+void QuickCutViewModel::abandonAction() { setAction(std::nullopt, ActionState::normal, QString()); }
+
+QCChunks QuickCutViewModel::chunksToWorkOn(const QCChunkPtr& chunk) const {
+    if (chunk)
+        return {chunk};
+    QCChunks list;
+    for (const QCChunkPtr& c : chunks_)
+        if (c->isProcess())
+            list.append(c);
+    return list;
+}
+
+void QuickCutViewModel::exportCheckedChunks(const QCChunkPtr& chunk, CurrentQCAction action) {
+    if (!mediaURL_)
+        return;
+    const auto folder = quickCutFolder(*mediaURL_);
+    if (!folder)
+        return;
+    const QCChunks list = chunksToWorkOn(chunk);
+    if (list.isEmpty()) {
+        LogMan::shared().info(QStringLiteral("Checked chunks is empty. Please select chunks first."));
+        return;
+    }
+    if (refuseWhileRunning())
+        return;
+    LogMan::shared().info(QStringLiteral("Checked chunks ") + QString::number(list.size()));
+    setAction(action, ActionState::running, QString::number(list.size()) + QLatin1Char(' ') + AppText::textChunks());
+    runChunkExport(list, action, *folder, *mediaURL_);
+}
+
+void QuickCutViewModel::runChunkExport(const QCChunks& list, CurrentQCAction action, const QString& folder,
+                                       const QUrl& media) {
+    double seconds = 0;
+    for (const QCChunkPtr& c : list)
+        seconds += c->duration;
+    cutChunkFiles(list, [this, action, folder, media, seconds](const QStringList& files) {
+        if (action == CurrentQCAction::outChunks) {
+            finishAction();
+            if (const auto cache = AppSettings::cacheFolderPath(); !cache.isEmpty()) {
+                QList<QUrl> urls;
+                for (const QString& f : files)
+                    urls << QUrl::fromLocalFile(f);
+                tessel::openAndReveal(cache, urls);
+            }
+        } else if (action == CurrentQCAction::outChunksMerge) {
+            const QString name = baseName(media) + QStringLiteral("-merge-") + tessel::UIDKit::timestamp() +
+                                 QLatin1Char('.') + outputExtension(media);
+            mergeChunkFiles(files, QDir(folder).filePath(name), folder, seconds);
+        }
+    });
+}
+
+void QuickCutViewModel::cutChunkFiles(const QCChunks& chunks, std::function<void(QStringList)> done) {
+    const std::optional<QString> folder = mediaURL_ ? quickCutFolder(*mediaURL_) : std::nullopt;
+    if (!folder || chunks.isEmpty()) {
+        QTimer::singleShot(0, this, [done] { done({}); });
+        return;
+    }
+    auto run = std::make_shared<CutRun>();
+    run->chunks = chunks;
+    run->media = *mediaURL_;
+    run->mediaPath = mediaURL_->toLocalFile();
+    run->folder = *folder;
+    run->done = std::move(done);
+    cutNext(run);
+}
+
+void QuickCutViewModel::cutNext(std::shared_ptr<CutRun> run) {
+    if (run->next >= run->chunks.size()) {
+        run->done(run->files);
+        return;
+    }
+    const QCChunkPtr chunk = run->chunks[run->next];
+    setActionStateDesc(QString::number(run->next) + QLatin1Char('/') + QString::number(run->chunks.size()));
+    const QString out = QDir(run->folder).filePath(segmentFileName(run->media, *chunk));
+    MediaKit::cutVideo(run->mediaPath, timeText(chunk->t0), timeText(chunk->t1), chunk->duration, out, this,
+                       [this, run, out](bool ok) {
+                           if (ok)
+                               run->files << out;
+                           run->next += 1;
+                           cutNext(run);
+                       });
+}
+
+void QuickCutViewModel::mergeChunkFiles(const QStringList& files, const QString& output, const QString& folder,
+                                        double seconds) {
+    const QString listPath = QDir(folder).filePath(QStringLiteral("merge.txt"));
+    QString error;
+    for (const QString& f : files) {
+        // A line break would split the list into further entries.
+        if (f.contains(QLatin1Char('\n')) || f.contains(QLatin1Char('\r')))
+            error = AppText::textCreateTmpMergeFileFail() + QLatin1Char(' ') + f;
+    }
+    if (!error.isEmpty() || !writeAtomically(listPath, mergeListText(files), error)) {
+        tessel::MacOSKit::showAlert(QString(), error);
+        abandonAction();
+        return;
+    }
+    try {
+        MediaKit::mergeFiles(listPath, output, seconds);
+    } catch (const tessel::DomainError& e) {
+        tessel::MacOSKit::showAlert(QString(), e.message());
+        abandonAction();
+        return;
+    }
+    for (const QString& f : files)
+        if (QFileInfo(f).exists() || QFileInfo(f).isSymLink())
+            QFile::remove(f);
+    finishAction();
+    if (const auto cache = AppSettings::cacheFolderPath(); !cache.isEmpty())
+        tessel::openAndReveal(cache, {QUrl::fromLocalFile(output)});
+}
+
+void QuickCutViewModel::exportSelectedChunk() {
+    const QCChunkPtr chunk = selectedChunk();
+    if (!chunk || !mediaURL_)
+        return;
+    const auto folder = quickCutFolder(*mediaURL_);
+    if (!folder || refuseWhileRunning())
+        return;
+    setAction(CurrentQCAction::outChunks, ActionState::running, QString());
+    exportChunkAudio(chunk, *mediaURL_, *folder);
+}
+
+void QuickCutViewModel::exportChunkAudio(const QCChunkPtr& chunk, const QUrl& media, const QString& folder) {
+    if (!mediaWavURL_) {
+        tessel::MacOSKit::showAlert(QString(), tessel::MText::sysCantAccessFile() + QStringLiteral(" nil"));
+        abandonAction();
+        return;
+    }
+    const QString wav = mediaWavURL_->toLocalFile();
+    if (!tessel::fileExists(wav)) {
+        abandonAction();
+        return;
+    }
+    LogMan::shared().info(QStringLiteral("Export chunk audio ") + mediaWavURL_->toString());
+    const QString dn = mediaWavURL_->toString().contains(QLatin1String("_dn.wav")) ? QStringLiteral("_dn") : QString();
+    const QString out = QDir(folder).filePath(chunkStem(media, *chunk) + dn + QStringLiteral(".wav"));
+    MediaKit::cutVideo(wav, timeText(chunk->t0), timeText(chunk->t1), chunk->duration, out, this, [this, out](bool ok) {
+        if (!ok) {
+            abandonAction();
+            return;
+        }
+        finishAction();
+        tessel::revealInFinder(out);
+    });
+}
+
+void QuickCutViewModel::revealWavInFinder() {
+    if (!mediaURL_)
+        return;
+    const auto folder = quickCutFolder(*mediaURL_);
+    if (!folder)
+        return;
+    const QString wav = QDir(*folder).filePath(QStringLiteral("audio.wav"));
+    tessel::revealInFinder(QFileInfo(wav).isFile() ? wav : *folder);
+}
+
+void QuickCutViewModel::sendChunksToProject(const QCChunkPtr& chunk) {
+    const QCChunks list = chunksToWorkOn(chunk);
+    if (list.isEmpty()) {
+        LogMan::shared().info(QStringLiteral("Checked chunks is empty. Please select chunks first."));
+        return;
+    }
+    if (refuseWhileRunning())
+        return;
+    LogMan::shared().info(QStringLiteral("Checked chunks ") + QString::number(list.size()));
+    MTrack::track(MTrack::TrackEvent::quickCutSendProject);
+    setAction(CurrentQCAction::sendProject, ActionState::running,
+              QString::number(list.size()) + QLatin1Char(' ') + AppText::textChunks());
+    cutChunkFiles(list, [this](const QStringList& files) { sendChunkFilesToProjects(files); });
+}
+
+void QuickCutViewModel::sendChunkFilesToProjects(const QStringList& files) {
+    GlobalViewModel& global = GlobalViewModel::shared();
+    for (auto it = files.crbegin(); it != files.crend(); ++it) {
+        const QUrl url = QUrl::fromLocalFile(*it);
+        global.setSelectedVideo(url);
+        if (!MSandbox::shared().startAccessing(url)) {
+            global.showAlertAsync(AppText::textCantAccessSelectedVideo() + QLatin1Char(' ') + url.toString());
+            continue;
+        }
+        try {
+            const VProject project = ProjectDBHelper::createProject(tessel::UIDKit::dateId(), url);
+            global.reloadProjects();
+            global.selectProject(project);
+            global.makeCover(project.pid, url, project.duration > 60 ? 15 : 1);
+            global.setScrollToProject(project);
+        } catch (const std::exception& e) {
+            global.showAlertAsync(QString::fromUtf8(e.what()));
+        }
+    }
+    QTimer::singleShot(0, this, [this] {
+        finishAction();
+        if (QWidget* main = GlobalViewModel::shared().mainWindow()) {
+            main->show();
+            main->raise();
+            main->activateWindow();
+        }
+    });
+}
+
+}  // namespace corvane

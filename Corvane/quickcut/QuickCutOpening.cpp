@@ -1,0 +1,137 @@
+// Opening a media file: reset, player, probe, waveform audio, saved cut points.
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "TesselKit/foundation/SecurityScopedURL.h"
+#include "TesselKit/services/MacOSKit.h"
+#include "app/MTrack.h"
+#include "app/MWinKit.h"
+#include "quickcut/MediaKit.h"
+#include "quickcut/QuickCutViewModel.h"
+#include "store/AppSettings.h"
+#include "store/LogMan.h"
+#include "texts/AppText.h"
+
+namespace corvane {
+
+namespace {
+
+QList<QUrl> runOpenPanel() {
+    const QString filter = QStringLiteral("Media (*.mp4 *.m4v *.mov *.mkv *.avi *.webm *.mpg *.mpeg *.ts *.wmv *.flv "
+                                          "*.mp3 *.m4a *.aac *.wav *.flac *.ogg *.opus *.caf *.aif *.aiff);;All files (*)");
+    return QFileDialog::getOpenFileUrls(nullptr, QString(), QUrl(), filter);
+}
+
+QString errorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+}  // namespace
+
+bool QuickCutViewModel::openMediaFile() {
+    if (AppSettings::cacheFolderPath().isEmpty()) {
+        tessel::MacOSKit::showAlertSheet(AppText::textPleaseSetupCacheFolderFirst(), [](int) {
+            tessel::MacOSKit::showAlertSheet(AppText::textQuickCutCacheFolderIsSameWi(),
+                                             [](int) { MWinKit::showPreferences(); });
+        });
+        return false;
+    }
+    const QList<QUrl> urls = mediaPicker_ ? mediaPicker_() : runOpenPanel();
+    if (urls.isEmpty() || urls.first().isEmpty())
+        return false;
+    return openMedia(urls.first());
+}
+
+bool QuickCutViewModel::openMedia(const QUrl& url) {
+    if (!MediaKit::isQuoteFree(url)) {
+        tessel::MacOSKit::showAlert(QString(), AppText::textFileNameContainSpecialChars());
+        return false;
+    }
+    setWavState(CutMediaWavState::notProcess);
+    const bool first = !mediaURL_;
+    setMediaURL(url);
+    if (!first) {
+        setCutPoints({});
+        updateChunks();
+        saveCutPointsHistory();
+        setWaveformState(WaveformState::drawing);
+        if (player_)
+            player_->openFile(url);
+    }
+    tessel::saveBookmark(url);
+    prepareWaveformAudio();
+    probeMediaInfo();
+    setIsShowManual(false);
+    return true;
+}
+
+void QuickCutViewModel::prepareWaveformAudio() {
+    const quint64 generation = ++openingGeneration_;
+    setWavState(CutMediaWavState::extractingWav);
+    mediaWavURL_.reset();
+    // The saved cut points come back once the duration is known; a later opening
+    // makes the results of this one stale.
+    const auto restoreLater = [this, generation] {
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == openingGeneration_)
+                restoreChunkFile();
+        });
+    };
+    const auto folder = mediaURL_ ? quickCutFolder(*mediaURL_) : std::nullopt;
+    if (!folder) {
+        restoreLater();
+        return;
+    }
+    const QString audio = QDir(*folder).filePath(QStringLiteral("audio.wav"));
+    if (QFileInfo(audio).isFile()) {
+        MediaKit::loadMediaDuration(this, [this, generation, audio, restoreLater](std::exception_ptr error) {
+            if (generation != openingGeneration_)
+                return;
+            if (error) {
+                const QString text = errorText(error);
+                LogMan::shared().error(text);
+                MErr::report(text, {}, true);
+            } else {
+                wavReady(QUrl::fromLocalFile(audio));
+            }
+            restoreLater();
+        });
+        return;
+    }
+    MediaKit::extractQuickCutWav(this, audio, [this, generation, audio, restoreLater](std::exception_ptr error) {
+        if (generation != openingGeneration_)
+            return;
+        if (error) {
+            LogMan::shared().error(errorText(error));
+            setWavState(CutMediaWavState::wavDone);
+            setWaveformState(WaveformState::drawDone);
+            setWaveformNoAudioChannel(true);
+            // A duration never loaded (-1) would put the end of the time line before 0.
+            if (mediaDuration_ > 0) {
+                lastPoint_->cutOnSecond = mediaDuration_;
+                emit lastPointChanged();
+            }
+        } else {
+            wavReady(QUrl::fromLocalFile(audio));
+        }
+        restoreLater();
+    });
+}
+
+void QuickCutViewModel::wavReady(const QUrl& wav) {
+    mediaWavURL_ = wav;
+    setWaveformNoAudioChannel(false);
+    setWavState(CutMediaWavState::wavDone);
+    lastPoint_->cutOnSecond = mediaDuration_;
+    emit lastPointChanged();
+}
+
+}  // namespace corvane

@@ -1,0 +1,112 @@
+// The media information rows and the probe record "README.md".
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <cstdlib>
+
+#include "TesselKit/foundation/NumberTexts.h"
+#include "quickcut/MediaKit.h"
+#include "quickcut/QuickCutViewModel.h"
+#include "store/LogMan.h"
+#include "store/MSandbox.h"
+#include "texts/AppText.h"
+
+namespace corvane {
+
+namespace {
+
+// ffprobe writes some numbers as text.
+double number(const QJsonValue& v) {
+    if (v.isDouble())
+        return v.toDouble();
+    bool ok = false;
+    const double d = v.toString().toDouble(&ok);
+    return ok ? d : 0;
+}
+
+QString text(const QJsonValue& v) {
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble())
+        return QString::number(v.toDouble(), 'g', 17);
+    return {};
+}
+
+// A C-locale strtod number covering the whole text.
+bool isNumber(const QString& t, double& out) {
+    if (t.isEmpty() || t.front().isSpace())
+        return false;
+    const QByteArray b = t.toLatin1();
+    char* end = nullptr;
+    out = std::strtod(b.constData(), &end);
+    return end == b.constData() + b.size();
+}
+
+}  // namespace
+
+void QuickCutViewModel::probeMediaInfo() {
+    if (!mediaURL_ || !MSandbox::shared().startAccessing(*mediaURL_))
+        return;
+    const auto probe = MediaKit::probeMedia(mediaURL_->toLocalFile());
+    if (!probe) {
+        LogMan::shared().error(QStringLiteral("can't get media base info ") + mediaURL_->toString());
+        return;
+    }
+    const QJsonArray streams = probe->value(QLatin1String("streams")).toArray();
+    if (streams.isEmpty()) {
+        LogMan::shared().error(QStringLiteral("media streams count is zero ") + mediaURL_->toString());
+        return;
+    }
+    const QJsonObject format = probe->value(QLatin1String("format")).toObject();
+    mediaProbeInfos_.clear();
+    mediaProbeInfos_.append({AppText::textDuration(), tessel::abbreviatedDurationText(number(format.value("duration")))});
+    mediaProbeInfos_.append(
+        {AppText::textSize(), tessel::fileByteCountText(static_cast<std::int64_t>(number(format.value("size"))))});
+    mediaProbeInfos_.append({AppText::textTracks(), QString::number(streams.size())});
+    bool audioDone = false;
+    for (const QJsonValue& s : streams)
+        appendStreamInfos(s.toObject(), audioDone);
+    emit mediaProbeInfosChanged();
+
+    const auto folder = quickCutFolder(*mediaURL_);
+    if (!folder)
+        return;
+    QString content = mediaURL_->toString(QUrl::FullyDecoded);
+    const QByteArray json = QJsonDocument(*probe).toJson(QJsonDocument::Indented);
+    if (!json.isEmpty())
+        content += QStringLiteral("\n\n") + QString::fromUtf8(json).chopped(json.endsWith('\n') ? 1 : 0);
+    const QString path = QDir(*folder).filePath(QStringLiteral("README.md"));
+    LogMan::shared().info(QStringLiteral("README.md write to ") + path);
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(content.toUtf8());
+        file.commit();
+    }
+}
+
+void QuickCutViewModel::appendStreamInfos(const QJsonObject& stream, bool& audioDone) {
+    const QString type = text(stream.value("codec_type"));
+    if (type == QLatin1String("video")) {
+        mediaProbeInfos_.append({AppText::textVideoCodec(), text(stream.value("codec_name"))});
+        const qint64 w = qint64(number(stream.value("width")));
+        const qint64 h = qint64(number(stream.value("height")));
+        mediaProbeInfos_.append({AppText::textResolution(), QStringLiteral("%1 * %2").arg(w).arg(h)});
+        mediaProbeInfos_.append({AppText::textRatio(), text(stream.value("display_aspect_ratio"))});
+        const QStringList rate = text(stream.value("r_frame_rate")).split(QLatin1Char('/'));
+        double num = 0, den = 0;
+        if (rate.size() == 2 && isNumber(rate[0], num) && isNumber(rate[1], den))
+            mediaProbeInfos_.append({AppText::textFrameRate(), tessel::fixed0Text(num / den)});
+    } else if (type == QLatin1String("audio") && !audioDone) {
+        mediaProbeInfos_.append({AppText::textAudioCodec(), text(stream.value("codec_name"))});
+        mediaProbeInfos_.append({AppText::textSampleRate(), text(stream.value("sample_rate"))});
+        const QString layout = text(stream.value("channel_layout"));
+        const qint64 channels = qint64(number(stream.value("channels")));
+        mediaProbeInfos_.append({AppText::textAudioChannel(), layout.isEmpty() || channels < 2
+                                                                  ? QStringLiteral("mono")
+                                                                  : QStringLiteral("stereo ") + QString::number(channels)});
+        audioDone = true;
+    }
+}
+
+}  // namespace corvane

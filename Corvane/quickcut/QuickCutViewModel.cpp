@@ -1,0 +1,388 @@
+#include "quickcut/QuickCutViewModel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QTimer>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "TesselKit/foundation/FileURL.h"
+#include "TesselKit/services/MacOSKit.h"
+#include "texts/AppText.h"
+#include "player/MPlayerViewModel.h"
+#include "store/AppSettings.h"
+#include "store/LogMan.h"
+
+namespace corvane {
+
+namespace {
+
+template <typename T>
+bool assign(T& field, const T& value) {
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+// The shortest text that reads back to the same double, with a fraction for
+// whole numbers (5.0, 12.5, 9999999999.0).
+QString secondText(double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    QString text = QString::fromLatin1(buf, int(r.ptr - buf));
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+std::optional<double> wholeDouble(const QString& text) {
+    if (text.isEmpty() || text.front().isSpace())
+        return std::nullopt;
+    const QByteArray bytes = text.toLatin1();
+    char* end = nullptr;
+    const double v = std::strtod(bytes.constData(), &end);
+    if (end != bytes.constData() + bytes.size())
+        return std::nullopt;
+    return v;
+}
+
+bool writeAtomically(const QString& path, const QString& text) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(text.toUtf8());
+    return file.commit();
+}
+
+}  // namespace
+
+QuickCutViewModel::QuickCutViewModel() : isShowManual_(AppSettings::quickcutWelcomePage().get()) {
+    saveCutPointsHistory();
+}
+
+QuickCutViewModel::~QuickCutViewModel() { LogMan::shared().info(QStringLiteral("🎉QuickCutVM released")); }
+
+// --- fields ---------------------------------------------------------------
+
+void QuickCutViewModel::setMediaURL(const std::optional<QUrl>& url) {
+    if (assign(mediaURL_, url))
+        emit mediaURLChanged();
+}
+void QuickCutViewModel::setWavState(CutMediaWavState s) {
+    if (assign(wavState_, s))
+        emit wavStateChanged();
+}
+void QuickCutViewModel::setWaveformState(WaveformState s) {
+    if (assign(waveformState_, s))
+        emit waveformStateChanged();
+}
+void QuickCutViewModel::setWaveformNoAudioChannel(bool on) {
+    if (assign(waveformNoAudioChannel_, on))
+        emit waveformNoAudioChannelChanged();
+}
+void QuickCutViewModel::setWaveformZoomLevel(double level) {
+    if (assign(waveformZoomLevel_, level))
+        emit waveformZoomLevelChanged();
+}
+void QuickCutViewModel::setIsFoldProbeInfo(bool on) {
+    if (assign(isFoldProbeInfo_, on))
+        emit isFoldProbeInfoChanged();
+}
+void QuickCutViewModel::setWavExtractPercent(double fraction) {
+    if (assign(wavExtractPercent_, fraction))
+        emit wavExtractPercentChanged();
+}
+void QuickCutViewModel::setIsShowManual(bool on) {
+    if (assign(isShowManual_, on))
+        emit isShowManualChanged();
+}
+void QuickCutViewModel::setIsShowPopKBHelp(bool on) {
+    if (assign(isShowPopKBHelp_, on))
+        emit isShowPopKBHelpChanged();
+}
+void QuickCutViewModel::setIsTextFieldFocused(bool on) {
+    if (assign(isTextFieldFocused_, on))
+        emit isTextFieldFocusedChanged();
+}
+void QuickCutViewModel::setShowToast(bool on) {
+    if (assign(showToast_, on))
+        emit showToastChanged();
+}
+void QuickCutViewModel::setCutPoints(const QCCutPoints& points) {
+    cutPoints_ = points;
+    emit cutPointsChanged();
+}
+void QuickCutViewModel::setActionStateDescCurrentPercent(const QString& text) {
+    if (assign(actionStateDescCurrentPercent_, text))
+        emit actionStateDescCurrentPercentChanged();
+}
+
+void QuickCutViewModel::setAction(std::optional<CurrentQCAction> type, ActionState state, const QString& desc) {
+    actionType_ = type;
+    actionState_ = state;
+    actionStateDesc_ = desc;
+    emit actionChanged();
+}
+
+void QuickCutViewModel::setActionStateDesc(const QString& desc) {
+    actionStateDesc_ = desc;
+    emit actionChanged();
+}
+
+void QuickCutViewModel::setPlayerViewModel(MPlayerViewModel* viewModel) {
+    playerViewModel_ = viewModel;
+    player_ = viewModel ? std::make_unique<MPlayerControl>(viewModel) : nullptr;
+}
+
+void QuickCutViewModel::setPlayerControl(std::unique_ptr<QCPlayerControl> control) { player_ = std::move(control); }
+
+std::optional<QString> QuickCutViewModel::quickCutFolder(const QUrl& media) {
+    const QString cache = AppSettings::cacheFolderPath();
+    if (cache.isEmpty() || !media.isLocalFile())
+        return std::nullopt;
+    const QString name = QFileInfo(media.toLocalFile()).completeBaseName();
+    // "." or ".." (from "..mp4") would put the editor's files beside the cache folder.
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return std::nullopt;
+    const QString folder = QDir(cache).filePath(name);
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        LogMan::shared().error(QStringLiteral("Can't create the quick-cut folder ") + folder);
+        return std::nullopt;
+    }
+    if (!QFileInfo(folder).isDir())
+        return std::nullopt;
+    return QDir::cleanPath(folder);
+}
+
+// --- cut editing ------------------------------------------------------------
+
+void QuickCutViewModel::updateChunks() {
+    chunks_.clear();
+    emit chunksChanged();
+    if (mediaDuration_ <= 0) {
+        LogMan::shared().error(QStringLiteral("Media duration is wrong"));
+        return;
+    }
+    if (cutPoints_.isEmpty()) {
+        // Written all the same: otherwise cleared points come back at the next opening.
+        saveChunkFile();
+        return;
+    }
+    // A moved point (a dragged flag, the M key) can pass its neighbours.
+    std::stable_sort(cutPoints_.begin(), cutPoints_.end(),
+                     [](const QCCutPointPtr& a, const QCCutPointPtr& b) { return a->cutOnSecond < b->cutOnSecond; });
+    emit cutPointsChanged();
+    QCCutPoints points = cutPoints_;
+    points.append(lastPoint_);
+    chunks_ = buildChunks(points);
+    emit chunksChanged();
+    saveChunkFile();
+}
+
+void QuickCutViewModel::saveChunkFile() {
+    if (!mediaURL_)
+        return;
+    const auto folder = quickCutFolder(*mediaURL_);
+    if (!folder)
+        return;
+    writeAtomically(QDir(*folder).filePath(QStringLiteral("chunks.txt")), chunkFileText());
+}
+
+QString QuickCutViewModel::chunkFileText() const {
+    QStringList items;
+    auto item = [](const QCCutPoint& p) {
+        return secondText(p.cutOnSecond) + (p.leftChunkType == QCChunkType::process ? QStringLiteral("=1")
+                                                                                     : QStringLiteral("=0"));
+    };
+    for (const QCCutPointPtr& p : cutPoints_)
+        items << item(*p);
+    items << item(*lastPoint_);
+    return items.join(QLatin1Char('&'));
+}
+
+std::optional<QString> QuickCutViewModel::readChunkFile() const {
+    if (!mediaURL_)
+        return std::nullopt;
+    const auto folder = quickCutFolder(*mediaURL_);
+    if (!folder)
+        return std::nullopt;
+    const QString path = QDir(*folder).filePath(QStringLiteral("chunks.txt"));
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    return tessel::textContents(path);
+}
+
+QCCutPoints QuickCutViewModel::parseChunkFile(const QString& text) {
+    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+    QCCutPoints points;
+    for (const QString& part : text.split(QLatin1Char('&'))) {
+        const QStringList pieces = part.split(QLatin1Char('='));
+        if (pieces.size() != 2)
+            continue;
+        bool ok = false;
+        const bool process = integer.match(pieces[1]).hasMatch() && pieces[1].toLongLong(&ok) == 1 && ok;
+        const auto second = wholeDouble(pieces[0]);
+        // A hand-edited file may hold nan, inf or negative times: they can't be cut.
+        if (!second || !std::isfinite(*second) || *second < 0)
+            continue;
+        points.append(std::make_shared<QCCutPoint>(*second, process ? QCChunkType::process : QCChunkType::ignore));
+    }
+    return points;
+}
+
+void QuickCutViewModel::restoreChunkFile() {
+    const auto text = readChunkFile();
+    if (!text)
+        return;
+    QCCutPoints points = parseChunkFile(*text);
+    if (points.size() < 2)
+        return;
+    lastPoint_ = points.takeLast();
+    // A file saved before the duration was known still ends at the media's end.
+    if (mediaDuration_ > 0 && lastPoint_->cutOnSecond > mediaDuration_)
+        lastPoint_->cutOnSecond = mediaDuration_;
+    emit lastPointChanged();
+    setCutPoints(points);
+    updateChunks();
+    saveCutPointsHistory();
+}
+
+void QuickCutViewModel::cutAtCurrentSecond() {
+    const double t = player_ ? player_->currentSecond() : 0;
+    LogMan::shared().info(QStringLiteral("Cut current second ") + QString::number(t, 'g', 17));
+    addCutPoint(t);
+}
+
+void QuickCutViewModel::addCutPoint(double second) {
+    cutPoints_.append(std::make_shared<QCCutPoint>(second));
+    std::stable_sort(cutPoints_.begin(), cutPoints_.end(),
+                     [](const QCCutPointPtr& a, const QCCutPointPtr& b) { return a->cutOnSecond < b->cutOnSecond; });
+    emit cutPointsChanged();
+    updateChunks();
+    saveCutPointsHistory();
+}
+
+void QuickCutViewModel::moveChunkEndToCurrentTime(const QCChunkPtr& chunk) {
+    QTimer::singleShot(100, this, [this, chunk] {
+        chunk->endCutPoint->cutOnSecond = player_ ? player_->currentSecond() : 0;
+        emit chunk->endCutPoint->changed();
+        saveCutPointsHistory();
+        updateChunks();
+    });
+}
+
+void QuickCutViewModel::toggleChunkSelection(int index) {
+    if (index < 0 || index >= chunks_.size())
+        return;
+    const QCChunkPtr chunk = chunks_[index];
+    for (const QCChunkPtr& other : chunks_) {
+        if (other->uuid == chunk->uuid)
+            continue;
+        other->endCutPoint->isSelected = false;
+        emit other->changed();
+    }
+    chunk->endCutPoint->isSelected = !chunk->endCutPoint->isSelected;
+    emit chunk->endCutPoint->changed();
+    emit chunk->changed();
+    if (chunk->endCutPoint->isSelected && canSeek())
+        player_->seekAbsolute(chunk->t1);
+    QTimer::singleShot(100, this, [this] { toggleScrollCurrentMark(); });
+}
+
+void QuickCutViewModel::saveCutPointsHistory() {
+    const QCCutPoints snapshot = copyCutPoints(cutPoints_);
+    while (cutPointsIdx_ < cutPointsHistory_.size() - 1)
+        cutPointsHistory_.removeLast();
+    cutPointsHistory_.append(snapshot);
+    cutPointsIdx_ += 1;
+}
+
+QCCutPoints QuickCutViewModel::copyCutPoints(const QCCutPoints& points) {
+    QCCutPoints copies;
+    copies.reserve(points.size());
+    for (const QCCutPointPtr& p : points)
+        copies.append(QCCutPoint::copy(*p));
+    return copies;
+}
+
+// Undo and redo restore copies: later in-place edits must not rewrite the history.
+void QuickCutViewModel::undoCutPoints() {
+    if (cutPointsIdx_ < 1)
+        return;
+    cutPointsIdx_ -= 1;
+    setCutPoints(copyCutPoints(cutPointsHistory_[cutPointsIdx_]));
+    updateChunks();
+}
+
+void QuickCutViewModel::redoCutPoints() {
+    if (cutPointsIdx_ >= cutPointsHistory_.size() - 1)
+        return;
+    cutPointsIdx_ += 1;
+    setCutPoints(copyCutPoints(cutPointsHistory_[cutPointsIdx_]));
+    updateChunks();
+}
+
+void QuickCutViewModel::removeSelectedCutPoints() {
+    QSet<QString> selected;
+    for (const QCCutPointPtr& p : cutPoints_)
+        if (p->isSelected)
+            selected.insert(p->uuid);
+    if (selected.isEmpty()) {
+        if (lastPoint_->isSelected)
+            tessel::MacOSKit::showAlert(QString(), AppText::textLastCutPointIsAnVirtualPoin());
+        return;
+    }
+    cutPoints_.removeIf([&](const QCCutPointPtr& p) { return selected.contains(p->uuid); });
+    emit cutPointsChanged();
+    updateChunks();
+    saveCutPointsHistory();
+}
+
+void QuickCutViewModel::clearCutPoints() {
+    setCutPoints({});
+    updateChunks();
+    saveCutPointsHistory();
+}
+
+void QuickCutViewModel::moveSelectedCutPointToCurrentTime() {
+    for (const QCCutPointPtr& p : cutPoints_) {
+        if (!p->isSelected)
+            continue;
+        p->cutOnSecond = player_ ? player_->currentSecond() : 0;
+        emit p->changed();
+        saveCutPointsHistory();
+        updateChunks();
+        return;
+    }
+}
+
+QCChunkPtr QuickCutViewModel::selectedChunk() const {
+    for (const QCChunkPtr& c : chunks_)
+        if (c->endCutPoint->isSelected)
+            return c;
+    return nullptr;
+}
+
+void QuickCutViewModel::toggleSelectedChunkProcess() {
+    if (const QCChunkPtr c = selectedChunk())
+        c->setIsProcess(!c->isProcess());
+    saveChunkFile();
+}
+
+bool QuickCutViewModel::deselectChunk() {
+    const QCChunkPtr c = selectedChunk();
+    if (!c)
+        return false;
+    c->endCutPoint->isSelected = false;
+    emit c->endCutPoint->changed();
+    emit c->changed();
+    return true;
+}
+
+}  // namespace corvane

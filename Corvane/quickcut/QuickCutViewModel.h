@@ -1,0 +1,241 @@
+#pragma once
+// The model of one quick-cut editor window: the media being cut, the waveform
+// audio, the cut points and their chunks with an undo history, zoom and speed,
+// the running chunk action, and the marks the editor's views observe (a mark's
+// value means nothing: writers invert it, observers react to the change).
+// Main thread only; the media jobs call back on the main thread too.
+//
+// All files of one media lie in its quick-cut folder: the folder named after the
+// media's file name without its extension, inside the cache folder.
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "quickcut/QCChunk.h"
+#include "quickcut/QCCutPoint.h"
+#include "quickcut/QuickCutPlayer.h"
+
+namespace corvane {
+
+class MPlayerViewModel;
+
+class QuickCutViewModel : public QObject {
+    Q_OBJECT
+public:
+    QuickCutViewModel();
+    ~QuickCutViewModel() override;
+
+    // --- published fields ------------------------------------------------
+    bool winCloseMark() const { return winCloseMark_; }
+    void setWinCloseMark(bool on) { winCloseMark_ = on; emit winCloseMarkChanged(); }  // every write closes
+    const std::optional<QUrl>& mediaURL() const { return mediaURL_; }
+    void setMediaURL(const std::optional<QUrl>& url);
+    CutMediaWavState wavState() const { return wavState_; }
+    void setWavState(CutMediaWavState s);
+    WaveformState waveformState() const { return waveformState_; }
+    void setWaveformState(WaveformState s);
+    bool waveformNoAudioChannel() const { return waveformNoAudioChannel_; }
+    void setWaveformNoAudioChannel(bool on);
+    double waveformZoomLevel() const { return waveformZoomLevel_; }
+    void setWaveformZoomLevel(double level);
+    bool isFoldProbeInfo() const { return isFoldProbeInfo_; }
+    void setIsFoldProbeInfo(bool on);
+    double wavExtractPercent() const { return wavExtractPercent_; }
+    void setWavExtractPercent(double fraction);
+    double currentSpeed() const { return currentSpeed_; }
+    bool isShowManual() const { return isShowManual_; }
+    void setIsShowManual(bool on);
+    bool isShowPopKBHelp() const { return isShowPopKBHelp_; }
+    void setIsShowPopKBHelp(bool on);
+    bool isTextFieldFocused() const { return isTextFieldFocused_; }
+    void setIsTextFieldFocused(bool on);
+    bool showToast() const { return showToast_; }
+    void setShowToast(bool on);
+    void toggleScrollCurrentMark() { scrollCurrentMark_ = !scrollCurrentMark_; emit scrollCurrentMarkChanged(); }
+    void toggleZoomRedrawMark() { zoomRedrawMark_ = !zoomRedrawMark_; emit zoomRedrawMarkChanged(); }
+    void toggleCurrentPosFocusMark() { currentPosFocusMark_ = !currentPosFocusMark_; emit currentPosFocusMarkChanged(); }
+    void toggleFocusNoBeepMark() { focusNoBeepMark_ = !focusNoBeepMark_; emit focusNoBeepMarkChanged(); }
+    bool scrollCurrentMark() const { return scrollCurrentMark_; }
+    bool zoomRedrawMark() const { return zoomRedrawMark_; }
+    bool currentPosFocusMark() const { return currentPosFocusMark_; }
+
+    const QCCutPointPtr& lastPoint() const { return lastPoint_; }
+    const QCCutPoints& cutPoints() const { return cutPoints_; }
+    void setCutPoints(const QCCutPoints& points);
+    const QCChunks& chunks() const { return chunks_; }
+    const QList<QCProbeInfo>& mediaProbeInfos() const { return mediaProbeInfos_; }
+
+    std::optional<CurrentQCAction> actionType() const { return actionType_; }
+    ActionState actionState() const { return actionState_; }
+    const QString& actionStateDesc() const { return actionStateDesc_; }
+    const QString& actionStateDescCurrentPercent() const { return actionStateDescCurrentPercent_; }
+    void setActionStateDescCurrentPercent(const QString& text);
+
+    // --- plain fields ----------------------------------------------------
+    const std::optional<QUrl>& mediaWavURL() const { return mediaWavURL_; }
+    double mediaDuration() const { return mediaDuration_; }
+    void setMediaDuration(double seconds) { mediaDuration_ = seconds; }
+    double mediaDurationWavProcessed() const { return mediaDurationWavProcessed_; }
+    void setMediaDurationWavProcessed(double ms) { mediaDurationWavProcessed_ = ms; }
+    const QList<double>& waveZoomLevels() const { return waveZoomLevels_; }
+    const QList<double>& speeds() const { return speeds_; }
+    const QList<QCCutPoints>& cutPointsHistory() const { return cutPointsHistory_; }
+    int cutPointsIdx() const { return cutPointsIdx_; }
+
+    // The window's player view model (its control wraps it); tests set a control.
+    void setPlayerViewModel(MPlayerViewModel* viewModel);
+    MPlayerViewModel* playerViewModel() const { return playerViewModel_; }
+    void setPlayerControl(std::unique_ptr<QCPlayerControl> control);
+    QCPlayerControl* player() const { return player_.get(); }
+
+    // The quick-cut folder of a media (created when missing); none without a
+    // cache folder, or for a name that would not make a folder of its own in it.
+    static std::optional<QString> quickCutFolder(const QUrl& media);
+
+    // --- cut editing, undo and the chunk file ----------------------------
+    void updateChunks();
+    void saveChunkFile();
+    QString chunkFileText() const;
+    std::optional<QString> readChunkFile() const;
+    static QCCutPoints parseChunkFile(const QString& text);
+    void restoreChunkFile();
+    void cutAtCurrentSecond();
+    void addCutPoint(double second);
+    void moveChunkEndToCurrentTime(const QCChunkPtr& chunk);
+    void toggleChunkSelection(int index);
+    void saveCutPointsHistory();
+    static QCCutPoints copyCutPoints(const QCCutPoints& points);
+    void undoCutPoints();
+    void redoCutPoints();
+    // The key map's edits: each changes the points, rebuilds and takes a snapshot.
+    void removeSelectedCutPoints();
+    void clearCutPoints();
+    void moveSelectedCutPointToCurrentTime();
+    // Toggles the selected chunk's type and writes the chunk file.
+    void toggleSelectedChunkProcess();
+    // Clears the selected chunk's selection; false when none was selected.
+    bool deselectChunk();
+    QCChunkPtr selectedChunk() const;
+
+    // --- navigation, zoom and speed --------------------------------------
+    void clickOnWaveform(double x, double width);
+    void seekToFraction(double fraction);
+    void changePlayPosition(const QString& text);
+    void movePlayPosition(int step, bool moveSelected, bool byChunk);
+    QCChunkPtr nextChunk(const QCChunkPtr& chunk) const;
+    void selectNextChunk();
+    void setZoomLevel(int index);
+    void stepZoomLevel(bool down);
+    void stepSpeed(bool down);
+    void changeSpeed(double speed);
+
+    // --- media probe ------------------------------------------------------
+    void probeMediaInfo();
+
+    // --- export, merge and hand-over ---------------------------------------
+    void exportCheckedChunks(const QCChunkPtr& chunk, CurrentQCAction action);
+    void exportSelectedChunk();
+    void revealWavInFinder();
+    void sendChunksToProject(const QCChunkPtr& chunk);
+    // Cuts each chunk into its segment file; `done` gets the files cut, in order.
+    void cutChunkFiles(const QCChunks& chunks, std::function<void(QStringList files)> done);
+    static QString segmentFileName(const QUrl& media, const QCChunk& chunk);
+    static QString timeText(double seconds);
+    static QString mergeListText(const QStringList& files);
+
+    // --- media opening ------------------------------------------------------
+    // The open panel; tests put in a picker. None when cancelled.
+    using MediaPicker = std::function<QList<QUrl>()>;
+    void setMediaPicker(MediaPicker picker) { mediaPicker_ = std::move(picker); }
+    bool openMediaFile();
+    // Opens a chosen file (the panel's answer); false when it is refused.
+    bool openMedia(const QUrl& url);
+    void prepareWaveformAudio();
+    void wavReady(const QUrl& wav);
+
+signals:
+    void winCloseMarkChanged();
+    void mediaURLChanged();
+    void wavStateChanged();
+    void waveformStateChanged();
+    void waveformNoAudioChannelChanged();
+    void waveformZoomLevelChanged();
+    void scrollCurrentMarkChanged();
+    void isFoldProbeInfoChanged();
+    void wavExtractPercentChanged();
+    void currentSpeedChanged();
+    void isShowManualChanged();
+    void zoomRedrawMarkChanged();
+    void currentPosFocusMarkChanged();
+    void focusNoBeepMarkChanged();
+    void isShowPopKBHelpChanged();
+    void isTextFieldFocusedChanged();
+    void lastPointChanged();
+    void cutPointsChanged();
+    void chunksChanged();
+    void mediaProbeInfosChanged();
+    void actionChanged();   // actionType, actionState, actionStateDesc
+    void actionStateDescCurrentPercentChanged();
+    void showToastChanged();
+
+private:
+    void setAction(std::optional<CurrentQCAction> type, ActionState state, const QString& desc);
+    void setActionStateDesc(const QString& desc);
+    void finishAction();
+    void abandonAction();
+    bool refuseWhileRunning();
+    QCChunks chunksToWorkOn(const QCChunkPtr& chunk) const;
+    bool canSeek() const { return player_ && !player_->isLoading(); }
+    void seekTo(double seconds);
+    void appendStreamInfos(const QJsonObject& stream, bool& audioDone);
+    void runChunkExport(const QCChunks& list, CurrentQCAction action, const QString& folder, const QUrl& media);
+    void mergeChunkFiles(const QStringList& files, const QString& output, const QString& folder, double seconds);
+    void exportChunkAudio(const QCChunkPtr& chunk, const QUrl& media, const QString& folder);
+    void sendChunkFilesToProjects(const QStringList& files);
+    void cutNext(std::shared_ptr<struct CutRun> run);
+
+    bool winCloseMark_ = false;
+    std::optional<QUrl> mediaURL_;
+    CutMediaWavState wavState_ = CutMediaWavState::notProcess;
+    WaveformState waveformState_ = WaveformState::drawing;
+    bool waveformNoAudioChannel_ = false;
+    double waveformZoomLevel_ = 1.0;
+    bool scrollCurrentMark_ = false;
+    bool isFoldProbeInfo_ = false;
+    double wavExtractPercent_ = 0;
+    double currentSpeed_ = 1.0;
+    bool isShowManual_ = true;
+    bool zoomRedrawMark_ = false;
+    bool currentPosFocusMark_ = false;
+    bool focusNoBeepMark_ = false;
+    bool isShowPopKBHelp_ = false;
+    bool isTextFieldFocused_ = false;
+    QCCutPointPtr lastPoint_ = std::make_shared<QCCutPoint>();
+    QCCutPoints cutPoints_;
+    QCChunks chunks_;
+    QList<QCProbeInfo> mediaProbeInfos_;
+    std::optional<CurrentQCAction> actionType_;
+    ActionState actionState_ = ActionState::normal;
+    QString actionStateDesc_;
+    QString actionStateDescCurrentPercent_;
+    bool showToast_ = false;
+
+    std::optional<QUrl> mediaWavURL_;
+    MPlayerViewModel* playerViewModel_ = nullptr;
+    std::unique_ptr<QCPlayerControl> player_;
+    double mediaDuration_ = -1;
+    double mediaDurationWavProcessed_ = -1;
+    QList<double> waveZoomLevels_{1, 4, 8};
+    QList<double> speeds_{1, 2, 4, 8};
+    QList<QCCutPoints> cutPointsHistory_;
+    int cutPointsIdx_ = -1;
+    MediaPicker mediaPicker_;
+    // Counts openings: the results of an older opening's preparation are dropped.
+    quint64 openingGeneration_ = 0;
+};
+
+}  // namespace corvane
