@@ -86,6 +86,7 @@ TEST(AIKit, CompilesIntoAFolderWithMetaAndRemovesTheSource) {
 }
 
 TEST(AIKit, RefusesBrokenMissingAndAlreadyCompiledModels) {
+    QDir().mkpath(models());
     QFile::copy(CORVANE_TEST_MODELS "/TestBroken.onnx", models() + "/Broken.onnx");
     EXPECT_NE(AIKit::compileModel("Broken"), "");
     EXPECT_FALSE(QFileInfo::exists(models() + "/Broken.onnxc"));

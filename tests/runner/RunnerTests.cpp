@@ -202,6 +202,7 @@ TEST_F(RunnerFixture, BadInputFailsTheProjectWithAClearErrorAndTheQueueGoesOn) {
     broken = *db().modelByKey("E2EBroken");
     QDir().mkpath(AIKit::modelsFolderPath() + "/E2EBroken.onnxc");
     QFile::copy(CORVANE_TEST_MODELS "/TestBroken.onnx", AIKit::modelsFolderPath() + "/E2EBroken.onnxc/model.onnx");
+    QFile::copy(AIKit::modelsFolderPath() + "/E2EIdentity.onnxc/meta.json", AIKit::modelsFolderPath() + "/E2EBroken.onnxc/meta.json");
     const VProject unusable = addProject(video, broken);
 
     RecordingHost host;
