@@ -297,9 +297,12 @@ void Downloader::fetch(const Item& item) {
     QNetworkReply* reply = network_.get(requestFor(item, since));
     currentTask_ = reply;
     qint64 lastItemBytes = 0;
+    writeError_.clear();
     connect(reply, &QNetworkReply::readyRead, this, [this, reply, part] {
-        if (!result_ && part->write(reply->readAll()) < 0)
+        if (!result_ && part->write(reply->readAll()) < 0) {
+            writeError_ = part->errorString();  // the abort must not read as a time-out
             reply->abort();
+        }
     });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, lastItemBytes](qint64 received, qint64 total) mutable {
         if (result_)
@@ -325,6 +328,10 @@ void Downloader::finishTransfer(QNetworkReply* reply, const Item& item) {
     };
     if (result_)
         return discard();
+    if (!writeError_.isEmpty()) {
+        discard();
+        return complete(DownloadingError{DownloadingError::Kind::io, 0, writeError_});
+    }
     if (auto err = errorOf(reply)) {
         discard();
         return complete(*err);

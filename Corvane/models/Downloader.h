@@ -111,6 +111,7 @@ private:
     QVector<std::optional<qint64>> lengths_;
     QPointer<QNetworkReply> currentTask_;
     QFile* partFile_ = nullptr;
+    QString writeError_;  // why the current transfer's file couldn't be written
     bool isCancelled_ = false;
 };
 

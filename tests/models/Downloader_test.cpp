@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
@@ -117,6 +120,25 @@ TEST_F(DownloaderTest, MissingFolderIsAnIoError) {
     const RunOutcome run = runToEnd(d);
     ASSERT_TRUE(run.result->has_value());
     EXPECT_EQ(run.result->value().kind, Kind::io);
+    delete d;
+}
+
+TEST_F(DownloaderTest, FileThatCantBeWrittenIsAnIoError) {
+    server.route("/big", HttpRoute{200, QByteArray(16 << 20, 'b'), {}, {}});
+    // Files may not grow past 1 MiB while this runs: the write fails with EFBIG.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto* d = new Downloader({item("/big", "big.bin")}, false, Policy::reloadIgnoringLocalCacheData, 10);
+    const RunOutcome run = runToEnd(d);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_TRUE(run.result->has_value());
+    EXPECT_EQ(run.result->value().kind, Kind::io);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     delete d;
 }
 
