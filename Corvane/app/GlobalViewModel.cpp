@@ -289,6 +289,7 @@ void GlobalViewModel::startGlobalRun() {
         showAlertAsync(AppText::textAlreadyHasRunningTask());
         return;
     }
+    ++runGeneration_;
     batchThread_ = queueRunFactory_(this);
     batchThread_->start();
     refreshRunnableCount();
@@ -313,21 +314,25 @@ void GlobalViewModel::stopGlobalRun() {
     stopPending_ = true;
     hudManager_->show(AppText::textStoppingTaskPleaseWait());
     QPointer<GlobalViewModel> self(this);
-    QTimer::singleShot(10, this, [self] {
+    const int generation = runGeneration_;
+    QTimer::singleShot(10, this, [self, generation] {
         if (!self)
             return;
         if (!self->batchThread_) {
-            self->finishStop();
+            self->finishStop(generation);
             return;
         }
-        self->batchThread_->stopTask([self] {
+        self->batchThread_->stopTask([self, generation] {
             if (self)
-                self->finishStop();
+                self->finishStop(generation);
         });
     });
 }
 
-void GlobalViewModel::finishStop() {
+void GlobalViewModel::finishStop(int generation) {
+    // A completion that comes after its run has ended already changes nothing.
+    if (generation != runGeneration_ || !stopPending_)
+        return;
     batchThread_.reset();
     stopPending_ = false;
     QMetaObject::invokeMethod(hudManager_, &tessel::HUDManager::hide, Qt::QueuedConnection);

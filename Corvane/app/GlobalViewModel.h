@@ -200,7 +200,7 @@ private:
     std::vector<VProject> targets(const std::optional<VProject>& project) const;
     static QString joinedNames(const std::vector<VProject>& targets);
     bool removeProjectFolders(const std::vector<VProject>& targets, ProjectState state);
-    void finishStop();
+    void finishStop(int generation);
 
     std::optional<QUrl> selectedVideo_;
     bool isAlertShow_ = false;
@@ -224,6 +224,7 @@ private:
     KeyDownMonitor* keyDownMonitor_ = nullptr;
     std::unique_ptr<QueueRun> batchThread_;
     bool stopPending_ = false;
+    int runGeneration_ = 0;  // which run a late stop completion belongs to
     QueueRunFactory queueRunFactory_;
     MediaPicker mediaPicker_;
     int selectionGeneration_ = 0;

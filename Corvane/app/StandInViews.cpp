@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -77,6 +78,12 @@ StandInProjectList::StandInProjectList(GlobalViewModel* model, QWidget* parent) 
                 scrollToItem(item(i));
     });
     rebuild();
+}
+
+void StandInProjectList::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::SelectAll))
+        return;
+    QListWidget::keyPressEvent(event);
 }
 
 void StandInProjectList::fillRow(QWidget* row, const VProject& p) {

@@ -21,6 +21,10 @@ public:
     // The text a row shows for its project's state and progress.
     static QString statusText(const VProject& project);
 
+protected:
+    // Ctrl+A belongs to the main window's key handler (select all, or back to one).
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void rebuild();
     void syncSelectionFromModel();

@@ -1,0 +1,78 @@
+#include "AppTestSupport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include "TesselKit/services/Identifiers.h"
+#include "app/AppDelegate.h"
+#include "runner/RunnerServices.h"
+#include "store/ProjectDBHelper.h"
+#include "runner/RunnerTexts.h"
+#include "store/Database.h"
+#include "store/MDBHelper.h"
+#include "support/TestSupport.h"
+#include "texts/AppText.h"
+
+namespace corvane::test {
+
+namespace {
+AppDelegate* gDelegate = nullptr;
+std::vector<VProject> gAfterLaunch;
+}
+
+AppDelegate* launchedDelegate() { return gDelegate; }
+const std::vector<VProject>& projectsAfterLaunch() { return gAfterLaunch; }
+
+QString demoMediaFolder() { return testHome() + QStringLiteral("/resources"); }
+
+void ensureLaunched() {
+    if (gDelegate)
+        return;
+    const QString res = demoMediaFolder();
+    QDir().mkpath(res);
+    const auto made = runProgram(QStringLiteral("sh"), {QStringLiteral(CORVANE_SOURCE_DIR "/tools/make_demo_media.sh"),
+                                                         QStringLiteral(CORVANE_FFMPEG), QStringLiteral(CORVANE_PYTHON3), res});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    qputenv("CORVANE_RESOURCE_DIR", res.toUtf8());
+    installRunnerServices();
+    RunnerTexts::setTextLookup([](const QString& key) { return AppText::get(key); });
+    gDelegate = new AppDelegate();
+    gDelegate->applicationDidFinishLaunching();
+    gAfterLaunch = MDBHelper::shared().database().projects();
+}
+
+void clearProjects() {
+    Database& db = MDBHelper::shared().database();
+    WriteTransaction txn(db);
+    for (const VProject& p : db.projects())
+        txn.remove(p);
+}
+
+VProject addProject(ProjectState state, const QString& name) {
+    const QString video = testHome() + QStringLiteral("/media/") + name + QStringLiteral(".mp4");
+    if (!QFileInfo::exists(video)) {
+        QDir().mkpath(testHome() + QStringLiteral("/media"));
+        VideoSpec spec;
+        spec.width = 64;
+        spec.height = 48;
+        makeVideo(video, spec);
+    }
+    Database& db = MDBHelper::shared().database();
+    VProject p;
+    p.pid = tessel::UIDKit::dateId();
+    p.video_url = QUrl::fromLocalFile(video).toString();
+    p.state = state;
+    p.order_group = orderGroup(state);
+    p.total_frames = 25;
+    p.aiModel = db.modelByKey(QStringLiteral("Resr"));
+    WriteTransaction txn(db);
+    txn.add(p);
+    return p;
+}
+
+ProjectState stateOf(const VProject& p) {
+    auto live = MDBHelper::shared().database().thaw(p);
+    return live ? live->state : ProjectState::deleted;
+}
+
+}  // namespace corvane::test

@@ -1,0 +1,211 @@
+// The project actions over selections of projects in every state, with the
+// project the queue works on left alone whatever its stage.
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "TesselKit/foundation/TextError.h"
+#include "TesselKit/services/TesselApp.h"
+#include "app/GlobalViewModel.h"
+#include "app/ProjectKit.h"
+#include "store/AppSettings.h"
+#include "store/MDBHelper.h"
+#include "store/ProjectDBHelper.h"
+#include "support/TestSupport.h"
+#include "texts/AppText.h"
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+class ProjectActions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureLaunched();
+        clearProjects();
+        cache_ = std::make_unique<QTemporaryDir>();
+        AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache_->path()));
+        model().setQueueRunFactory([this](GlobalViewModel*) { return std::make_unique<ScriptedQueue>(&script_); });
+    }
+    void TearDown() override {
+        if (model().hasBatchThread()) {
+            script_.loopEnded = true;
+            model().runFinished();
+        }
+        AppSettings::cacheFolder().set(std::nullopt);
+    }
+    static GlobalViewModel& model() { return GlobalViewModel::shared(); }
+
+    // Stores one project per state, selects them all and makes the queue work on
+    // the one in `inRun` (when given).
+    std::vector<VProject> selectionOf(const std::vector<ProjectState>& states, std::optional<size_t> inRun = {}) {
+        std::vector<VProject> made;
+        for (ProjectState s : states) {
+            made.push_back(addProject(s));
+            QDir().mkpath(cache_->path() + QLatin1Char('/') + made.back().pid);
+        }
+        model().reloadProjects();
+        QSet<qint64> ids;
+        for (const auto& p : made)
+            ids.insert(p.id());
+        model().setProjectSelections(ids);
+        if (inRun) {
+            script_.current = made[*inRun];
+            model().startGlobalRun();
+        }
+        return made;
+    }
+    bool folderExists(const VProject& p) const { return QFileInfo(cache_->path() + QLatin1Char('/') + p.pid).isDir(); }
+
+    ScriptedQueue::Script script_;
+    std::unique_ptr<QTemporaryDir> cache_;
+};
+
+using S = ProjectState;
+
+}  // namespace
+
+TEST_F(ProjectActions, StateActionsSkipRunningFinishedAndTheQueuesProject) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::vector<S> expected;
+    };
+    // The fifth project is running; the sixth is in extract and is the queue's current one.
+    const std::vector<S> start{S::created, S::pause, S::stop, S::finish, S::running, S::extract};
+    const std::vector<Case> cases{
+        {"pause", [] { model().markProjectsPaused(); }, {S::pause, S::pause, S::pause, S::pause, S::running, S::extract}},
+        {"queue again", [] { model().markProjectsCreated(); }, {S::created, S::created, S::created, S::created, S::running, S::extract}},
+        {"stop", [] { model().markProjectsStopped(); }, {S::stop, S::stop, S::stop, S::finish, S::running, S::extract}},
+        {"space: not all stopped", [] { model().toggleStopSelected(); }, {S::stop, S::stop, S::stop, S::stop, S::running, S::extract}},
+    };
+    for (const Case& c : cases) {
+        clearProjects();
+        const auto made = selectionOf(start, 5);
+        const QSet<qint64> before = model().projectSelections();
+        c.act();
+        for (size_t i = 0; i < made.size(); ++i)
+            EXPECT_EQ(stateOf(made[i]), c.expected[i]) << c.name << " #" << i;
+        EXPECT_EQ(model().projectSelections(), before) << c.name;
+        script_.loopEnded = true;
+        model().runFinished();
+    }
+}
+
+TEST_F(ProjectActions, SpaceOnAnAllStoppedSelectionQueuesThemAgain) {
+    const auto made = selectionOf({S::stop, S::stop});
+    model().toggleStopSelected();
+    EXPECT_EQ(stateOf(made[0]), S::created);
+    EXPECT_EQ(stateOf(made[1]), S::created);
+    model().toggleStopSelected();
+    EXPECT_EQ(stateOf(made[0]), S::stop);
+}
+
+TEST_F(ProjectActions, DeleteAndResetConfirmAndKeepTheQueuesProjectAndItsFolder) {
+    RecordingAlerts alerts;
+    for (S inRunState : {S::extract, S::framed, S::combine}) {
+        clearProjects();
+        const auto made = selectionOf({S::finish, S::error, inRunState}, 2);
+        alerts.answers = {tessel::ModalResponse::firstButton};
+        model().deleteProjects();
+        EXPECT_EQ(stateOf(made[0]), S::deleted);
+        EXPECT_EQ(stateOf(made[1]), S::deleted);
+        EXPECT_FALSE(folderExists(made[0]));
+        EXPECT_EQ(stateOf(made[2]), inRunState);
+        EXPECT_TRUE(folderExists(made[2]));
+        script_.loopEnded = true;
+        model().runFinished();
+    }
+    ASSERT_FALSE(alerts.shown.empty());
+    EXPECT_TRUE(alerts.shown.back().informativeText.contains(QStringLiteral("clip,clip,clip?")));
+
+    clearProjects();
+    const auto made = selectionOf({S::finish, S::error});
+    alerts.answers = {tessel::ModalResponse::secondButton};
+    model().resetProjects();
+    EXPECT_EQ(stateOf(made[0]), S::finish);  // cancelled
+    alerts.answers = {tessel::ModalResponse::firstButton};
+    model().resetProjects();
+    EXPECT_EQ(stateOf(made[0]), S::created);
+    EXPECT_EQ(stateOf(made[1]), S::created);
+    EXPECT_FALSE(folderExists(made[1]));
+}
+
+TEST_F(ProjectActions, CleanUpsRetireTheirStatesButNeverTheQueuesProject) {
+    RecordingAlerts alerts;
+    const auto made = selectionOf({S::finish, S::error, S::created, S::combine}, 3);
+    ProjectKit::cleanFinished();
+    EXPECT_EQ(stateOf(made[0]), S::deleted);
+    EXPECT_EQ(stateOf(made[1]), S::error);
+    ProjectKit::cleanError();
+    EXPECT_EQ(stateOf(made[1]), S::deleted);
+    alerts.answers = {tessel::ModalResponse::secondButton};
+    ProjectKit::cleanAll();
+    EXPECT_EQ(stateOf(made[2]), S::created);
+    alerts.answers = {tessel::ModalResponse::firstButton};
+    ProjectKit::cleanAll();
+    EXPECT_EQ(stateOf(made[2]), S::deleted);
+    EXPECT_EQ(stateOf(made[3]), S::combine);
+    EXPECT_TRUE(folderExists(made[3]));
+    EXPECT_FALSE(folderExists(made[2]));
+}
+
+TEST_F(ProjectActions, SelectAllTwiceLeavesTheTopProjectAndMoveToTopKeepsOrder) {
+    const auto made = selectionOf({S::created, S::created, S::created});
+    model().setProjectSelections({});
+    model().selectAllProjects();
+    EXPECT_EQ(model().projectSelections().size(), 3);
+    model().selectAllProjects();
+    ASSERT_EQ(model().projectSelections().size(), 1);
+    EXPECT_EQ(*model().projectSelections().begin(), model().projects().front().id());
+    EXPECT_EQ(model().sideMinWidth(), 260);
+
+    // The two lowest, selected, move up and keep their order.
+    const VProject a = model().projects()[1], b = model().projects()[2];
+    model().setProjectSelections({a.id(), b.id()});
+    model().moveSelectedToTop();
+    ASSERT_GE(model().projects().size(), 3u);
+    EXPECT_EQ(model().projects()[0].pid, a.pid);
+    EXPECT_EQ(model().projects()[1].pid, b.pid);
+}
+
+TEST_F(ProjectActions, AddMediaMakesASelectedProjectWithItsCover) {
+    const QString video = testHome() + QStringLiteral("/media/added.mp4");
+    VideoSpec spec;
+    spec.seconds = 2;
+    makeVideo(video, spec);
+    model().addMedia(QUrl::fromLocalFile(video));
+    ASSERT_EQ(model().projects().size(), 1u);
+    const VProject p = model().projects().front();
+    EXPECT_EQ(model().selectedProject()->pid, p.pid);
+    EXPECT_TRUE(model().projectSelections().contains(p.id()));
+    ASSERT_TRUE(waitUntil([&] {
+        auto live = MDBHelper::shared().database().thaw(p);
+        return live && live->cover && QFileInfo::exists(*live->cover);
+    }));
+    EXPECT_TRUE(MDBHelper::shared().database().thaw(p)->cover->endsWith(p.pid + QStringLiteral(".jpg")));
+
+    // A file that can't be read: the thrown text, no project.
+    EXPECT_THROW(model().addMedia(QUrl::fromLocalFile(testHome() + QStringLiteral("/media/none.mp4"))), tessel::TextError);
+    EXPECT_EQ(model().projects().size(), 1u);
+}
+
+TEST_F(ProjectActions, OpenProjectLogNamesWhatIsMissing) {
+    const VProject p = addProject(S::finish);
+    const QString folder = ProjectKit::projectLogFolder(p);
+    QDir(folder).removeRecursively();
+    try {
+        ProjectKit::openProjectLog(p);
+        FAIL();
+    } catch (const tessel::TextError& e) {
+        EXPECT_EQ(e.text(), AppText::textProjectLogsFolderNotExist());
+    }
+    QDir().mkpath(folder);
+    try {
+        ProjectKit::openProjectLog(p);
+        FAIL();
+    } catch (const tessel::TextError& e) {
+        EXPECT_EQ(e.text(), AppText::textProjectLogsNotExist());
+    }
+}

@@ -1,0 +1,179 @@
+// The main window's keys and layout, the tray item and the window kit.
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "TesselKit/services/KitKeys.h"
+#include "app/AppDelegate.h"
+#include "app/ContentView.h"
+#include "app/GlobalViewModel.h"
+#include "app/MIcons.h"
+#include "app/MWinKit.h"
+#include "app/MainWin.h"
+#include "store/AppSettings.h"
+#include "support/TestSupport.h"
+#include "texts/AppText.h"
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+class Shell : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureLaunched();
+        clearProjects();
+        model().reloadProjects();
+        model().resetSelection();
+        win()->activateWindow();
+    }
+    static GlobalViewModel& model() { return GlobalViewModel::shared(); }
+    static MainWin* win() { return launchedDelegate()->window(); }
+    static void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent e(QEvent::KeyPress, key, mods);
+        win()->handleKeyDown(e);
+    }
+};
+
+}  // namespace
+
+TEST_F(Shell, KeysActOnProjectsOnlyWhenNoTextInputHasFocus) {
+    const VProject p = addProject(ProjectState::created);
+    model().reloadProjects();
+    model().setProjectSelections({p.id()});
+
+    auto* field = new QLineEdit(win()->contentView());
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, std::chrono::seconds(2)));
+    press(Qt::Key_Space);
+    EXPECT_EQ(stateOf(p), ProjectState::created);
+    delete field;
+
+    win()->contentView()->listView()->setFocus();
+    press(Qt::Key_Space);
+    EXPECT_EQ(stateOf(p), ProjectState::stop);
+    press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(model().projectSelections().size(), 1);
+}
+
+TEST_F(Shell, DeleteKeyAsksBeforeDeleting) {
+    RecordingAlerts alerts;
+    alerts.answers = {tessel::ModalResponse::secondButton};
+    const VProject p = addProject(ProjectState::stop);
+    model().reloadProjects();
+    model().setProjectSelections({p.id()});
+    press(Qt::Key_Backspace);
+    ASSERT_TRUE(waitUntil([&] { return !alerts.shown.empty(); }));
+    EXPECT_EQ(alerts.shown.front().messageText, AppText::textAreYouSure());
+    EXPECT_EQ(stateOf(p), ProjectState::stop);
+}
+
+TEST_F(Shell, ContentShowsEmptyStateListAndTheRightSidePane) {
+    ContentView* content = win()->contentView();
+    EXPECT_TRUE(content->showsEmptyState());
+    const VProject a = addProject(ProjectState::created);
+    const VProject b = addProject(ProjectState::created);
+    model().reloadProjects();
+    EXPECT_FALSE(content->showsEmptyState());
+    model().selectProject(model().project(a.id()));
+    EXPECT_EQ(content->sidePane(), ContentView::SidePane::detail);
+    EXPECT_EQ(content->sideContent()->objectName(), QStringLiteral("detail_") + a.pid);
+    model().setProjectSelections({a.id(), b.id()});
+    EXPECT_EQ(content->sidePane(), ContentView::SidePane::batch);
+    model().setProjectSelections({});
+    model().selectProject(std::nullopt);
+    EXPECT_EQ(content->sidePane(), ContentView::SidePane::none);
+    EXPECT_EQ(model().sideMinWidth(), 0);
+}
+
+TEST_F(Shell, ADroppedNonVideoIsIgnored) {
+    RecordingAlerts alerts;
+    QMimeData data;
+    data.setText(QStringLiteral("not a file"));
+    data.setUrls({QUrl::fromLocalFile(demoMediaFolder() + QStringLiteral("/maskBG.webp"))});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(win()->contentView(), &drop);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model().projects().empty());
+    EXPECT_FALSE(model().isAlertShow());
+}
+
+TEST_F(Shell, ToolbarHasTheItemsAndTheStartButtonFollowsTheRun) {
+    const QStringList ids{QStringLiteral("startStop"), QStringLiteral("frameViewer"), QStringLiteral("addProjectMedia"),
+                          QStringLiteral("modelWin"), QStringLiteral("quickCut"), QStringLiteral("cacheFolder"),
+                          QStringLiteral("confItem")};
+    for (const QString& id : ids)
+        EXPECT_NE(win()->toolbarAction(id), nullptr) << id.toStdString();
+    QAction* start = win()->toolbarAction(QStringLiteral("startStop"));
+    model().setGlobalRunning(true);
+    EXPECT_EQ(start->text(), AppText::textStop());
+    EXPECT_TRUE(win()->holdsActivity());
+    model().setGlobalRunning(false);
+    EXPECT_EQ(start->text(), AppText::textStart());
+    EXPECT_FALSE(win()->holdsActivity());
+}
+
+TEST_F(Shell, FrameViewerWithoutSelectionAlertsAndKeepsNoWindow) {
+    RecordingAlerts alerts;
+    model().resetSelection();
+    win()->frameViewer();
+    EXPECT_TRUE(model().isActiveFrameResultViewer());
+    EXPECT_TRUE(waitUntil([&] { return !alerts.shown.empty(); }));
+    EXPECT_EQ(MWinKit::frameResultWin(), nullptr);
+    win()->frameViewer();
+    EXPECT_FALSE(model().isActiveFrameResultViewer());
+}
+
+TEST_F(Shell, PreferencesAreMadeOnceAndTabsReachTheSwitcher) {
+    std::vector<std::pair<QString, std::optional<QString>>> switched;
+    int made = 0;
+    MWinKit::setPrefWinFactory(
+        [&] {
+            ++made;
+            return new QWidget(nullptr, Qt::Window);
+        },
+        [&](QWidget*, const QString& tab, const std::optional<QString>& key) { switched.emplace_back(tab, key); });
+    MWinKit::showPreferences();
+    MWinKit::showPreferences(QStringLiteral("prefModels"), QStringLiteral("Resr"));
+    ASSERT_TRUE(waitUntil([&] { return !switched.empty(); }));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(switched.front().first, QStringLiteral("prefModels"));
+    EXPECT_EQ(switched.front().second, QStringLiteral("Resr"));
+    MWinKit::prefWin()->hide();
+}
+
+TEST(StatusItem, TitleShowsThePercentAndTheFinishedCount) {
+    struct Case { std::optional<QString> percent; int count; const char* title; };
+    const Case cases[] = {{std::nullopt, 3, ""}, {QStringLiteral("40.0%"), 0, "40.0%"}, {QStringLiteral("40.0%"), 2, "40.0% F2"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(AppDelegate::statusTitle(c.percent, c.count), QString::fromLatin1(c.title));
+}
+
+TEST(StatusItem, FollowsTheSettingAndKeepsItsTitleWhileHidden) {
+    ensureLaunched();
+    AppDelegate* d = launchedDelegate();
+    GlobalViewModel& m = GlobalViewModel::shared();
+    AppSettings::showStatusbarIcon().set(false);
+    EXPECT_FALSE(d->statusBarItem()->isVisible());
+    m.setCurrentProjectCompletePercent(QStringLiteral("10.0%"));
+    EXPECT_TRUE(d->statusTitle().isEmpty() || d->statusTitle() != QStringLiteral("10.0%"));
+    AppSettings::showStatusbarIcon().set(true);
+    m.setCurrentProjectCompletePercent(QStringLiteral("12.0%"));
+    EXPECT_EQ(d->statusTitle(), QStringLiteral("12.0%"));
+    m.setCurrentProjectCompletePercent(std::nullopt);
+}
+
+TEST(Symbols, EveryToolbarSymbolHasAnIcon) {
+    for (const char* s : {"play.fill", "stop.fill", "photo.on.rectangle.angled", "plus.rectangle", "brain.head.profile",
+                          "film", "folder", "gear", "info.circle", "sparkles.rectangle.stack", "figure.run", "eraser"})
+        EXPECT_FALSE(MIcons::icon(QString::fromLatin1(s)).isNull()) << s;
+    EXPECT_TRUE(MIcons::icon(QStringLiteral("no.such.symbol")).isNull());
+}
