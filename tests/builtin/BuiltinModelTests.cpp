@@ -1,13 +1,13 @@
 // The built-in models are the real converted networks: each graph computes what
 // the original layers compute, the archive carries them with the runner's tiling
-// convention, and they improve photographs and drawings the way the issue holds.
+// convention, and they beat bicubic upscaling on photographs and drawings.
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <iostream>
 #include <QSet>
 #include <QTemporaryDir>
+#include <iostream>
 #include <opencv2/dnn.hpp>
 #include <opencv2/imgproc.hpp>
 #include <zip.h>
