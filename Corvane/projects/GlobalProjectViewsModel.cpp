@@ -1,0 +1,88 @@
+#include "projects/GlobalProjectViewsModel.h"
+
+#include "app/ContentView.h"
+#include "app/GlobalViewModel.h"
+#include "app/MWinKit.h"
+#include "app/ProjectKit.h"
+#include "projects/BottomStatusBar.h"
+#include "projects/FrameResultWin.h"
+#include "projects/ProjectContextMenus.h"
+#include "projects/ProjectDetailView.h"
+#include "projects/ProjectListView.h"
+#include "projects/SmallControls.h"
+#include "store/LogMan.h"
+#include "store/MDBHelper.h"
+
+namespace corvane {
+
+GlobalProjectViewsModel::GlobalProjectViewsModel(GlobalViewModel& model, QObject* parent)
+    : ProjectViewsModel(parent), model_(model) {
+    connect(&model_, &GlobalViewModel::projectsChanged, this, &ProjectViewsModel::tableReloaded);
+    connect(&model_, &GlobalViewModel::projectSelectionsChanged, this, &ProjectViewsModel::projectSelectionsChanged);
+    connect(&model_, &GlobalViewModel::currentRunableProjectsCountChanged, this,
+            &ProjectViewsModel::currentRunableProjectsCountChanged);
+    connect(&model_, &GlobalViewModel::scrollToProjectChanged, this, [this] {
+        if (auto p = model_.scrollToProject())
+            emit scrollToProjectRequested(p->key);
+    });
+}
+
+GlobalProjectViewsModel& GlobalProjectViewsModel::shared() {
+    static auto* instance = new GlobalProjectViewsModel(GlobalViewModel::shared());
+    return *instance;
+}
+
+std::vector<VProject> GlobalProjectViewsModel::tableData() const { return model_.tableData(); }
+QSet<qint64> GlobalProjectViewsModel::projectSelections() const { return model_.projectSelections(); }
+void GlobalProjectViewsModel::setProjectSelections(const QSet<qint64>& keys) {
+    if (keys != model_.projectSelections())
+        model_.setProjectSelections(keys);
+}
+int GlobalProjectViewsModel::currentRunableProjectsCount() const { return model_.currentRunableProjectsCount(); }
+std::vector<RModel> GlobalProjectViewsModel::aiModels() const { return model_.aiModels(); }
+
+void GlobalProjectViewsModel::queueProjects(const std::optional<VProject>& p) { model_.markProjectsPaused(p); }
+void GlobalProjectViewsModel::pauseProjects(const std::optional<VProject>& p) { model_.markProjectsStopped(p); }
+void GlobalProjectViewsModel::resumeProjects(const std::optional<VProject>& p) { model_.markProjectsCreated(p); }
+void GlobalProjectViewsModel::resetProjects(const std::optional<VProject>& p) { model_.resetProjects(p); }
+void GlobalProjectViewsModel::deleteProjects(const std::optional<VProject>& p) { model_.deleteProjects(p); }
+void GlobalProjectViewsModel::moveProjectToTop(const VProject& p) { model_.moveProjectToTop(p); }
+void GlobalProjectViewsModel::moveSelectedToTop() { model_.moveSelectedToTop(); }
+void GlobalProjectViewsModel::duplicateProject(const VProject& p) { model_.duplicateProject(p); }
+void GlobalProjectViewsModel::reuseOutputAsMedia(const VProject& p) { model_.reuseOutputAsMedia(p); }
+void GlobalProjectViewsModel::openOutput(const VProject& p) { ProjectKit::openOutput(p); }
+void GlobalProjectViewsModel::openSourceVideo(const VProject& p) { ProjectKit::openSourceVideo(p); }
+void GlobalProjectViewsModel::revealOutputInFinder(const VProject& p) { ProjectKit::revealOutput(p); }
+void GlobalProjectViewsModel::openTaskFolder(const VProject& p) { ProjectKit::openTaskFolder(p); }
+void GlobalProjectViewsModel::openProjectLog(const VProject& p) { ProjectKit::openProjectLog(p); }
+
+void installProjectViews() {
+    auto& vm = GlobalProjectViewsModel::shared();
+    Database& db = MDBHelper::shared().database();
+    ContentView::setListFactory([&vm, &db](GlobalViewModel*, QWidget* parent) -> QWidget* {
+        return new ProjectListView(&vm, db, parent);
+    });
+    ContentView::setDetailFactory([&vm](const VProject& project, QWidget* parent) -> QWidget* {
+        return new ProjectDetailView(project, &vm, parent);
+    });
+    ContentView::setBatchFactory([&vm](GlobalViewModel*, QWidget* parent) -> QWidget* {
+        return new BatchActionsView(&vm, parent);
+    });
+    ContentView::setBottomBarFactory([&vm](GlobalViewModel*, QWidget* parent) -> QWidget* {
+        return new BottomStatusBar(&vm, parent);
+    });
+    MWinKit::setFrameResultWinFactory(
+        [](const VProject& project) -> QWidget* {
+            return new FrameResultWin(new FrameResultView(project), [] {
+                GlobalViewModel::shared().setActiveFrameResultViewer(false);
+                MWinKit::closeFrameResultWin();
+            });
+        },
+        [](QWidget* win, const VProject& project) {
+            LogMan::shared().info(QStringLiteral("Reinit FrameResultWin"));
+            if (auto* w = qobject_cast<FrameResultWin*>(win))
+                w->setRootView(new FrameResultView(project));
+        });
+}
+
+}  // namespace corvane
