@@ -219,7 +219,7 @@ std::optional<QString> QuickCutViewModel::readChunkFile() const {
 }
 
 QCCutPoints QuickCutViewModel::parseChunkFile(const QString& text) {
-    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+    static const QRegularExpression integer(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
     QCCutPoints points;
     for (const QString& part : text.split(QLatin1Char('&'))) {
         const QStringList pieces = part.split(QLatin1Char('='));

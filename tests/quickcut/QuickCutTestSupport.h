@@ -1,0 +1,94 @@
+#pragma once
+// Shared by the quick-cut tests: a player that records seeks, a workspace and
+// an alert presenter that record instead of opening anything, and a cache folder.
+
+#include <QList>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "TesselKit/foundation/Workspace.h"
+#include "TesselKit/services/MacOSKit.h"
+#include "quickcut/MediaKit.h"
+#include "quickcut/QuickCutPlayer.h"
+#include "quickcut/QuickCutViewModel.h"
+#include "store/AppSettings.h"
+#include "support/TestSupport.h"
+
+namespace corvane::test {
+
+class FakePlayer : public QCPlayerControl {
+public:
+    double current = 0;
+    bool loading = false;
+    bool paused = true;
+    QList<double> seeks;          // absolute seconds
+    QList<double> percentSeeks;   // percent of the media
+    QList<double> speedsSet;
+    QList<QUrl> opened;
+
+    double currentSecond() const override { return current; }
+    bool isLoading() const override { return loading; }
+    bool isPaused() const override { return paused; }
+    void seekAbsolute(double s) override {
+        seeks << s;
+        current = s;
+    }
+    void seekPercent(double p, bool) override { percentSeeks << p; }
+    void setSpeed(double s) override { speedsSet << s; }
+    void togglePause() override { paused = !paused; }
+    void openFile(const QUrl& url) override { opened << url; }
+};
+
+class RecordingWorkspace : public tessel::Workspace {
+public:
+    RecordingWorkspace() { tessel::Workspace::setShared(this); }
+    ~RecordingWorkspace() override { tessel::Workspace::setShared(nullptr); }
+    void showItems(const QList<QUrl>& items) override { shown << items; }
+    void showFolder(const QString&) override {}
+    bool openUrl(const QUrl& url) override {
+        openedUrls << url;
+        return true;
+    }
+    QList<QUrl> shown;
+    QList<QUrl> openedUrls;
+};
+
+class RecordingAlerts : public tessel::AlertPresenter {
+public:
+    RecordingAlerts() { tessel::MacOSKit::setAlertPresenter(this); }
+    ~RecordingAlerts() override { tessel::MacOSKit::setAlertPresenter(nullptr); }
+    tessel::AlertResult runModal(const tessel::AlertSpec& spec) override {
+        messages << spec.informativeText;
+        return {};
+    }
+    void beginSheet(const tessel::AlertSpec& spec, QWidget*, std::function<void(int)> done) override {
+        messages << spec.informativeText;
+        if (done)
+            done(tessel::ModalResponse::firstButton);
+    }
+    QStringList messages;
+};
+
+// A fresh cache folder per test, and a model with a recording player.
+class QuickCutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(cache_.isValid());
+        AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache_.path()));
+        MediaKit::setPrograms(QStringLiteral(CORVANE_FFMPEG), QStringLiteral(CORVANE_FFPROBE));
+        model = std::make_unique<QuickCutViewModel>();
+        auto p = std::make_unique<FakePlayer>();
+        player = p.get();
+        model->setPlayerControl(std::move(p));
+    }
+    QString cachePath(const QString& name = {}) const { return name.isEmpty() ? cache_.path() : cache_.filePath(name); }
+
+    QTemporaryDir cache_;
+    std::unique_ptr<QuickCutViewModel> model;
+    FakePlayer* player = nullptr;
+    RecordingAlerts alerts;
+    RecordingWorkspace workspace;
+};
+
+}  // namespace corvane::test
