@@ -1,6 +1,10 @@
 #include "models/ModelConfViewModel.h"
 
 #include <QCryptographicHash>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QMutex>
+#include <QThread>
 #include <QFileInfo>
 
 #include "ModelsTestSupport.h"
@@ -16,6 +20,48 @@ using namespace corvane;
 using namespace corvane::test;
 
 namespace {
+
+// The desktop's notification service on the private session bus, answering
+// from its own thread.
+class FakeNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList summaries() const {
+        QMutexLocker l(&mutex_);
+        return summaries_;
+    }
+    // None without a session bus.
+    static FakeNotifications* start() {
+        static FakeNotifications* fake = [] () -> FakeNotifications* {
+            if (!QDBusConnection::sessionBus().isConnected())
+                return nullptr;
+            auto* thread = new QThread();
+            thread->start();
+            auto* f = new FakeNotifications();
+            f->moveToThread(thread);
+            QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-notices"));
+            bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), f, QDBusConnection::ExportAllSlots);
+            const QString name = QStringLiteral("org.freedesktop.Notifications");
+            bus.interface()->registerService(name, QDBusConnectionInterface::QueueService,
+                                             QDBusConnectionInterface::DontAllowReplacement);
+            waitUntil([&] { return bus.interface()->serviceOwner(name).value() == bus.baseService(); });
+            return f;
+        }();
+        return fake;
+    }
+public slots:
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString&, const QStringList&,
+                const QVariantMap&, int) {
+        QMutexLocker l(&mutex_);
+        summaries_ << summary;
+        return uint(summaries_.size());
+    }
+
+private:
+    mutable QMutex mutex_;
+    QStringList summaries_;
+};
 
 class ModelConfViewModelTest : public CatalogueTest {
 protected:
@@ -67,6 +113,8 @@ TEST_F(ModelConfViewModelTest, DownloadUnpacksCompilesAndMarksDownloaded) {
         QStringLiteral("ZeroDCE"),
         QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex()));
 
+    FakeNotifications* notices = FakeNotifications::start();
+    const int noticesBefore = notices ? int(notices->summaries().size()) : 0;
     std::vector<float> progress;
     ModelObserver observer(db(), stored(QStringLiteral("ZeroDCE")).key);
     QObject::connect(&observer, &ModelObserver::changed, [&](const RModel& m) { progress.push_back(m.progress); });
@@ -84,6 +132,10 @@ TEST_F(ModelConfViewModelTest, DownloadUnpacksCompilesAndMarksDownloaded) {
     EXPECT_TRUE(QFileInfo(m.compiledModelPath() + QStringLiteral("/model.onnx")).isFile());
     EXPECT_TRUE(QFileInfo(m.compiledModelPath() + QStringLiteral("/meta.json")).isFile());
     EXPECT_FALSE(vm->isBusy());
+    if (notices) {
+        const QString title = QStringLiteral("ZeroDCE ") + AppText::textDownloadComplete() + QLatin1Char('!');
+        EXPECT_TRUE(waitUntil([&] { return notices->summaries().mid(noticesBefore).contains(title); }));
+    }
 }
 
 TEST_F(ModelConfViewModelTest, ModelOfSeveralFilesCompilesEachPart) {
@@ -244,3 +296,5 @@ TEST(ModelSourcesTest, BaseAddressesComeFromTheSettings) {
     ModelSources::serverA().reset();
     ModelSources::serverB().reset();
 }
+
+#include "ModelConfViewModel_test.moc"
