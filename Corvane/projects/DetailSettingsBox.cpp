@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 
 #include "TesselKit/foundation/NumberTexts.h"
-#include "TesselKit/foundation/SecurityScopedURL.h"
 #include "TesselKit/services/BookmarkManager.h"
 #include "TesselKit/services/MText.h"
 #include "TesselKit/ui/KitTheme.h"
@@ -314,7 +313,12 @@ void DetailSettingsBox::addBackgroundRows() {
         auto* preview = new QLabel(this);
         preview->setObjectName(QStringLiteral("bgPreview"));
         const QUrl url(*project_.bg_replace);
-        const std::optional<QUrl> reachable = url.isLocalFile() ? tessel::securityScopedURL(url) : std::nullopt;
+        // Through the bookmark, as the workers reach it; an unreachable file shows no image (no alert).
+        std::optional<QUrl> reachable;
+        if (url.isLocalFile())
+            reachable = tessel::BookmarkManager::isInSandboxContainer(url)
+                            ? std::optional<QUrl>(url)
+                            : tessel::BookmarkManager::shared().loadBookmark(url.toString(QUrl::FullyEncoded));
         if (reachable && isAcceptableImage(reachable->toLocalFile())) {
             QImageReader reader(reachable->toLocalFile());
             reader.setAutoTransform(true);
@@ -404,8 +408,9 @@ void DetailSettingsBox::chooseBackgroundImage() {
     const std::optional<QUrl> url = imagePicker()(window());
     if (!url || !url->isValid())
         return;
-    write([&](VProject& p) { p.bg_replace = url->toString(QUrl::FullyEncoded); });
+    // The bookmark first: the preview redraws from the write and reads through it.
     tessel::BookmarkManager::shared().saveBookmark(*url);
+    write([&](VProject& p) { p.bg_replace = url->toString(QUrl::FullyEncoded); });
 }
 
 void DetailSettingsBox::removeBackgroundImage() {

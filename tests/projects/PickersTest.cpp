@@ -1,0 +1,188 @@
+// The settings box: which rows show, and what each picker writes to the
+// project and to the defaults for new projects.
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+#include "ProjectsFixture.h"
+#include "projects/DetailSettingsBox.h"
+#include "projects/ProjectDetailView.h"
+#include "texts/AppText.h"
+#include "TesselKit/services/MText.h"
+#include "support/TestSupport.h"
+#include <QFile>
+
+namespace corvane::test {
+namespace {
+
+// Picks the option whose text is `text`, as a user would.
+void choose(QComboBox* c, const QString& text) {
+    ASSERT_TRUE(c);
+    const int i = c->findText(text);
+    ASSERT_GE(i, 0) << text.toStdString();
+    c->setCurrentIndex(i);
+    emit c->activated(i);
+}
+
+// The box as the panel keeps it: following the stored project.
+struct Box {
+    RecordingViewModel vm;
+    std::unique_ptr<ProjectDetailView> panel;
+    explicit Box(const VProject& p) : panel(std::make_unique<ProjectDetailView>(p, &vm)) {}
+    DetailSettingsBox* box() const { return panel->settingsBox(); }
+    template <class W> W* find(const char* name) const { return box()->findChild<W*>(QString::fromLatin1(name)); }
+};
+
+TEST_F(ProjectsTest, ScaleModelAndQualityWriteTheProjectAndTheNewProjectDefaults) {
+    const VProject p = addProject(QStringLiteral("clip"), ProjectState::created);
+    Box b(p);
+    choose(b.find<QComboBox>("scalePicker"), QStringLiteral("4X"));
+    EXPECT_EQ(stored(p).ui_scale, 4);
+    EXPECT_EQ(AppSettings::newprojScale().get(), 4);
+
+    choose(b.find<QComboBox>("qualityPicker"), AppText::textQualityMax());
+    EXPECT_EQ(stored(p).ui_quality, ImageQuality::max);
+    EXPECT_EQ(AppSettings::newprojQuality().get(), ImageQuality::max);
+
+    choose(b.find<QComboBox>("modelPicker"), AppText::get(QStringLiteral("textMNamePicker_pen1")));
+    ASSERT_TRUE(stored(p).aiModel);
+    EXPECT_EQ(stored(p).aiModel->modelKey, QStringLiteral("pen1"));
+    EXPECT_EQ(AppSettings::newprojModelKey().get(), QStringLiteral("pen1"));
+    // The rows follow the new model: the pen row replaces the scale row.
+    EXPECT_FALSE(b.find<QComboBox>("scalePicker"));
+    choose(b.find<QComboBox>("sketchPicker"), AppText::textPenThin());
+    EXPECT_EQ(stored(p).ui_sketch, SketchThicknessMode::thin);
+
+    choose(b.find<QComboBox>("outputPicker"), QStringLiteral("mov"));
+    EXPECT_EQ(stored(p).output_filetype, OutputFileType::mov);
+    // Pen and output are per project only.
+    EXPECT_EQ(AppSettings::newprojScale().get(), 4);
+    EXPECT_EQ(AppSettings::newprojModelKey().get(), QStringLiteral("pen1"));
+}
+
+TEST_F(ProjectsTest, ModelMenuListsEveryStateButErrorWithADividerAfterResrAni) {
+    modelFor(QStringLiteral("ZeroDCE"), ModelState::error);
+    modelFor(QStringLiteral("u2net"), ModelState::notDownload);
+    Box b(addProject(QStringLiteral("clip"), ProjectState::created));
+    auto* c = b.find<QComboBox>("modelPicker");
+    QStringList texts;
+    for (int i = 0; i < c->count(); ++i)
+        texts << c->itemText(i);
+    EXPECT_FALSE(texts.contains(AppText::get(QStringLiteral("textMNamePicker_ZeroDCE"))));
+    EXPECT_TRUE(texts.contains(AppText::get(QStringLiteral("textMNamePicker_u2net"))));
+    const int ani = texts.indexOf(AppText::get(QStringLiteral("textMNamePicker_ResrAni")));
+    ASSERT_GE(ani, 0);
+    EXPECT_EQ(texts.value(ani + 1), QString());  // the divider's empty entry
+    modelFor(QStringLiteral("ZeroDCE"));
+}
+
+TEST_F(ProjectsTest, ModelRemovedElsewhereWritesResrAsTheDefault) {
+    const VProject p = addProject(QStringLiteral("clip"), ProjectState::created,
+                                  [](VProject& v) { v.aiModel = modelFor(QStringLiteral("bsrgan")); });
+    Box b(p);
+    AppSettings::newprojModelKey().set(QStringLiteral("bsrgan"));
+    {
+        WriteTransaction txn;
+        VProject live = stored(p);
+        live.aiModel.reset();
+        txn.update(live);
+    }
+    EXPECT_EQ(AppSettings::newprojModelKey().get(), QStringLiteral("Resr"));
+    EXPECT_EQ(b.box()->rowLabels(),
+              (QStringList{AppText::get("Nimbra"), AppText::textQuality(), tessel::MText::sysOutput()}));
+}
+
+struct RowsCase {
+    const char* model;
+    QStringList middle;  // rows between the model row and the quality row
+};
+
+class ModelRowsTest : public ProjectsTest, public ::testing::WithParamInterface<RowsCase> {};
+
+TEST_P(ModelRowsTest, ShowsTheModelsOwnRows) {
+    const RowsCase& c = GetParam();
+    Box b(addProject(QStringLiteral("clip"), ProjectState::created,
+                     [&](VProject& v) { v.aiModel = modelFor(QString::fromLatin1(c.model)); }));
+    QStringList expected{AppText::get("Nimbra")};
+    expected << c.middle << AppText::textQuality() << tessel::MText::sysOutput();
+    EXPECT_EQ(b.box()->rowLabels(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ModelRowsTest,
+                         ::testing::Values(RowsCase{"ResrNDN", {AppText::textScale()}},
+                                           RowsCase{"bsrgan", {}},
+                                           RowsCase{"pen1", {AppText::textPen()}},
+                                           RowsCase{"animegan", {AppText::textStyle()}},
+                                           RowsCase{"u2net", {AppText::textReplaceWith(), AppText::textBlur()}}),
+                         [](const auto& info) { return std::string(info.param.model); });
+
+TEST_F(ProjectsTest, AnimeStyleBOrCHidesTheSize) {
+    const VProject p = addProject(QStringLiteral("clip"), ProjectState::created,
+                                  [](VProject& v) { v.aiModel = modelFor(QStringLiteral("animegan")); });
+    Box b(p);
+    EXPECT_TRUE(b.find<QComboBox>("animeSizePicker"));
+    choose(b.find<QComboBox>("animeStylePicker"), QStringLiteral("B"));
+    EXPECT_EQ(stored(p).ui_cartoonStyle, AnimeStyleModel::b);
+    EXPECT_FALSE(b.find<QComboBox>("animeSizePicker"));
+    choose(b.find<QComboBox>("animeStylePicker"), AppText::textAzure());
+    choose(b.find<QComboBox>("animeSizePicker"), AppText::textCartoonDetail());
+    EXPECT_EQ(stored(p).ui_cartoonSize, AnimeStyleSize::detail);
+}
+
+TEST_F(ProjectsTest, PausedAfterFramesOnlyTheOutputStaysEditable) {
+    const VProject p = addProject(QStringLiteral("clip"), ProjectState::pause, [](VProject& v) {
+        v.finish_frames = 12;
+        v.ui_quality = ImageQuality::ultra;
+        v.ui_scale = 2;
+    });
+    Box b(p);
+    EXPECT_FALSE(b.find<QComboBox>("modelPicker"));
+    EXPECT_FALSE(b.find<QComboBox>("qualityPicker"));
+    EXPECT_EQ(b.find<QLabel>("scaleText")->text(), QStringLiteral("2X"));
+    EXPECT_TRUE(b.find<QLabel>("qualityInfo"));  // ultra, read-only: the info icon
+    choose(b.find<QComboBox>("outputPicker"), QStringLiteral("mov"));
+    EXPECT_EQ(stored(p).output_filetype, OutputFileType::mov);
+}
+
+TEST_F(ProjectsTest, BackgroundImageIsChosenBlurredAndRemoved) {
+    const QString image = testHome() + QStringLiteral("/bg.png");
+    QImage(40, 30, QImage::Format_RGB32).save(image);
+    const VProject p = addProject(QStringLiteral("clip"), ProjectState::created,
+                                  [](VProject& v) { v.aiModel = modelFor(QStringLiteral("u2net")); });
+    Box b(p);
+    DetailSettingsBox::setImagePicker([&](QWidget*) { return std::optional<QUrl>(QUrl::fromLocalFile(image)); });
+    b.find<QPushButton>("bgImageButton")->click();
+    EXPECT_EQ(stored(p).bg_replace, QUrl::fromLocalFile(image).toString());
+    ASSERT_TRUE(b.find<QLabel>("bgPreview"));
+    EXPECT_FALSE(b.find<QLabel>("bgPreview")->pixmap().isNull());
+
+    b.find<QSlider>("blurSlider")->setValue(125);
+    EXPECT_FLOAT_EQ(stored(p).bg_blur_radius, 12.5f);
+    EXPECT_EQ(b.find<QLabel>("blurText")->text(), QStringLiteral("12.5"));
+
+    b.find<QPushButton>("bgRemoveButton")->click();
+    EXPECT_FALSE(stored(p).bg_replace);
+    EXPECT_FALSE(b.find<QLabel>("bgPreview"));
+    EXPECT_TRUE(b.find<QSlider>("blurSlider"));
+
+    DetailSettingsBox::setImagePicker([](QWidget*) { return std::nullopt; });  // cancelled: nothing changes
+    b.find<QPushButton>("bgImageButton")->click();
+    EXPECT_FALSE(stored(p).bg_replace);
+}
+
+TEST_F(ProjectsTest, ReplacementImagesAreCheckedBeforeDecoding) {
+    const QString ok = testHome() + QStringLiteral("/ok.png");
+    QImage(8, 8, QImage::Format_RGB32).save(ok);
+    const QString notImage = testHome() + QStringLiteral("/notes.png");
+    QFile f(notImage);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not an image");
+    f.close();
+    EXPECT_TRUE(DetailSettingsBox::isAcceptableImage(ok));
+    EXPECT_FALSE(DetailSettingsBox::isAcceptableImage(notImage));
+    EXPECT_FALSE(DetailSettingsBox::isAcceptableImage(testHome() + QStringLiteral("/missing.png")));
+}
+
+}  // namespace
+}  // namespace corvane::test
