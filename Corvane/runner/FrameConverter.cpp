@@ -16,6 +16,7 @@
 #include "runner/ProjectFiles.h"
 #include "runner/RunnerTexts.h"
 #include "store/LogMan.h"
+#include "store/MSandbox.h"
 
 namespace corvane {
 
@@ -310,7 +311,7 @@ cv::Mat FrameConverter::backgroundImage(const cv::Mat& frame, const cv::Mat& mas
     if (project_.bg_replace && !project_.bg_replace->isEmpty()) {
         const QString path = ProjectFiles::localPath(*project_.bg_replace);
         cv::Mat picture;
-        if (QFileInfo(path).isReadable() && QFileInfo(path).isFile())
+        if (QFileInfo(path).isFile() && MSandbox::shared().startAccessing(QUrl::fromLocalFile(path)))
             picture = cv::imread(path.toStdString(), cv::IMREAD_COLOR);
         if (!picture.empty()) {
             // Scaled to cover the frame, then centre-cropped.

@@ -34,7 +34,6 @@ const QHash<QString, QString>& englishTexts() {
         {"textConvertedFrameMissing", "The converted frame %1 is missing; the video was not combined."},
         {"textCombinedFrameCountWrong", "The combined video has %1 frames instead of %2; the frames are kept."},
         {"textCantWriteFrame", "Can't write the converted frame"},
-        {"textMediaRateUnknown", "The video's frame rate can't be read."},
     };
     return texts;
 }

@@ -20,6 +20,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sys/resource.h>
+#include <map>
 #include <thread>
 
 #include "TesselKit/services/Defaults.h"
@@ -99,7 +100,8 @@ double plainLoop(const QStringList& frames, const QString& outFolder, int nets, 
                 cv::Mat out = model->runImage(rgb), img;
                 out.convertTo(img, CV_8UC3, 255);
                 cv::cvtColor(img, img, cv::COLOR_RGB2BGR);
-                cv::imwrite((outFolder + QStringLiteral("/%1_.jpg").arg(n)).toStdString(), img, {cv::IMWRITE_JPEG_QUALITY, 90});
+                cv::imwrite((outFolder + "/" + ProjectFiles::convertedName(QFileInfo(frames[n]).fileName())).toStdString(), img,
+                            {cv::IMWRITE_JPEG_QUALITY, 90});
             }
         });
     for (auto& th : threads)
@@ -128,8 +130,11 @@ double runnerProject(const QString& video, const RModel& model, double& convertS
     thread.start();
     Database& db = MDBHelper::shared().database();
     bool running = false;
+    std::map<ProjectState, double> firstSeen;
     spin([&] {
         const auto live = db.thaw(p);
+        if (live && !firstSeen.count(live->state))
+            firstSeen[live->state] = t.nsecsElapsed() / 1e9;
         if (!running && live && live->state == ProjectState::running) {
             running = true;
             pass.start();
@@ -139,6 +144,8 @@ double runnerProject(const QString& video, const RModel& model, double& convertS
         return host.finished;
     });
     const double total = t.nsecsElapsed() / 1e9;
+    std::printf("  stages: extract at %.2f s, running at %.2f s, framed at %.2f s, finish at %.2f s\n",
+                firstSeen[ProjectState::extract], firstSeen[ProjectState::running], firstSeen[ProjectState::framed], total);
     thread.wait();
     frames = db.thaw(p)->real_frames;
     return total;
@@ -238,10 +245,11 @@ int main(int argc, char** argv) {
         }
     }
     t.restart();
-    run({"-nostdin", "-y", "-loglevel", "error", "-r", "24", "-i", bare + "/%02d_.jpg", "-i", bare + "/audio.aac",
+    const bool combined = run({"-nostdin", "-y", "-loglevel", "error", "-r", "24", "-i", bare + "/%02d_.jpg", "-i", bare + "/audio.aac",
          "-pix_fmt", "yuv420p", "-vcodec", "libx264", "-acodec", "copy", "-crf", "30", "-preset", "medium",
          "-filter_complex", "[0:v]pad=ceil(iw/2)*2:ceil(ih/2)*2", bare + "/out.mp4"});
     const double combineSeconds = t.nsecsElapsed() / 1e9;
+    std::printf("bare steps: extract %.2f s, combine %.2f s%s\n", extractSeconds, combineSeconds, combined ? "" : " (failed)");
     const double bareSeconds = extractSeconds + frames.size() / bestFps + combineSeconds;
 
     double bestRunnerFps = 0, bestProject = 1e9;
