@@ -72,7 +72,7 @@ void QuickCutViewModel::probeMediaInfo() {
     const auto folder = quickCutFolder(*mediaURL_);
     if (!folder)
         return;
-    QString content = mediaURL_->toString(QUrl::FullyDecoded);
+    QString content = QUrl::fromPercentEncoding(mediaURL_->toEncoded());
     const QByteArray json = QJsonDocument(*probe).toJson(QJsonDocument::Indented);
     if (!json.isEmpty())
         content += QStringLiteral("\n\n") + QString::fromUtf8(json).chopped(json.endsWith('\n') ? 1 : 0);

@@ -1,0 +1,43 @@
+#pragma once
+// One row of the chunk list: number, start and end with milliseconds, the
+// duration, and the checkbox that checks the chunk for processing.
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+
+#include "quickcut/QCChunk.h"
+
+namespace corvane {
+
+class QuickCutViewModel;
+
+class InspectorChunkView : public QFrame {
+    Q_OBJECT
+public:
+    InspectorChunkView(QuickCutViewModel* model, QCChunkPtr chunk, QWidget* parent = nullptr);
+
+    const QCChunkPtr& chunk() const { return chunk_; }
+    QLabel* indexLabel() const { return index_; }
+    QLabel* timeLabel() const { return time_; }
+    QLabel* durationLabel() const { return duration_; }
+    QCheckBox* checkBox() const { return check_; }
+    QColor borderColor() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void refresh();
+
+    QPointer<QuickCutViewModel> model_;
+    QCChunkPtr chunk_;
+    QLabel* index_;
+    QLabel* time_;
+    QLabel* duration_;
+    QCheckBox* check_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,57 @@
+#include "quickcut/views/MediaChunksListView.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "quickcut/QuickCutViewModel.h"
+#include "quickcut/views/InspectorChunkView.h"
+#include "quickcut/views/QCViewStyle.h"
+#include "texts/AppText.h"
+
+namespace corvane {
+
+MediaChunksListView::MediaChunksListView(QuickCutViewModel* model, QWidget* parent) : QWidget(parent), model_(model) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 16, 0, 0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(8, 0, 8, 0);
+    auto* title = new QLabel(QStringLiteral("\U0001F9E9 ") + AppText::textChunks(), this);
+    count_ = new QLabel(this);
+    count_->setStyleSheet(QStringLiteral("color: %1;").arg(qc::css(qc::secondaryText())));
+    header->addWidget(title);
+    header->addWidget(count_);
+    header->addStretch(1);
+    column->addLayout(header);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rowsBox_ = new QWidget;
+    auto* rowsLayout = new QVBoxLayout(rowsBox_);
+    rowsLayout->setContentsMargins(8, 0, 8, 0);
+    rowsLayout->setSpacing(16);
+    rowsLayout->addStretch(1);
+    scroll->setWidget(rowsBox_);
+    column->addWidget(scroll, 1);
+
+    connect(model_, &QuickCutViewModel::chunksChanged, this, &MediaChunksListView::rebuild);
+    rebuild();
+}
+
+void MediaChunksListView::rebuild() {
+    qDeleteAll(rows_);
+    rows_.clear();
+    auto* layout = static_cast<QVBoxLayout*>(rowsBox_->layout());
+    const QCChunks& chunks = model_->chunks();
+    for (const QCChunkPtr& c : chunks) {
+        auto* row = new InspectorChunkView(model_, c, rowsBox_);
+        layout->insertWidget(layout->count() - 1, row);
+        rows_ << row;
+    }
+    count_->setText(QStringLiteral("(%1)").arg(chunks.size()));
+}
+
+}  // namespace corvane
