@@ -79,6 +79,21 @@ def fixed_tile2x(folder):
          [init("w", w)], meta={"corvane.tile": 64, "corvane.overlap": 8, "corvane.scale": 2})
 
 
+def free_depth_to_space(folder):
+    """DepthToSpace with free height and width: OpenCV needs its input fixed first."""
+    w = np.zeros((12, 3, 1, 1), np.float32)
+    for i in range(2):
+        for j in range(2):
+            for c in range(3):
+                w[(i * 2 + j) * 3 + c, c, 0, 0] = 1.0
+    nodes = [
+        helper.make_node("Conv", ["x", "w"], ["c"]),
+        helper.make_node("DepthToSpace", ["c"], ["y"], blocksize=2, mode="DCR"),
+    ]
+    save(folder, "TestFreeD2S", nodes, [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "H", "W"])],
+         [init("w", w)], meta={"corvane.tile": 48})
+
+
 def fixed_square(folder):
     """fixedSizeInOut: a 32x32 input inverted (1 - x)."""
     nodes = [helper.make_node("Conv", ["x", "w", "b"], ["y"])]
@@ -167,7 +182,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     bench_esr(folder, free=True)
     bench_esr(folder, free=False)
-    for make in (free4x, fixed_tile2x, fixed_square, identity_free, anime4d, sketch, mask, colorizer, broken):
+    for make in (free4x, fixed_tile2x, free_depth_to_space, fixed_square, identity_free, anime4d, sketch, mask, colorizer, broken):
         make(folder)
 
 

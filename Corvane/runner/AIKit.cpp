@@ -42,6 +42,9 @@ std::vector<OnnxTensorInfo> tensorsFromJson(const QJsonArray& list) {
     return tensors;
 }
 
+// Tile edge of a model whose input had to be fixed.
+constexpr qint64 defaultTile = 256;
+
 int metaInt(const OnnxInfo& info, const char* key) { return info.metadata.value(QLatin1String(key)).toInt(); }
 
 // Loads the model with OpenCV and runs it once; returns the error text, empty
@@ -141,16 +144,36 @@ QString AIKit::compileModel(const QString& name) {
     meta.tile = metaInt(*info, "corvane.tile");
     meta.overlap = metaInt(*info, "corvane.overlap");
     double measured = 1;
-    const QString runError = tryRun(bytes, *info, meta.tile, measured);
-    if (!runError.isEmpty())
-        return fail(runError);
+    QByteArray model = bytes;
+    QString runError = tryRun(model, *info, meta.tile, measured);
+    if (!runError.isEmpty()) {
+        // Some operators import only for fixed sizes: fix the input to a tile
+        // and run the model over tiles of it.
+        auto& shape = meta.inputs.front().shape;
+        if (shape.size() != 4 || (shape[2] > 0 && shape[3] > 0))
+            return fail(runError);
+        const qint64 tile = meta.tile > 0 ? meta.tile : defaultTile;
+        const std::vector<qint64> fixed{shape[0] > 0 ? shape[0] : 1, shape[1] > 0 ? shape[1] : 3, tile, tile};
+        QByteArray rewritten = OnnxInfo::withFixedInput(bytes, meta.inputs.front().name, fixed);
+        auto fixedInfo = rewritten.isEmpty() ? std::nullopt : OnnxInfo::parse(rewritten);
+        if (!fixedInfo || !tryRun(rewritten, *fixedInfo, static_cast<int>(tile), measured).isEmpty())
+            return fail(runError);
+        LogMan::shared().info(QStringLiteral("ai model %1 runs over fixed tiles of %2 pixels").arg(name).arg(tile));
+        model = rewritten;
+        shape = fixed;
+        meta.tile = static_cast<int>(tile);
+        meta.size = model.size();
+        meta.sha256 = QString::fromLatin1(QCryptographicHash::hash(model, QCryptographicHash::Sha256).toHex());
+    }
     const double given = info->metadata.value(QStringLiteral("corvane.scale")).toDouble();
     meta.scale = given > 0 ? given : measured;
 
     // Built beside the target and renamed, so a half-written folder never looks compiled.
     const QString staging = folder + QStringLiteral("/.") + name + QStringLiteral(".onnxc.tmp");
     QDir(staging).removeRecursively();
-    if (!QDir().mkpath(staging) || !QFile::copy(source, staging + QStringLiteral("/model.onnx")) || !meta.write(staging)) {
+    QSaveFile out(staging + QStringLiteral("/model.onnx"));
+    const bool modelWritten = QDir().mkpath(staging) && out.open(QIODevice::WriteOnly) && out.write(model) == model.size() && out.commit();
+    if (!modelWritten || !meta.write(staging)) {
         QDir(staging).removeRecursively();
         return fail(QStringLiteral("can't write ") + staging);
     }

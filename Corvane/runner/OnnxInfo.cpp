@@ -1,6 +1,7 @@
 #include "runner/OnnxInfo.h"
 
 #include <QSet>
+#include <functional>
 
 namespace corvane {
 
@@ -12,6 +13,7 @@ public:
     Wire(const char* data, qsizetype size) : p_(data), end_(data + size) {}
 
     bool atEnd() const { return p_ >= end_ || failed_; }
+    const char* pos() const { return p_; }
     bool failed() const { return failed_; }
 
     quint64 varint() {
@@ -143,7 +145,70 @@ QString initializerName(Wire w) {
     return {};
 }
 
+QByteArray varintBytes(quint64 v) {
+    QByteArray out;
+    do {
+        quint8 byte = v & 0x7f;
+        v >>= 7;
+        if (v)
+            byte |= 0x80;
+        out.append(static_cast<char>(byte));
+    } while (v);
+    return out;
+}
+
+QByteArray lengthDelimited(int field, const QByteArray& payload) {
+    return varintBytes(static_cast<quint64>(field) << 3 | 2) + varintBytes(static_cast<quint64>(payload.size())) + payload;
+}
+
+// Copies a message field by field; a length-delimited field `target` is
+// replaced by what `change` makes of its payload (nothing changes when it
+// gives an empty array). Empty on malformed input.
+QByteArray rewriteField(const QByteArray& message, int target, const std::function<QByteArray(const QByteArray&)>& change) {
+    Wire w(message.constData(), message.size());
+    QByteArray out;
+    int f, t;
+    while (true) {
+        const char* start = w.pos();
+        if (!w.next(f, t))
+            break;
+        if (f == target && t == 2) {
+            Wire payload = w.bytes();
+            const QByteArray inner(payload.pos(), w.pos() - payload.pos());
+            const QByteArray changed = change(inner);
+            if (!changed.isEmpty()) {
+                out += lengthDelimited(f, changed);
+                continue;
+            }
+        } else {
+            w.skip(t);
+        }
+        out.append(start, w.pos() - start);
+    }
+    return w.failed() ? QByteArray() : out;
+}
+
+QByteArray shapeMessage(const std::vector<qint64>& shape) {
+    QByteArray out;
+    for (qint64 d : shape)
+        out += lengthDelimited(1, varintBytes(1 << 3 | 0) + varintBytes(static_cast<quint64>(d)));
+    return out;
+}
+
 }  // namespace
+
+QByteArray OnnxInfo::withFixedInput(const QByteArray& bytes, const QString& input, const std::vector<qint64>& shape) {
+    const QByteArray newShape = shapeMessage(shape);
+    auto tensorType = [&](const QByteArray& m) { return rewriteField(m, 2, [&](const QByteArray&) { return newShape; }); };
+    auto type = [&](const QByteArray& m) { return rewriteField(m, 1, tensorType); };
+    auto valueInfo = [&](const QByteArray& m) {
+        if (readValueInfo(Wire(m.constData(), m.size())).name != input)
+            return QByteArray();
+        return rewriteField(m, 2, type);
+    };
+    auto graph = [&](const QByteArray& m) { return rewriteField(m, 11, valueInfo); };
+    return rewriteField(bytes, 7, graph);
+}
 
 std::optional<OnnxInfo> OnnxInfo::parse(const QByteArray& bytes) {
     Wire model(bytes.constData(), bytes.size());

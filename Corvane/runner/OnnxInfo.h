@@ -23,6 +23,10 @@ struct OnnxInfo {
 
     // Parses the protobuf of an ONNX model; nothing when the bytes are no model.
     static std::optional<OnnxInfo> parse(const QByteArray& bytes);
+    // The model with the named graph input's dimensions set to `shape` (OpenCV
+    // imports some operators, DepthToSpace among them, only for fixed sizes);
+    // everything else stays byte for byte. Empty when the bytes are no model.
+    static QByteArray withFixedInput(const QByteArray& bytes, const QString& input, const std::vector<qint64>& shape);
 };
 
 }  // namespace corvane

@@ -130,6 +130,18 @@ TEST(OnnxModel, TilesGiveTheSamePictureAsOnePass) {
         EXPECT_LT(maxDiff(out, expected), 1e-5) << size.width;
     }
     EXPECT_FALSE(OnnxModel::load(models() + "/NoSuch.onnxc"));
+
+    // A model that OpenCV imports only with a fixed input gets one at compilation.
+    ASSERT_EQ(test::installModel("TestFreeD2S", "TileRewritten"), "");
+    auto rewritten = OnnxModel::load(models() + "/TileRewritten.onnxc");
+    ASSERT_TRUE(rewritten);
+    EXPECT_EQ(rewritten->fixedInputSize(), cv::Size(48, 48));
+    cv::Mat in, expected;
+    gradient(150, 97).convertTo(in, CV_32FC3, 1 / 255.0);
+    cv::resize(in, expected, {}, 2, 2, cv::INTER_NEAREST);
+    const cv::Mat out = rewritten->runImage(in);
+    ASSERT_EQ(out.size(), expected.size());
+    EXPECT_LT(maxDiff(out, expected), 1e-5);
 }
 
 TEST(ModelChoice, PicksTheFileForTheProjectsOptions) {
