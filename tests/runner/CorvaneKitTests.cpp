@@ -167,6 +167,15 @@ TEST(CorvaneKit, ProbeRefusesFilesThatCantBecomeProjects) {
     f.close();
     EXPECT_EQ(thrown([&] { CorvaneKit::readMediaInfo(text); }), tr_("textCantGetProbeMediaInfo"));
     EXPECT_EQ(thrown([&] { CorvaneKit::readMediaInfo(dir.filePath("missing.mp4")); }), tr_("textCantGetProbeMediaInfo"));
+
+    // A video written without any frame, and an audio-only file.
+    const QString empty = dir.filePath("empty.mp4"), audio = dir.filePath("tone.m4a");
+    ASSERT_EQ(test::runProgram(CORVANE_FFMPEG, {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc2=size=64x48",
+                                                "-frames:v", "0", "-c:v", "libx264", empty}).exitCode, 0);
+    ASSERT_EQ(test::runProgram(CORVANE_FFMPEG, {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=0.5",
+                                                "-c:a", "aac", audio}).exitCode, 0);
+    EXPECT_EQ(thrown([&] { CorvaneKit::readMediaInfo(empty); }), tr_("textVideoStreamNotExist"));
+    EXPECT_EQ(thrown([&] { CorvaneKit::readMediaInfo(audio); }), tr_("textVideoStreamNotExist"));
 }
 
 TEST(CorvaneKit, ProbesARealVideoWithAnAwkwardName) {
