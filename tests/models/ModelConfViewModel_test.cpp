@@ -4,7 +4,10 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QMutex>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QFileInfo>
 
 #include "ModelsTestSupport.h"
@@ -61,6 +64,39 @@ public slots:
 private:
     mutable QMutex mutex_;
     QStringList summaries_;
+};
+
+// Answers HEAD with the full length and GET with the body in small pieces,
+// one every 10 ms: a transfer that stays midway for a while.
+class TricklingServer : public QObject {
+public:
+    explicit TricklingServer(qint64 length) : length_(length) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection())
+                connect(s, &QTcpSocket::readyRead, s, [this, s] { answer(s); });
+        });
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/corvane").arg(server_.serverPort()); }
+
+private:
+    void answer(QTcpSocket* s) {
+        const QByteArray request = s->readAll();
+        s->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(length_) + "\r\n\r\n");
+        if (request.startsWith("HEAD"))
+            return;
+        auto* timer = new QTimer(s);
+        connect(timer, &QTimer::timeout, s, [this, s, timer, sent = qint64(0)]() mutable {
+            const qint64 n = qMin<qint64>(16 << 10, length_ - sent);
+            s->write(QByteArray(int(n), 'z'));
+            sent += n;
+            if (sent >= length_)
+                timer->stop();
+        });
+        timer->start(10);
+    }
+    QTcpServer server_;
+    qint64 length_;
 };
 
 class ModelConfViewModelTest : public CatalogueTest {
@@ -209,30 +245,32 @@ TEST_F(ModelConfViewModelTest, TransferFailuresResetTheRecordAndARetryWorks) {
 }
 
 TEST_F(ModelConfViewModelTest, CancelMidwayPausesAndLeavesNoPartialFiles) {
-    serve(QStringLiteral("u2net.onnx"), HttpRoute{200, QByteArray(64 << 20, 'z'), {}, {}});
+    TricklingServer trickling(4 << 20);
+    vm->setTimeoutInterval(30);
     const RModel u2net = stored(QStringLiteral("u2net"));
-    vm->download(u2net, base());
+    vm->download(u2net, trickling.base());
+    // Qt reports progress at most every 300 ms, so this takes a few pieces.
     ASSERT_TRUE(waitUntil([&] { return stored(QStringLiteral("u2net")).progress > 0; }));
+    const float before = stored(QStringLiteral("u2net")).progress;
     vm->cancelDownload(stored(QStringLiteral("u2net")));
-    const float last = stored(QStringLiteral("u2net")).progress;
-    ASSERT_TRUE(waitUntil([&] { return ended == 1; }));
-
     const RModel paused = stored(QStringLiteral("u2net"));
     EXPECT_EQ(paused.state, ModelState::pause);
-    EXPECT_FLOAT_EQ(paused.progress, last);
-    EXPECT_LT(paused.progress, 1.0f);
+    EXPECT_FLOAT_EQ(paused.progress, before);
+    EXPECT_LT(paused.progress, 0.5f);
     EXPECT_TRUE(paused.errorMsg.isEmpty());
-    EXPECT_TRUE(alerts.shown.empty());
     EXPECT_FALSE(vm->isBusy());
-    EXPECT_TRUE(waitUntil([] { return modelsFolderEntries().isEmpty(); })) << modelsFolderEntries().join(' ').toStdString();
+    EXPECT_EQ(modelsFolderEntries(), QStringList{});
 
-    // A new download starts again at 0 and finishes.
+    // A new download at once starts again at 0; the end of the cancelled one,
+    // which arrives after it started, must not disturb it.
     serveArchive(QStringLiteral("u2net.onnx"), {{QStringLiteral("u2net.onnx"), tinyModel()}});
     vm->download(paused, base());
     EXPECT_EQ(stored(QStringLiteral("u2net")).state, ModelState::downloading);
     EXPECT_FLOAT_EQ(stored(QStringLiteral("u2net")).progress, 0.0f);
     ASSERT_TRUE(waitUntil([&] { return ended == 2; }));
     EXPECT_EQ(stored(QStringLiteral("u2net")).state, ModelState::downloaded);
+    EXPECT_TRUE(alerts.shown.empty()) << alerts.texts().join('\n').toStdString();
+    EXPECT_EQ(modelsFolderEntries(), QStringList{QStringLiteral("u2net.onnxc")});
 }
 
 TEST_F(ModelConfViewModelTest, OneDownloadAtATimeAndStopOfAnotherRowLeavesItRunning) {
