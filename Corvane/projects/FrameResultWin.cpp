@@ -42,7 +42,7 @@ public:
     }
     QSize pixelSize() const {
         if (!url_)
-            return {};
+            return QSize(0, 0);
         return QSize(int(tessel::cachedImageWidth(*url_)), int(tessel::cachedImageHeight(*url_)));
     }
 

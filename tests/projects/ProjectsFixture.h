@@ -97,7 +97,7 @@ inline VProject addProject(const QString& name, ProjectState state, const std::f
     p.width = 1920;
     p.height = 1080;
     p.rate = QStringLiteral("30000/1001");
-    p.duration = 125.5;
+    p.duration = 125;
     p.codec_name = QStringLiteral("h264");
     p.audio = 1;
     p.audio_codec_name = QStringLiteral("aac");

@@ -1,0 +1,130 @@
+// The detail panel's lower area and media facts, and the frame-result viewer.
+#include <QDir>
+#include <QImage>
+
+#include "ProjectsFixture.h"
+#include "TesselKit/services/MText.h"
+#include "projects/DetailInfoBox.h"
+#include "projects/FrameResultWin.h"
+#include "projects/ProjectDetailView.h"
+#include "projects/SmallControls.h"
+#include "support/TestSupport.h"
+#include "texts/AppText.h"
+
+namespace corvane::test {
+namespace {
+
+void setState(const VProject& p, ProjectState state) {
+    WriteTransaction txn;
+    VProject live = stored(p);
+    ProjectDBHelper::setState(txn, live, state);
+}
+
+TEST_F(ProjectsTest, QueueButtonsFollowTheState) {
+    RecordingViewModel vm;
+    const VProject p = addProject(QStringLiteral("clip"), ProjectState::stop);
+    ProjectDetailView panel(p, &vm);
+    EXPECT_EQ(panel.identity(), QStringLiteral("detail_") + p.pid);
+    EXPECT_EQ(panel.queueActionTexts(), (QStringList{AppText::textPlaySourceMedia(), AppText::textAddToQueue()}));
+    panel.lowerArea()->findChildren<ActionButtonView*>().at(1)->click();
+    EXPECT_EQ(vm.calls, QStringList{"queue:" + p.pid});
+
+    setState(p, ProjectState::pause);  // what the queue action writes
+    EXPECT_EQ(panel.queueActionTexts(), (QStringList{AppText::textPlaySourceMedia(), tessel::MText::sysPause()}));
+    EXPECT_EQ(panel.lowerArea()->findChildren<ActionButtonView*>().at(1)->icon(), QStringLiteral("moon.zzz"));
+
+    setState(p, ProjectState::running);
+    EXPECT_EQ(panel.queueActionTexts(), QStringList{AppText::textPlaySourceMedia()});
+    EXPECT_TRUE(panel.headerIconIsRunning());
+
+    setState(p, ProjectState::finish);  // the result links take the place of the buttons
+    EXPECT_TRUE(panel.queueActionTexts().isEmpty());
+    const auto links = panel.lowerArea()->findChildren<ActionButtonView*>();
+    ASSERT_EQ(links.size(), 4);
+    for (auto* b : links)
+        b->click();
+    // Without an output file only the source opens.
+    EXPECT_EQ(vm.calls, (QStringList{"queue:" + p.pid, "openSource:" + p.pid}));
+}
+
+TEST_F(ProjectsTest, MediaFactsGrowWithTheRun) {
+    const VProject p = addProject(QStringLiteral("clip"), ProjectState::created);
+    DetailInfoBox box(p);
+    EXPECT_EQ(box.rowTexts(), (QStringList{
+                                  AppText::textSize() + ": 48.2 MB",
+                                  AppText::textResolution() + ": 1920 x 1080 16:9",
+                                  AppText::textDuration() + ": 2m 5s",
+                                  AppText::textFormat() + ": 29fps h264",
+                                  tessel::MText::sysAudio() + ": aac fltp 48000",
+                              }));
+    VProject running = p;
+    running.real_frames = 1200;
+    running.finish_frames = 300;
+    running.avg_conv_time = 0.85;
+    running.used_time = 3725;
+    running.cache_size = 2'000'000;
+    running.video_aspect_ratio.clear();
+    box.setProject(running);
+    const QStringList rows = box.rowTexts();
+    ASSERT_EQ(rows.size(), 8);
+    EXPECT_EQ(rows[1], AppText::textResolution() + ": 1920 x 1080");
+    EXPECT_EQ(rows[5], AppText::textFrames() + ": 300 / 1200 0.85/f");
+    EXPECT_EQ(rows[6], AppText::textUsed() + ": 1h 2m 5s");
+    EXPECT_EQ(rows[7], AppText::textCache() + ": 2 MB");
+    EXPECT_EQ(DetailInfoBox::fpsText(1.0 / 0.0), QStringLiteral("--fps"));
+}
+
+class FrameResultTest : public ProjectsTest {
+protected:
+    void SetUp() override {
+        ProjectsTest::SetUp();
+        cache_ = testHome() + QStringLiteral("/cache");
+        QDir().mkpath(cache_);
+        AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache_));
+    }
+    void TearDown() override { AppSettings::cacheFolder().set(std::nullopt); }
+    QString cache_;
+};
+
+TEST_F(FrameResultTest, ShowsTheFrameOfTheProgressBesideItsConvertedTwin) {
+    const VProject p = addProject(QStringLiteral("clip"), ProjectState::running, [](VProject& v) {
+        v.total_frames = 1500;
+        v.real_frames = 1500;
+        v.finish_frames = 42;
+        v.ui_scale = 2;
+    });
+    QDir().mkpath(cache_ + "/" + p.pid);
+    QImage(64, 36, QImage::Format_RGB32).save(cache_ + "/" + p.pid + "/0042.jpg");
+    QImage(128, 72, QImage::Format_RGB32).save(cache_ + "/" + p.pid + "/0042_.jpg");
+    FrameResultView view(p);
+    EXPECT_EQ(FrameResultView::convertedFrameURL(p)->toLocalFile(), cache_ + "/" + p.pid + "/0042_.jpg");
+    EXPECT_EQ(view.countersText(), QStringLiteral("42/1500"));
+    EXPECT_EQ(view.sourceCaption(), AppText::textSource() + " 64 x 36");
+    EXPECT_EQ(view.resultCaption(), AppText::textResult() + " 128 x 72 @2X");
+    EXPECT_FALSE(view.showsStartPrompt());
+
+    setState(p, ProjectState::finish);
+    EXPECT_TRUE(view.showsCleanedNotice());
+}
+
+TEST_F(FrameResultTest, ANewProjectShowsEmptyFramesAndThePrompt) {
+    const VProject p = addProject(QStringLiteral("clip"), ProjectState::created,
+                                  [](VProject& v) { v.ui_quality = ImageQuality::ultra; });
+    FrameResultView view(p);
+    EXPECT_FALSE(FrameResultView::sourceFrameURL(p));  // frame 0 is never written
+    EXPECT_EQ(view.sourceCaption(), AppText::textSource() + " 0 x 0");
+    EXPECT_TRUE(view.showsStartPrompt());
+}
+
+TEST_F(FrameResultTest, ClosingTheWindowTurnsTheViewerOff) {
+    const VProject p = addProject(QStringLiteral("clip"), ProjectState::created);
+    bool closed = false;
+    FrameResultWin win(new FrameResultView(p), [&] { closed = true; });
+    EXPECT_EQ(win.size(), QSize(1200, 500));
+    win.show();
+    win.close();
+    EXPECT_TRUE(closed);
+}
+
+}  // namespace
+}  // namespace corvane::test
