@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QPointer>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include "models/ModelDescColumnView.h"
 #include "models/ModelSources.h"
 #include "models/ProjectRowAIModel.h"
+#include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
 #include "texts/AppText.h"
 
@@ -154,6 +156,19 @@ TEST_F(ModelViewsTest, RowBadgeHintsUntilTheModelIsUsable) {
 
     ProjectRowAIModel none(std::nullopt);
     EXPECT_FALSE(none.isHintShown());
+}
+
+TEST_F(ModelViewsTest, DownloadOutlivesThePaneThatStartedIt) {
+    LocalHttpServer server;
+    server.route("/corvane/ZeroDCE.onnx.zip", HttpRoute{200, makeZip({{QStringLiteral("ZeroDCE.onnx"), tinyModel()}}), {}, {}});
+    auto* pane = new ModelConfTableView();
+    QPointer<ModelConfViewModel> vm = pane->viewModel();
+    vm->download(stored(QStringLiteral("ZeroDCE")), server.url("/corvane").toString());
+    delete pane;
+    ASSERT_TRUE(vm);
+    EXPECT_TRUE(waitUntil([&] { return stored(QStringLiteral("ZeroDCE")).state == ModelState::downloaded; }));
+    // Its view model goes once the download has ended.
+    EXPECT_TRUE(waitUntil([&] { return vm.isNull(); }));
 }
 
 // The pane with a model in every state, drawn on the X display for review.
