@@ -10,7 +10,7 @@
 
 #include "TesselKit/foundation/Workspace.h"
 #include "TesselKit/services/TesselApp.h"
-#include "app/MIcons.h"
+#include "prefs/PrefIcons.h"
 
 namespace corvane {
 
@@ -135,7 +135,7 @@ WhatsNew::Title::Title(const QString& plain) : text(plain), foregroundColor(QPal
 
 WhatsNew::Feature::Image WhatsNew::Feature::Image::systemName(const QString& name, std::optional<RenderingMode> mode,
                                                               std::optional<QColor> color) {
-    return iconImage(MIcons::icon(name), mode, color);
+    return iconImage(PrefIcons::icon(name), mode, color);
 }
 
 WhatsNew::Feature::Image WhatsNew::Feature::Image::named(const QString& name, const QString& bundle,

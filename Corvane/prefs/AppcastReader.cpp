@@ -1,0 +1,197 @@
+#include "prefs/AppcastReader.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <memory>
+
+#include "TesselKit/services/KitNetwork.h"
+#include "TesselKit/services/TesselApp.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr int requestTimeoutMs = 30000;
+
+bool isWellFormedDigest(const QByteArray& hex) {
+    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{64}$"));
+    return form.match(QString::fromLatin1(hex)).hasMatch();
+}
+
+AppcastItem readItem(QXmlStreamReader& xml) {
+    AppcastItem item;
+    while (xml.readNextStartElement()) {
+        const auto name = xml.name();
+        if (name == QLatin1String("title")) {
+            item.title = xml.readElementText();
+        } else if (name == QLatin1String("version")) {
+            item.version = xml.readElementText().trimmed();
+        } else if (name == QLatin1String("description")) {
+            item.notes = xml.readElementText();
+        } else if (name == QLatin1String("enclosure")) {
+            for (const QXmlStreamAttribute& a : xml.attributes()) {
+                const auto n = a.name();
+                if (n == QLatin1String("url")) item.url = QUrl(a.value().toString().trimmed());
+                else if (n == QLatin1String("length")) item.length = a.value().toString().toLongLong();
+                else if (n == QLatin1String("sha256")) item.sha256 = a.value().toString().trimmed().toLower().toLatin1();
+                else if (n == QLatin1String("version") && item.version.isEmpty()) item.version = a.value().toString().trimmed();
+            }
+            xml.skipCurrentElement();
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    return item;
+}
+
+QString uniquePath(const QString& folder, QString name) {
+    name = QFileInfo(name).fileName();
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+        name = QStringLiteral("Corvane-update");
+    QString path = QDir(folder).filePath(name);
+    const QFileInfo info(path);
+    for (int n = 1; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(QStringLiteral("%1-%2%3").arg(info.completeBaseName()).arg(n).arg(
+            info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix()));
+    return path;
+}
+
+QNetworkRequest request(const QUrl& url) {
+    QNetworkRequest req(url);
+    req.setTransferTimeout(requestTimeoutMs);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    return req;
+}
+
+}  // namespace
+
+AppcastReader::Parsed AppcastReader::parse(const QByteArray& data) {
+    Parsed parsed;
+    QXmlStreamReader xml(data);
+    if (!xml.readNextStartElement() || xml.name() != QLatin1String("rss")) {
+        parsed.error = QStringLiteral("The update feed is not an RSS document");
+        return parsed;
+    }
+    while (xml.readNextStartElement()) {
+        if (xml.name() != QLatin1String("channel")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        while (xml.readNextStartElement()) {
+            if (xml.name() != QLatin1String("item")) {
+                xml.skipCurrentElement();
+                continue;
+            }
+            AppcastItem item = readItem(xml);
+            if (!item.version.isEmpty() && item.url.isValid() && !item.url.isEmpty())
+                parsed.items << item;
+        }
+    }
+    if (xml.hasError()) {
+        parsed.items.clear();
+        parsed.error = QStringLiteral("The update feed can't be read: %1 (line %2)")
+                           .arg(xml.errorString())
+                           .arg(xml.lineNumber());
+    }
+    return parsed;
+}
+
+std::optional<AppcastItem> AppcastReader::bestUpdate(const QList<AppcastItem>& items, const QString& running) {
+    std::optional<AppcastItem> best;
+    for (const AppcastItem& item : items) {
+        if (!tessel::KitNetwork::isPermittedAddress(item.url))
+            continue;
+        if (!item.sha256.isEmpty() && !isWellFormedDigest(item.sha256))
+            continue;
+        if (!tessel::TesselApp::isVersionNewer(running, item.version))
+            continue;
+        if (!best || tessel::TesselApp::isVersionNewer(best->version, item.version))
+            best = item;
+    }
+    return best;
+}
+
+void AppcastReader::fetch(const QUrl& feed, FeedDone done) {
+    if (!tessel::KitNetwork::isPermittedAddress(feed)) {
+        done({{}, QStringLiteral("The update feed address must use https: %1").arg(feed.toString())});
+        return;
+    }
+    QNetworkReply* reply = tessel::KitNetwork::manager().get(request(feed));
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError || status != 200) {
+            done({{}, QStringLiteral("The update feed could not be loaded (%1): %2")
+                          .arg(status)
+                          .arg(reply->errorString())});
+            return;
+        }
+        done(parse(reply->readAll()));
+    });
+}
+
+void AppcastReader::download(const AppcastItem& item, const QString& folder, DownloadDone done,
+                             std::function<void(double)> progress) {
+    if (!tessel::KitNetwork::isPermittedAddress(item.url)) {
+        done(std::nullopt, QStringLiteral("The download address must use https: %1").arg(item.url.toString()));
+        return;
+    }
+    if (!QDir().mkpath(folder)) {
+        done(std::nullopt, QStringLiteral("Can't create the folder %1").arg(folder));
+        return;
+    }
+    const QString path = uniquePath(folder, item.url.fileName());
+    auto file = std::make_shared<QSaveFile>(path);
+    if (!file->open(QIODevice::WriteOnly)) {
+        done(std::nullopt, QStringLiteral("Can't write %1: %2").arg(path, file->errorString()));
+        return;
+    }
+    auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
+    auto written = std::make_shared<qint64>(0);
+    QNetworkReply* reply = tessel::KitNetwork::manager().get(request(item.url));
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, hash, written] {
+        const QByteArray chunk = reply->readAll();
+        hash->addData(chunk);
+        *written += file->write(chunk);
+    });
+    if (progress) {
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [progress](qint64 got, qint64 total) {
+            if (total > 0)
+                progress(double(got) / double(total));
+        });
+    }
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, file, hash, written, item, path, done] {
+        reply->deleteLater();
+        const QByteArray rest = reply->readAll();
+        hash->addData(rest);
+        *written += file->write(rest);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        QString error;
+        if (reply->error() != QNetworkReply::NoError || status != 200)
+            error = QStringLiteral("The download failed (%1): %2").arg(status).arg(reply->errorString());
+        else if (item.length >= 0 && *written != item.length)
+            error = QStringLiteral("The download has %1 bytes instead of %2").arg(*written).arg(item.length);
+        else if (!item.sha256.isEmpty() && hash->result().toHex() != item.sha256)
+            error = QStringLiteral("The download's SHA-256 digest does not match the feed");
+        if (!error.isEmpty()) {
+            file->cancelWriting();
+            done(std::nullopt, error);
+            return;
+        }
+        if (!file->commit()) {
+            done(std::nullopt, QStringLiteral("Can't write %1: %2").arg(path, file->errorString()));
+            return;
+        }
+        done(path, QString());
+    });
+}
+
+}  // namespace corvane
