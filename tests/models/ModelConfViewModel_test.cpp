@@ -34,7 +34,7 @@ public:
         QMutexLocker l(&mutex_);
         return summaries_;
     }
-    // None without a session bus.
+    // None without a session bus or the service's name.
     static FakeNotifications* start() {
         static FakeNotifications* fake = [] () -> FakeNotifications* {
             if (!QDBusConnection::sessionBus().isConnected())
@@ -48,8 +48,10 @@ public:
             const QString name = QStringLiteral("org.freedesktop.Notifications");
             bus.interface()->registerService(name, QDBusConnectionInterface::QueueService,
                                              QDBusConnectionInterface::DontAllowReplacement);
-            waitUntil([&] { return bus.interface()->serviceOwner(name).value() == bus.baseService(); });
-            return f;
+            // Another test program on the bus may hold the name: then the check is left out.
+            const bool owned = waitUntil([&] { return bus.interface()->serviceOwner(name).value() == bus.baseService(); },
+                                         std::chrono::seconds(5));
+            return owned ? f : nullptr;
         }();
         return fake;
     }
