@@ -9,16 +9,22 @@
 #include <QWidget>
 #include <cmath>
 
+#include "app/MIcons.h"
+
 namespace corvane::modelcells {
 
 namespace {
 
-QIcon themed(const char* name, QStyle::StandardPixmap fallback) {
-    const QIcon icon = QIcon::fromTheme(QLatin1String(name));
-    return icon.isNull() ? QApplication::style()->standardIcon(fallback) : icon;
+// The theme icon the application's symbol table names; the style's own icon
+// where the theme has none.
+QIcon symbol(const char* name, QStyle::StandardPixmap fallback) {
+    const QString theme = MIcons::themeName(QLatin1String(name));
+    if (!theme.isEmpty() && QIcon::hasThemeIcon(theme))
+        return QIcon::fromTheme(theme);
+    return QApplication::style()->standardIcon(fallback);
 }
 
-// A scalloped green seal with a white check, drawn since no theme has one.
+// A scalloped green seal with a white check ("checkmark.seal.fill"), drawn since no theme has one.
 QPixmap sealPixmap(int side) {
     QPixmap pm(side, side);
     pm.fill(Qt::transparent);
@@ -43,8 +49,8 @@ QPixmap sealPixmap(int side) {
 
 }  // namespace
 
-QIcon downloadIcon() { return themed("folder-download", QStyle::SP_ArrowDown); }
-QIcon deleteIcon() { return themed("edit-delete", QStyle::SP_TrashIcon); }
+QIcon downloadIcon() { return symbol("icloud.and.arrow.down", QStyle::SP_ArrowDown); }
+QIcon deleteIcon() { return symbol("trash", QStyle::SP_TrashIcon); }
 
 QIcon downloadedSeal() {
     QIcon icon;

@@ -8,7 +8,8 @@ class QWidget;
 
 namespace corvane::modelcells {
 
-// The download, delete and downloaded-seal icons, 12 points wide.
+// The download ("icloud.and.arrow.down") and delete ("trash") icons, from the
+// theme icons of the application's symbol table, and the downloaded seal.
 QIcon downloadIcon();
 QIcon deleteIcon();
 QIcon downloadedSeal();
