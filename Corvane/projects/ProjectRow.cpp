@@ -102,10 +102,12 @@ ProjectRow::Layout ProjectRow::layout(const QRectF& r, const VProject& p, const 
         double sx = textLeft;
         for (const Segment& s : statusSegments(p))
             sx += qMax<double>(s.minWidth, statusFm.horizontalAdvance(s.text)) + 8;
-        const double hintW = statusFm.horizontalAdvance(ProjectRowAIModel::hintText());
-        l.hint = QRectF(sx, l.status.top(), hintW, statusFm.height());
+        // The button always shows; the hint gives way when the row is narrow.
         const double bw = statusFm.horizontalAdvance(tessel::MText::sysDownload()) + 16;
-        l.downloadButton = QRectF(l.hint.right() + 6, l.status.center().y() - 9, bw, 18);
+        const double room = qMax(0.0, l.status.right() - sx - bw - 6);
+        const double hintW = qMin(room, statusFm.horizontalAdvance(ProjectRowAIModel::hintText()));
+        l.hint = QRectF(sx, l.status.top(), hintW, statusFm.height());
+        l.downloadButton = QRectF(qMin(l.hint.right() + 6, l.status.right() - bw), l.status.center().y() - 9, bw, 18);
     }
     return l;
 }
@@ -159,13 +161,15 @@ void ProjectRow::paint(QPainter* painter, const QStyleOptionViewItem& option, co
         const QRectF r(x, l.status.top(), qMin(w, l.status.right() - x), l.status.height());
         if (r.width() <= 0)
             break;
-        painter->setPen(s.color);
+        // On the selection's highlight the stage colours would not read.
+        painter->setPen((option.state & QStyle::State_Selected) ? fg : s.color);
         painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, sfm.elidedText(s.text, Qt::ElideRight, r.width()));
         x += w + 8;
     }
     if (!l.hint.isNull()) {
         painter->setPen(ps::gray());
-        painter->drawText(l.hint, Qt::AlignLeft | Qt::AlignVCenter, ProjectRowAIModel::hintText());
+        painter->drawText(l.hint, Qt::AlignLeft | Qt::AlignVCenter,
+                          sfm.elidedText(ProjectRowAIModel::hintText(), Qt::ElideRight, l.hint.width()));
         QPainterPath button;
         button.addRoundedRect(l.downloadButton, 5, 5);
         painter->fillPath(button, ps::blue());

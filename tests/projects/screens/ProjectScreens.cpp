@@ -1,1 +1,212 @@
+// Screenshots of the project views in real windows (run under Xvfb), written
+// to <build>/screens/projects/ for review.
+#include <QApplication>
+#include <QDir>
+#include <QListView>
+#include <QMenu>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
 #include "ProjectsFixture.h"
+#include "TesselKit/services/KitKeys.h"
+#include "projects/BottomStatusBar.h"
+#include "projects/FrameResultWin.h"
+#include "projects/ProjectContextMenus.h"
+#include "projects/ProjectDetailView.h"
+#include "projects/ProjectListModel.h"
+#include "projects/ProjectListView.h"
+#include "projects/SmallControls.h"
+#include "support/TestSupport.h"
+#include "TesselKit/services/BookmarkManager.h"
+
+namespace corvane::test {
+namespace {
+
+QString shotsFolder() {
+    const QString dir = QStringLiteral(CORVANE_BUILD_DIR "/screens/projects");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void save(QWidget* w, const QString& name) {
+    waitUntil([] { return false; }, std::chrono::milliseconds(150));  // let the window paint
+    const QString path = shotsFolder() + QLatin1Char('/') + name;
+    ASSERT_TRUE(w->grab().save(path)) << path.toStdString();
+    std::printf("screenshot: %s\n", qPrintable(path));
+}
+
+// A frame of ffmpeg's test pattern as a JPEG.
+QString makeImage(const QString& path, const QString& size, int second) {
+    const auto r = runProgram(QStringLiteral(CORVANE_FFMPEG),
+                              {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                               QStringLiteral("testsrc2=size=%1:rate=1:duration=%2").arg(size).arg(second + 1),
+                               "-vf", QStringLiteral("select=eq(n\\,%1)").arg(second), "-frames:v", "1", path});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return path;
+}
+
+class ProjectScreens : public ProjectsTest {
+protected:
+    void SetUp() override {
+        ProjectsTest::SetUp();
+        cache_ = testHome() + QStringLiteral("/cache");
+        QDir().mkpath(cache_);
+        AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache_));
+        AppSettings::firstGuide().set(false);
+    }
+    void TearDown() override { tessel::KitKeys::colorSchemeLight().set(false); }
+
+    std::optional<QString> cover(int n) {
+        return makeImage(testHome() + QStringLiteral("/cover%1.jpg").arg(n), QStringLiteral("320x180"), n % 5);
+    }
+
+    void addEveryState() {
+        int n = 0;
+        auto withCover = [&](VProject& v) { v.cover = cover(++n); };
+        addProject(QStringLiteral("Beach walk 4K"), ProjectState::created, withCover);
+        addProject(QStringLiteral("Family dinner"), ProjectState::running, [&](VProject& v) {
+            withCover(v);
+            v.real_frames = 3762;
+            v.finish_frames = 1420;
+            v.estimate_time = QStringLiteral("12m 40s");
+            v.ui_quality = ImageQuality::ultra;
+        });
+        addProject(QStringLiteral("Concert night"), ProjectState::pause, [&](VProject& v) {
+            withCover(v);
+            v.real_frames = 2000;
+            v.finish_frames = 900;
+        });
+        addProject(QStringLiteral("Old cartoon"), ProjectState::stop, [&](VProject& v) {
+            withCover(v);
+            v.real_frames = 1000;
+            v.finish_frames = 100;
+            v.aiModel = modelFor(QStringLiteral("animegan"), ModelState::notDownload);
+        });
+        addProject(QStringLiteral("Broken file"), ProjectState::error, [&](VProject& v) {
+            withCover(v);
+            v.real_frames = 500;
+            v.finish_frames = 37;
+        });
+        addProject(QStringLiteral("Wedding clip"), ProjectState::finish, [&](VProject& v) {
+            withCover(v);
+            v.real_frames = 800;
+            v.finish_frames = 800;
+            v.out_file = testHome() + QStringLiteral("/Wedding clip.mp4");
+        });
+        addProject(QStringLiteral("Drone flight"), ProjectState::extract, [&](VProject& v) {
+            withCover(v);
+            v.extract_frames = 1200;
+        });
+    }
+
+    // The main window's arrangement: the list beside the side panel, the bar below.
+    std::unique_ptr<QWidget> mainArrangement(RecordingViewModel& vm, QWidget* side, ProjectListView** listOut = nullptr) {
+        auto root = std::make_unique<QWidget>();
+        applyLightDark(root.get());
+        root->setAutoFillBackground(true);
+        auto* v = new QVBoxLayout(root.get());
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(0);
+        auto* split = new QSplitter(root.get());
+        auto* list = new ProjectListView(&vm, db(), split);
+        split->addWidget(list);
+        if (side)
+            split->addWidget(side);
+        split->setSizes({560, 300});
+        v->addWidget(split, 1);
+        v->addWidget(new BottomStatusBar(&vm, root.get()));
+        root->resize(900, 620);
+        if (listOut)
+            *listOut = list;
+        return root;
+    }
+
+    QString cache_;
+};
+
+TEST_F(ProjectScreens, ListInEveryStateLightAndDark) {
+    addEveryState();
+    for (bool light : {true, false}) {
+        tessel::KitKeys::colorSchemeLight().set(light);
+        RecordingViewModel vm;
+        vm.runnable = 4;
+        vm.reload();
+        auto root = mainArrangement(vm, nullptr);
+        root->show();
+        save(root.get(), light ? QStringLiteral("list_light.png") : QStringLiteral("list_dark.png"));
+    }
+}
+
+TEST_F(ProjectScreens, DetailPanelsOfSuperResolutionAndBackgroundRemoval) {
+    tessel::KitKeys::colorSchemeLight().set(false);
+    const VProject sr = addProject(QStringLiteral("Family dinner"), ProjectState::created, [&](VProject& v) {
+        v.cover = cover(1);
+        v.ui_scale = 2;
+    });
+    const QString bg = makeImage(testHome() + QStringLiteral("/background.jpg"), QStringLiteral("640x360"), 3);
+    tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(bg));
+    const VProject u2 = addProject(QStringLiteral("Interview"), ProjectState::created, [&](VProject& v) {
+        v.cover = cover(2);
+        v.aiModel = modelFor(QStringLiteral("u2net"));
+        v.bg_replace = QUrl::fromLocalFile(bg).toString();
+        v.bg_blur_radius = 4.5f;
+    });
+    RecordingViewModel vm;
+    vm.runnable = 2;
+    vm.reload();
+    for (const auto& [p, name] : {std::pair{sr, QStringLiteral("detail_superres.png")},
+                                  std::pair{u2, QStringLiteral("detail_u2net.png")}}) {
+        vm.setProjectSelections({p.key});
+        auto root = mainArrangement(vm, new ProjectDetailView(p, &vm));
+        root->show();
+        save(root.get(), name);
+    }
+}
+
+TEST_F(ProjectScreens, ContextMenuAndBatchBar) {
+    tessel::KitKeys::colorSchemeLight().set(true);
+    addEveryState();
+    RecordingViewModel vm;
+    vm.runnable = 4;
+    vm.reload();
+    ProjectListView* list = nullptr;
+    auto root = mainArrangement(vm, new BatchActionsView(&vm), &list);
+    root->show();
+    const auto rows = vm.tableData();
+    vm.setProjectSelections({rows[0].key, rows[1].key, rows[2].key});
+    save(root.get(), QStringLiteral("batch_three_selected.png"));
+
+    vm.setProjectSelections({rows[0].key});
+    int finished = 0;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].state == ProjectState::finish)
+            finished = int(i);
+    std::unique_ptr<QMenu> menu(list->contextMenuForRow(finished));
+    ASSERT_TRUE(menu);
+    applyLightDark(menu.get());
+    const QRect rowRect = list->listView()->visualRect(list->listModel()->index(finished));
+    menu->popup(list->listView()->viewport()->mapToGlobal(rowRect.center()));
+    save(menu.get(), QStringLiteral("context_menu_finished.png"));
+    menu->close();
+}
+
+TEST_F(ProjectScreens, FrameResultWindowOfARunningProject) {
+    tessel::KitKeys::colorSchemeLight().set(false);
+    const VProject p = addProject(QStringLiteral("Family dinner"), ProjectState::running, [](VProject& v) {
+        v.total_frames = 1500;
+        v.real_frames = 1500;
+        v.finish_frames = 42;
+        v.ui_scale = 2;
+    });
+    const QString folder = cache_ + QLatin1Char('/') + p.pid;
+    QDir().mkpath(folder);
+    makeImage(folder + QStringLiteral("/0042.jpg"), QStringLiteral("480x270"), 2);
+    makeImage(folder + QStringLiteral("/0042_.jpg"), QStringLiteral("960x540"), 2);
+    FrameResultWin win(new FrameResultView(p), {});
+    win.show();
+    save(&win, QStringLiteral("frame_result_running.png"));
+}
+
+}  // namespace
+}  // namespace corvane::test
