@@ -187,12 +187,15 @@ void ModelConfViewModel::download(const RModel& model, const QString& baseURL) {
 }
 
 void ModelConfViewModel::onDownloadEnded(quint64 generation, const RModel& model, bool cancelled, const QString& error) {
-    if (cancelled || generation != generation_) {
+    // Only this download's own references: a newer one may have started since.
+    const bool current = generation == generation_;
+    if (current)
+        currentDownloader_ = nullptr;
+    if (cancelled || !current) {
         LogMan::shared().info(QStringLiteral("Model download task cancelled"));
         emit downloadEnded(model.modelKey);
         return;
     }
-    currentDownloader_ = nullptr;
     if (!error.isEmpty()) {
         failDownload(model, ModelState::notDownload, error);
         emit downloadEnded(model.modelKey);
