@@ -1,0 +1,191 @@
+// What's-new: version texts and order, the stores, the choice of the pending
+// entry, the sheet's buttons and recording, and the application's entry.
+
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+#include "PrefsTestSupport.h"
+#include "support/TestSupport.h"
+#include "TesselKit/services/Defaults.h"
+#include "app/MWinKit.h"
+#include "prefs/MWhatsNew.h"
+#include "prefs/whatsnew/WhatsNewEnvironment.h"
+
+namespace corvane::test {
+namespace {
+
+using V = WhatsNew::Version;
+
+WhatsNew entry(const QString& version, const QString& title = QStringLiteral("t")) {
+    WhatsNew w;
+    w.version = V::parse(version);
+    w.title = WhatsNew::Title(title);
+    w.primaryAction.title = WhatsNew::Text("Continue");
+    return w;
+}
+
+TEST(WhatsNewVersion, ParsesLeniently) {
+    const std::vector<std::pair<QString, V>> cases{
+        {"1.2", {1, 2, 0}},   {"1.2.3.4", {1, 2, 3}}, {"", {0, 0, 0}},       {"+1.2.3", {1, 2, 3}},
+        {"1.x.3", {1, 3, 0}}, {"-1.2.3", {-1, 2, 3}}, {" 1.2", {2, 0, 0}},  {"99999999999999999999.1", {1, 0, 0}},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(V::parse(text), expected) << text.toStdString();
+    EXPECT_EQ(V({2, 1, 0}).description(), "2.1.0");
+    EXPECT_EQ(V::fromInfo(QVariant(42)), V{});
+    EXPECT_EQ(V::fromInfo(QVariant()), V{});
+}
+
+TEST(WhatsNewVersion, OrdersDigitRunsByValue) {
+    EXPECT_GT(V::parse("1.10.0"), V::parse("1.9.0"));
+    EXPECT_LT(V::parse("2.0.0"), V::parse("10.0.0"));
+    EXPECT_FALSE(V::parse("1.2.3") < V::parse("1.2.3"));
+    EXPECT_FALSE(V::parse("1.2.3") > V::parse("1.2.3"));
+    EXPECT_LE(V::parse("1.2.3"), V::parse("1.2.3"));
+}
+
+TEST(WhatsNewModel, FeatureEqualityIgnoresImageTitleColourCounts) {
+    WhatsNew::Feature a{WhatsNew::Feature::Image::systemName("scissors"), "A", "B"};
+    WhatsNew::Feature b{WhatsNew::Feature::Image::fromImage(QImage()), "A", "B"};
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+    EXPECT_NE(WhatsNew::Title(WhatsNew::Text("x"), Qt::red), WhatsNew::Title(WhatsNew::Text("x"), Qt::blue));
+    EXPECT_EQ(WhatsNew::Layout(), WhatsNew::Layout::standard());
+    EXPECT_EQ(WhatsNew::Layout().footerVisualEffectViewPadding.top(), -10);
+    const auto built = WhatsNewCollectionBuilder().add(std::nullopt).add(entry("1.0.0")).add(std::nullopt)
+                           .add(entry("2.0.0")).build();
+    ASSERT_EQ(built.size(), 2u);
+    EXPECT_EQ(built[1].version, V::parse("2.0.0"));
+}
+
+TEST(WhatsNewStore, SettingsStoreRecordsReadsAndRemoves) {
+    UserDefaultsWhatsNewVersionStore store;
+    store.removeAllVersions();
+    store.recordPresented(V::parse("2.1.0"));
+    store.recordPresented(V::parse("2.1.0"));
+    EXPECT_EQ(tessel::Defaults::shared().value("whatsnew.2.1.0").toString(), "2.1.0");
+    EXPECT_EQ(store.storedVersions().size(), 1);
+    EXPECT_TRUE(isVersionPresented(V::parse("2.1.0"), store));
+    EXPECT_FALSE(isVersionPresented(V::parse("2.1.1"), store));
+
+    // Non-text values are skipped; a key with the prefix but no full stop still counts.
+    tessel::Defaults::shared().setValue("whatsnew.bytes", QByteArray("\x01\x02", 2));
+    tessel::Defaults::shared().setValue("whatsnewLegacy", "3.0.0");
+    tessel::Defaults::shared().setValue("whatsnew.odd", "4.0.0");  // does not parse back to its key
+    auto versions = store.storedVersions();
+    EXPECT_TRUE(versions.contains(V::parse("3.0.0")));
+    EXPECT_EQ(versions.size(), 3);
+    store.removeAllVersions();
+    versions = store.storedVersions();
+    EXPECT_FALSE(versions.contains(V::parse("2.1.0")));
+    EXPECT_TRUE(versions.contains(V::parse("4.0.0")));
+    tessel::Defaults::shared().remove("whatsnew.odd");
+    tessel::Defaults::shared().remove("whatsnew.bytes");
+    tessel::Defaults::shared().remove("whatsnewLegacy");
+}
+
+TEST(WhatsNewEnvironment, PendingEntryFollowsVersionAndStore) {
+    struct Case {
+        QString current;
+        QStringList collection;
+        QStringList presented;
+        std::optional<QString> chosen;
+    };
+    const std::vector<Case> cases{
+        {"1.2.3", {"1.2.0", "1.2.3"}, {}, "1.2.3"},
+        {"1.2.3", {"1.2.0"}, {}, "1.2.0"},
+        {"1.2.3", {"1.2.0", "1.2.3"}, {"1.2.3"}, std::nullopt},
+        {"1.2.3", {"1.2.0"}, {"1.2.0"}, std::nullopt},
+        {"1.2.0", {"1.1.0", "1.2.1"}, {}, std::nullopt},
+        {"1.2.3", {"1.2.1", "1.3.0"}, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto store = std::make_shared<InMemoryWhatsNewVersionStore>();
+        for (const QString& p : c.presented)
+            store->recordPresented(V::parse(p));
+        std::vector<WhatsNew> collection;
+        for (const QString& v : c.collection)
+            collection.push_back(entry(v));
+        WhatsNewEnvironment env(V::parse(c.current), store, {}, collection);
+        const auto pending = env.pendingWhatsNew();
+        ASSERT_EQ(pending.has_value(), c.chosen.has_value()) << c.current.toStdString();
+        if (pending)
+            EXPECT_EQ(pending->version, V::parse(*c.chosen));
+    }
+    // Two entries for the current version: the first wins.
+    WhatsNewEnvironment twice(V::parse("1.0.0"), nullptr, {}, {entry("1.0.0", "first"), entry("1.0.0", "second")});
+    EXPECT_EQ(twice.pendingWhatsNew()->title.text.plain(), "first");
+}
+
+TEST(WhatsNewSheet, ManualSheetRespectsStoreAndRecordsOnClose) {
+    auto store = std::make_shared<InMemoryWhatsNewVersionStore>();
+    store->recordPresented(V::parse("1.0.0"));
+    QWidget host;
+    auto* skipped = whatsNewSheet(&host, {[] { return std::optional<WhatsNew>(entry("1.0.0")); }, {}}, store);
+    host.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(skipped->sheet(), nullptr);
+
+    QWidget host2;
+    int dismissed = 0;
+    auto* shown = whatsNewSheet(&host2, {[] { return std::optional<WhatsNew>(entry("2.0.0")); }, {}}, store, {},
+                                [&] { ++dismissed; });
+    host2.show();
+    ASSERT_TRUE(waitUntil([&] { return shown->sheet() && shown->sheet()->isVisible(); }));
+    EXPECT_EQ(shown->sheet()->secondaryButton(), nullptr);
+    QTest::keyClick(shown->sheet(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return dismissed == 1; }));
+    EXPECT_TRUE(isVersionPresented(V::parse("2.0.0"), *store));
+
+    // Without a store the view records nothing.
+    WhatsNewView plain(entry("3.0.0"), nullptr, {});
+    plain.show();
+    plain.close();
+    EXPECT_FALSE(isVersionPresented(V::parse("3.0.0"), *store));
+}
+
+TEST(WhatsNewSheet, PrimaryDismissesThenRunsActionSecondaryCustomKeepsOpen) {
+    WhatsNew w = entry("1.0.0");
+    bool visibleWhenRun = true;
+    WhatsNewView* viewPtr = nullptr;
+    w.primaryAction.onDismiss = [&] { visibleWhenRun = viewPtr->isVisible(); };
+    int customCalls = 0;
+    w.secondaryAction = WhatsNew::SecondaryAction{"More", Qt::blue, std::nullopt,
+                                                  WhatsNew::SecondaryAction::Action::custom([&](auto&) { ++customCalls; })};
+    WhatsNewView view(w, nullptr, {});
+    viewPtr = &view;
+    view.show();
+    view.secondaryButton()->click();
+    EXPECT_EQ(customCalls, 1);
+    EXPECT_TRUE(view.isVisible());
+    view.primaryButton()->click();
+    EXPECT_FALSE(visibleWhenRun);
+
+    // The ready-made open-address action with no address does nothing (and does not crash).
+    auto open = WhatsNew::SecondaryAction::Action::openURL(std::nullopt);
+    WhatsNew::PresentationMode mode;
+    std::get<WhatsNew::SecondaryAction::Action::Custom>(open.kind).run(mode);
+}
+
+TEST_F(PrefsTest, ApplicationEntryLeadsToPreferencesWithoutCacheFolder) {
+    const WhatsNew app = MWhatsNew::applicationEntry();
+    EXPECT_TRUE(app.title.text.plain().startsWith("Corvane V"));
+    EXPECT_EQ(app.features.size(), 5u);
+    EXPECT_FALSE(app.secondaryAction.has_value());
+
+    int created = 0;
+    MWinKit::setPrefWinFactory([&] { ++created; return new QWidget(nullptr, Qt::Window); }, {});
+    AppSettings::cacheFolder().set(QUrl::fromLocalFile(path("cache")));
+    MWhatsNew::dismissed();
+    QTest::qWait(1200);
+    EXPECT_EQ(created, 0);
+    AppSettings::cacheFolder().set(std::nullopt);
+    MWhatsNew::dismissed();
+    ASSERT_TRUE(waitUntil([&] { return created == 1; }, std::chrono::seconds(5)));
+    MWinKit::prefWin()->hide();
+}
+
+}  // namespace
+}  // namespace corvane::test
