@@ -340,6 +340,7 @@ void ProjectRunner::endRun(RunOutcome outcome, const QString& error) {
     if (outcome_ != RunOutcome::running)
         return;
     outcome_ = outcome;
+    cv::setNumThreads(-1);   // OpenCV's own default again for the rest of the process
     if (!error.isEmpty())
         lastError_ = error;
     globalRunnerGroup_->leave();
