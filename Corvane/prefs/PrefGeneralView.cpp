@@ -40,6 +40,13 @@ PrefGeneralView::FolderPicker& folderPicker() {
     return picker;
 }
 
+std::function<bool()>& runActiveProbe() {
+    static std::function<bool()> probe;
+    return probe;
+}
+
+bool isRunActive() { return runActiveProbe() ? runActiveProbe()() : GlobalViewModel::shared().isGlobalRunning(); }
+
 std::optional<QUrl> runFolderPanel(QWidget* parent) {
     const QString dir = QFileDialog::getExistingDirectory(parent, AppText::textCache(), QString(),
                                                           QFileDialog::ShowDirsOnly);
@@ -108,6 +115,8 @@ QCheckBox* boundSwitch(const tessel::DefaultsKey<bool>& key, const QString& name
 }  // namespace
 
 void PrefGeneralView::setFolderPicker(FolderPicker picker) { folderPicker() = std::move(picker); }
+
+void PrefGeneralView::setRunActiveProbe(std::function<bool()> probe) { runActiveProbe() = std::move(probe); }
 
 QFont PrefGeneralView::headerFont() {
     QFont f;
@@ -271,7 +280,7 @@ void PrefGeneralView::changeCacheFolder() {
     const std::optional<QUrl> previous = AppSettings::cacheFolder().get();
     if (previous) {
         // Project folders are in use while the queue runs.
-        if (GlobalViewModel::shared().isGlobalRunning()) {
+        if (isRunActive()) {
             tessel::MacOSKit::showMessageAlert(AppText::textAlreadyHasRunningTask());
             return;
         }

@@ -32,6 +32,8 @@ public:
     // The folder panel; tests replace it. Answers none when cancelled.
     using FolderPicker = std::function<std::optional<QUrl>(QWidget* parent)>;
     static void setFolderPicker(FolderPicker picker);  // empty restores the panel
+    // Whether the queue runs now (project folders are in use then); tests replace it.
+    static void setRunActiveProbe(std::function<bool()> probe);  // empty restores the app-wide model's
 
     // The cache-folder change of both buttons of the cache row.
     void changeCacheFolder();

@@ -1,0 +1,256 @@
+// The preferences window and its panes: toolbar, tab switching, closing
+// without a cache folder, the cache-folder change with its project move, the
+// language, the About pane's developer mode, the first-run guide and the
+// other-applications view.
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "TesselKit/services/MText.h"
+#include "TesselKit/ui/HUDManager.h"
+
+#include "PrefsTestSupport.h"
+#include "TesselKit/services/Identifiers.h"
+#include "TesselKit/ui/DunmereAppsView.h"
+#include "prefs/CacheFolderMove.h"
+#include "prefs/FirstGuideView.h"
+#include "prefs/MUpdaterViewModel.h"
+#include "prefs/PrefAboutView.h"
+#include "prefs/PrefGeneralView.h"
+#include "prefs/PrefWin.h"
+#include "store/Database.h"
+#include "support/TestSupport.h"
+#include "texts/AppText.h"
+
+namespace corvane::test {
+namespace {
+
+TEST_F(PrefsTest, ToolbarHasFourItemsAndTabSwitchRefreshes) {
+    PrefWin win;
+    QStringList ids;
+    for (QAction* a : win.toolbar()->actions())
+        ids << a->objectName();
+    EXPECT_EQ(ids, QStringList({"prefGenerate", "prefModels", "prefMyApps", "prefAbout"}));
+    EXPECT_EQ(win.selectedItemIdentifier(), "prefGenerate");
+    EXPECT_FALSE(PrefWin::itemHasToolTip("prefModels"));
+    EXPECT_EQ(win.item("prefAbout")->toolTip(), win.item("prefAbout")->text());
+    EXPECT_EQ(win.itemForIdentifier("prefOther"), nullptr);
+    EXPECT_NE(qobject_cast<PrefGeneralView*>(win.container()->pane()), nullptr);
+
+    int refreshes = 0;
+    QObject::connect(win.prefViewModel(), &PrefViewModel::refreshMarkChanged, [&] { ++refreshes; });
+    win.switchTab("prefModels", QStringLiteral("Resr"));
+    win.switchTab("prefModels", QStringLiteral("Resr"));
+    EXPECT_EQ(refreshes, 2);
+    EXPECT_EQ(win.prefViewModel()->navToModel(), QStringLiteral("Resr"));
+    EXPECT_EQ(win.selectedItemIdentifier(), "prefModels");
+
+    win.item("prefAbout")->trigger();
+    EXPECT_EQ(win.prefViewModel()->selectedTab(), "prefAbout");
+    QCoreApplication::processEvents();
+    EXPECT_NE(qobject_cast<PrefAboutView*>(win.container()->pane()), nullptr);
+}
+
+TEST_F(PrefsTest, CloseWithoutCacheFolderAsksFirst) {
+    PrefWin win;
+    win.show();
+    alerts_.answers = {tessel::ModalResponse::firstButton};
+    win.close();
+    EXPECT_TRUE(win.isVisible());
+    ASSERT_EQ(alerts_.shown.size(), 1u);
+    EXPECT_EQ(alerts_.shown[0].buttons, QStringList({AppText::textOKSetupNow(), AppText::textQuitApp()}));
+    AppSettings::cacheFolder().set(QUrl::fromLocalFile(path("c")));
+    win.close();
+    EXPECT_FALSE(win.isVisible());
+    EXPECT_EQ(alerts_.shown.size(), 1u);
+}
+
+// A project stored in the database and, optionally, its folder in `cache`.
+VProject addProject(const QString& cache, ProjectState state, bool withFolder) {
+    VProject p;
+    p.pid = tessel::UIDKit::dateId();
+    p.state = state;
+    if (withFolder) {
+        QDir().mkpath(cache + "/" + p.pid);
+        QFile f(cache + "/" + p.pid + "/out.mp4");
+        f.open(QIODevice::WriteOnly);
+        f.write("video");
+        p.out_file = cache + "/" + p.pid + "/out.mp4";
+    }
+    WriteTransaction txn;
+    txn.add(p);
+    return p;
+}
+
+TEST_F(PrefsTest, MoveTakesProjectFoldersOnlyAndRewritesOutputs) {
+    const QString from = path("old"), to = path("new");
+    QDir().mkpath(from + "/quickcut-media");
+    QDir().mkpath(to);
+    const VProject moved = addProject(from, ProjectState::finish, true);
+    const VProject missing = addProject(from, ProjectState::created, false);
+    const VProject deleted = addProject(from, ProjectState::deleted, true);
+
+    const auto result = CacheFolderMove::move(from, to, MDBHelper::shared().database().projects());
+    EXPECT_FALSE(result.error.has_value());
+    EXPECT_EQ(result.moved, QStringList({moved.pid}));
+    EXPECT_TRUE(result.skipped.contains(missing.pid));
+    EXPECT_TRUE(QFile::exists(to + "/" + moved.pid + "/out.mp4"));
+    EXPECT_TRUE(QDir(from + "/" + deleted.pid).exists());
+    EXPECT_TRUE(QDir(from + "/quickcut-media").exists());
+    EXPECT_EQ(MDBHelper::shared().database().projectByPid(moved.pid)->out_file, to + "/" + moved.pid + "/out.mp4");
+}
+
+TEST_F(PrefsTest, FailedMovePutsMovedFoldersBack) {
+    const QString from = path("old"), to = path("new");
+    const VProject first = addProject(from, ProjectState::finish, true);
+    const VProject second = addProject(from, ProjectState::finish, true);
+    QDir().mkpath(to + "/" + second.pid);  // in the way: the second move fails
+    const auto result = CacheFolderMove::move(from, to, MDBHelper::shared().database().projects());
+    ASSERT_TRUE(result.error.has_value());
+    EXPECT_TRUE(result.moved.isEmpty());
+    EXPECT_TRUE(QFile::exists(from + "/" + first.pid + "/out.mp4"));
+    EXPECT_TRUE(QFile::exists(from + "/" + second.pid + "/out.mp4"));
+    EXPECT_FALSE(QDir(to + "/" + first.pid).exists());
+}
+
+TEST_F(PrefsTest, NestedFoldersAreRefused) {
+    QDir().mkpath(path("a/b"));
+    EXPECT_TRUE(CacheFolderMove::refusal(path("a"), path("a/b")).has_value());
+    EXPECT_TRUE(CacheFolderMove::refusal(path("a/b"), path("a")).has_value());
+    EXPECT_FALSE(CacheFolderMove::refusal(path("a"), path("a")).has_value());
+    QDir().mkpath(path("c"));
+    EXPECT_FALSE(CacheFolderMove::refusal(path("a"), path("c")).has_value());
+}
+
+TEST_F(PrefsTest, GeneralPaneSetsUpChangesAndMovesCacheFolder) {
+    QDir().mkpath(path("first"));
+    QDir().mkpath(path("second"));
+    std::deque<std::optional<QUrl>> picks{QUrl::fromLocalFile(path("first")), std::nullopt,
+                                          QUrl::fromLocalFile(path("second"))};
+    PrefGeneralView::setFolderPicker([&](QWidget*) {
+        auto p = picks.front();
+        picks.pop_front();
+        return p;
+    });
+    bool running = false;
+    PrefGeneralView::setRunActiveProbe([&] { return running; });
+    PrefViewModel model;
+    PrefGeneralView pane(&model);
+    EXPECT_EQ(pane.pathLabel()->text(), tessel::MText::sysUnset());
+    EXPECT_TRUE(pane.openFolderButton()->isHidden());
+    EXPECT_EQ(pane.cacheButton()->text(), AppText::textSetupNow());
+
+    pane.changeCacheFolder();  // no folder yet: no question first
+    EXPECT_TRUE(alerts_.shown.empty());
+    EXPECT_EQ(AppSettings::cacheFolder().get(), QUrl::fromLocalFile(path("first")));
+    EXPECT_EQ(pane.cacheButton()->text(), AppText::textChange());
+
+    const VProject p = addProject(path("first"), ProjectState::finish, true);
+    running = true;  // folders in use: refused before anything is asked
+    pane.changeCacheFolder();
+    ASSERT_EQ(alerts_.shown.size(), 1u);
+    EXPECT_EQ(alerts_.shown[0].messageText, AppText::textAlreadyHasRunningTask());
+    running = false;
+    alerts_.answers = {tessel::ModalResponse::secondButton};  // cancel the warning
+    pane.changeCacheFolder();
+    EXPECT_EQ(picks.size(), 2u);
+    alerts_.answers = {tessel::ModalResponse::firstButton};
+    pane.changeCacheFolder();  // cancelled panel
+    EXPECT_EQ(AppSettings::cacheFolder().get(), QUrl::fromLocalFile(path("first")));
+    alerts_.answers = {tessel::ModalResponse::firstButton};
+    pane.changeCacheFolder();
+    EXPECT_EQ(AppSettings::cacheFolder().get(), QUrl::fromLocalFile(path("second")));
+    EXPECT_TRUE(pane.hudManager()->isPresented());
+    ASSERT_TRUE(waitUntil([&] { return !pane.hudManager()->isPresented(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(QDir(path("second") + "/" + p.pid).exists());
+    PrefGeneralView::setFolderPicker({});
+    PrefGeneralView::setRunActiveProbe({});
+}
+
+TEST_F(PrefsTest, GeneralPaneThreadsAndLanguage) {
+    PrefViewModel model;
+    PrefGeneralView pane(&model);
+    EXPECT_EQ(pane.threadsPicker()->buttons().size(), 5);
+    pane.threadsPicker()->button(4)->click();
+    EXPECT_EQ(AppSettings::runnerThreads().get(), 4);
+
+    QStringList started;
+    tessel::MacOSKit::setRelaunchHooks({[&](const QString& program, const QStringList&, QString*) {
+                                            started << program;
+                                            return true;
+                                        },
+                                        [](int) {}});
+    struct Case { int index; QStringList list; int answer; int relaunches; };
+    for (const Case& c : {Case{0, {"Base"}, tessel::ModalResponse::secondButton, 0},
+                          Case{3, {"zh-Hant"}, tessel::ModalResponse::firstButton, 1}}) {
+        started.clear();
+        alerts_.answers = {c.answer};
+        pane.languageChanged(c.index);
+        EXPECT_EQ(tessel::Defaults::shared().value("AppleLanguages").toStringList(), c.list);
+        EXPECT_EQ(started.size(), c.relaunches);
+    }
+    EXPECT_EQ(AppSettings::appCustomLanguage().get(), "zh-Hant");
+    tessel::MacOSKit::setRelaunchHooks({});
+}
+
+TEST_F(PrefsTest, FiveIconClicksToggleDeveloperMode) {
+    PrefViewModel model;
+    PrefAboutView pane(&model, MUpdaterViewModel::shared());
+    EXPECT_TRUE(pane.preReleaseButton()->isHidden());
+    EXPECT_EQ(pane.buttons().size(), 4);
+    EXPECT_FALSE(pane.title()->text().endsWith("[Dev]"));
+    for (int i = 0; i < 4; ++i)
+        pane.iconClicked();
+    EXPECT_FALSE(tessel::KitKeys::sysDevTester().get());
+    pane.iconClicked();
+    EXPECT_TRUE(tessel::KitKeys::sysDevTester().get());
+    EXPECT_EQ(pane.buttons().size(), 5);
+    EXPECT_FALSE(pane.uidRow()->isHidden());
+    EXPECT_TRUE(pane.title()->text().endsWith("[Dev]"));
+    for (int i = 0; i < 5; ++i)
+        QTest::mouseClick(pane.icon(), Qt::LeftButton);
+    EXPECT_FALSE(tessel::KitKeys::sysDevTester().get());
+}
+
+TEST_F(PrefsTest, FirstGuideAsksBeforeSwitchingOff) {
+    FirstGuideView guide;
+    alerts_.answers = {tessel::ModalResponse::secondButton};
+    guide.okButton()->click();
+    EXPECT_TRUE(AppSettings::firstGuide().get());
+    alerts_.answers = {tessel::ModalResponse::firstButton};
+    guide.okButton()->click();
+    EXPECT_FALSE(AppSettings::firstGuide().get());
+}
+
+TEST_F(PrefsTest, OtherAppsViewByPlace) {
+    using P = tessel::DunmereAppsViewDisplayPlace;
+    struct Case { P place; QString day; bool titleRow; bool expanded; bool message; };
+    for (const Case& c : {Case{P::pref, "2999-01-01", true, false, true}, Case{P::pref, "2000-01-01", true, true, true},
+                          Case{P::singleWin, "", true, true, true}, Case{P::tiny, "", false, true, false},
+                          Case{P::tinyWithFeatures, "", false, true, true}}) {
+        tessel::DunmereAppsView view({tessel::MyAppsId::unset, tessel::MyAppsId::corvane}, c.day, c.place);
+        EXPECT_EQ(view.titleRow() != nullptr, c.titleRow);
+        EXPECT_EQ(view.isExpandDetails(), c.expanded);
+        EXPECT_EQ(view.message() != nullptr, c.message);
+        EXPECT_EQ(view.cards().size(), 1);  // unset adds nothing
+    }
+    tessel::DunmereAppsView collapsed({}, "2999-01-01", P::pref);
+    collapsed.expandButton()->click();
+    EXPECT_TRUE(collapsed.isExpandDetails());
+
+    QList<tessel::MyAppsId> clicked;
+    tessel::DunmereAppsView tiny({tessel::MyAppsId::corvane}, "", P::tiny, [&](tessel::MyAppsId id) { clicked << id; });
+    tiny.download(tessel::MyAppsId::corvane);
+    EXPECT_EQ(clicked, QList<tessel::MyAppsId>({tessel::MyAppsId::corvane}));
+}
+
+}  // namespace
+}  // namespace corvane::test
