@@ -1,0 +1,103 @@
+// Software updates: the feed's reading and choice of release, the feed the
+// buttons pick, a check against a local server and a download whose digest
+// does not match.
+
+#include <QCryptographicHash>
+#include <QDir>
+
+#include "PrefsTestSupport.h"
+#include "TesselKit/services/TesselApp.h"
+#include "prefs/AppcastReader.h"
+#include "prefs/MUpdaterViewModel.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestSupport.h"
+
+namespace corvane::test {
+namespace {
+
+QByteArray feed(const QList<std::pair<QString, QString>>& versionsAndUrls, const QByteArray& sha = {}) {
+    QByteArray xml = "<?xml version=\"1.0\"?><rss version=\"2.0\" xmlns:corvane=\"https://corvane.invalid/appcast\"><channel>";
+    for (const auto& [v, url] : versionsAndUrls) {
+        xml += "<item><title>Corvane " + v.toUtf8() + "</title><corvane:version>" + v.toUtf8() +
+               "</corvane:version><enclosure url=\"" + url.toUtf8() + "\" length=\"4\"" +
+               (sha.isEmpty() ? QByteArray() : " corvane:sha256=\"" + sha + "\"") + "/></item>";
+    }
+    return xml + "</channel></rss>";
+}
+
+TEST(Appcast, PicksNewestPermittedReleaseNumerically) {
+    const auto parsed = AppcastReader::parse(feed({{"1.9.0", "https://h.example/a.tar"},
+                                                   {"1.10.0", "https://h.example/b.tar"},
+                                                   {"2.0.0", "http://h.example/c.tar"},
+                                                   {"0.9.0", "https://h.example/d.tar"}}));
+    ASSERT_FALSE(parsed.error);
+    ASSERT_EQ(parsed.items.size(), 4);
+    const auto best = AppcastReader::bestUpdate(parsed.items, "1.9.5");
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->version, "1.10.0");  // 2.0.0 is offered over plain http: refused
+    EXPECT_FALSE(AppcastReader::bestUpdate(parsed.items, "1.10.0"));
+
+    const auto badDigest = AppcastReader::parse(feed({{"3.0.0", "https://h.example/e.tar"}}, "xyz"));
+    EXPECT_FALSE(AppcastReader::bestUpdate(badDigest.items, "1.0.0"));
+    EXPECT_TRUE(AppcastReader::parse("<html><body/></html>").error);
+    EXPECT_TRUE(AppcastReader::parse("<rss><channel><item>").error);
+}
+
+TEST_F(PrefsTest, FeedFollowsButtonAndHost) {
+    MUpdaterViewModelHelper::updateHost().set(QString());
+    EXPECT_TRUE(MUpdaterViewModelHelper::shared().feedURLString().isEmpty());
+    MUpdaterViewModelHelper::updateHost().set("https://updates.example/");
+    MUpdaterViewModelHelper::usePreReleaseFeed = true;
+    EXPECT_EQ(MUpdaterViewModelHelper::shared().feedURLString(), "https://updates.example/Corvane/appcast-pre.xml");
+    MUpdaterViewModelHelper::usePreReleaseFeed = false;
+    EXPECT_EQ(MUpdaterViewModelHelper::shared().feedURLString(), "https://updates.example/Corvane/appcast.xml");
+    MUpdaterViewModelHelper::updateHost().set(QString());
+}
+
+TEST_F(PrefsTest, CheckOffersReleaseAndRefusesABadDownload) {
+    LocalHttpServer server;
+    const QByteArray payload = "data";
+    const QByteArray goodSha = QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex();
+    server.route("/Corvane/appcast.xml",
+                 {200, feed({{"999.0.0", server.url("/good.tar").toString()}}, goodSha), {}});
+    server.route("/Corvane/appcast-pre.xml",
+                 {200, feed({{"999.1.0", server.url("/bad.tar").toString()}}, QByteArray(64, 'a')), {}});
+    server.route("/good.tar", {200, payload, {}});
+    server.route("/bad.tar", {200, payload, {}});
+
+    MUpdaterViewModel& updater = MUpdaterViewModel::shared();
+    QStringList offered, informed, failed, revealed;
+    QTemporaryDir downloads;
+    updater.setPrompts({[&](const AppcastItem& item) { offered << item.version; return true; },
+                        [&](const QString& m) { informed << m; }, [&](const QString& m) { failed << m; },
+                        [&] { return downloads.path(); }, [&](const QString& p) { revealed << p; }});
+    waitUntil([&] { return updater.canCheckForUpdates(); });
+
+    MUpdaterViewModelHelper::updateHost().set(QString());
+    updater.checkForUpdates();
+    ASSERT_EQ(informed.size(), 1);  // not configured
+
+    QString host = server.url("/").toString();
+    MUpdaterViewModelHelper::updateHost().set(host);
+    MUpdaterViewModelHelper::usePreReleaseFeed = false;
+    updater.checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return !revealed.isEmpty(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(offered, QStringList({"999.0.0"}));
+    QFile got(revealed[0]);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), payload);
+
+    MUpdaterViewModelHelper::usePreReleaseFeed = true;
+    updater.checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return !failed.isEmpty(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(failed[0].contains("SHA-256"));
+    EXPECT_EQ(QDir(downloads.path()).entryList(QDir::Files).size(), 1);  // the bad file is gone
+    EXPECT_EQ(server.count("GET", "/Corvane/appcast-pre.xml"), 1);
+
+    MUpdaterViewModelHelper::usePreReleaseFeed = false;
+    MUpdaterViewModelHelper::updateHost().set(QString());
+    updater.setPrompts(MUpdaterViewModel::defaultPrompts());
+}
+
+}  // namespace
+}  // namespace corvane::test
