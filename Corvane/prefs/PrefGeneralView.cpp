@@ -151,7 +151,9 @@ PrefGeneralView::PrefGeneralView(PrefViewModel* prefViewModel, QWidget* parent)
     gv->setSpacing(10);
     gv->addWidget(buildCacheGroup());
     gv->addWidget(buildThreadsGroup());
-    v->addWidget(tessel::sysRoundedContainer(groups, false, 16));
+    auto* container = new tessel::MSysRoundedContainerView(false, 16, this);
+    container->stack()->addWidget(groups);
+    v->addWidget(container);
     v->addSpacing(10);
     v->addWidget(buildLanguageRow());
     v->addWidget(buildToggles());

@@ -56,8 +56,11 @@ void PrefContainerView::showPane(const QString& tab) {
     // Re-selecting the pane on screen keeps it (and what the user did in it).
     if (pane_ && tab == shownTab_)
         return;
-    if (pane_)
+    if (pane_) {
+        layout_->removeWidget(pane_);
+        pane_->hide();
         pane_->deleteLater();
+    }
     pane_ = nullptr;
     shownTab_ = tab;
     if (tab == PrefViewModel::general()) {
