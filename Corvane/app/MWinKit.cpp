@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "TesselKit/services/BookmarkManager.h"
 #include "TesselKit/services/MacOSKit.h"
 #include "TesselKit/services/MText.h"
 #include "app/GlobalViewModel.h"
@@ -51,6 +52,7 @@ QWidget* standInPreferences() {
         const QString dir = QFileDialog::getExistingDirectory(w, AppText::textChange());
         if (dir.isEmpty())
             return;
+        tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(dir));
         AppSettings::cacheFolder().set(QUrl::fromLocalFile(dir));
         MSandbox::shared().restoreCacheFolderAccess();
         refresh();

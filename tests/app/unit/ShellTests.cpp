@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QSystemTrayIcon>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -176,4 +177,17 @@ TEST(Symbols, EveryToolbarSymbolHasAnIcon) {
                           "film", "folder", "gear", "info.circle", "sparkles.rectangle.stack", "figure.run", "eraser"})
         EXPECT_FALSE(MIcons::icon(QString::fromLatin1(s)).isNull()) << s;
     EXPECT_TRUE(MIcons::icon(QStringLiteral("no.such.symbol")).isNull());
+}
+
+TEST(Quit, ChildProcessesEndWithTheApplication) {
+    // A long ffmpeg job of the queue, as the application's own child.
+    QProcess job;
+    job.start(QStringLiteral(CORVANE_FFMPEG), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("quiet"),
+                                                QStringLiteral("-re"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                                QStringLiteral("-i"), QStringLiteral("testsrc2=duration=60"),
+                                                QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    ASSERT_TRUE(job.waitForStarted());
+    EXPECT_GE(endChildProcesses(), 1);
+    EXPECT_TRUE(job.waitForFinished(10000));
+    EXPECT_EQ(job.exitStatus(), QProcess::CrashExit);
 }
