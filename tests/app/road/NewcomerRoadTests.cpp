@@ -155,6 +155,9 @@ TEST(NewcomerRoad, FromTheEmptyWindowToTheFinishedVideo) {
     const QString second = clip(QStringLiteral("Garden.mp4"), 2.0);
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(second)});
+    QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(win->contentView(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(win->contentView(), &drop);
     ASSERT_TRUE(waitUntil([&] { return model.projects().size() == 2; }));
@@ -166,6 +169,8 @@ TEST(NewcomerRoad, FromTheEmptyWindowToTheFinishedVideo) {
     shoot(win, QStringLiteral("04-dropped-second-video.png"));
 
     // Start: the queue runs with the built-in model; progress and the estimate move.
+    // The built-in models install in the background after the warm-up.
+    ASSERT_TRUE(waitUntil([] { return MDBHelper::isCompiled(QStringLiteral("Resr")); }, std::chrono::seconds(120)));
     QAction* start = win->toolbarAction(QStringLiteral("startStop"));
     start->trigger();
     ASSERT_TRUE(waitUntil([&] { return model.isGlobalRunning(); }, std::chrono::seconds(60)));
@@ -207,8 +212,15 @@ TEST(NewcomerRoad, FromTheEmptyWindowToTheFinishedVideo) {
     delegate->applicationWillTerminate();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     if (stillRunning) {
-        // (The test process goes on: stop the queue as the stop button does.)
-        model.stopGlobalRun();
+        // (The test process goes on: stop the queue as the stop button does,
+        // once the project converts; extraction can't be stopped.)
+        waitUntil([&] {
+            const auto all = ProjectDBHelper::allProjects();
+            return !model.hasBatchThread() ||
+                   std::any_of(all.begin(), all.end(), [](const VProject& p) { return p.state == ProjectState::running; });
+        }, std::chrono::seconds(120));
+        if (model.hasBatchThread())
+            win->toolbarAction(QStringLiteral("startStop"))->trigger();
         shoot(win, QStringLiteral("08-stopping.png"));
         EXPECT_TRUE(waitUntil([&] { return !model.hasBatchThread(); }, std::chrono::seconds(300)));
         EXPECT_TRUE(waitUntil([&] { return !model.hudManager()->isPresented(); }));
