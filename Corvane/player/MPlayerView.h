@@ -7,11 +7,12 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "player/VideoView.h"  // QPointer needs the complete type
+
 namespace corvane {
 
 class MPlayerViewModel;
 class PlayerCore;
-class VideoView;
 
 class MPlayerView : public QWidget {
     Q_OBJECT
