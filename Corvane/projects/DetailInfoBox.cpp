@@ -52,17 +52,11 @@ void DetailInfoBox::setProject(const VProject& project) {
 }
 
 void DetailInfoBox::rebuild() {
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const VProject& p = project_;
     const QColor label = ps::gray();
-    auto row = [&](const QString& name, const QString& html) {
-        auto* l = new QLabel(span(name + QLatin1Char(':'), label) + QStringLiteral("&nbsp;") + html, this);
-        l->setTextFormat(Qt::RichText);
-        l->setFont(font());
-        rows_->addWidget(l);
+    QStringList html;
+    auto row = [&](const QString& name, const QString& value) {
+        html << span(name + QLatin1Char(':'), label) + QStringLiteral("&nbsp;") + value;
     };
     row(AppText::textSize(), span(tessel::byteCountText(p.video_size), ps::blue()));
     QString res = span(QStringLiteral("%1 x %2").arg(p.width).arg(p.height), ps::orange());
@@ -80,6 +74,24 @@ void DetailInfoBox::rebuild() {
         row(AppText::textUsed(), plain(tessel::durationText(p.used_time, tessel::UnitsStyle::Abbreviated)));
     if (p.cache_size != 0)
         row(AppText::textCache(), plain(tessel::byteCountText(p.cache_size)));
+
+    // The runner writes many times a second: labels are kept and only their
+    // changed texts are set.
+    while (rows_->count() > html.size()) {
+        QLayoutItem* item = rows_->takeAt(rows_->count() - 1);
+        delete item->widget();
+        delete item;
+    }
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        if (i < rows_->count()) {
+            static_cast<QLabel*>(rows_->itemAt(int(i))->widget())->setText(html[i]);
+            continue;
+        }
+        auto* l = new QLabel(html[i], this);
+        l->setTextFormat(Qt::RichText);
+        l->setFont(font());
+        rows_->addWidget(l);
+    }
 }
 
 QStringList DetailInfoBox::rowTexts() const {

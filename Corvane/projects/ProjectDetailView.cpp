@@ -25,6 +25,8 @@ class ElidedLabel : public QLabel {
 public:
     using QLabel::QLabel;
     void setFullText(const QString& t) {
+        if (t == full_ && !text().isEmpty())
+            return;
         full_ = t;
         setToolTip(t);
         refit();

@@ -23,6 +23,23 @@ ProjectListView::FirstGuideFactory& guideFactory() {
     return f;
 }
 bool spins(ProjectState s) { return s == ProjectState::running || s == ProjectState::framed; }
+
+// QListView repaints its whole viewport for any data change; rows here have one
+// fixed height, so a changed row needs only its own rectangle redrawn. That
+// keeps a progress write at the cost of one row.
+class RowList : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override {
+        if (topLeft == bottomRight && topLeft.isValid()) {
+            viewport()->update(visualRect(topLeft));
+            return;
+        }
+        QListView::dataChanged(topLeft, bottomRight, roles);
+    }
+};
 }  // namespace
 
 void ProjectListView::setFirstGuideFactory(FirstGuideFactory factory) { guideFactory() = std::move(factory); }
@@ -45,7 +62,7 @@ ProjectListView::ProjectListView(ProjectViewsModel* viewModel, Database& db, QWi
     badge_->hide();
     row_->setBadge(badge_);
 
-    list_ = new QListView(this);
+    list_ = new RowList(this);
     list_->setModel(model_);
     list_->setItemDelegate(row_);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCache>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -35,6 +36,102 @@ QFont nameFont() { return ps::systemFont(12); }
 QFont badgeFont() { return ps::systemFont(8, true); }
 
 VProject projectOf(const QModelIndex& index) { return index.data(ProjectListModel::ProjectRole).value<VProject>(); }
+
+// The row's rounded background, drawn once per size and colour: filling an
+// antialiased rounded rectangle of a whole row costs more than the rest of it.
+void drawRoundedFill(QPainter& painter, const QRectF& rect, const QColor& color) {
+    static QCache<QString, QPixmap> cache(16);
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1x%2|%3|%4").arg(rect.width()).arg(rect.height()).arg(color.name(QColor::HexArgb)).arg(dpr);
+    QPixmap* pm = cache.object(key);
+    if (!pm) {
+        QImage img((rect.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(QPointF(0, 0), rect.size()), 10, 10);
+        p.fillPath(path, color);
+        p.end();
+        pm = new QPixmap(QPixmap::fromImage(img));
+        cache.insert(key, pm);
+    }
+    painter.drawPixmap(rect.topLeft(), *pm);
+}
+
+// Text widths by font and text. Measuring a colour emoji decodes its glyph,
+// which must not happen on every repaint of a running row.
+double advance(const QFont& font, const QString& text) {
+    static QHash<QString, double> widths;
+    const QString key = font.key() + QChar(0) + text;
+    if (auto it = widths.constFind(key); it != widths.constEnd())
+        return *it;
+    if (widths.size() > 4096)
+        widths.clear();
+    const double w = QFontMetricsF(font).horizontalAdvance(text);
+    widths.insert(key, w);
+    return w;
+}
+
+// Rows repaint many times a second while a project runs, mostly with the same
+// texts; shaping text (and decoding colour emoji glyphs) on every paint would
+// cost most of a millisecond per row. Rendered texts are kept by content.
+void drawCachedText(QPainter& painter, const QRectF& rect, const QString& text, const QColor& color,
+                    const QFont& font) {
+    if (text.isEmpty() || rect.width() <= 0)
+        return;
+    static QCache<QString, QPixmap> cache(1024);
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                            .arg(text, color.name(QColor::HexArgb), font.key())
+                            .arg(dpr)
+                            .arg(rect.height())
+                            .arg(qRound(rect.width()));
+    QPixmap* pm = cache.object(key);
+    if (!pm) {
+        const QFontMetricsF fm(font);
+        const QString shown = advance(font, text) > rect.width() ? fm.elidedText(text, Qt::ElideRight, rect.width())
+                                                                 : text;
+        const QSizeF size(fm.horizontalAdvance(shown) + 2, rect.height());
+        QImage img((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setFont(font);
+        p.setPen(color);
+        p.drawText(QRectF(QPointF(0, 0), size), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        p.end();
+        pm = new QPixmap(QPixmap::fromImage(img));
+        cache.insert(key, pm);
+    }
+    painter.drawPixmap(QPointF(rect.left(), rect.top()), *pm);
+}
+
+// The estimate changes every few frames; its hourglass glyph is measured and
+// drawn apart so that the changing part is plain text.
+const QString& hourglass() {
+    static const QString h = QStringLiteral("\u23F3 ");
+    return h;
+}
+
+double segmentAdvance(const QFont& font, const QString& text) {
+    if (text.startsWith(hourglass()))
+        return advance(font, hourglass()) + advance(font, text.mid(hourglass().size()));
+    return advance(font, text);
+}
+
+void drawSegmentText(QPainter& painter, const QRectF& rect, const QString& text, const QColor& color,
+                     const QFont& font) {
+    const QString& hourglass = ::corvane::hourglass();
+    if (!text.startsWith(hourglass)) {
+        drawCachedText(painter, rect, text, color, font);
+        return;
+    }
+    const double w = advance(font, hourglass);
+    drawCachedText(painter, QRectF(rect.left(), rect.top(), qMin(w, rect.width()), rect.height()), hourglass, color, font);
+    drawCachedText(painter, rect.adjusted(w, 0, 0, 0), text.mid(hourglass.size()), color, font);
+}
 
 }  // namespace
 
@@ -93,7 +190,8 @@ ProjectRow::Layout ProjectRow::layout(const QRectF& r, const VProject& p, const 
     double x = textLeft;
     if (p.ui_quality == ImageQuality::ultra) {
         const QFontMetricsF bfm(badgeFont());
-        l.badge = QRectF(x, top + (nameFm.height() - bfm.height()) / 2, bfm.horizontalAdvance("HQ") + 4, bfm.height());
+        l.badge = QRectF(x, top + (nameFm.height() - bfm.height()) / 2, advance(badgeFont(), QStringLiteral("HQ")) + 4,
+                         bfm.height());
         x = l.badge.right() + 5;
     }
     l.name = QRectF(x, top, qMax(0.0, textRight - x), nameFm.height());
@@ -101,11 +199,11 @@ ProjectRow::Layout ProjectRow::layout(const QRectF& r, const VProject& p, const 
     if (hintShown(p)) {
         double sx = textLeft;
         for (const Segment& s : statusSegments(p))
-            sx += qMax<double>(s.minWidth, statusFm.horizontalAdvance(s.text)) + 8;
+            sx += qMax<double>(s.minWidth, segmentAdvance(statusFont, s.text)) + 8;
         // The button always shows; the hint gives way when the row is narrow.
-        const double bw = statusFm.horizontalAdvance(tessel::MText::sysDownload()) + 16;
+        const double bw = advance(statusFont, tessel::MText::sysDownload()) + 16;
         const double room = qMax(0.0, l.status.right() - sx - bw - 6);
-        const double hintW = qMin(room, statusFm.horizontalAdvance(ProjectRowAIModel::hintText()));
+        const double hintW = qMin(room, advance(statusFont, ProjectRowAIModel::hintText()));
         l.hint = QRectF(sx, l.status.top(), hintW, statusFm.height());
         l.downloadButton = QRectF(qMin(l.hint.right() + 6, l.status.right() - bw), l.status.center().y() - 9, bw, 18);
     }
@@ -129,12 +227,11 @@ void ProjectRow::paint(QPainter* painter, const QStyleOptionViewItem& option, co
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     // The row's own rounded background: selection or the alternating shade.
-    QPainterPath rowShape;
-    rowShape.addRoundedRect(QRectF(option.rect).adjusted(4, 1, -4, -1), 10, 10);
+    const QRectF shape = QRectF(option.rect).adjusted(4, 1, -4, -1);
     if (option.state & QStyle::State_Selected)
-        painter->fillPath(rowShape, option.palette.color(QPalette::Highlight));
+        drawRoundedFill(*painter, shape, option.palette.color(QPalette::Highlight));
     else if (index.row() % 2 == 1)
-        painter->fillPath(rowShape, light ? QColor(0, 0, 0, 10) : QColor(255, 255, 255, 10));
+        drawRoundedFill(*painter, shape, light ? QColor(0, 0, 0, 10) : QColor(255, 255, 255, 10));
     const QColor fg = (option.state & QStyle::State_Selected) ? option.palette.color(QPalette::HighlightedText)
                                                                 : textColor;
 
@@ -148,32 +245,25 @@ void ProjectRow::paint(QPainter* painter, const QStyleOptionViewItem& option, co
         painter->setPen(Qt::black);
         painter->drawText(l.badge, Qt::AlignCenter, QStringLiteral("HQ"));
     }
-    painter->setFont(nameFont());
-    painter->setPen(fg);
-    painter->drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetricsF(nameFont()).elidedText(p.displayName(), Qt::ElideRight, l.name.width()));
+    drawCachedText(*painter, l.name, p.displayName(), fg, nameFont());
 
-    painter->setFont(statusFont);
-    const QFontMetricsF sfm(statusFont);
     double x = l.status.left();
     for (const Segment& s : statusSegments(p)) {
-        const double w = qMax<double>(s.minWidth, sfm.horizontalAdvance(s.text));
+        const double w = qMax<double>(s.minWidth, segmentAdvance(statusFont, s.text));
         const QRectF r(x, l.status.top(), qMin(w, l.status.right() - x), l.status.height());
         if (r.width() <= 0)
             break;
         // On the selection's highlight the stage colours would not read.
-        painter->setPen((option.state & QStyle::State_Selected) ? fg : s.color);
-        painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, sfm.elidedText(s.text, Qt::ElideRight, r.width()));
+        drawSegmentText(*painter, r, s.text, (option.state & QStyle::State_Selected) ? fg : s.color, statusFont);
         x += w + 8;
     }
     if (!l.hint.isNull()) {
-        painter->setPen(ps::gray());
-        painter->drawText(l.hint, Qt::AlignLeft | Qt::AlignVCenter,
-                          sfm.elidedText(ProjectRowAIModel::hintText(), Qt::ElideRight, l.hint.width()));
+        drawCachedText(*painter, l.hint, ProjectRowAIModel::hintText(), ps::gray(), statusFont);
         QPainterPath button;
         button.addRoundedRect(l.downloadButton, 5, 5);
         painter->fillPath(button, ps::blue());
         painter->setPen(Qt::white);
+        painter->setFont(statusFont);
         painter->drawText(l.downloadButton, Qt::AlignCenter, tessel::MText::sysDownload());
     }
 
