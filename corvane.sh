@@ -41,8 +41,8 @@ case "${1:-}" in
     install_packages
     configure_and_build
     cd "$build"
-    # OpenGL tests need a display and the D-Bus tests a session bus of their own.
-    exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
+    # OpenGL tests need a display; each test starts its own session bus.
+    exec xvfb-run -a -s "-screen 0 1600x1000x24" \
       ctest --output-on-failure --parallel "$(nproc)" "${@:2}"
     ;;
   *)
