@@ -185,7 +185,11 @@ void QuickCutControlBox::buildMenus() {
     QAction* striped = wave->addAction(AppText::textStripedStyle());
     striped->setCheckable(true);
     striped->setChecked(AppSettings::quickcutWaveStripedStyle().get());
-    connect(striped, &QAction::toggled, this, [](bool on) { AppSettings::quickcutWaveStripedStyle().set(on); });
+    connect(striped, &QAction::toggled, this, [](bool on) {
+        // Only a real change: a write would ask for one more redraw.
+        if (AppSettings::quickcutWaveStripedStyle().get() != on)
+            AppSettings::quickcutWaveStripedStyle().set(on);
+    });
     AppSettings::quickcutWaveStripedStyle().observe(striped, [striped](bool on) {
         if (striped->isChecked() != on)
             striped->setChecked(on);

@@ -96,7 +96,8 @@ Waveform::Configuration QuickCutWaveformView::configuration() {
 }
 
 double QuickCutWaveformView::contentWidth() const {
-    return scroller_->viewport()->width() * (model_ ? model_->waveformZoomLevel() : 1.0);
+    // The scroller spans the strip (no frame, no vertical bar): its width is the visible width.
+    return width() * (model_ ? model_->waveformZoomLevel() : 1.0);
 }
 
 void QuickCutWaveformView::resizeEvent(QResizeEvent*) {
@@ -112,12 +113,12 @@ void QuickCutWaveformView::paintEvent(QPaintEvent*) {
 
 void QuickCutWaveformView::relayout() {
     const int w = int(std::lround(contentWidth()));
-    const int h = scroller_->viewport()->height();
+    const int h = barHeight;
     content_->setFixedSize(w, h);
     noAudio_->setGeometry(0, 0, w, h);
     if (waveform_)
         waveform_->setGeometry(0, 0, w, h);
-    scroller_->horizontalScrollBar()->setRange(0, std::max(0, w - scroller_->viewport()->width()));
+    scroller_->horizontalScrollBar()->setRange(0, std::max(0, w - width()));
     placeChunks();
     placePlayhead();
 }
@@ -185,7 +186,7 @@ void QuickCutWaveformView::clickAt(double x) {
 void QuickCutWaveformView::scrollToPlayhead() {
     relayout();
     const double fraction = player_ ? player_->percentage() / 100.0 : 0;
-    const int range = std::max(0, content_->width() - scroller_->viewport()->width());
+    const int range = std::max(0, content_->width() - width());
     scroller_->horizontalScrollBar()->setValue(int(std::lround(fraction * range)));
 }
 

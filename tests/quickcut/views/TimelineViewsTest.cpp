@@ -71,17 +71,18 @@ TEST_F(TimelineTest, FlagClickSelectsWithoutMovingAndDragCommitsThePlayerTime) {
     QTest::qWait(150);
     EXPECT_DOUBLE_EQ(model->cutPoints()[0]->cutOnSecond, 30);  // a click never moves the point
 
-    // Drag to x = 300 of the content in a 1000-point content: p = 306 / 1000.
-    player->current = 30.6;
+    // Drag to x = 320 of the content in a 1000-point content: p = 326 / 1000.
+    player->current = 32.6;
+    QTest::qWait(500);  // not a double click
     QTest::mousePress(flag, Qt::LeftButton, {}, QPoint(3, 5));
-    QMouseEvent move(QEvent::MouseMove, QPointF(300 - flag->x(), 5), flag->mapToGlobal(QPointF(300 - flag->x(), 5)),
-                     Qt::NoButton, Qt::LeftButton, {});
+    const QPointF to(320 - flag->x(), 5);
+    QMouseEvent move(QEvent::MouseMove, to, flag->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(flag, &move);
-    EXPECT_DOUBLE_EQ(chunk->positionPercent(), 0.306);
+    EXPECT_DOUBLE_EQ(chunk->positionPercent(), 0.326);
     ASSERT_FALSE(player->percentSeeks.isEmpty());
-    EXPECT_NEAR(player->percentSeeks.last(), 30.6, 1e-9);
-    QTest::mouseRelease(flag, Qt::LeftButton, {}, QPoint(300 - flag->x(), 5));
-    EXPECT_TRUE(waitUntil([&] { return model->cutPoints()[0]->cutOnSecond == 30.6; }, std::chrono::seconds(2)));
+    EXPECT_NEAR(player->percentSeeks.last(), 32.6, 1e-9);
+    QTest::mouseRelease(flag, Qt::LeftButton, {}, to.toPoint());
+    EXPECT_TRUE(waitUntil([&] { return model->cutPoints()[0]->cutOnSecond == 32.6; }, std::chrono::seconds(2)));
 }
 
 TEST_F(TimelineTest, FlagDragFarLeftOfTheContentIsIgnored) {
@@ -115,7 +116,10 @@ TEST(ClickGestureTest, CountsOnlyPressesThatStayWithinOnePoint) {
     qc::onClickAtLocation(&view, [&](QPoint) { ++doubles; }, 2);
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(doubles, 0);
-    QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(5, 5));
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), view.mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                    Qt::LeftButton, {});
+    QApplication::sendEvent(&view, &dbl);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(doubles, 1);
 }
 
@@ -125,7 +129,7 @@ TEST_F(TimelineTest, StripWidensWithZoomAndTilesChipsUnderTheFlags) {
     strip.resize(800, 146);
     strip.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
-    const int visible = strip.scroller()->viewport()->width();
+    const int visible = strip.width();
     for (double zoom : {1.0, 4.0, 8.0}) {
         model->setWaveformZoomLevel(zoom);
         const int w = strip.content()->width();
@@ -245,7 +249,7 @@ TEST_F(TimelineTest, BatchButtonsShowTheRunningJobAndDisableAll) {
     EXPECT_TRUE(actions.mergeButton()->showsProgress());
     EXPECT_FALSE(actions.outChunksButton()->showsProgress());
     EXPECT_EQ(actions.outChunksButton()->shownText(), AppText::textOutputChunks());
-    EXPECT_TRUE(actions.mergeButton()->shownText().startsWith(QStringLiteral("1 ") + AppText::textChunks()));
+    EXPECT_EQ(actions.mergeButton()->shownText(), model->actionStateDesc() + QLatin1Char(' '));
     for (BatchActionButton* b : {actions.outChunksButton(), actions.mergeButton(), actions.sendButton()})
         EXPECT_FALSE(b->isEnabled());
     model->setActionStateDescCurrentPercent(QStringLiteral("42%"));

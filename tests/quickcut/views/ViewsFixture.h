@@ -8,6 +8,7 @@
 
 #include "TesselKit/services/KitKeys.h"
 #include "player/MPlayerViewModel.h"
+#include "player/PlayerTestSupport.h"
 #include "quickcut/QuickCutTestSupport.h"
 
 namespace corvane::test {
@@ -31,6 +32,7 @@ protected:
         model->addCutPoint(60);
         ASSERT_EQ(model->chunks().size(), 3);
     }
+    PlayerEnvironment playerEnv{true};
     std::unique_ptr<MPlayerViewModel> playerModel;
 };
 
