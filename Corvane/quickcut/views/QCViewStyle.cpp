@@ -35,14 +35,14 @@ QString timeText(double seconds) {
 
 QFont monoFont(double size) {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPointSizeF(size);
+    f.setPixelSize(int(size));
     f.setWeight(QFont::Normal);
     return f;
 }
 
 QFont systemFont(double size) {
     QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    f.setPointSizeF(size);
+    f.setPixelSize(int(size));
     f.setWeight(QFont::Normal);
     return f;
 }

@@ -268,6 +268,7 @@ TEST_F(ShellTest, ScreenshotsOfTheIntroAndEditorPages) {
     ASSERT_TRUE(waitUntil([&] { return model->wavState() == CutMediaWavState::wavDone &&
                                        playerModel->initState() == MPlayerInitState::inited; }));
     ASSERT_TRUE(waitUntil([&] { return model->mediaDuration() > 0; }));
+    QTest::qWait(1500);  // the opening restores its chunk file meanwhile
     model->addCutPoint(2.0);
     model->addCutPoint(4.0);
     ASSERT_EQ(model->chunks().size(), 3);
