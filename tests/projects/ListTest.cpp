@@ -98,6 +98,8 @@ struct StatusCase {
     QString estimate;
     std::vector<Seg> expected;
 };
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
 
 class StatusLineTest : public ProjectsTest, public ::testing::WithParamInterface<StatusCase> {};
 

@@ -22,6 +22,8 @@ struct MenuCase {
     qint64 finishFrames;
     std::vector<I> expected;
 };
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
+
 
 class SingleMenuTest : public ProjectsTest, public ::testing::WithParamInterface<MenuCase> {};
 

@@ -97,6 +97,8 @@ struct RowsCase {
     const char* model;
     QStringList middle;  // rows between the model row and the quality row
 };
+void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.model; }
+
 
 class ModelRowsTest : public ProjectsTest, public ::testing::WithParamInterface<RowsCase> {};
 
