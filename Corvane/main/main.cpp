@@ -10,6 +10,7 @@
 #include "store/LogMan.h"
 #include "store/StoreServices.h"
 #include "app/MTrack.h"
+#include "projects/GlobalProjectViewsModel.h"
 #include "texts/AppText.h"
 
 namespace {
@@ -18,6 +19,7 @@ void wireServices() {
     corvane::installRunnerServices();
     corvane::RunnerTexts::setTextLookup([](const QString& key) { return corvane::AppText::get(key); });
     corvane::StoreServices::shared().reportError = [](const QString& description) { corvane::MErr::report(description); };
+    corvane::installProjectViews();
 }
 
 }  // namespace

@@ -57,19 +57,19 @@ void GlobalProjectViewsModel::openTaskFolder(const VProject& p) { ProjectKit::op
 void GlobalProjectViewsModel::openProjectLog(const VProject& p) { ProjectKit::openProjectLog(p); }
 
 void installProjectViews() {
-    auto& vm = GlobalProjectViewsModel::shared();
-    Database& db = MDBHelper::shared().database();
-    ContentView::setListFactory([&vm, &db](GlobalViewModel*, QWidget* parent) -> QWidget* {
-        return new ProjectListView(&vm, db, parent);
+    // The models are reached when a view is first built, after the database
+    // warm-up has made GlobalViewModel.
+    ContentView::setListFactory([](GlobalViewModel*, QWidget* parent) -> QWidget* {
+        return new ProjectListView(&GlobalProjectViewsModel::shared(), MDBHelper::shared().database(), parent);
     });
-    ContentView::setDetailFactory([&vm](const VProject& project, QWidget* parent) -> QWidget* {
-        return new ProjectDetailView(project, &vm, parent);
+    ContentView::setDetailFactory([](const VProject& project, QWidget* parent) -> QWidget* {
+        return new ProjectDetailView(project, &GlobalProjectViewsModel::shared(), parent);
     });
-    ContentView::setBatchFactory([&vm](GlobalViewModel*, QWidget* parent) -> QWidget* {
-        return new BatchActionsView(&vm, parent);
+    ContentView::setBatchFactory([](GlobalViewModel*, QWidget* parent) -> QWidget* {
+        return new BatchActionsView(&GlobalProjectViewsModel::shared(), parent);
     });
-    ContentView::setBottomBarFactory([&vm](GlobalViewModel*, QWidget* parent) -> QWidget* {
-        return new BottomStatusBar(&vm, parent);
+    ContentView::setBottomBarFactory([](GlobalViewModel*, QWidget* parent) -> QWidget* {
+        return new BottomStatusBar(&GlobalProjectViewsModel::shared(), parent);
     });
     MWinKit::setFrameResultWinFactory(
         [](const VProject& project) -> QWidget* {
