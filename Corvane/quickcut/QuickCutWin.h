@@ -1,8 +1,9 @@
 #pragma once
 // The window of one quick-cut editor: it owns the editor model it is given and
-// the player view model it makes, shows the player above the waveform with the
-// inspector beside them, closes when the model asks (winCloseMark), writes the
-// chunk file when it closes, and maps key presses to editor operations.
+// the player view model it makes, shows the editor page (top bar, player,
+// control bar, waveform strip and the inspector) under its toolbar, closes when
+// the model asks (winCloseMark), writes the chunk file when it closes, and maps
+// key presses to editor operations.
 //
 // The shell starts an editor with QuickCutWin::startEditor() (wired in
 // Corvane/main as MainWin's quick-cut opener); the application's key-down
@@ -13,16 +14,12 @@
 
 #include "app/KeyDownMonitor.h"
 
-class QScrollArea;
-class QStackedWidget;
-
 namespace corvane {
 
-class MPlayerView;
 class MPlayerViewModel;
 class QuickCutInspectorView;
+class QuickCutPage;
 class QuickCutViewModel;
-class WaveformView;
 
 class QuickCutWin : public QMainWindow, public KeyDownHandler {
     Q_OBJECT
@@ -37,33 +34,21 @@ public:
 
     QuickCutViewModel* quickCutViewModel() const { return model_; }
     MPlayerViewModel* playerViewModel() const { return playerViewModel_; }
-    QuickCutInspectorView* inspector() const { return inspector_; }
-    WaveformView* waveformView() const { return waveform_; }
+    QuickCutPage* page() const { return page_; }
+    QuickCutInspectorView* inspector() const;
 
     // True when the key was one of the editor's.
     bool handleKeyDown(const QKeyEvent& event) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void buildToolbar();
-    QWidget* buildEditorPage();
-    void mediaChanged();
-    void wavChanged();
-    void layoutWaveform();
     QString frameKey() const;
 
     QuickCutViewModel* model_;
     MPlayerViewModel* playerViewModel_;
-    QStackedWidget* pages_ = nullptr;
-    QWidget* playerBox_ = nullptr;
-    QPointer<MPlayerView> playerView_;
-    QScrollArea* waveformArea_ = nullptr;
-    WaveformView* waveform_ = nullptr;
-    QuickCutInspectorView* inspector_ = nullptr;
+    QuickCutPage* page_ = nullptr;
 };
 
 }  // namespace corvane

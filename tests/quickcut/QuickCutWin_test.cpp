@@ -6,7 +6,7 @@
 #include "QuickCutTestSupport.h"
 #include "player/MPVController.h"
 #include "player/MPreference.h"
-#include "quickcut/QuickCutInspectorView.h"
+#include "quickcut/views/QuickCutPage.h"
 #include "quickcut/QuickCutWin.h"
 
 namespace corvane::test {
@@ -94,11 +94,11 @@ TEST_F(QuickCutWindow, escapeClosesTheHelpFirst) {
 }
 
 TEST_F(QuickCutWindow, inspectorFollowsTheChunks) {
-    EXPECT_FALSE(win->inspector()->showsChunkList());
+    EXPECT_FALSE(win->inspector()->showsChunks());
     m->addCutPoint(10);
-    EXPECT_TRUE(win->inspector()->showsChunkList());
+    EXPECT_TRUE(win->inspector()->showsChunks());
     m->clearCutPoints();
-    EXPECT_FALSE(win->inspector()->showsChunkList());
+    EXPECT_FALSE(win->inspector()->showsChunks());
 }
 
 TEST_F(QuickCutWindow, theCloseMarkClosesAndSavesTheChunkFile) {

@@ -18,7 +18,7 @@ namespace corvane {
 
 // --- inspector -------------------------------------------------------------------
 
-QuickCutInspectorColumn::QuickCutInspectorColumn(QuickCutViewModel* model, QWidget* parent)
+QuickCutInspectorView::QuickCutInspectorView(QuickCutViewModel* model, QWidget* parent)
     : QWidget(parent), model_(model) {
     setMaximumWidth(300);
     auto* row = new QHBoxLayout(this);
@@ -49,13 +49,13 @@ QuickCutInspectorColumn::QuickCutInspectorColumn(QuickCutViewModel* model, QWidg
     stack_->addWidget(probe_);
     stack_->addWidget(chunksPane_);
     row->addWidget(stack_);
-    connect(model_, &QuickCutViewModel::chunksChanged, this, &QuickCutInspectorColumn::refresh);
+    connect(model_, &QuickCutViewModel::chunksChanged, this, &QuickCutInspectorView::refresh);
     refresh();
 }
 
-bool QuickCutInspectorColumn::showsChunks() const { return stack_->currentWidget() == chunksPane_; }
+bool QuickCutInspectorView::showsChunks() const { return stack_->currentWidget() == chunksPane_; }
 
-void QuickCutInspectorColumn::refresh() {
+void QuickCutInspectorView::refresh() {
     stack_->setCurrentWidget(model_->chunks().isEmpty() ? static_cast<QWidget*>(probe_) : chunksPane_);
 }
 
@@ -93,7 +93,7 @@ QuickCutPage::QuickCutPage(QuickCutViewModel* model, MPlayerViewModel* player, Q
     body->addWidget(bottom_);
     editorColumn_->addWidget(editorIntro_);
     editorColumn_->addWidget(editorBody_);
-    inspector_ = new QuickCutInspectorColumn(model_, editor_);
+    inspector_ = new QuickCutInspectorView(model_, editor_);
     editorRow->addWidget(editorColumn_, 1);
     editorRow->addWidget(inspector_);
 

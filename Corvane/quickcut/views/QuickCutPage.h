@@ -23,10 +23,10 @@ class QuickCutViewModel;
 
 // The right-hand column: the media information while there are no chunks,
 // else the chunk list above the batch actions.
-class QuickCutInspectorColumn : public QWidget {
+class QuickCutInspectorView : public QWidget {
     Q_OBJECT
 public:
-    explicit QuickCutInspectorColumn(QuickCutViewModel* model, QWidget* parent = nullptr);
+    explicit QuickCutInspectorView(QuickCutViewModel* model, QWidget* parent = nullptr);
     MediaProbeInfoView* probePanel() const { return probe_; }
     MediaChunksListView* chunkList() const { return list_; }
     QuickCutBatchActions* batchActions() const { return actions_; }
@@ -52,7 +52,7 @@ public:
     QuickCutTopBarView* topBar() const { return topBar_; }
     QuickCutPreviewView* preview() const { return preview_; }
     QuickCutBottomView* bottomArea() const { return bottom_; }
-    QuickCutInspectorColumn* inspector() const { return inspector_; }
+    QuickCutInspectorView* inspector() const { return inspector_; }
     tessel::KeyView* keyView() const { return keyView_; }
 
 private:
@@ -69,7 +69,7 @@ private:
     QuickCutTopBarView* topBar_;
     QuickCutPreviewView* preview_;
     QuickCutBottomView* bottom_;
-    QuickCutInspectorColumn* inspector_;
+    QuickCutInspectorView* inspector_;
     tessel::KeyView* keyView_;
 };
 

@@ -67,7 +67,7 @@ TEST_F(ShellTest, EveryChangeOfTheNoBeepMarkGivesTheKeyViewTheFocus) {
 }
 
 TEST_F(ShellTest, InspectorSwapsProbePanelForChunksAndActions) {
-    QuickCutInspectorColumn inspector(model.get());
+    QuickCutInspectorView inspector(model.get());
     EXPECT_FALSE(inspector.showsChunks());
     EXPECT_EQ(inspector.probePanel()->rowCount(), 0);
     cutThreeChunks();
