@@ -171,6 +171,7 @@ TEST_F(ProjectActions, SelectAllTwiceLeavesTheTopProjectAndMoveToTopKeepsOrder) 
 }
 
 TEST_F(ProjectActions, AddMediaMakesASelectedProjectWithItsCover) {
+    QDir().mkpath(testHome() + QStringLiteral("/media"));
     const QString video = testHome() + QStringLiteral("/media/added.mp4");
     VideoSpec spec;
     spec.seconds = 2;
