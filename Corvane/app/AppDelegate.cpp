@@ -100,6 +100,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::applicationWillTerminate() {
     LogMan::shared().info(QStringLiteral("applicationWillTerminate"));
+    if (window_)
+        window_->saveFrame();
     const int ended = endChildProcesses();
     if (ended > 0)
         LogMan::shared().info(QStringLiteral("Ended %1 child processes").arg(ended));

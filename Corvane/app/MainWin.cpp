@@ -119,6 +119,8 @@ QAction* MainWin::toolbarAction(const QString& identifier) const {
     return toolbar_->findChild<QAction*>(identifier);
 }
 
+void MainWin::saveFrame() { tessel::Defaults::shared().setValue(frameKey, saveGeometry()); }
+
 bool MainWin::holdsActivity() const { return activity_->isHeld(); }
 
 void MainWin::applyFloating(bool floating) {
@@ -173,7 +175,7 @@ bool MainWin::handleKeyDown(const QKeyEvent& event) {
 void MainWin::closeEvent(QCloseEvent* event) {
     model_->setActiveFrameResultViewer(false);
     MWinKit::closeFrameResultWin();
-    tessel::Defaults::shared().setValue(frameKey, saveGeometry());
+    saveFrame();
     event->accept();
     // The application ends with its main window.
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);

@@ -35,6 +35,8 @@ public:
     QAction* toolbarAction(const QString& identifier) const;
     ContentView* contentView() const { return content_; }
     bool holdsActivity() const;
+    // Stores the frame under the window's autosave name (also on quit).
+    void saveFrame();
 
 public slots:
     void startOrStop();

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
 #include <QSystemTrayIcon>
@@ -11,6 +13,7 @@
 
 #include "AppTestSupport.h"
 #include "TesselKit/services/KitKeys.h"
+#include "TesselKit/services/MText.h"
 #include "app/AppDelegate.h"
 #include "app/ContentView.h"
 #include "app/GlobalViewModel.h"
@@ -190,4 +193,32 @@ TEST(Quit, ChildProcessesEndWithTheApplication) {
     EXPECT_GE(endChildProcesses(), 1);
     EXPECT_TRUE(job.waitForFinished(10000));
     EXPECT_EQ(job.exitStatus(), QProcess::CrashExit);
+}
+
+TEST(MainMenu, HasTheFourMenusWithTheirKeysAndTheThemeSwitchToggles) {
+    ensureLaunched();
+    QMenuBar* bar = launchedDelegate()->mainMenu();
+    ASSERT_NE(bar, nullptr);
+    const QList<QAction*> menus = bar->actions();
+    ASSERT_EQ(menus.size(), 4);
+    EXPECT_EQ(menus[1]->text(), AppText::textView());
+    struct Key { int menu; QString item; QKeySequence key; };
+    const std::vector<Key> keys{
+        {0, AppText::textQuit(), QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {1, AppText::textEnterFullScreen(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F)},
+        {2, tessel::MText::sysSelectAll(), QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {2, tessel::MText::sysRedo(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        {3, tessel::MText::sysClose(), QKeySequence(Qt::CTRL | Qt::Key_W)},
+    };
+    for (const Key& k : keys) {
+        const auto items = menus[k.menu]->menu()->actions();
+        auto it = std::find_if(items.begin(), items.end(), [&](QAction* a) { return a->text() == k.item; });
+        ASSERT_NE(it, items.end()) << k.item.toStdString();
+        EXPECT_EQ((*it)->shortcut(), k.key) << k.item.toStdString();
+    }
+    const bool before = tessel::KitKeys::colorSchemeLight().get();
+    launchedDelegate()->menuLightTheme();
+    EXPECT_NE(tessel::KitKeys::colorSchemeLight().get(), before);
+    launchedDelegate()->menuLightTheme();
+    EXPECT_EQ(tessel::KitKeys::colorSchemeLight().get(), before);
 }
