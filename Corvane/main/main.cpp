@@ -10,7 +10,11 @@
 #include "store/LogMan.h"
 #include "store/StoreServices.h"
 #include "app/MTrack.h"
+#include "TesselKit/services/MacOSKit.h"
+#include "app/MainWin.h"
+#include "prefs/PrefsWiring.h"
 #include "projects/GlobalProjectViewsModel.h"
+#include "quickcut/QuickCutWin.h"
 #include "texts/AppText.h"
 
 namespace {
@@ -20,6 +24,10 @@ void wireServices() {
     corvane::RunnerTexts::setTextLookup([](const QString& key) { return corvane::AppText::get(key); });
     corvane::StoreServices::shared().reportError = [](const QString& description) { corvane::MErr::report(description); };
     corvane::installProjectViews();
+    corvane::installPrefs();
+    corvane::MainWin::setQuickCutOpener([] { corvane::QuickCutWin::startEditor(); });
+    // A relaunch writes the log out before the new process starts.
+    tessel::MacOSKit::addFlushBeforeExit([] { corvane::LogMan::shared().flush(); });
 }
 
 }  // namespace
