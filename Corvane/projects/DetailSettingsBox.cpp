@@ -92,6 +92,14 @@ QWidget* hstack(QWidget* parent, std::initializer_list<QWidget*> items, bool tra
     return w;
 }
 
+// As wide as its longest model name when there is room, narrower (names
+// elided) in a narrow side panel.
+class ShrinkingComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    QSize minimumSizeHint() const override { return QSize(90, QComboBox::minimumSizeHint().height()); }
+};
+
 void addRow(tessel::ControlAlignedColumn* form, const QString& label, QWidget* control) {
     auto* l = new QLabel(label, form);
     l->setObjectName(QStringLiteral("rowLabel"));
@@ -201,8 +209,9 @@ QStringList DetailSettingsBox::rowLabels() const {
 void DetailSettingsBox::addModelRow() {
     QWidget* control;
     if (isEditable()) {
-        auto* c = picker(QStringLiteral("modelPicker"), false);
-        c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        auto* c = new ShrinkingComboBox(this);
+        c->setObjectName(QStringLiteral("modelPicker"));
+        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         int current = -1;
         for (const RModel& m : viewModel_->aiModels()) {
             c->addItem(AppText::get(QStringLiteral("textMNamePicker_") + m.modelKey), m.key);

@@ -5,6 +5,7 @@
 #include "ProjectsFixture.h"
 #include "TesselKit/services/MText.h"
 #include "projects/DetailInfoBox.h"
+#include "projects/DetailSettingsBox.h"
 #include "projects/FrameResultWin.h"
 #include "projects/ProjectDetailView.h"
 #include "projects/SmallControls.h"
@@ -45,6 +46,14 @@ TEST_F(ProjectsTest, QueueButtonsFollowTheState) {
         b->click();
     // Without an output file only the source opens.
     EXPECT_EQ(vm.calls, (QStringList{"queue:" + p.pid, "openSource:" + p.pid}));
+}
+
+TEST_F(ProjectsTest, PanelFitsTheSidePane) {
+    RecordingViewModel vm;
+    ProjectDetailView panel(addProject(QStringLiteral("a rather long source file name for the header"), ProjectState::created),
+                            &vm);
+    // The main window's side pane is 260 wide; a wider panel would scroll sideways.
+    EXPECT_LE(panel.minimumSizeHint().width(), 260);
 }
 
 TEST_F(ProjectsTest, MediaFactsGrowWithTheRun) {
