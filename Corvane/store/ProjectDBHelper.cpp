@@ -117,6 +117,11 @@ std::optional<VProject> ProjectDBHelper::nextRunnableProject() {
 
 std::optional<VProject> ProjectDBHelper::takeFirstRunnable() {
     auto list = runnableProjects();
+    // A built-in model is usable only once its installation at start-up has
+    // compiled it; until then its projects wait.
+    std::erase_if(list, [](const VProject& p) {
+        return p.aiModel && p.aiModel->state == ModelState::embed && !MDBHelper::isCompiled(p.aiModel->modelKey);
+    });
     if (list.empty())
         return std::nullopt;
     VProject first = list.front();

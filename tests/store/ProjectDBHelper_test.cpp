@@ -48,6 +48,17 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         ModelDBHelper::initAIModels();
+        // Resr and ResrNDN installed; ResrAni's installation still running.
+        for (const char* key : {"Resr", "ResrNDN"})
+            markCompiled(QString::fromLatin1(key));
+    }
+    static void markCompiled(const QString& key) {
+        const QString folder = modelsFolder() + QLatin1Char('/') + key + QStringLiteral(".onnxc");
+        QDir().mkpath(folder);
+        for (const char* name : {"model.onnx", "meta.json"}) {
+            QFile f(folder + QLatin1Char('/') + QLatin1String(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
     }
 };
 
@@ -70,8 +81,11 @@ TEST_F(ProjectHelperTest, QueueOrderFromAnotherThread) {
          {{"new", ProjectState::created, 0, 10, "Resr", {}}, {"moved", ProjectState::extract, 2, 30, "Resr", {}}},
          "moved"},
         {"usable model wins over a newer unusable one",
-         {{"ok", ProjectState::combine, 0, 30, "ResrAni", {}}, {"nomodel", ProjectState::created, 5, 1, "pen1", {}}},
+         {{"ok", ProjectState::combine, 0, 30, "ResrNDN", {}}, {"nomodel", ProjectState::created, 5, 1, "pen1", {}}},
          "ok"},
+        {"built-in model not compiled yet waits",
+         {{"installing", ProjectState::created, 9, 1, "ResrAni", {}}, {"ready", ProjectState::created, 0, 50, "Resr", {}}},
+         "ready"},
         {"stored group sorts by raw value",
          {{"runnable", ProjectState::created, 9, 1, "Resr", {}},
           {"unknow", ProjectState::pause, 0, 50, "Resr", OrderGroup::unknow}},
