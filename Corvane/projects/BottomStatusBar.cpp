@@ -33,7 +33,7 @@ BottomStatusBar::BottomStatusBar(ProjectViewsModel* vm, QWidget* parent) : QWidg
         l->setTextFormat(Qt::RichText);
         return l;
     };
-    commandA_ = label(QStringLiteral("\u2318+A %1").arg(tessel::MText::sysSelectAll()).toHtmlEscaped());
+    commandA_ = label(QStringLiteral("Ctrl+A %1").arg(tessel::MText::sysSelectAll()).toHtmlEscaped());
     queue_ = label(QString());
     contextMenu_ = label(QStringLiteral("\u2630 %1").arg(AppText::textTryUseContextMenu()).toHtmlEscaped());
     commandA_->setCursor(Qt::PointingHandCursor);
@@ -67,7 +67,7 @@ void BottomStatusBar::refresh() {
     auto colored = [&](const QString& text) {
         return QStringLiteral("<span style=\"color:%1\">%2</span>").arg(color, text.toHtmlEscaped());
     };
-    commandA_->setText(colored(QStringLiteral("\u2318+A %1").arg(tessel::MText::sysSelectAll())));
+    commandA_->setText(colored(QStringLiteral("Ctrl+A %1").arg(tessel::MText::sysSelectAll())));
     contextMenu_->setText(colored(QStringLiteral("\u2630 %1").arg(AppText::textTryUseContextMenu())));
     queue_->setText(colored(queueText()));
     commandA_->setVisible(AppSettings::tipsCommandA().get());
