@@ -3,10 +3,12 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -101,11 +103,13 @@ FrameResultView::FrameResultView(const VProject& project, QWidget* parent) : QWi
 }
 
 void FrameResultView::rebuild() {
-    while (QLayoutItem* item = stack_->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
+    // The widgets of nested rows belong to the view, not to their layouts:
+    // each goes with its layout item, or every finished frame would leave two
+    // decoded frames and their labels behind on the view.
+    while (QLayoutItem* item = stack_->takeAt(0))
         delete item;
-    }
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        delete child;
     cleaned_ = project_.state == ProjectState::finish;
     prompt_ = false;
     counters_ = sourceCaption_ = resultCaption_ = QString();
@@ -176,8 +180,10 @@ FrameResultWin::FrameResultWin(QWidget* rootView, CloseHandler onClose, QWidget*
     setAutoFillBackground(true);
     resize(1200, 500);
     const QByteArray geometry = QSettings().value(QStringLiteral("FrameAutosave/") + autosaveName()).toByteArray();
-    if (!geometry.isEmpty())
-        restoreGeometry(geometry);
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
     setRootView(rootView);
 }
 

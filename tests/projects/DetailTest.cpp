@@ -112,6 +112,17 @@ TEST_F(FrameResultTest, ShowsTheFrameOfTheProgressBesideItsConvertedTwin) {
     EXPECT_EQ(view.resultCaption(), AppText::textResult() + " 128 x 72 @2X");
     EXPECT_FALSE(view.showsStartPrompt());
 
+    // Each finished frame rebuilds the view; the previous frames go with it.
+    const auto widgetsBefore = view.findChildren<QWidget*>().size();
+    for (int frame : {43, 44, 45}) {
+        WriteTransaction txn;
+        VProject live = stored(p);
+        live.finish_frames = frame;
+        txn.update(live);
+    }
+    EXPECT_EQ(view.countersText(), QStringLiteral("45/1500"));
+    EXPECT_EQ(view.findChildren<QWidget*>().size(), widgetsBefore);
+
     setState(p, ProjectState::finish);
     EXPECT_TRUE(view.showsCleanedNotice());
 }
