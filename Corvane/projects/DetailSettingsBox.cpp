@@ -75,6 +75,19 @@ bool styleHasSize(AnimeStyleModel s) {
     return s == AnimeStyleModel::a || s == AnimeStyleModel::ochre || s == AnimeStyleModel::azure;
 }
 
+void applyBlur(QLabel* preview, double radius) {
+    if (radius <= 0) {
+        preview->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* blur = qobject_cast<QGraphicsBlurEffect*>(preview->graphicsEffect());
+    if (!blur) {
+        blur = new QGraphicsBlurEffect(preview);
+        preview->setGraphicsEffect(blur);
+    }
+    blur->setBlurRadius(radius);
+}
+
 QLabel* valueText(const QString& text, const QString& name, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
@@ -140,7 +153,7 @@ QString DetailSettingsBox::structureKey(const VProject& p) const {
                        QString::number(p.ui_scale), QString::number(rawValue(p.ui_sketch)),
                        QString::number(rawValue(p.ui_cartoonStyle)), QString::number(rawValue(p.ui_cartoonSize)),
                        QString::number(rawValue(p.ui_quality)), QString::number(rawValue(p.output_filetype)),
-                       p.bg_replace.value_or(QStringLiteral("\u0001")), QString::number(p.bg_blur_radius)}
+                       p.bg_replace.value_or(QStringLiteral("\u0001"))}
         .join(QLatin1Char('|'));
 }
 
@@ -150,6 +163,20 @@ void DetailSettingsBox::setProject(const VProject& project) {
     followDefaults(before, project_);
     if (structureKey(project_) != shownKey_)
         rebuild();
+    else if (before.bg_blur_radius != project_.bg_blur_radius)
+        showBlurRadius();
+}
+
+void DetailSettingsBox::showBlurRadius() {
+    // In place: the slider being dragged must stay under the pointer.
+    if (auto* s = form_->findChild<QSlider*>(QStringLiteral("blurSlider"))) {
+        const QSignalBlocker quiet(s);
+        s->setValue(qRound(project_.bg_blur_radius * 10));
+    }
+    if (auto* text = form_->findChild<QLabel*>(QStringLiteral("blurText")))
+        text->setText(tessel::floatFixed1Text(project_.bg_blur_radius));
+    if (auto* preview = form_->findChild<QLabel*>(QStringLiteral("bgPreview")))
+        applyBlur(preview, project_.bg_blur_radius);
 }
 
 void DetailSettingsBox::followDefaults(const VProject& before, const VProject& after) {
@@ -180,7 +207,13 @@ QComboBox* DetailSettingsBox::picker(const QString& name, bool menuStyle) {
 }
 
 void DetailSettingsBox::rebuild() {
-    delete form_;
+    // A picker's own signal can lead here: its form goes once that has returned.
+    if (form_) {
+        layout()->removeWidget(form_);
+        form_->hide();
+        form_->setParent(nullptr);
+        form_->deleteLater();
+    }
     form_ = new tessel::ControlAlignedColumn(this);
     layout()->addWidget(form_);
     modelPickerShown_ = scalePickerShown_ = qualityPickerShown_ = false;
@@ -335,11 +368,7 @@ void DetailSettingsBox::addBackgroundRows() {
             if (!img.isNull())
                 preview->setPixmap(QPixmap::fromImage(img.scaled(220, 140, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         }
-        if (project_.bg_blur_radius > 0) {
-            auto* blur = new QGraphicsBlurEffect(preview);
-            blur->setBlurRadius(project_.bg_blur_radius);
-            preview->setGraphicsEffect(blur);
-        }
+        applyBlur(preview, project_.bg_blur_radius);
         QWidget* line = preview;
         if (editable) {
             auto* remove = new QPushButton(AppText::textRemove(), this);

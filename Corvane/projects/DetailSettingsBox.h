@@ -56,6 +56,7 @@ protected:
 private:
     QString structureKey(const VProject& p) const;
     void rebuild();
+    void showBlurRadius();
     void write(const std::function<void(VProject&)>& change);
     void followDefaults(const VProject& before, const VProject& after);
     QComboBox* picker(const QString& name, bool menuStyle);

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QPointer>
 #include <QSlider>
 
 #include "ProjectsFixture.h"
@@ -159,9 +160,12 @@ TEST_F(ProjectsTest, BackgroundImageIsChosenBlurredAndRemoved) {
     ASSERT_TRUE(b.find<QLabel>("bgPreview"));
     EXPECT_FALSE(b.find<QLabel>("bgPreview")->pixmap().isNull());
 
-    b.find<QSlider>("blurSlider")->setValue(125);
+    const QPointer<QSlider> slider = b.find<QSlider>("blurSlider");
+    slider->setValue(125);
     EXPECT_FLOAT_EQ(stored(p).bg_blur_radius, 12.5f);
     EXPECT_EQ(b.find<QLabel>("blurText")->text(), QStringLiteral("12.5"));
+    EXPECT_TRUE(slider);  // still the one being dragged
+    EXPECT_EQ(b.find<QSlider>("blurSlider"), slider.data());
 
     b.find<QPushButton>("bgRemoveButton")->click();
     EXPECT_FALSE(stored(p).bg_replace);
