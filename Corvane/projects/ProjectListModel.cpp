@@ -10,6 +10,7 @@ ProjectListModel::ProjectListModel(ProjectViewsModel* viewModel, Database& db, Q
     connect(viewModel_, &ProjectViewsModel::tableReloaded, this, &ProjectListModel::reload);
     connect(&db_, &Database::projectChanged, this, &ProjectListModel::projectChanged);
     connect(&db_, &Database::projectRemoved, this, &ProjectListModel::projectRemoved);
+    connect(&db_, &Database::modelChanged, this, &ProjectListModel::modelChanged);
     reload();
 }
 
@@ -64,6 +65,25 @@ void ProjectListModel::projectChanged(qint64 key) {
     rows_[size_t(row)] = std::move(*fresh);
     const QModelIndex i = index(row);
     emit dataChanged(i, i);
+}
+
+void ProjectListModel::modelChanged(qint64 key) {
+    const auto model = db_.model(key);
+    if (!model)
+        return;
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        VProject& p = rows_[row];
+        if (!p.aiModel || p.aiModel->key != key)
+            continue;
+        // A download writes its progress many times a second; the row shows
+        // only whether the model can be used.
+        const bool redraw = p.aiModel->isAvailable() != model->isAvailable();
+        p.aiModel = model;
+        if (redraw) {
+            const QModelIndex i = index(int(row));
+            emit dataChanged(i, i);
+        }
+    }
 }
 
 void ProjectListModel::projectRemoved(qint64 key) {

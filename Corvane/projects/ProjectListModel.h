@@ -2,7 +2,8 @@
 // The rows of the project list: the model's tableData, one row per project,
 // identified by the project's object key. A write to one project (the runner
 // writes progress many times a second) re-reads that record alone and redraws
-// its row; only a reload of the model rebuilds the list.
+// its row; only a reload of the model rebuilds the list. A write to a model
+// record (a download ends) redraws the rows of the projects that use it.
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -36,6 +37,7 @@ public:
 private:
     void projectChanged(qint64 key);
     void projectRemoved(qint64 key);
+    void modelChanged(qint64 key);
     void reindex();
 
     ProjectViewsModel* viewModel_;

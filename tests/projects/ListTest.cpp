@@ -44,6 +44,28 @@ TEST_F(ProjectsTest, AProgressWriteRedrawsItsRowOnly) {
     EXPECT_EQ(model.rowCount(), 3);
 }
 
+TEST_F(ProjectsTest, TheDownloadHintLeavesTheRowOnceTheModelIsUsable) {
+    RecordingViewModel vm;
+    const VProject p = addProject(QStringLiteral("a"), ProjectState::created,
+                                  [](VProject& v) { v.aiModel = modelFor(QStringLiteral("u2net"), ModelState::downloading); });
+    vm.reload();
+    ProjectListModel model(&vm, db());
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    RModel u2net = *db().modelByKey(QStringLiteral("u2net"));
+    auto write = [&](ModelState state, float progress) {
+        WriteTransaction txn;
+        u2net.state = state;
+        u2net.progress = progress;
+        txn.update(u2net);
+    };
+    write(ModelState::downloading, 0.5f);  // progress alone: the row looks the same
+    EXPECT_EQ(changes.count(), 0);
+    write(ModelState::downloaded, 1.0f);
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_TRUE(model.projectAt(model.rowOfKey(p.key)).aiModel->isAvailable());
+    modelFor(QStringLiteral("u2net"));
+}
+
 TEST_F(ProjectsTest, NewProjectsWaitForTheReloadAndRemovedOnesLeave) {
     RecordingViewModel vm;
     const VProject a = addProject(QStringLiteral("a"), ProjectState::created);
