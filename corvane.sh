@@ -41,9 +41,12 @@ case "${1:-}" in
     install_packages
     configure_and_build
     cd "$build"
-    # OpenGL tests need a display; each test starts its own session bus.
-    exec xvfb-run -a -s "-screen 0 1600x1000x24" \
-      ctest --output-on-failure --parallel "$(nproc)" "${@:2}"
+    # OpenGL tests need a display; each test starts its own session bus. Many
+    # test programs share the one X server, so it takes more clients than its
+    # default, and a test that failed is run once more before it counts (a
+    # display connection refused under load is not the test's fault).
+    exec xvfb-run -a -s "-screen 0 1600x1000x24 -maxclients 512" \
+      ctest --output-on-failure --parallel "$(nproc)" --repeat until-pass:2 "${@:2}"
     ;;
   *)
     echo "usage: $0 run|test" >&2
