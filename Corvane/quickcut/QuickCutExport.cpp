@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
@@ -31,6 +33,8 @@ struct CutRun {
     QString mediaPath;
     QUrl media;
     QString folder;
+    // Sources of the projects: a segment never replaces a file a project works on.
+    QSet<QString> projectSources;
     int next = 0;
     QStringList files;
     std::function<void(QStringList)> done;
@@ -58,6 +62,41 @@ bool writeAtomically(const QString& path, const QString& text, QString& error) {
         error = file.errorString() + QStringLiteral(": ") + path;
         return false;
     }
+    return true;
+}
+
+QSet<QString> projectSources() {
+    QSet<QString> paths;
+    for (const VProject& p : ProjectDBHelper::allProjects()) {
+        const QUrl url(p.video_url);
+        if (url.isLocalFile())
+            paths.insert(QFileInfo(url.toLocalFile()).absoluteFilePath());
+    }
+    return paths;
+}
+
+// The segment's path, or, when a project uses that file, the first free
+// numbered form of it ("…-seg2-2.mp4"), so the project's source stays as it is.
+QString segmentPath(const CutRun& run, const QCChunk& chunk) {
+    const QDir dir(run.folder);
+    const QString path = QFileInfo(dir.filePath(QuickCutViewModel::segmentFileName(run.media, chunk))).absoluteFilePath();
+    if (!run.projectSources.contains(path))
+        return path;
+    const QString stem = chunkStem(run.media, chunk), ext = QLatin1Char('.') + outputExtension(run.media);
+    for (int n = 2;; ++n) {
+        const QString other = QFileInfo(dir.filePath(stem + QLatin1Char('-') + QString::number(n) + ext)).absoluteFilePath();
+        if (!run.projectSources.contains(other) && !QFileInfo::exists(other))
+            return other;
+    }
+}
+
+// Tells the user how many of the chunks could not be cut; false when none failed.
+bool reportFailedCuts(qsizetype made, qsizetype total) {
+    if (made >= total)
+        return false;
+    tessel::MacOSKit::showAlert(QString(), AppText::get(QStringLiteral("textSomeChunksCouldNotBeCut"))
+                                               .arg(total - made)
+                                               .arg(total));
     return true;
 }
 
@@ -129,25 +168,55 @@ void QuickCutViewModel::runChunkExport(const QCChunks& list, CurrentQCAction act
     double seconds = 0;
     for (const QCChunkPtr& c : list)
         seconds += c->duration;
-    cutChunkFiles(list, [this, action, folder, media, seconds](const QStringList& files) {
-        if (action == CurrentQCAction::outChunks) {
-            finishAction();
-            if (const auto cache = AppSettings::cacheFolderPath(); !cache.isEmpty()) {
-                QList<QUrl> urls;
-                for (const QString& f : files)
-                    urls << QUrl::fromLocalFile(f);
-                tessel::openAndReveal(cache, urls);
-            }
-        } else if (action == CurrentQCAction::outChunksMerge) {
-            const QString name = baseName(media) + QStringLiteral("-merge-") + tessel::UIDKit::timestamp() +
-                                 QLatin1Char('.') + outputExtension(media);
-            mergeChunkFiles(files, QDir(folder).filePath(name), folder, seconds);
+    const qsizetype total = list.size();
+    if (action == CurrentQCAction::outChunksMerge) {
+        // The parts of a merge are cut apart from the exported segments and the
+        // projects' sources, which share their names, and go with the merge.
+        auto parts = std::make_shared<QTemporaryDir>(QDir(folder).filePath(QStringLiteral(".merge-XXXXXX")));
+        if (!parts->isValid()) {
+            tessel::MacOSKit::showAlert(QString(), parts->errorString());
+            abandonAction();
+            return;
         }
+        cutChunkFiles(
+            list,
+            [this, folder, media, seconds, total, parts](const QStringList& files) {
+                // A merge without some of its chunks would be a wrong file.
+                if (reportFailedCuts(files.size(), total)) {
+                    abandonAction();
+                    return;
+                }
+                const QString name = baseName(media) + QStringLiteral("-merge-") + tessel::UIDKit::timestamp() +
+                                     QLatin1Char('.') + outputExtension(media);
+                mergeChunkFiles(files, QDir(folder).filePath(name), folder, seconds);
+            },
+            parts->path());
+        return;
+    }
+    cutChunkFiles(list, [this, action, total](const QStringList& files) {
+        if (action != CurrentQCAction::outChunks)
+            return;
+        if (files.isEmpty()) {
+            reportFailedCuts(0, total);
+            abandonAction();
+            return;
+        }
+        finishAction();
+        if (const auto cache = AppSettings::cacheFolderPath(); !cache.isEmpty()) {
+            QList<QUrl> urls;
+            for (const QString& f : files)
+                urls << QUrl::fromLocalFile(f);
+            tessel::openAndReveal(cache, urls);
+        }
+        reportFailedCuts(files.size(), total);
     });
 }
 
-void QuickCutViewModel::cutChunkFiles(const QCChunks& chunks, std::function<void(QStringList)> done) {
-    const std::optional<QString> folder = mediaURL_ ? quickCutFolder(*mediaURL_) : std::nullopt;
+void QuickCutViewModel::cutChunkFiles(const QCChunks& chunks, std::function<void(QStringList)> done,
+                                      const QString& intoFolder) {
+    std::optional<QString> folder = mediaURL_ ? quickCutFolder(*mediaURL_) : std::nullopt;
+    if (folder && !intoFolder.isEmpty())
+        folder = intoFolder;
     if (!folder || chunks.isEmpty()) {
         QTimer::singleShot(0, this, [done] { done({}); });
         return;
@@ -157,6 +226,7 @@ void QuickCutViewModel::cutChunkFiles(const QCChunks& chunks, std::function<void
     run->media = *mediaURL_;
     run->mediaPath = mediaURL_->toLocalFile();
     run->folder = *folder;
+    run->projectSources = projectSources();
     run->done = std::move(done);
     cutNext(run);
 }
@@ -168,7 +238,7 @@ void QuickCutViewModel::cutNext(std::shared_ptr<CutRun> run) {
     }
     const QCChunkPtr chunk = run->chunks[run->next];
     setActionStateDesc(QString::number(run->next) + QLatin1Char('/') + QString::number(run->chunks.size()));
-    const QString out = QDir(run->folder).filePath(segmentFileName(run->media, *chunk));
+    const QString out = segmentPath(*run, *chunk);
     MediaKit::cutVideo(run->mediaPath, timeText(chunk->t0), timeText(chunk->t1), chunk->duration, out, this,
                        [this, run, out](bool ok) {
                            if (ok)
@@ -234,6 +304,7 @@ void QuickCutViewModel::exportChunkAudio(const QCChunkPtr& chunk, const QUrl& me
     const QString out = QDir(folder).filePath(chunkStem(media, *chunk) + dn + QStringLiteral(".wav"));
     MediaKit::cutVideo(wav, timeText(chunk->t0), timeText(chunk->t1), chunk->duration, out, this, [this, out](bool ok) {
         if (!ok) {
+            reportFailedCuts(0, 1);
             abandonAction();
             return;
         }
@@ -264,7 +335,15 @@ void QuickCutViewModel::sendChunksToProject(const QCChunkPtr& chunk) {
     MTrack::track(MTrack::TrackEvent::quickCutSendProject);
     setAction(CurrentQCAction::sendProject, ActionState::running,
               QString::number(list.size()) + QLatin1Char(' ') + AppText::textChunks());
-    cutChunkFiles(list, [this](const QStringList& files) { sendChunkFilesToProjects(files); });
+    cutChunkFiles(list, [this, total = list.size()](const QStringList& files) {
+        if (files.isEmpty()) {
+            reportFailedCuts(0, total);
+            abandonAction();
+            return;
+        }
+        sendChunkFilesToProjects(files);
+        reportFailedCuts(files.size(), total);
+    });
 }
 
 void QuickCutViewModel::sendChunkFilesToProjects(const QStringList& files) {

@@ -141,8 +141,10 @@ public:
     void exportSelectedChunk();
     void revealWavInFinder();
     void sendChunksToProject(const QCChunkPtr& chunk);
-    // Cuts each chunk into its segment file; `done` gets the files cut, in order.
-    void cutChunkFiles(const QCChunks& chunks, std::function<void(QStringList files)> done);
+    // Cuts each chunk into its segment file (in the quick-cut folder, or in
+    // `intoFolder` when given); `done` gets the files cut, in order.
+    void cutChunkFiles(const QCChunks& chunks, std::function<void(QStringList files)> done,
+                       const QString& intoFolder = QString());
     static QString segmentFileName(const QUrl& media, const QCChunk& chunk);
     static QString timeText(double seconds);
     static QString mergeListText(const QStringList& files);

@@ -1,7 +1,9 @@
 // The editor on real media made with ffmpeg's test sources: opening, the
 // waveform audio, the probe, cuts, merges, chunk audio and projects.
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -187,6 +189,41 @@ TEST_F(QuickCutMedia, mergeJoinsTheSegmentsAndRemovesThem) {
     EXPECT_TRUE(folder.exists("merge.txt"));
 }
 
+// Two cuts at one second make an empty middle chunk, whose cut is refused.
+TEST_F(QuickCutMedia, failedCutsAreReportedAndNeverMergedAway) {
+    ASSERT_TRUE(open(makeClip("gap.mp4")));
+    model->addCutPoint(2);
+    model->addCutPoint(2);
+    ASSERT_EQ(model->chunks().size(), 3);
+    const QString oneOfThree = AppText::get("textSomeChunksCouldNotBeCut").arg(1).arg(3);
+    const QDir folder(folderOf("gap"));
+
+    model->exportCheckedChunks(nullptr, CurrentQCAction::outChunks);
+    ASSERT_TRUE(waitAction());
+    EXPECT_EQ(model->actionState(), ActionState::finished);
+    EXPECT_EQ(workspace.shown.size(), 2);
+    EXPECT_EQ(alerts.messages, QStringList{oneOfThree});
+
+    // A merge missing a chunk is not made; its parts go with it.
+    alerts.messages.clear();
+    model->exportCheckedChunks(nullptr, CurrentQCAction::outChunksMerge);
+    ASSERT_TRUE(waitAction());
+    EXPECT_EQ(model->actionState(), ActionState::normal);
+    EXPECT_FALSE(model->actionType());
+    EXPECT_EQ(alerts.messages, QStringList{oneOfThree});
+    EXPECT_TRUE(folder.entryList({"gap-merge-*"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(folder.entryList({".merge-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
+
+    // Nothing cut at all is no success either.
+    alerts.messages.clear();
+    workspace.shown.clear();
+    model->exportCheckedChunks(model->chunks()[1], CurrentQCAction::outChunks);
+    ASSERT_TRUE(waitAction());
+    EXPECT_EQ(model->actionState(), ActionState::normal);
+    EXPECT_TRUE(workspace.shown.isEmpty());
+    EXPECT_EQ(alerts.messages, QStringList{AppText::get("textSomeChunksCouldNotBeCut").arg(1).arg(1)});
+}
+
 TEST_F(QuickCutMedia, aMergeWithAnUnreadablePartFailsAndKeepsTheParts) {
     const QString good = makeClip("part.mp4");
     const QString list = media_.filePath("merge.txt");
@@ -256,6 +293,26 @@ TEST_F(QuickCutSend, checkedChunksBecomeProjectsLastFirst) {
     ASSERT_TRUE(global.selectedProject());
     EXPECT_EQ(global.selectedProject()->video_url, QUrl::fromLocalFile(seg1).toString());
     EXPECT_TRUE(QFile::exists(seg1));
+}
+
+TEST_F(QuickCutSend, aProjectsSourceOutlivesLaterExportsAndMerges) {
+    ASSERT_TRUE(open(makeClip("keep.mp4")));
+    model->addCutPoint(3);
+    model->chunks()[1]->setIsProcess(false);
+    model->sendChunksToProject(nullptr);
+    ASSERT_TRUE(waitAction());
+    const QString seg1 = folderOf("keep") + "/keep-00.00.00.000-00.00.03.000-seg1.mp4";
+    ASSERT_TRUE(QFile::exists(seg1));
+    const QDateTime written = QFileInfo(seg1).lastModified();
+
+    model->exportCheckedChunks(nullptr, CurrentQCAction::outChunksMerge);
+    ASSERT_TRUE(waitAction());
+    EXPECT_EQ(model->actionState(), ActionState::finished);
+    model->exportCheckedChunks(nullptr, CurrentQCAction::outChunks);
+    ASSERT_TRUE(waitAction());
+    EXPECT_EQ(workspace.shown.last(), QUrl::fromLocalFile(folderOf("keep") + "/keep-00.00.00.000-00.00.03.000-seg1-2.mp4"));
+    ASSERT_TRUE(QFile::exists(seg1));
+    EXPECT_EQ(QFileInfo(seg1).lastModified(), written);
 }
 
 }  // namespace
