@@ -200,11 +200,7 @@ void QuickCutControlBox::buildMenus() {
                 [this, speed] { model_->changeSpeed(speed); });
 }
 
-void QuickCutControlBox::clearAllCutPoints() {
-    model_->setCutPoints({});
-    model_->updateChunks();
-    model_->saveCutPointsHistory();
-}
+void QuickCutControlBox::clearAllCutPoints() { model_->clearCutPoints(); }
 
 void QuickCutControlBox::refreshPlay() {
     const bool playing = player_ && player_->playState() == MPlayState::playing;

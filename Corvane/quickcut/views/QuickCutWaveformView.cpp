@@ -75,6 +75,8 @@ QuickCutWaveformView::QuickCutWaveformView(QuickCutViewModel* model, MPlayerView
     });
 
     connect(model_, &QuickCutViewModel::waveformZoomLevelChanged, this, &QuickCutWaveformView::relayout);
+    // The progress row names the zoom level.
+    connect(model_, &QuickCutViewModel::waveformZoomLevelChanged, this, &QuickCutWaveformView::refreshState);
     connect(model_, &QuickCutViewModel::waveformStateChanged, this, &QuickCutWaveformView::refreshState);
     connect(model_, &QuickCutViewModel::waveformNoAudioChannelChanged, this, &QuickCutWaveformView::refreshState);
     connect(model_, &QuickCutViewModel::chunksChanged, this, &QuickCutWaveformView::rebuildChunks);
