@@ -37,6 +37,15 @@ void removeQuietly(const QString& path) {
     }
 }
 
+// The view model whose download runs, if any. A pane made again (the
+// preferences showed another pane meanwhile) has a view model of its own; its
+// stop and its next download must still reach the running one, or a second
+// download of the same archive could run beside it.
+QPointer<ModelConfViewModel>& downloadOwner() {
+    static QPointer<ModelConfViewModel> owner;
+    return owner;
+}
+
 void ensureModelsFolder() {
     const QString folder = AIKit::modelsFolderPath();
     if (QFileInfo(folder).isDir())
@@ -142,8 +151,13 @@ void ModelConfViewModel::download(const RModel& model, ModelSource source) {
     download(model, base);
 }
 
+ModelConfViewModel* ModelConfViewModel::runningDownload() {
+    ModelConfViewModel* owner = downloadOwner();
+    return owner && owner->isBusy() ? owner : nullptr;
+}
+
 void ModelConfViewModel::download(const RModel& model, const QString& baseURL) {
-    if (isBusy()) {
+    if (isBusy() || runningDownload()) {
         tessel::MacOSKit::showErrorAlert(AppText::textCurrentHasUnfinishDownl());
         return;
     }
@@ -184,6 +198,7 @@ void ModelConfViewModel::download(const RModel& model, const QString& baseURL) {
     });
     currentDownloader_ = downloader;
     currentModelKey_ = model.modelKey;
+    downloadOwner() = this;
 }
 
 void ModelConfViewModel::onDownloadEnded(quint64 generation, const RModel& model, bool cancelled, const QString& error) {
@@ -258,6 +273,10 @@ void ModelConfViewModel::failDownload(const RModel& model, ModelState state, con
 }
 
 void ModelConfViewModel::cancelDownload(const RModel& model) {
+    if (ModelConfViewModel* owner = runningDownload(); owner && owner != this) {
+        if (owner->currentModelKey_ == model.modelKey)
+            return owner->cancelDownload(model);
+    }
     if (isBusy() && currentModelKey_ == model.modelKey) {
         if (currentDownloader_)
             currentDownloader_->cancel();
@@ -281,7 +300,7 @@ void ModelConfViewModel::deleteModel(const RModel& record) {
     tessel::MacOSKit::applyThemeAppearance(spec);
     if (tessel::MacOSKit::alertPresenter().runModal(spec).response == tessel::ModalResponse::secondButton)
         return;
-    if (isBusy() && currentModelKey_ == model.modelKey)
+    if (const ModelConfViewModel* owner = runningDownload(); owner && owner->currentModelKey_ == model.modelKey)
         cancelDownload(model);
     removeModelFiles(model);
     writeModel(model.key, [](RModel& m) {

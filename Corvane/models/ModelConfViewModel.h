@@ -2,7 +2,7 @@
 // The model catalogue behind the models pane: the model records in catalogue
 // order, the table's selection, and the three actions of a row: download a
 // model's archive (then verify, unpack, compile and notify), stop the running
-// download, delete a model's files. One download at a time per view model.
+// download, delete a model's files. One download at a time in the process.
 // Main thread only; the unpacking and compiling run on a pool thread.
 //
 // A record becomes downloaded only after every model file of it compiled; a
@@ -42,6 +42,10 @@ public:
     // A download or its installation is running.
     bool isBusy() const { return currentDownloader_ || installing_; }
     Downloader* currentDownloader() const { return currentDownloader_; }
+
+    // The view model whose download or installation runs, in this process;
+    // none when idle. Downloads and stops of every view model go through it.
+    static ModelConfViewModel* runningDownload();
 
     void download(const RModel& model, const QString& baseURL);
     void download(const RModel& model, ModelSource source);

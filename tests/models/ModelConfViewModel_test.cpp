@@ -292,6 +292,27 @@ TEST_F(ModelConfViewModelTest, OneDownloadAtATimeAndStopOfAnotherRowLeavesItRunn
     EXPECT_EQ(stored(QStringLiteral("u2net")).state, ModelState::downloaded);
 }
 
+TEST_F(ModelConfViewModelTest, APaneMadeAgainReachesTheRunningDownload) {
+    TricklingServer trickling(4 << 20);
+    vm->setTimeoutInterval(30);
+    vm->download(stored(QStringLiteral("u2net")), trickling.base());
+    ASSERT_TRUE(waitUntil([&] { return stored(QStringLiteral("u2net")).progress > 0; }));
+
+    ModelConfViewModel again;  // the models pane shown anew while the download runs
+    EXPECT_EQ(ModelConfViewModel::runningDownload(), vm.get());
+    again.download(stored(QStringLiteral("ZeroDCE")), base());
+    ASSERT_TRUE(waitUntil([&] { return !alerts.shown.empty(); }));
+    EXPECT_EQ(alerts.texts(), QStringList{AppText::textCurrentHasUnfinishDownl() + QLatin1Char('|')});
+    EXPECT_EQ(stored(QStringLiteral("ZeroDCE")).state, ModelState::notDownload);
+
+    again.cancelDownload(stored(QStringLiteral("u2net")));
+    EXPECT_FALSE(vm->isBusy());
+    EXPECT_EQ(ModelConfViewModel::runningDownload(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return ended == 1; }));
+    EXPECT_EQ(stored(QStringLiteral("u2net")).state, ModelState::pause);
+    EXPECT_EQ(modelsFolderEntries(), QStringList{});
+}
+
 TEST_F(ModelConfViewModelTest, DeleteRemovesFilesAfterConfirmationButNeverBuiltInModels) {
     serveArchive(QStringLiteral("ZeroDCE.onnx"), {{QStringLiteral("ZeroDCE.onnx"), tinyModel()}});
     ASSERT_EQ(downloadToEnd(QStringLiteral("ZeroDCE")).state, ModelState::downloaded);
