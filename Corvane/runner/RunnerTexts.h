@@ -1,7 +1,6 @@
 #pragma once
-// The user-facing texts the runner throws or shows, keyed by their names in the
-// application's text table. Until the shell's table is wired in (setTextLookup),
-// the English texts below are used.
+// The user-facing texts the runner throws or shows, read from the application's
+// text table by their keys. Safe from any thread (the table locks itself).
 
 #include <QString>
 #include <functional>
@@ -10,10 +9,10 @@ namespace corvane {
 
 class RunnerTexts {
 public:
-    // The text of `key`; the English text of this header when no lookup is set
-    // or the lookup gives nothing; the key itself for an unknown key.
+    // The text of `key` in the application's table; the key itself for an unknown key.
     static QString get(const char* key);
-    // Installed by the shell so that the runner shows the translated texts.
+    // No longer needed: the runner reads the application's table itself. Kept so
+    // that callers which still install a lookup compile; the lookup is ignored.
     static void setTextLookup(std::function<QString(const QString& key)> lookup);
 };
 
