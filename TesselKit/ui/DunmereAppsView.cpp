@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,7 +17,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cstdio>
-#include <mutex>
 
 #include "TesselKit/foundation/KitHelpers.h"
 #include "TesselKit/foundation/StringExt.h"
@@ -32,23 +30,6 @@ namespace tessel {
 namespace {
 
 using Place = DunmereAppsViewDisplayPlace;
-
-// English texts for the view's keys the kit's tables may not carry yet.
-const QHash<QString, QString>& englishTexts() {
-    static const QHash<QString, QString> table{
-        {QStringLiteral("maTextDunmereApps"), QStringLiteral("More Apps from the Publisher")},
-        {QStringLiteral("maTextLetMeSee"), QStringLiteral("Let Me See")},
-        {QStringLiteral("maTextConnectOnSocial"), QStringLiteral("Visit the publisher's page")},
-        {QStringLiteral("maTextDearUsers"), QStringLiteral("Dear users")},
-        {QStringLiteral("maTextMyPrinciple"),
-         QStringLiteral("Every application here works on your own machine: your files stay with you.")},
-        {QStringLiteral("maTextDownload"), QStringLiteral("Download")},
-        {QStringLiteral("maTextCorvaneSubTitle"), QStringLiteral("Improve videos with machine-learning models")},
-        {QStringLiteral("maTextCorvaneFeatures"),
-         QStringLiteral("- Super resolution, low-light enhancement, colorizing\n- Quick cuts of long recordings")},
-    };
-    return table;
-}
 
 QLabel* textLabel(const QString& text, QWidget* parent, double points = 0, bool bold = false) {
     auto* label = new QLabel(text, parent);
@@ -118,6 +99,8 @@ public:
         setAutoRaise(true);
         setContentsMargins(4, 4, 4, 4);
         setColor(false);
+        // A theme change recolours the link at once, as it does the cards.
+        KitKeys::colorSchemeLight().observe(this, [this](bool) { setColor(underMouse()); });
     }
 
 protected:
@@ -168,18 +151,7 @@ std::optional<MyAppsEntry> MyAppsEntry::of(MyAppsId id) {
     return std::nullopt;
 }
 
-QString kitText(const QString& key) {
-    static std::mutex mutex;
-    static QHash<QString, QString> cache;
-    std::lock_guard lock(mutex);
-    if (const auto it = cache.constFind(key); it != cache.constEnd())
-        return *it;
-    QString text = MText::text(key);
-    if (text == key)
-        text = englishTexts().value(key, key);
-    cache.insert(key, text);
-    return text;
-}
+QString kitText(const QString& key) { return MText::text(key); }
 
 DunmereAppsView::DunmereAppsView(QList<MyAppsId> showApps, const QString& expandAfter, DunmereAppsViewDisplayPlace place,
                                  ClickCallback clickCallback, QWidget* parent)
@@ -234,7 +206,7 @@ QWidget* DunmereAppsView::buildTitleRow() {
     link->setObjectName(QStringLiteral("publisherLink"));
     const QString page = KitKeys::developerPageURL().get();
     link->setText(QUrl(page).host());
-    link->setToolTip(kitText(QStringLiteral("maTextConnectOnSocial")));
+    link->setToolTip(kitText(QStringLiteral("maTextConnectMeOnTwitter")));
     connect(link, &QToolButton::clicked, this, [] { openLink(KitKeys::developerPageURL().get()); });
     link_ = page.isEmpty() ? nullptr : link;
     if (!link_)

@@ -41,7 +41,7 @@ struct MyAppsEntry {
 enum class DunmereAppsViewDisplayPlace { pref, singleWin, tiny, tinyWithFeatures };
 
 // The localized text of one of the view's keys in the kit's table, looked up
-// once; the English text when the table has none.
+// once and kept; the key itself when the table has none.
 QString kitText(const QString& key);
 
 class DunmereAppsView : public QWidget {
