@@ -14,10 +14,13 @@
 
 #include "TesselKit/services/KitNetwork.h"
 #include "TesselKit/services/TesselApp.h"
+#include "texts/AppText.h"
 
 namespace corvane {
 
 namespace {
+
+QString appText(const char* key) { return AppText::get(QString::fromLatin1(key)); }
 
 constexpr int requestTimeoutMs = 30000;
 
@@ -77,7 +80,7 @@ AppcastReader::Parsed AppcastReader::parse(const QByteArray& data) {
     Parsed parsed;
     QXmlStreamReader xml(data);
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("rss")) {
-        parsed.error = QStringLiteral("The update feed is not an RSS document");
+        parsed.error = appText("textUpdateFeedNotRss");
         return parsed;
     }
     while (xml.readNextStartElement()) {
@@ -97,9 +100,8 @@ AppcastReader::Parsed AppcastReader::parse(const QByteArray& data) {
     }
     if (xml.hasError()) {
         parsed.items.clear();
-        parsed.error = QStringLiteral("The update feed can't be read: %1 (line %2)")
-                           .arg(xml.errorString())
-                           .arg(xml.lineNumber());
+        parsed.error = appText("textUpdateFeedUnreadable")
+                           .arg(xml.errorString(), QString::number(xml.lineNumber()));
     }
     return parsed;
 }
@@ -121,7 +123,7 @@ std::optional<AppcastItem> AppcastReader::bestUpdate(const QList<AppcastItem>& i
 
 void AppcastReader::fetch(const QUrl& feed, FeedDone done) {
     if (!tessel::KitNetwork::isPermittedAddress(feed)) {
-        done({{}, QStringLiteral("The update feed address must use https: %1").arg(feed.toString())});
+        done({{}, appText("textUpdateFeedNeedsHttps").arg(feed.toString())});
         return;
     }
     QNetworkReply* reply = tessel::KitNetwork::manager().get(request(feed));
@@ -129,7 +131,7 @@ void AppcastReader::fetch(const QUrl& feed, FeedDone done) {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status != 200) {
-            done({{}, QStringLiteral("The update feed could not be loaded (%1): %2")
+            done({{}, appText("textUpdateFeedLoadFailed")
                           .arg(status)
                           .arg(reply->errorString())});
             return;
@@ -141,17 +143,17 @@ void AppcastReader::fetch(const QUrl& feed, FeedDone done) {
 void AppcastReader::download(const AppcastItem& item, const QString& folder, DownloadDone done,
                              std::function<void(double)> progress) {
     if (!tessel::KitNetwork::isPermittedAddress(item.url)) {
-        done(std::nullopt, QStringLiteral("The download address must use https: %1").arg(item.url.toString()));
+        done(std::nullopt, appText("textUpdateDownloadNeedsHttps").arg(item.url.toString()));
         return;
     }
     if (!QDir().mkpath(folder)) {
-        done(std::nullopt, QStringLiteral("Can't create the folder %1").arg(folder));
+        done(std::nullopt, appText("textCantCreateFolderAt").arg(folder));
         return;
     }
     const QString path = uniquePath(folder, item.url.fileName());
     auto file = std::make_shared<QSaveFile>(path);
     if (!file->open(QIODevice::WriteOnly)) {
-        done(std::nullopt, QStringLiteral("Can't write %1: %2").arg(path, file->errorString()));
+        done(std::nullopt, appText("textCantWriteFileAt").arg(path, file->errorString()));
         return;
     }
     auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
@@ -176,18 +178,18 @@ void AppcastReader::download(const AppcastItem& item, const QString& folder, Dow
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         QString error;
         if (reply->error() != QNetworkReply::NoError || status != 200)
-            error = QStringLiteral("The download failed (%1): %2").arg(status).arg(reply->errorString());
+            error = appText("textUpdateDownloadFailed").arg(status).arg(reply->errorString());
         else if (item.length >= 0 && *written != item.length)
-            error = QStringLiteral("The download has %1 bytes instead of %2").arg(*written).arg(item.length);
+            error = appText("textUpdateDownloadWrongLength").arg(*written).arg(item.length);
         else if (!item.sha256.isEmpty() && hash->result().toHex() != item.sha256)
-            error = QStringLiteral("The download's SHA-256 digest does not match the feed");
+            error = appText("textUpdateDownloadWrongDigest");
         if (!error.isEmpty()) {
             file->cancelWriting();
             done(std::nullopt, error);
             return;
         }
         if (!file->commit()) {
-            done(std::nullopt, QStringLiteral("Can't write %1: %2").arg(path, file->errorString()));
+            done(std::nullopt, appText("textCantWriteFileAt").arg(path, file->errorString()));
             return;
         }
         done(path, QString());

@@ -9,16 +9,19 @@
 #include "store/Database.h"
 #include "store/MDBHelper.h"
 #include "store/LogMan.h"
+#include "texts/AppText.h"
 
 namespace corvane {
 
 namespace {
 
+QString appText(const char* key) { return AppText::get(QString::fromLatin1(key)); }
+
 QString canonical(const QString& path) { return tessel::resolvedFileURL(path); }
 
 bool copyTree(const QString& from, const QString& to, QString* error) {
     if (!QDir().mkpath(to)) {
-        *error = QStringLiteral("Can't create %1").arg(to);
+        *error = appText("textCantCreateFolderAt").arg(to);
         return false;
     }
     QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -30,16 +33,16 @@ bool copyTree(const QString& from, const QString& to, QString* error) {
         const QString target = to + QLatin1Char('/') + source.relativeFilePath(path);
         if (info.isSymLink()) {
             if (!QFile::link(info.symLinkTarget(), target)) {
-                *error = QStringLiteral("Can't copy the link %1").arg(path);
+                *error = appText("textCantCopyLinkAt").arg(path);
                 return false;
             }
         } else if (info.isDir()) {
             if (!QDir().mkpath(target)) {
-                *error = QStringLiteral("Can't create %1").arg(target);
+                *error = appText("textCantCreateFolderAt").arg(target);
                 return false;
             }
         } else if (!QFile::copy(path, target) || QFileInfo(target).size() != info.size()) {
-            *error = QStringLiteral("Can't copy %1 to %2").arg(path, target);
+            *error = appText("textCantCopyFileTo").arg(path, target);
             return false;
         }
     }
@@ -83,14 +86,14 @@ std::optional<QString> CacheFolderMove::refusal(const QString& oldFolder, const 
     if (from == to)
         return std::nullopt;
     if (tessel::isInside(to, from) || tessel::isInside(from, to))
-        return QStringLiteral("The new cache folder can't lie inside the old one, or the old one inside it: %1")
+        return appText("textCacheFolderInsideOther")
             .arg(newFolder);
     return std::nullopt;
 }
 
 bool CacheFolderMove::moveFolder(const QString& from, const QString& to, QString* error) {
     if (QFileInfo::exists(to)) {
-        *error = QStringLiteral("%1 exists already").arg(to);
+        *error = appText("textFolderExistsAlready").arg(to);
         return false;
     }
     if (QDir().rename(from, to))

@@ -10,6 +10,7 @@
 #include "TesselKit/services/TesselApp.h"
 #include "app/MTrack.h"
 #include "store/LogMan.h"
+#include "texts/AppText.h"
 
 namespace corvane {
 
@@ -18,9 +19,9 @@ namespace {
 MUpdaterViewModelHelper* helperInstance = nullptr;
 MUpdaterViewModel* modelInstance = nullptr;
 
-QString notConfiguredText() { return QStringLiteral("Software updates are not configured: no update server is set."); }
+QString notConfiguredText() { return AppText::get(QStringLiteral("textUpdatesNotConfigured")); }
 QString upToDateText() {
-    return QStringLiteral("Corvane %1 is the newest version available.").arg(tessel::TesselApp::appVersion());
+    return AppText::get(QStringLiteral("textUpdateIsNewest")).arg(tessel::TesselApp::appVersion());
 }
 
 }  // namespace
@@ -77,7 +78,7 @@ MUpdaterViewModel::Prompts MUpdaterViewModel::defaultPrompts() {
     Prompts p;
     p.offer = [](const AppcastItem& item) {
         QMessageBox box(QMessageBox::Information, tessel::MText::sysCheckForUpdates(),
-                        QStringLiteral("Corvane %1 is available (you have %2).").arg(item.version, tessel::TesselApp::appVersion()),
+                        AppText::get(QStringLiteral("textUpdateAvailable")).arg(item.version, tessel::TesselApp::appVersion()),
                         QMessageBox::NoButton);
         box.setInformativeText(item.notes.left(2000));
         box.setTextFormat(Qt::PlainText);

@@ -251,7 +251,11 @@ QWidget* PrefGeneralView::buildLanguageRow() {
         language_->addItem(mlang::description(lang), mlang::rawValue(lang));
     const auto current = mlang::fromRawValue(AppSettings::appCustomLanguage().get()).value_or(MLang::system);
     language_->setCurrentIndex(int(mlang::allCases().indexOf(current)));
-    connect(language_, &QComboBox::activated, this, &PrefGeneralView::languageChanged);
+    // Picking the language already set changes nothing, so asks for no restart.
+    connect(language_, &QComboBox::activated, this, [this](int index) {
+        if (mlang::rawValue(mlang::allCases().value(index, MLang::system)) != AppSettings::appCustomLanguage().get())
+            languageChanged(index);
+    });
     row->addWidget(language_);
     return rowWidget;
 }

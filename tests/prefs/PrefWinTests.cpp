@@ -198,6 +198,15 @@ TEST_F(PrefsTest, GeneralPaneThreadsAndLanguage) {
         EXPECT_EQ(started.size(), c.relaunches);
     }
     EXPECT_EQ(AppSettings::appCustomLanguage().get(), "zh-Hant");
+    // Picking the language already set asks nothing; another one asks for the restart.
+    PrefGeneralView fresh(&model);
+    alerts_.shown.clear();
+    alerts_.answers = {tessel::ModalResponse::secondButton};
+    fresh.languagePicker()->activated(3);
+    EXPECT_TRUE(alerts_.shown.empty());
+    fresh.languagePicker()->activated(0);
+    EXPECT_EQ(alerts_.shown.size(), 1u);
+    EXPECT_EQ(AppSettings::appCustomLanguage().get(), "base");
     tessel::MacOSKit::setRelaunchHooks({});
 }
 
@@ -243,6 +252,10 @@ TEST_F(PrefsTest, OtherAppsViewByPlace) {
         EXPECT_EQ(view.cards().size(), 1);  // unset adds nothing
     }
     tessel::DunmereAppsView collapsed({}, "2999-01-01", P::pref);
+    // The view's texts come from the kit's table: a missing entry would show its key.
+    for (const QString& key : {"maTextDunmereApps", "maTextLetMeSee", "maTextConnectMeOnTwitter", "maTextDearUsers",
+                               "maTextMyPrinciple", "maTextDownload", "maTextCorvaneSubTitle", "maTextCorvaneFeatures"})
+        EXPECT_NE(tessel::kitText(key), key);
     collapsed.expandButton()->click();
     EXPECT_TRUE(collapsed.isExpandDetails());
 
