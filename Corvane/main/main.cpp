@@ -6,7 +6,6 @@
 
 #include "app/CorvaneApplication.h"
 #include "runner/RunnerServices.h"
-#include "runner/RunnerTexts.h"
 #include "store/LogMan.h"
 #include "store/StoreServices.h"
 #include "app/MTrack.h"
@@ -15,13 +14,11 @@
 #include "prefs/PrefsWiring.h"
 #include "projects/GlobalProjectViewsModel.h"
 #include "quickcut/QuickCutWin.h"
-#include "texts/AppText.h"
 
 namespace {
 
 void wireServices() {
     corvane::installRunnerServices();
-    corvane::RunnerTexts::setTextLookup([](const QString& key) { return corvane::AppText::get(key); });
     corvane::StoreServices::shared().reportError = [](const QString& description) { corvane::MErr::report(description); };
     corvane::installProjectViews();
     corvane::installPrefs();
