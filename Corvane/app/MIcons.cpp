@@ -9,31 +9,52 @@ namespace corvane {
 
 namespace {
 
-// Symbol name -> freedesktop icon theme name.
-const QHash<QString, QString>& themeTable() {
-    static const QHash<QString, QString> table{
-        {QStringLiteral("play.fill"), QStringLiteral("media-playback-start")},
-        {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop")},
-        {QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("image-x-generic")},
-        {QStringLiteral("plus.rectangle"), QStringLiteral("list-add")},
-        {QStringLiteral("brain.head.profile"), QStringLiteral("applications-science")},
-        {QStringLiteral("film"), QStringLiteral("video-x-generic")},
-        {QStringLiteral("folder"), QStringLiteral("folder")},
-        {QStringLiteral("gear"), QStringLiteral("preferences-system")},
-        {QStringLiteral("info.circle"), QStringLiteral("help-about")},
-        {QStringLiteral("sparkles.rectangle.stack"), QStringLiteral("applications-other")},
-        {QStringLiteral("figure.run"), QStringLiteral("media-seek-forward")},
-        {QStringLiteral("arrowtriangle.right"), QStringLiteral("media-seek-forward")},
-        {QStringLiteral("eraser"), QStringLiteral("edit-clear")},
-        {QStringLiteral("pencil.slash"), QStringLiteral("edit-clear")},
-        {QStringLiteral("trash"), QStringLiteral("edit-delete")},
-        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
-        {QStringLiteral("pause.fill"), QStringLiteral("media-playback-pause")},
-        {QStringLiteral("checkmark.circle"), QStringLiteral("emblem-default")},
-        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning")},
-        {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find")},
+// Symbol name -> freedesktop icon theme name, and the Adwaita context folder
+// that holds its symbolic variant (empty when Adwaita has none).
+struct Entry {
+    QString theme;
+    QString context;
+};
+
+const QHash<QString, Entry>& table() {
+    static const QHash<QString, Entry> t{
+        {QStringLiteral("play.fill"), {QStringLiteral("media-playback-start"), QStringLiteral("actions")}},
+        {QStringLiteral("play.circle"), {QStringLiteral("media-playback-start"), QStringLiteral("actions")}},
+        {QStringLiteral("arrowtriangle.right"), {QStringLiteral("media-playback-start"), QStringLiteral("actions")}},
+        {QStringLiteral("arrowtriangle.right.fill"), {QStringLiteral("media-playback-start"), QStringLiteral("actions")}},
+        {QStringLiteral("stop.fill"), {QStringLiteral("media-playback-stop"), QStringLiteral("actions")}},
+        {QStringLiteral("pause.fill"), {QStringLiteral("media-playback-pause"), QStringLiteral("actions")}},
+        {QStringLiteral("figure.run"), {QStringLiteral("system-run"), QStringLiteral("actions")}},
+        {QStringLiteral("photo.on.rectangle.angled"), {QStringLiteral("image-x-generic"), QStringLiteral("mimetypes")}},
+        {QStringLiteral("plus.rectangle"), {QStringLiteral("list-add"), QStringLiteral("actions")}},
+        {QStringLiteral("goforward.plus"), {QStringLiteral("list-add"), QStringLiteral("actions")}},
+        {QStringLiteral("brain.head.profile"), {QStringLiteral("applications-science"), QStringLiteral("categories")}},
+        {QStringLiteral("film"), {QStringLiteral("video-x-generic"), QStringLiteral("mimetypes")}},
+        {QStringLiteral("folder"), {QStringLiteral("folder"), QStringLiteral("places")}},
+        {QStringLiteral("gear"), {QStringLiteral("preferences-system"), QStringLiteral("categories")}},
+        {QStringLiteral("info.circle"), {QStringLiteral("help-about"), QStringLiteral("actions")}},
+        {QStringLiteral("sparkles.rectangle.stack"), {QStringLiteral("applications-other"), QString()}},
+        {QStringLiteral("eraser"), {QStringLiteral("edit-clear"), QStringLiteral("actions")}},
+        {QStringLiteral("pencil.slash"), {QStringLiteral("edit-clear"), QStringLiteral("actions")}},
+        {QStringLiteral("trash"), {QStringLiteral("edit-delete"), QStringLiteral("actions")}},
+        {QStringLiteral("arrow.clockwise"), {QStringLiteral("view-refresh"), QStringLiteral("actions")}},
+        {QStringLiteral("sunrise.fill"), {QStringLiteral("view-refresh"), QStringLiteral("actions")}},
+        {QStringLiteral("sunrise"), {QStringLiteral("weather-few-clouds"), QStringLiteral("status")}},
+        {QStringLiteral("checkmark.circle"), {QStringLiteral("emblem-default"), QStringLiteral("emblems")}},
+        {QStringLiteral("checkmark.circle.fill"), {QStringLiteral("emblem-ok"), QStringLiteral("emblems")}},
+        {QStringLiteral("exclamationmark.triangle"), {QStringLiteral("dialog-warning"), QStringLiteral("status")}},
+        {QStringLiteral("xmark.octagon.fill"), {QStringLiteral("dialog-error"), QStringLiteral("status")}},
+        {QStringLiteral("magnifyingglass"), {QStringLiteral("edit-find"), QStringLiteral("actions")}},
+        {QStringLiteral("moon.zzz"), {QStringLiteral("weather-clear-night"), QStringLiteral("status")}},
+        {QStringLiteral("moon.zzz.fill"), {QStringLiteral("weather-clear-night"), QStringLiteral("status")}},
+        {QStringLiteral("shippingbox"), {QStringLiteral("package-x-generic"), QStringLiteral("mimetypes")}},
+        {QStringLiteral("doc.plaintext.fill"), {QStringLiteral("text-x-generic"), QStringLiteral("mimetypes")}},
+        {QStringLiteral("arrow.uturn.backward.circle"), {QStringLiteral("edit-undo"), QStringLiteral("actions")}},
+        {QStringLiteral("doc.on.doc"), {QStringLiteral("edit-copy"), QStringLiteral("actions")}},
+        {QStringLiteral("arrow.up.to.line"), {QStringLiteral("go-top"), QStringLiteral("actions")}},
+        {QStringLiteral("contextualmenu.and.cursorarrow"), {QStringLiteral("open-menu"), QStringLiteral("actions")}},
     };
-    return table;
+    return t;
 }
 
 // The drawn stand-ins where the theme has nothing (a bare system has no theme).
@@ -147,9 +168,30 @@ QPixmap drawImage(const QString& name, int size) {
 QString MIcons::runSymbol() { return QStringLiteral("figure.run"); }
 QString MIcons::eraseSymbol() { return QStringLiteral("eraser"); }
 
-QString MIcons::themeName(const QString& symbolName) { return themeTable().value(symbolName); }
+QString MIcons::themeName(const QString& symbolName) { return table().value(symbolName).theme; }
 
-bool MIcons::knows(const QString& symbolName) { return themeTable().contains(symbolName); }
+bool MIcons::knows(const QString& symbolName) { return table().contains(symbolName); }
+
+QString MIcons::symbolicName(const QString& symbolName) {
+    const auto it = table().constFind(symbolName);
+    if (it == table().constEnd() || it->context.isEmpty())
+        return {};
+    return it->context + QLatin1Char('/') + it->theme + QStringLiteral("-symbolic");
+}
+
+QImage MIcons::symbolicImage(const QString& symbolName, int side) {
+    const QString relative = symbolicName(symbolName);
+    if (relative.isEmpty())
+        return {};
+    // Adwaita ships its symbolic icons as pre-rendered PNGs per size; the
+    // nearest size at or above the wanted one scales down cleanly.
+    for (int size : {side >= 24 ? 32 : 16, 32, 16, 24}) {
+        QImage img(QStringLiteral("/usr/share/icons/Adwaita/%1x%1/%2.symbolic.png").arg(size).arg(relative));
+        if (!img.isNull())
+            return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return {};
+}
 
 QIcon MIcons::icon(const QString& symbolName) {
     if (!knows(symbolName))

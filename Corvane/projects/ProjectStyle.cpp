@@ -1,55 +1,14 @@
 #include "projects/ProjectStyle.h"
 
-#include <QFile>
 #include <QHash>
 #include <QPainter>
 #include <QtMath>
 
 #include "TesselKit/foundation/Colors.h"
 #include "TesselKit/ui/KitTheme.h"
+#include "app/MIcons.h"
 
 namespace corvane::projectstyle {
-
-namespace {
-
-const QHash<QString, QString>& iconTable() {
-    static const QHash<QString, QString> table{
-        {QStringLiteral("play.circle"), QStringLiteral("actions/media-playback-start-symbolic")},
-        {QStringLiteral("arrowtriangle.right"), QStringLiteral("actions/media-playback-start-symbolic")},
-        {QStringLiteral("arrowtriangle.right.fill"), QStringLiteral("actions/media-playback-start-symbolic")},
-        {QStringLiteral("figure.run"), QStringLiteral("actions/system-run-symbolic")},
-        {QStringLiteral("moon.zzz"), QStringLiteral("status/weather-clear-night-symbolic")},
-        {QStringLiteral("moon.zzz.fill"), QStringLiteral("status/weather-clear-night-symbolic")},
-        {QStringLiteral("xmark.octagon.fill"), QStringLiteral("status/dialog-error-symbolic")},
-        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblems/emblem-ok-symbolic")},
-        {QStringLiteral("film"), QStringLiteral("mimetypes/video-x-generic-symbolic")},
-        {QStringLiteral("folder"), QStringLiteral("places/folder-symbolic")},
-        {QStringLiteral("goforward.plus"), QStringLiteral("actions/list-add-symbolic")},
-        {QStringLiteral("shippingbox"), QStringLiteral("mimetypes/package-x-generic-symbolic")},
-        {QStringLiteral("doc.plaintext.fill"), QStringLiteral("mimetypes/text-x-generic-symbolic")},
-        {QStringLiteral("arrow.uturn.backward.circle"), QStringLiteral("actions/edit-undo-symbolic")},
-        {QStringLiteral("doc.on.doc"), QStringLiteral("actions/edit-copy-symbolic")},
-        {QStringLiteral("trash"), QStringLiteral("places/user-trash-symbolic")},
-        {QStringLiteral("sunrise"), QStringLiteral("status/weather-few-clouds-symbolic")},
-        {QStringLiteral("sunrise.fill"), QStringLiteral("actions/view-refresh-symbolic")},
-        {QStringLiteral("arrow.up.to.line"), QStringLiteral("actions/go-top-symbolic")},
-        {QStringLiteral("info.circle"), QStringLiteral("status/dialog-information-symbolic")},
-        {QStringLiteral("contextualmenu.and.cursorarrow"), QStringLiteral("actions/open-menu-symbolic")},
-    };
-    return table;
-}
-
-QImage loadThemeIcon(const QString& relative, int side) {
-    for (int size : {side >= 24 ? 32 : 16, 32, 16, 24}) {
-        const QString path = QStringLiteral("/usr/share/icons/Adwaita/%1x%1/%2.symbolic.png").arg(size).arg(relative);
-        QImage img(path);
-        if (!img.isNull())
-            return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    }
-    return {};
-}
-
-}  // namespace
 
 QColor blue() { return QColor(10, 132, 255); }
 QColor orange() { return QColor(255, 149, 0); }
@@ -84,7 +43,8 @@ QFont systemFont(double pointSize, bool bold) {
     return f;
 }
 
-QString themeIconName(const QString& symbol) { return iconTable().value(symbol); }
+// The application's one symbol table holds the icons of the views too.
+QString themeIconName(const QString& symbol) { return MIcons::symbolicName(symbol); }
 
 QPixmap symbolPixmap(const QString& symbol, const QColor& color, int side) {
     static QHash<QString, QPixmap> cache;
@@ -96,7 +56,7 @@ QPixmap symbolPixmap(const QString& symbol, const QColor& color, int side) {
     QPainter p(&out);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QImage icon = loadThemeIcon(themeIconName(symbol), side * 2);
+    const QImage icon = MIcons::symbolicImage(symbol, side * 2);
     if (!icon.isNull()) {
         p.drawImage(QRectF(0, 0, side * 2, side * 2), icon);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);

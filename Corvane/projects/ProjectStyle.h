@@ -1,8 +1,9 @@
 #pragma once
 // The colours, fonts and symbol icons the project views share. Symbol names
 // are the ones the code uses everywhere ("play.circle", "moon.zzz"); on Linux
-// each stands for a symbolic icon of the Adwaita theme, tinted, or a drawn
-// stand-in when the theme lacks it.
+// each stands for a symbolic icon of the Adwaita theme (as the application's
+// symbol table, MIcons, names it), tinted, or a drawn stand-in when the theme
+// lacks it.
 
 #include <QColor>
 #include <QFont>
