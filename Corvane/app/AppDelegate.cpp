@@ -40,10 +40,19 @@ void sendToFocus(const char* method) {
         QMetaObject::invokeMethod(w, method);
 }
 
-QAction* addItem(QMenu* menu, const QString& title, const QKeySequence& key, std::function<void()> action) {
+// The menu bar sits in the main window, but quitting, full screen and the
+// window commands act on whichever window is key, as an application menu does.
+// The edit commands stay with the main window: text fields everywhere handle
+// those keys themselves.
+enum class KeyScope { mainWindow, application };
+
+QAction* addItem(QMenu* menu, const QString& title, const QKeySequence& key, std::function<void()> action,
+                 KeyScope scope = KeyScope::mainWindow) {
     QAction* a = menu->addAction(title);
     if (!key.isEmpty())
         a->setShortcut(key);
+    if (scope == KeyScope::application)
+        a->setShortcutContext(Qt::ApplicationShortcut);
     QObject::connect(a, &QAction::triggered, menu, [action] { action(); });
     return a;
 }
@@ -128,13 +137,13 @@ void AppDelegate::buildMainMenu() {
     });
     app->addSeparator();
     app->addSeparator();
-    addItem(app, AppText::textQuit(), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { terminateApp(); });
+    addItem(app, AppText::textQuit(), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { terminateApp(); }, KeyScope::application);
 
     QMenu* view = mainMenu_->addMenu(AppText::textView());
     addItem(view, AppText::textEnterFullScreen(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F), [] {
         if (QWidget* w = QApplication::activeWindow())
             w->setWindowState(w->windowState() ^ Qt::WindowFullScreen);
-    });
+    }, KeyScope::application);
     addItem(view, tessel::MText::sysLightDarkThemeSwitch(), {}, [this] { menuLightTheme(); });
 
     QMenu* edit = mainMenu_->addMenu(tessel::MText::sysEdit());
@@ -150,15 +159,15 @@ void AppDelegate::buildMainMenu() {
     addItem(windowMenu, tessel::MText::sysClose(), QKeySequence(Qt::CTRL | Qt::Key_W), [] {
         if (QWidget* w = QApplication::activeWindow())
             w->close();
-    });
+    }, KeyScope::application);
     addItem(windowMenu, tessel::MText::sysMinimize(), QKeySequence(Qt::CTRL | Qt::Key_M), [] {
         if (QWidget* w = QApplication::activeWindow())
             w->showMinimized();
-    });
+    }, KeyScope::application);
     addItem(windowMenu, tessel::MText::sysZoom(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Z), [] {
         if (QWidget* w = QApplication::activeWindow())
             w->setWindowState(w->windowState() ^ Qt::WindowMaximized);
-    });
+    }, KeyScope::application);
     if (window_)
         window_->setMenuBar(mainMenu_);
 }

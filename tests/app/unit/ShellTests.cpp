@@ -1,6 +1,8 @@
 // The main window's keys and layout, the tray item and the window kit.
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -8,6 +10,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QSystemTrayIcon>
+#include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -182,6 +185,22 @@ TEST(Symbols, EveryToolbarSymbolHasAnIcon) {
     EXPECT_TRUE(MIcons::icon(QStringLiteral("no.such.symbol")).isNull());
 }
 
+// The views tint Adwaita's symbolic files; a wrong folder or name in the table
+// would leave a plain dot where the icon belongs.
+TEST(Symbols, TheViewsSymbolsFindTheirSymbolicFiles) {
+    if (!QFileInfo(QStringLiteral("/usr/share/icons/Adwaita/16x16")).isDir())
+        GTEST_SKIP() << "no Adwaita icon theme installed";
+    for (const char* s : {"play.circle", "figure.run", "arrowtriangle.right", "moon.zzz", "xmark.octagon.fill",
+                          "checkmark.circle.fill", "film", "folder", "goforward.plus", "shippingbox", "doc.plaintext.fill",
+                          "arrow.uturn.backward.circle", "doc.on.doc", "trash", "sunrise", "sunrise.fill",
+                          "arrow.up.to.line", "info.circle", "contextualmenu.and.cursorarrow", "eraser"}) {
+        for (int side : {12, 32})
+            EXPECT_FALSE(MIcons::symbolicImage(QString::fromLatin1(s), side).isNull()) << s << " at " << side;
+    }
+    EXPECT_TRUE(MIcons::symbolicName(QStringLiteral("sparkles.rectangle.stack")).isEmpty());
+    EXPECT_TRUE(MIcons::symbolicImage(QStringLiteral("no.such.symbol"), 16).isNull());
+}
+
 TEST(Quit, ChildProcessesEndWithTheApplication) {
     // A long ffmpeg job of the queue, as the application's own child.
     QProcess job;
@@ -216,6 +235,21 @@ TEST(MainMenu, HasTheFourMenusWithTheirKeysAndTheThemeSwitchToggles) {
         ASSERT_NE(it, items.end()) << k.item.toStdString();
         EXPECT_EQ((*it)->shortcut(), k.key) << k.item.toStdString();
     }
+    // Close (like Quit) acts on whichever window is key, not only the main one.
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisible(); }));
+    // An alert left up by an earlier test would block every menu key, as it should.
+    for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i)
+        QApplication::activeModalWidget()->hide();
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("another window"));
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_EQ(QApplication::activeWindow(), &other);
+    QTest::keyClick(&other, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(other.isVisible());
+    EXPECT_TRUE(launchedDelegate()->window()->isVisible());
+    QApplication::setActiveWindow(launchedDelegate()->window());
+
     const bool before = tessel::KitKeys::colorSchemeLight().get();
     launchedDelegate()->menuLightTheme();
     EXPECT_NE(tessel::KitKeys::colorSchemeLight().get(), before);
