@@ -1,9 +1,11 @@
 #include "quickcut/views/QuickCutPage.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "TesselKit/ui/KeyEventHandlingView.h"
+#include "app/KeyDownMonitor.h"
 #include "player/MPlayerViewModel.h"
 #include "quickcut/QuickCutViewModel.h"
 #include "quickcut/views/MediaChunksListView.h"
@@ -105,6 +107,13 @@ QuickCutPage::QuickCutPage(QuickCutViewModel* model, MPlayerViewModel* player, Q
     connect(player_, &MPlayerViewModel::initStateChanged, this, &QuickCutPage::refresh);
     // Either direction of the mark: the key view takes the focus back.
     connect(model_, &QuickCutViewModel::focusNoBeepMarkChanged, keyView_, [this] { keyView_->setFocus(); });
+    // Only the time field keeps the keyboard focus. The window's key handler has
+    // acted on every key already: a focused button or check box would take Space
+    // or Return a second time, and Tab would walk the focus away from the key view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now != keyView_ && isAncestorOf(now) && !textInputHasFocus())
+            keyView_->setFocus(Qt::OtherFocusReason);
+    });
     refresh();
 }
 

@@ -66,6 +66,20 @@ TEST_F(ShellTest, EveryChangeOfTheNoBeepMarkGivesTheKeyViewTheFocus) {
     EXPECT_EQ(page.keyView()->keysSwallowed(), 1);
 }
 
+// A focused control would act a second time on a key the window has handled.
+TEST_F(ShellTest, ControlsHandTheFocusBackToTheKeyView) {
+    QuickCutPage page(model.get(), playerModel.get());
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.activateWindow();
+    page.keyView()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return page.keyView()->hasFocus(); }, std::chrono::seconds(2)));
+    QTest::keyClick(page.keyView(), Qt::Key_Tab);
+    EXPECT_TRUE(page.keyView()->hasFocus());
+    page.manualPage()->openButton()->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(page.keyView()->hasFocus());
+}
+
 TEST_F(ShellTest, InspectorSwapsProbePanelForChunksAndActions) {
     QuickCutInspectorView inspector(model.get());
     EXPECT_FALSE(inspector.showsChunks());
