@@ -27,7 +27,7 @@ const QHash<QString, Entry>& table() {
         {QStringLiteral("figure.run"), {QStringLiteral("system-run"), QStringLiteral("actions")}},
         {QStringLiteral("photo.on.rectangle.angled"), {QStringLiteral("image-x-generic"), QStringLiteral("mimetypes")}},
         {QStringLiteral("plus.rectangle"), {QStringLiteral("list-add"), QStringLiteral("actions")}},
-        {QStringLiteral("goforward.plus"), {QStringLiteral("list-add"), QStringLiteral("actions")}},
+        {QStringLiteral("goforward.plus"), {QStringLiteral("view-refresh"), QStringLiteral("actions")}},
         {QStringLiteral("brain.head.profile"), {QStringLiteral("applications-science"), QStringLiteral("categories")}},
         {QStringLiteral("film"), {QStringLiteral("video-x-generic"), QStringLiteral("mimetypes")}},
         {QStringLiteral("folder"), {QStringLiteral("folder"), QStringLiteral("places")}},
