@@ -6,6 +6,4 @@ namespace corvane {
 
 QString RunnerTexts::get(const char* key) { return AppText::get(QString::fromLatin1(key)); }
 
-void RunnerTexts::setTextLookup(std::function<QString(const QString&)>) {}
-
 }  // namespace corvane

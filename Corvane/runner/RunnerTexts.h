@@ -3,7 +3,6 @@
 // text table by their keys. Safe from any thread (the table locks itself).
 
 #include <QString>
-#include <functional>
 
 namespace corvane {
 
@@ -11,9 +10,6 @@ class RunnerTexts {
 public:
     // The text of `key` in the application's table; the key itself for an unknown key.
     static QString get(const char* key);
-    // No longer needed: the runner reads the application's table itself. Kept so
-    // that callers which still install a lookup compile; the lookup is ignored.
-    static void setTextLookup(std::function<QString(const QString& key)> lookup);
 };
 
 // Shorthand at the throw sites: tr_("textCantInitAIModel").

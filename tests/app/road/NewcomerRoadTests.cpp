@@ -28,7 +28,6 @@
 #include "app/GlobalViewModel.h"
 #include "app/MainWin.h"
 #include "runner/RunnerServices.h"
-#include "runner/RunnerTexts.h"
 #include "store/AppSettings.h"
 #include "store/LogMan.h"
 #include "store/MDBHelper.h"
@@ -104,7 +103,6 @@ TEST(NewcomerRoad, FromTheEmptyWindowToTheFinishedVideo) {
     AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache.path()));
     tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(cache.path()));
     installRunnerServices();
-    RunnerTexts::setTextLookup([](const QString& key) { return AppText::get(key); });
 
     auto* delegate = new AppDelegate();
     delegate->applicationDidFinishLaunching();

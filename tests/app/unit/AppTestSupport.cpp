@@ -7,7 +7,6 @@
 #include "app/AppDelegate.h"
 #include "runner/RunnerServices.h"
 #include "store/ProjectDBHelper.h"
-#include "runner/RunnerTexts.h"
 #include "store/Database.h"
 #include "store/MDBHelper.h"
 #include "support/TestSupport.h"
@@ -35,7 +34,6 @@ void ensureLaunched() {
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     qputenv("CORVANE_RESOURCE_DIR", res.toUtf8());
     installRunnerServices();
-    RunnerTexts::setTextLookup([](const QString& key) { return AppText::get(key); });
     gDelegate = new AppDelegate();
     gDelegate->applicationDidFinishLaunching();
     gAfterLaunch = MDBHelper::shared().database().projects();
