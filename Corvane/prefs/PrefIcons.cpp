@@ -1,6 +1,5 @@
 #include "prefs/PrefIcons.h"
 
-#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 
@@ -9,18 +8,6 @@
 namespace corvane {
 
 namespace {
-
-const QHash<QString, QString>& themeNames() {
-    static const QHash<QString, QString> table{
-        {QStringLiteral("lock.shield"), QStringLiteral("security-high")},
-        {QStringLiteral("scissors"), QStringLiteral("edit-cut")},
-        {QStringLiteral("paintpalette"), QStringLiteral("applications-graphics")},
-        {QStringLiteral("goforward.plus"), QStringLiteral("view-refresh")},
-        {QStringLiteral("rectangle.and.hand.point.up.left"), QStringLiteral("input-mouse")},
-        {QStringLiteral("d.circle"), QStringLiteral("emblem-system")},
-    };
-    return table;
-}
 
 QIcon drawnMark(const QString& name) {
     QPixmap pm(64, 64);
@@ -46,9 +33,6 @@ QIcon PrefIcons::icon(const QString& symbolName) {
         if (!known.isNull())
             return known;
     }
-    const QIcon themed = QIcon::fromTheme(themeNames().value(symbolName));
-    if (!themed.isNull() && !themeNames().value(symbolName).isEmpty())
-        return themed;
     return drawnMark(symbolName);
 }
 

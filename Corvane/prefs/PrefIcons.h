@@ -1,7 +1,7 @@
 #pragma once
 // Symbol icons of the preferences, the guide and the what's-new rows: the
-// application's symbol table first, then a theme icon for the symbols only
-// these views use, else a drawn round mark, so a bare system shows something.
+// application's one symbol table, else a drawn round mark, so a bare system
+// shows something.
 
 #include <QIcon>
 #include <QString>
