@@ -157,13 +157,20 @@ void GlobalRunnerThread::run() {
     std::optional<VProject> next = ProjectDBHelper::nextRunnableProject();
     if (!next) {
         postToMain(tr_("textNoConvertProjectToRunOrProj"));
-        onMain([this] {
+        // A stop asked before the queue was found empty must still return.
+        std::vector<std::function<void()>> waiters;
+        {
+            std::lock_guard lock(mutex_);
+            loopEnded_ = true;
+            globaRunnerState_ = GlobalRunnerState::finish;
+            waiters.swap(stopWaiters_);
+        }
+        onMain([this, waiters] {
             if (host_)
                 host_->runFinished();
+            for (const auto& w : waiters)
+                w();
         });
-        std::lock_guard lock(mutex_);
-        loopEnded_ = true;
-        globaRunnerState_ = GlobalRunnerState::finish;
         return;
     }
     onMain([this] {

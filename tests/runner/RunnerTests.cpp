@@ -113,6 +113,17 @@ TEST_F(RunnerFixture, NoRunnableProjectEndsTheRunAtOnce) {
     EXPECT_TRUE(stopped);   // a stop after the end returns at once
 }
 
+TEST_F(RunnerFixture, AStopAskedBeforeAnEmptyQueueIsSeenStillReturns) {
+    RecordingHost host;
+    thread_ = std::make_unique<GlobalRunnerThread>(&host);
+    bool stopped = false;
+    thread_->stopTask([&] { stopped = true; });
+    EXPECT_FALSE(stopped);
+    thread_->start();
+    EXPECT_TRUE(waitUntil([&] { return stopped; }, std::chrono::seconds(30)));
+    thread_->wait();
+}
+
 TEST_F(RunnerFixture, StopPausesDuringConversionAndAStartFinishesIt) {
     AppSettings::runnerThreads().set(1);
     const QString video = mediaPath("stop.mp4");
