@@ -267,9 +267,22 @@ bool isDirectParent(const QUrl& url, const QUrl& child) {
 }
 
 QString resolvedFileURL(const QString& path) {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    // The links of the deepest part that exists are resolved and the rest is
+    // kept as written, so a file about to be created below a linked folder
+    // compares like its folder.
+    const QString cleaned = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString head = cleaned;
+    QString tail;
+    while (true) {
+        const QString canonical = QFileInfo(head).canonicalFilePath();
+        if (!canonical.isEmpty())
+            return tail.isEmpty() ? canonical : QDir::cleanPath(canonical + QLatin1Char('/') + tail);
+        const qsizetype slash = head.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return cleaned;
+        tail = tail.isEmpty() ? head.mid(slash + 1) : head.mid(slash + 1) + QLatin1Char('/') + tail;
+        head = head.left(slash);
+    }
 }
 
 bool isInside(const QString& path, const QString& folder) {

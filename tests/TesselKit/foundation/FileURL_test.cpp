@@ -147,6 +147,10 @@ TEST_F(FileURLFixture, IsInsideComparesResolvedComponents) {
     EXPECT_FALSE(isInside(dir.filePath("a/bc"), dir.filePath("a/b")));
     EXPECT_TRUE(isInside(dir.filePath("link/c"), dir.filePath("a/b")));
     EXPECT_TRUE(isInside(dir.filePath("a/b/new.mp4"), dir.filePath("a")));  // need not exist yet
+    // A path that does not exist yet is resolved as far as it exists.
+    EXPECT_TRUE(isInside(dir.filePath("link/new/x.mp4"), dir.filePath("a/b")));
+    EXPECT_TRUE(isInside(dir.filePath("a/b/new.mp4"), dir.filePath("link")));
+    EXPECT_EQ(resolvedFileURL(dir.filePath("link/new/../x.mp4")), resolvedFileURL(dir.filePath("a/b")) + "/x.mp4");
 }
 
 TEST_F(FileURLFixture, FileManagerOperations) {
