@@ -1,5 +1,7 @@
 #include "TesselKit/services/PhotoTask.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -118,9 +120,9 @@ void PhotoTask::loadFinished(const QString& file, const QString& error) {
     const QUrl folder = docTmpDir();
     if (folder.isEmpty())
         return itemFinished(true);  // no folder to copy into: settled as failed
-    const QString dest = folder.toLocalFile() + QLatin1Char('/') + QFileInfo(file).fileName();
     // One copy at a time: two items may carry the same name.
     QMutexLocker files(&fileMutex_);
+    const QString dest = destinationFor(folder.toLocalFile(), QFileInfo(file).fileName());
     if (QFileInfo::exists(dest) && !QFile::remove(dest)) {
         itemFinished(true);
         return say(QStringLiteral("\"%1\" couldn't be removed.").arg(dest));
@@ -134,6 +136,26 @@ void PhotoTask::loadFinished(const QString& file, const QString& error) {
         finalResults_ << QUrl::fromLocalFile(dest);
     }
     itemFinished(false);
+}
+
+QString PhotoTask::destinationFor(const QString& folder, const QString& name) const {
+    // A name an earlier item of this task already took gets a number, so no
+    // picked file replaces another one.
+    const auto taken = [this](const QString& path) {
+        QMutexLocker lock(&mutex_);
+        return finalResults_.contains(QUrl::fromLocalFile(path));
+    };
+    const QString first = folder + QLatin1Char('/') + name;
+    if (!taken(first))
+        return first;
+    const QFileInfo info(name);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString base = suffix.isEmpty() ? name : name.left(name.size() - suffix.size());
+    for (int n = 2;; ++n) {
+        const QString candidate = folder + QLatin1Char('/') + base + QStringLiteral(" %1").arg(n) + suffix;
+        if (!taken(candidate) && !QFileInfo::exists(candidate))
+            return candidate;
+    }
 }
 
 void PhotoTask::itemFinished(bool isError) {
@@ -162,7 +184,8 @@ void PhotoTask::updateProgress() {
         double sum = 0;
         for (double f : progressHub_)
             sum += f;
-        fraction = (float(currentErrorCount_) + float(sum)) / float(pickResult_.size());
+        // A failed item whose load had already completed counts twice: keep the figure a share.
+        fraction = std::min(1.0f, (float(currentErrorCount_) + float(sum)) / float(pickResult_.size()));
     }
     onMain([this, fraction] {
         if (delegate_)

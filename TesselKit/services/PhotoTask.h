@@ -54,6 +54,7 @@ protected:
 private:
     void loadPickResults();
     void loadFinished(const QString& file, const QString& error);
+    QString destinationFor(const QString& folder, const QString& name) const;
     void itemFinished(bool isError);
     void updateProgress();
 

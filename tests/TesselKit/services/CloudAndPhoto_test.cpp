@@ -78,7 +78,7 @@ TEST(PhotoTask, CopiesPickedFilesIntoANewDocumentsFolder) {
     QTemporaryDir src;
     touch(src.filePath("one.jpg"));
     touch(src.filePath("two.png"));
-    touch(src.filePath("sub/one.jpg"));  // same name: the later copy wins, both count
+    touch(src.filePath("sub/one.jpg"));  // same name: kept beside the first under a numbered name
     auto recorder = std::make_shared<Recorder>();
     PhotoTask task({filePickerItem(src.filePath("one.jpg")), filePickerItem(src.filePath("two.png")),
                     filePickerItem(src.filePath("sub/one.jpg")), std::make_shared<NoTypes>()});
@@ -89,7 +89,10 @@ TEST(PhotoTask, CopiesPickedFilesIntoANewDocumentsFolder) {
     EXPECT_EQ(results.size(), 3);
     EXPECT_TRUE(folder.toLocalFile().endsWith(QLatin1String("-FS4")));
     EXPECT_TRUE(folder.toLocalFile().contains(QLatin1String("/TMP/")));
-    EXPECT_EQ(QDir(folder.toLocalFile()).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(QDir(folder.toLocalFile()).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(QSet<QUrl>(results.begin(), results.end()).size(), 3);
+    for (const QUrl& url : results)
+        EXPECT_TRUE(QFileInfo::exists(url.toLocalFile())) << url.toString().toStdString();
     EXPECT_FALSE(recorder->fractions.isEmpty());
 }
 
