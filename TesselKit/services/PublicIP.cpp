@@ -29,6 +29,44 @@ QStringList PublicIPAPIURLs::hybrid() { return endpoints("h"); }
 QStringList PublicIPAPIURLs::ipv4() { return endpoints("4"); }
 QStringList PublicIPAPIURLs::ipv6() { return endpoints("6"); }
 
+namespace {
+template <class Case>
+QList<Case> casesUpTo(Case last) {
+    QList<Case> all;
+    for (int i = 0; i <= int(last); ++i)
+        all << Case(i);
+    return all;
+}
+
+QString endpointAt(const QStringList& list, int index) { return index < list.size() ? list.at(index) : QString(); }
+
+template <class Case>
+std::optional<Case> caseOf(const QString& text, const QList<Case>& all, const QStringList& list) {
+    if (text.isEmpty())
+        return std::nullopt;
+    for (Case c : all)
+        if (endpointAt(list, int(c)) == text)
+            return c;
+    return std::nullopt;
+}
+}  // namespace
+
+QList<PublicIPAPIURLs::Hybrid> PublicIPAPIURLs::allHybrid() { return casesUpTo(Hybrid::echoE); }
+QList<PublicIPAPIURLs::IPv4> PublicIPAPIURLs::allIPv4() { return casesUpTo(IPv4::echoH); }
+QList<PublicIPAPIURLs::IPv6> PublicIPAPIURLs::allIPv6() { return casesUpTo(IPv6::echoF); }
+QString PublicIPAPIURLs::rawValue(Hybrid c) { return endpointAt(hybrid(), int(c)); }
+QString PublicIPAPIURLs::rawValue(IPv4 c) { return endpointAt(ipv4(), int(c)); }
+QString PublicIPAPIURLs::rawValue(IPv6 c) { return endpointAt(ipv6(), int(c)); }
+std::optional<PublicIPAPIURLs::Hybrid> PublicIPAPIURLs::hybridCase(const QString& text) {
+    return caseOf(text, allHybrid(), hybrid());
+}
+std::optional<PublicIPAPIURLs::IPv4> PublicIPAPIURLs::ipv4Case(const QString& text) {
+    return caseOf(text, allIPv4(), ipv4());
+}
+std::optional<PublicIPAPIURLs::IPv6> PublicIPAPIURLs::ipv6Case(const QString& text) {
+    return caseOf(text, allIPv6(), ipv6());
+}
+
 QString PublicIP::cleaned(const QString& text) {
     QString out;
     out.reserve(text.size());

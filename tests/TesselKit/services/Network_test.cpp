@@ -114,3 +114,18 @@ TEST(StoreVersion, AnswersWithoutAUsableVersionAreInvalid) {
     EXPECT_EQ(TesselApp::fetchStoreVersion([](auto, auto) {}, &atOnce), nullptr);  // no address configured
     EXPECT_EQ(atOnce, VersionError::invalidBundleInfo);
 }
+
+TEST(PublicIP, NamedEndpointsComeFromTheConfiguredLists) {
+    const DefaultsKey<QStringList> v4(QStringLiteral("tessel_public_ip_ipv4"), {});
+    v4.set({QStringLiteral("https://a.example/4"), QStringLiteral("https://b.example/4")});
+    EXPECT_EQ(PublicIPAPIURLs::allHybrid().size(), 5);
+    EXPECT_EQ(PublicIPAPIURLs::allIPv4().size(), 8);
+    EXPECT_EQ(PublicIPAPIURLs::allIPv6().size(), 6);
+    EXPECT_EQ(PublicIPAPIURLs::rawValue(PublicIPAPIURLs::IPv4::echoB), QStringLiteral("https://b.example/4"));
+    EXPECT_EQ(PublicIPAPIURLs::rawValue(PublicIPAPIURLs::IPv4::echoH), QString());  // not configured
+    EXPECT_EQ(PublicIPAPIURLs::ipv4Case(QStringLiteral("https://b.example/4")), PublicIPAPIURLs::IPv4::echoB);
+    EXPECT_FALSE(PublicIPAPIURLs::ipv4Case(QStringLiteral("https://b.example/4/")).has_value());
+    EXPECT_FALSE(PublicIPAPIURLs::ipv4Case(QString()).has_value());
+    EXPECT_FALSE(PublicIPAPIURLs::hybridCase(QStringLiteral("https://a.example/4")).has_value());
+    v4.set({});
+}
