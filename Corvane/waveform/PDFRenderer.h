@@ -8,9 +8,11 @@
 #include <QPainter>
 #include <QRectF>
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "waveform/Renderer.h"
 
@@ -42,16 +44,40 @@ public:
     // Ends an open page and begins one of `bounds` (its size counts).
     void startPage(const QRectF& bounds, const QVariantMap& pageInfo = {});
 
+    // Links and destinations on the open page, in the drawing's coordinates;
+    // without an open page they are ignored.
+    void linkRect(const QRectF& rect, const QUrl& toURL);
+    void addNamedDestination(const QString& name, const QPointF& at);
+    void linkRect(const QRectF& rect, const QString& toDestination);
+
+    // What the PDF writer has no API for, added to the finished document.
+    struct Link {
+        int page;
+        QRectF rect;  // PDF page space: origin lower-left, y up
+        QByteArray uri;
+        QByteArray destination;
+    };
+    struct Destination {
+        int page;
+        QPointF at;  // PDF page space
+        QByteArray name;
+    };
+
 private:
     friend class PDFRenderer;
     PDFRendererContext(QPdfWriter& writer, const PDFRendererFormat& format);
     void finish();
+    QRectF toPageSpace(const QRectF& rect) const;
 
     QPdfWriter& writer_;
     PDFRendererFormat format_;
     QRectF pdfContextBounds_;
     bool hasOpenPage_ = false;
     QPainter painter_;
+    int pageIndex_ = -1;
+    double pageHeight_ = 0;
+    std::vector<Link> links_;
+    std::vector<Destination> destinations_;
 };
 
 class PDFRenderer {
@@ -70,7 +96,7 @@ public:
     QByteArray renderPdfData(const Actions& draw, const Actions& completion = {}) const;
 
 private:
-    void run(QIODevice& device, const Actions& draw, const Actions& completion) const;
+    QByteArray run(const Actions& draw, const Actions& completion) const;
     PDFRendererFormat format_;
 };
 

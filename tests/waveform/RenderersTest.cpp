@@ -1,5 +1,8 @@
 #include <QDir>
 #include <QImage>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QFont>
 #include <gtest/gtest.h>
 
 #include "WaveFixtures.h"
@@ -80,6 +83,35 @@ TEST(PDFRenderer, FlipUsesTheFormatsHeight) {
     ASSERT_EQ(page.size(), QSize(200, 400));
     EXPECT_TRUE(dark(page, 10, 110));
     EXPECT_FALSE(dark(page, 10, 90));
+}
+
+// Links and named destinations, read back by poppler: a URI link around a word
+// shows up as an anchor in pdftohtml's XML, destinations in pdfinfo's list.
+TEST(PDFRenderer, LinksAndNamedDestinationsReachTheDocument) {
+    const QString pdf = fixtureDir() + "/links.pdf";
+    PDFRenderer renderer(QRectF(0, 0, 300, 200));  // flipped: y grows downwards from the top
+    renderer.renderPdf(pdf, [](PDFRendererContext& context) {
+        context.startPage();
+        context.addNamedDestination("intro", QPointF(10, 50));
+        context.cgContext().setFont(QFont("DejaVu Sans", 20));
+        context.cgContext().drawText(QPointF(20, 100), "Website");
+        context.linkRect(QRectF(15, 75, 120, 35), QUrl("https://example.org/a(b)"));
+        context.startPage(QRectF(0, 0, 300, 400));
+        context.addNamedDestination("second", QPointF(0, 0));
+        context.linkRect(QRectF(0, 0, 50, 50), QString("intro"));
+    });
+    const auto dests = runProgram(QStringLiteral("pdfinfo"), {"-dests", pdf});
+    ASSERT_EQ(dests.exitCode, 0) << dests.err.toStdString();
+    const QString destText = QString::fromUtf8(dests.out);
+    // Page space has its origin lower-left: y 50 from the top of a 200 pt page is 150;
+    // the flip of the second page uses the format's height, so its top-left is y 200.
+    EXPECT_TRUE(QRegularExpression(R"(\b1\s+\[\s*XYZ\s+10\s+150\s+null\s*\]\s+"intro")").match(destText).hasMatch()) << destText.toStdString();
+    EXPECT_TRUE(QRegularExpression(R"(\b2\s+\[\s*XYZ\s+0\s+200\s+null\s*\]\s+"second")").match(destText).hasMatch()) << destText.toStdString();
+
+    const auto html = runProgram(QStringLiteral("pdftohtml"), {"-xml", "-i", "-stdout", "-q", pdf});
+    ASSERT_EQ(html.exitCode, 0) << html.err.toStdString();
+    EXPECT_TRUE(html.out.contains("<a href=\"https://example.org/a(b)\">Website</a>")) << html.out.toStdString();
+    EXPECT_EQ(pageSizes(pdf), (QStringList{"300 x 200", "300 x 400"}));
 }
 
 TEST(PDFRenderer, RefusesWhatItCannotDo) {
