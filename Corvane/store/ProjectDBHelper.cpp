@@ -175,7 +175,9 @@ void ProjectDBHelper::setState(WriteTransaction& txn, VProject& p, ProjectState 
 void ProjectDBHelper::updateState(const VProject& project, ProjectState state) {
     Database& db = database();
     auto live = db.thaw(project);
-    if (!live)
+    // A project marked for removal counts as gone: a late write of its run must
+    // not bring it back while its files are being removed.
+    if (!live || live->state == ProjectState::deleted)
         return;
     WriteTransaction txn(db);
     setState(txn, *live, state);

@@ -35,7 +35,7 @@ public:
     static Query allProjectsQuery();
 
     // Thaws the project and sets its state in a transaction of its own; a
-    // project that is gone is left alone.
+    // project that is gone or marked for removal is left alone.
     static void updateState(const VProject& project, ProjectState state);
     // Inside the caller's transaction: state, group and the state's side
     // effects on `project`, written through `txn`.

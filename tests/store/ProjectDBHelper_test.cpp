@@ -207,6 +207,9 @@ TEST_F(ProjectHelperTest, MarkingForRemovalWritesOnlyTheState) {
     EXPECT_EQ(db().thaw(finished)->order_group, OrderGroup::finish);
     EXPECT_TRUE(ProjectDBHelper::allProjects().empty());
     EXPECT_TRUE(db().thaw(gone));
+
+    ProjectDBHelper::updateState(errored, ProjectState::pause);  // a late write of its run
+    EXPECT_EQ(db().thaw(errored)->state, ProjectState::deleted) << "a marked project stays marked";
 }
 
 TEST_F(ProjectHelperTest, CoverOfAnUnknownKeyChangesNothing) {
