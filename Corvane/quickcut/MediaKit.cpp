@@ -137,17 +137,6 @@ void reportFailedJob(const RunRecord& r, const QString& command) {
     MErr::report(MTrack::scrubbed(r.log + QLatin1Char('\n') + command));
 }
 
-// The whole text as a C-locale double (no leading blank, nothing left over).
-std::optional<double> wholeDouble(const QString& text) {
-    if (text.isEmpty() || text.front().isSpace())
-        return std::nullopt;
-    const QByteArray bytes = text.toLatin1();
-    char* end = nullptr;
-    const double v = std::strtod(bytes.constData(), &end);
-    if (end != bytes.constData() + bytes.size())
-        return std::nullopt;
-    return v;
-}
 
 double probedOrAssetDuration(const QString& path) {
     double d = MediaKit::probeDuration(path);
@@ -264,7 +253,7 @@ double MediaKit::probeDuration(const QString& path) {
         return 0;
     const QString text = QString::fromUtf8(r.output).trimmed();
     LogMan::shared().info(QStringLiteral("Get media duration ") + text);
-    const auto v = wholeDouble(text);
+    const auto v = TimeHelper::parseDouble(text);
     return v && std::isfinite(*v) && *v > 0 ? *v : 0;
 }
 

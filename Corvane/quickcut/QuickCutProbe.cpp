@@ -11,6 +11,7 @@
 #include "store/LogMan.h"
 #include "store/MSandbox.h"
 #include "texts/AppText.h"
+#include "time/TimeHelper.h"
 
 namespace corvane {
 
@@ -33,14 +34,11 @@ QString text(const QJsonValue& v) {
     return {};
 }
 
-// A C-locale strtod number covering the whole text.
 bool isNumber(const QString& t, double& out) {
-    if (t.isEmpty() || t.front().isSpace())
-        return false;
-    const QByteArray b = t.toLatin1();
-    char* end = nullptr;
-    out = std::strtod(b.constData(), &end);
-    return end == b.constData() + b.size();
+    const auto v = TimeHelper::parseDouble(t);
+    if (v)
+        out = *v;
+    return v.has_value();
 }
 
 }  // namespace

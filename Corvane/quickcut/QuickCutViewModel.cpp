@@ -14,6 +14,7 @@
 #include "TesselKit/foundation/FileURL.h"
 #include "TesselKit/services/MacOSKit.h"
 #include "texts/AppText.h"
+#include "time/TimeHelper.h"
 #include "player/MPlayerViewModel.h"
 #include "store/AppSettings.h"
 #include "store/LogMan.h"
@@ -41,16 +42,6 @@ QString secondText(double v) {
     return text;
 }
 
-std::optional<double> wholeDouble(const QString& text) {
-    if (text.isEmpty() || text.front().isSpace())
-        return std::nullopt;
-    const QByteArray bytes = text.toLatin1();
-    char* end = nullptr;
-    const double v = std::strtod(bytes.constData(), &end);
-    if (end != bytes.constData() + bytes.size())
-        return std::nullopt;
-    return v;
-}
 
 bool writeAtomically(const QString& path, const QString& text) {
     QSaveFile file(path);
@@ -227,7 +218,7 @@ QCCutPoints QuickCutViewModel::parseChunkFile(const QString& text) {
             continue;
         bool ok = false;
         const bool process = integer.match(pieces[1]).hasMatch() && pieces[1].toLongLong(&ok) == 1 && ok;
-        const auto second = wholeDouble(pieces[0]);
+        const auto second = TimeHelper::parseDouble(pieces[0]);
         // A hand-edited file may hold nan, inf or negative times: they can't be cut.
         if (!second || !std::isfinite(*second) || *second < 0)
             continue;

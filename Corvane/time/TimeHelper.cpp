@@ -3,6 +3,7 @@
 #include "time/SubtitlesTime.h"
 
 #include <QList>
+#include <cstdlib>
 
 namespace corvane {
 namespace {
@@ -59,6 +60,18 @@ double TimeHelper::secondsFromTimecode(QStringView timecode)
     const quint64 seconds = secondPieces.isEmpty() ? 0 : parseUnsigned(secondPieces[0]).value_or(0);
     const quint64 ms = secondPieces.size() == 2 ? milliseconds(secondPieces[1]) : 0;
     return SubtitlesTime(*hours, *minutes, seconds, ms).timeInSeconds();
+}
+
+
+std::optional<double> TimeHelper::parseDouble(const QString& text) {
+    if (text.isEmpty() || text.front().isSpace())
+        return std::nullopt;
+    const QByteArray bytes = text.toLatin1();
+    char* end = nullptr;
+    const double v = std::strtod(bytes.constData(), &end);
+    if (end != bytes.constData() + bytes.size())
+        return std::nullopt;
+    return v;
 }
 
 }  // namespace corvane

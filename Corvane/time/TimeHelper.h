@@ -20,6 +20,10 @@ public:
     // An optional "+" or "-", then decimal digits, fitting 64 bits. "-0" gives 0; any other
     // negative, an empty text, a lone sign, spaces or other characters give no number.
     static std::optional<quint64> parseUnsigned(QStringView text);
+
+    // A C-locale decimal number covering the whole text: no leading blank,
+    // nothing left over; else no number.
+    static std::optional<double> parseDouble(const QString& text);
 };
 
 }  // namespace corvane
