@@ -45,7 +45,9 @@ case "${1:-}" in
   test)
     install_packages
     # Read only by a sanitizer build (the test discovery at build time too).
-    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
+    # The slow unwinder: outside libraries lack frame pointers, and a leak is only
+    # attributed (and suppressed) by the frames its stack really holds.
+    export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=30:detect_stack_use_after_return=0"
     export LSAN_OPTIONS="suppressions=$here/tools/sanitizers/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     configure_and_build
