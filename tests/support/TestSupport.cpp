@@ -22,6 +22,8 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     while (!done()) {
         if (timer.elapsed() > timeout.count())
             return done();
+        // Objects deleted later go too, as they would in the application's loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // Sleep in the event dispatcher: any event or the short timer wakes it.
         QEventLoop idle;
         QTimer::singleShot(5, &idle, &QEventLoop::quit);
