@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
     setenv("XDG_CACHE_HOME", (home + "/.cache").constData(), 1);
     if (!getenv("CORVANE_TEST_DISPLAY")) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    } else if (!getenv("DISPLAY")) {
+        std::fprintf(stderr, "this test program needs an X display (run it under xvfb-run)\n");
+        return 1;
     } else if (!waitForDisplay(std::chrono::seconds(60))) {
         std::fprintf(stderr, "the X display %s refused connections for 60 s\n", getenv("DISPLAY"));
         return 1;
