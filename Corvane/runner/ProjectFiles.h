@@ -6,8 +6,18 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace corvane {
+
+// Which of frames 1...n a project folder holds, from one listing of it.
+struct FrameInventory {
+    std::vector<char> source;      // [n]: the source frame exists (index 0 unused)
+    std::vector<char> converted;   // [n]: the converted frame exists
+    qint64 convertedCount = 0;
+    // Frames with neither file: they can't be converted until extracted again.
+    qint64 lostCount = 0;
+};
 
 class ProjectFiles {
 public:
@@ -42,6 +52,7 @@ public:
     bool isSourceFrameName(const QString& name) const;
     // Source frames in the folder.
     qint64 countSourceFrames() const;
+    FrameInventory inventory(qint64 frames) const;
     // Removes the source and converted frames (and files left by an interrupted
     // write) and "audio.aac"; keeps everything else, the output among them.
     void removeFrameFiles() const;

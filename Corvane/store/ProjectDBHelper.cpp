@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QThread>
 #include <cstdio>
@@ -239,6 +241,30 @@ bool ProjectDBHelper::removeProjectFolder(const VProject& project) {
         return false;
     const QString cache = AppSettings::cacheFolderPath();
     return cache.isEmpty() || removeFolder(cache, QDir(cache).filePath(project.pid));
+}
+
+int ProjectDBHelper::removeFrameFiles(const QString& folder) {
+    // Only our own numbered files: a user's picture in the folder stays.
+    static const QRegularExpression ours(QStringLiteral("^[0-9]+_?\\.(jpg|png)(\\.part)?$"));
+    QDir dir(folder);
+    int removed = 0;
+    const auto names = dir.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.part")}, QDir::Files);
+    for (const QString& name : names)
+        if (ours.match(name).hasMatch() && QFile::remove(dir.filePath(name)))
+            ++removed;
+    if (QFile::remove(dir.filePath(QStringLiteral("audio.aac"))))
+        ++removed;
+    return removed;
+}
+
+qint64 ProjectDBHelper::folderSize(const QString& folder) {
+    qint64 size = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        size += it.fileInfo().size();
+    }
+    return size;
 }
 
 bool ProjectDBHelper::removeLogFolder(const VProject& project) {

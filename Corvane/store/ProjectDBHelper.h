@@ -62,6 +62,12 @@ public:
     // a recursive delete on the cache folder or its parent. A missing file or
     // folder counts as removed.
     static bool removeProjectFolder(const VProject& project);
+    // Removes the numbered source and converted frames (and their unfinished
+    // ".part" writes) and "audio.aac" of a project folder; everything else, the
+    // output among it, stays. Returns the number of files removed. Any thread.
+    static int removeFrameFiles(const QString& folder);
+    // Bytes of the files under `folder` (links not followed). Any thread.
+    static qint64 folderSize(const QString& folder);
     static bool removeLogFolder(const VProject& project);
     static bool removeCover(const VProject& project);
 };
