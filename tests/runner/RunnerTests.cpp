@@ -154,6 +154,36 @@ TEST_F(RunnerFixture, StopPausesDuringConversionAndAStartFinishesIt) {
     EXPECT_EQ(done.real_frames, 50);
 }
 
+TEST_F(RunnerFixture, FramesRemovedBetweenRunsAreMadeAgainAndCountedOnce) {
+    AppSettings::runnerThreads().set(1);
+    const QString video = mediaPath("cleaned.mp4");
+    makeVideo(video, {.width = 160, .height = 120, .rate = "25", .seconds = 2.0});
+    const VProject p = addProject(video, ensureModel("E2ESlow", "BenchEsrFree", ModelProcessType::freeInOut));
+    RecordingHost host;
+    startQueue(host);
+    ASSERT_TRUE(waitUntil([&] { return reload(p).finish_frames >= 3; }, std::chrono::seconds(120)));
+    bool stopped = false;
+    thread_->stopTask([&] { stopped = true; });
+    ASSERT_TRUE(waitUntil([&] { return stopped; }, std::chrono::seconds(120)));
+    thread_.reset();
+    ASSERT_EQ(reload(p).state, ProjectState::pause);
+
+    // A clean-up between the runs: a converted frame, an unconverted source frame and the audio.
+    const ProjectFiles files(folderOf(p), p.total_frames, false);
+    ASSERT_TRUE(QFile::remove(files.convertedPath(2)));
+    ASSERT_TRUE(QFile::remove(files.framePath(50)));
+    ASSERT_TRUE(QFile::remove(files.audioPath()));
+    RecordingHost again;
+    ASSERT_TRUE(runQueue(again));
+    const VProject done = reload(p);
+    ASSERT_EQ(done.state, ProjectState::finish) << again.alerts.join("\n").toStdString();
+    EXPECT_TRUE(again.alerts.isEmpty());
+    EXPECT_EQ(done.real_frames, 50);
+    EXPECT_EQ(done.finish_frames, 50);
+    EXPECT_EQ(CorvaneKit::countVideoFrames(done.out_file), 50);
+    EXPECT_EQ(streamsOf(done.out_file).size(), 2);
+}
+
 TEST_F(RunnerFixture, AStopDuringTheExtractionPausesWithEveryFrameExtracted) {
     const QString video = mediaPath("extract.mp4");
     makeVideo(video, {.width = 640, .height = 360, .rate = "25", .seconds = 4.0});
