@@ -256,7 +256,17 @@ cv::Mat FrameConverter::runCodeModel(OnnxModel& model, const cv::Mat& rgb, const
         const cv::Mat out = model.runImage(side ? lanczos(rgb, side, side) : rgb);
         if (out.empty())
             fail("textUnableProcessToSketchResult", QLatin1Char(' ') + frameText);
-        const auto image = makeImage(multiArrayOf(out, model.outputRank()), -1, 1);
+        // One grey plane, as [1, H, W] or the usual [1, 1, H, W]; anything else
+        // would be read as a wrong picture.
+        const int rank = model.outputRank();
+        if (out.channels() != 1 || (rank != 3 && rank != 4)) {
+            std::vector<qint64> shape = model.meta().outputs.front().shape;
+            if (rank == 4 && shape.size() == 4)
+                shape[1] = out.channels();
+            throw tessel::TextError(tr_("textUnableProcessToSketchResult") + QLatin1Char(' ') +
+                                    tr_("textSketchOutputShape").arg(shapeText(shape)));
+        }
+        const auto image = makeImage(multiArrayOf(out, 3), -1, 1);
         if (!image)
             fail("textUnableProcessToSketchResult", QStringLiteral(" - 3 ") + frameText);
         return lanczos(toBgr(*image), w, h);

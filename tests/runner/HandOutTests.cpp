@@ -129,9 +129,10 @@ TEST_F(HandOut, TheFirstFramesFailingAlikeStopTheRunWithTheirReason) {
             r->onFrameFailed(*r->getNextTask(), reason, c.diskBytes);
         EXPECT_EQ(r->pendingFailure().has_value(), c.stops) << c.name;
         EXPECT_EQ(r->runningState.load(), c.stops ? ProjectRunState::error : ProjectRunState::normal) << c.name;
-        if (c.diskBytes)
+        if (c.diskBytes) {
             EXPECT_TRUE(r->pendingFailure()->contains(cache_.path())) << r->pendingFailure()->toStdString();
-        else if (c.stops)
+        } else if (c.stops) {
             EXPECT_EQ(*r->pendingFailure(), model);
+        }
     }
 }
