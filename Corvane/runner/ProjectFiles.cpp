@@ -62,7 +62,7 @@ QString ProjectFiles::framePath(qint64 n) const { return folder_ + QLatin1Char('
 
 QString ProjectFiles::convertedPath(qint64 n) const { return folder_ + QLatin1Char('/') + convertedName(frameName(n)); }
 
-QString ProjectFiles::audioPath() const { return folder_ + QStringLiteral("/audio.aac"); }
+QString ProjectFiles::audioPath() const { return folder_ + QStringLiteral("/audio.flac"); }
 
 QString ProjectFiles::framePattern() const {
     return escapePattern(folder_) + QStringLiteral("/%0") + QString::number(digits_) + QStringLiteral("d.") + ext_;

@@ -1,6 +1,6 @@
 #pragma once
 // The one naming rule of a project folder: numbered source frames, converted
-// frames beside them ("." becomes "_."), "audio.aac" and the output video named
+// frames beside them ("." becomes "_."), "audio.flac" and the output video named
 // after the source. The runner, the workers, the media jobs and the frame-result
 // viewer all name their files through here.
 
@@ -54,7 +54,7 @@ public:
     qint64 countSourceFrames() const;
     FrameInventory inventory(qint64 frames) const;
     // Removes the source and converted frames (and files left by an interrupted
-    // write) and "audio.aac"; keeps everything else, the output among them.
+    // write) and the audio; keeps everything else, the output among them.
     void removeFrameFiles() const;
 
 private:

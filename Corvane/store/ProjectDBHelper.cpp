@@ -252,8 +252,9 @@ int ProjectDBHelper::removeFrameFiles(const QString& folder) {
     for (const QString& name : names)
         if (ours.match(name).hasMatch() && QFile::remove(dir.filePath(name)))
             ++removed;
-    if (QFile::remove(dir.filePath(QStringLiteral("audio.aac"))))
-        ++removed;
+    for (const char* audio : {"audio.flac", "audio.aac"})
+        if (QFile::remove(dir.filePath(QLatin1String(audio))))
+            ++removed;
     return removed;
 }
 

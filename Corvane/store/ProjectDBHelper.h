@@ -63,7 +63,7 @@ public:
     // folder counts as removed.
     static bool removeProjectFolder(const VProject& project);
     // Removes the numbered source and converted frames (and their unfinished
-    // ".part" writes) and "audio.aac" of a project folder; everything else, the
+    // ".part" writes) and the audio ("audio.flac", "audio.aac" of older runs) of a project folder; everything else, the
     // output among it, stays. Returns the number of files removed. Any thread.
     static int removeFrameFiles(const QString& folder);
     // Bytes of the files under `folder` (links not followed). Any thread.

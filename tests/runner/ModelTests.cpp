@@ -295,6 +295,16 @@ TEST(FrameConverter, ColorizerKeepsTheLightnessAndAddsThePredictedColour) {
     EXPECT_NEAR(out.b.at<float>(45, 80), 30, 3.0);
 }
 
+TEST(AIKit, CompilingLeavesTheProcesssThreadCountAsItWas) {
+    const int before = cv::getNumThreads();
+    cv::setNumThreads(3);
+    QDir().mkpath(models());
+    QFile::copy(CORVANE_TEST_MODELS "/TestIdentity.onnx", models() + "/ThreadsKept.onnx");
+    EXPECT_EQ(AIKit::compileModel("ThreadsKept"), "");
+    EXPECT_EQ(cv::getNumThreads(), 3);
+    cv::setNumThreads(before);
+}
+
 TEST(FrameConverter, FailuresLeaveTheFrameWithoutAFile) {
     QTemporaryDir dir;
     const QString src = dir.filePath("0001.jpg");
@@ -303,7 +313,8 @@ TEST(FrameConverter, FailuresLeaveTheFrameWithoutAFile) {
     auto log = std::make_shared<LogMan>("runner-model-test");
 
     FrameConverter missing(projectWith("NotInstalled", ModelProcessType::freeInOut), 1.0f, log);
-    EXPECT_EQ(thrownBy([&] { missing.processFrame(task); }), tr_("textCantInitAIModel"));
+    // With the loader's reason, so a project that fails says why.
+    EXPECT_TRUE(thrownBy([&] { missing.processFrame(task); }).startsWith(tr_("textCantInitAIModel") + " no meta.json"));
     FrameConverter none(VProject{}, 1.0f, log);
     EXPECT_EQ(thrownBy([&] { none.processFrame(task); }), tr_("textCantInitAIModel"));
 

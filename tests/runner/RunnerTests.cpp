@@ -27,7 +27,7 @@ QJsonArray streamsOf(const QString& path) {
 }
 
 QStringList frameFiles(const QString& folder) {
-    return QDir(folder).entryList({"*.jpg", "*.png", "*.aac", "*.part"}, QDir::Files);
+    return QDir(folder).entryList({"*.jpg", "*.png", "*.aac", "*.flac", "*.part"}, QDir::Files);
 }
 
 }  // namespace

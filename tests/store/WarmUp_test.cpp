@@ -121,7 +121,7 @@ TEST_F(WarmUpTest, RepairsLeftoverProjectsAndIsStableOnTheSecondRun) {
         WriteTransaction txn;
         txn.update(*p);
     }
-    for (const char* name : {"001.png", "001_.png", "002_.png.part", "audio.aac"})
+    for (const char* name : {"001.png", "001_.png", "002_.png.part", "audio.flac", "audio.aac"})
         writeFile(cache.filePath(cleaning.pid + QLatin1Char('/') + QLatin1String(name)), "frame");
 
     MDBHelper::shared().warmUp();
