@@ -12,7 +12,9 @@
 
 #include "TesselKit/foundation/NumberTexts.h"
 #include "TesselKit/foundation/TextError.h"
+#include "runner/AIKit.h"
 #include "runner/CorvaneKit.h"
+#include "runner/ModelChoice.h"
 #include "runner/FramesConvThread.h"
 #include "runner/RunnerHost.h"
 #include "runner/RunnerTexts.h"
@@ -220,7 +222,8 @@ void ProjectRunner::runExtraction(bool keepConverted) {
         [self](qint64 frame) { self->writeProject([frame](VProject& p) { p.extract_frames = frame; }); },
         [self](const JobOutcome& out) {
             if (!out.ok)
-                return self->endRun(self->abandoned_ ? RunOutcome::abandoned : RunOutcome::failed, out.error);
+                return self->endRun(self->abandoned_ ? RunOutcome::abandoned : RunOutcome::failed,
+                                    self->extractionDiskFull(out.error).value_or(out.error));
             self->updateCacheSize();
             if (out.frames == 0)
                 return self->endRun(RunOutcome::failed, tr_("textVideoHasNoFrames"));
@@ -430,11 +433,26 @@ void ProjectRunner::stopWorkersWith(const QString& reason) {
     runningState.compare_exchange_strong(normal, ProjectRunState::error);
 }
 
-QString ProjectRunner::diskFullText(qint64 frameBytes) const {
-    const qint64 left = std::max<qint64>(1, project_.real_frames - convertedCount_);
+QString ProjectRunner::diskFullText(qint64 neededBytes) const {
     const qint64 available = std::max<qint64>(0, QStorageInfo(cacheFolder_).bytesAvailable());
     return tr_("textCacheDiskFull")
-        .arg(QDir::toNativeSeparators(cacheFolder_), tessel::byteCountText(left * frameBytes), tessel::byteCountText(available));
+        .arg(QDir::toNativeSeparators(cacheFolder_), tessel::byteCountText(neededBytes), tessel::byteCountText(available));
+}
+
+std::optional<QString> ProjectRunner::extractionDiskFull(const QString& jobError) const {
+    if (!jobError.contains(QLatin1String("No space left on device")))
+        return std::nullopt;
+    // The frames written so far tell the size of the rest, and of the
+    // converted frames at the model's scale.
+    const qint64 written = std::max<qint64>(1, files_.countSourceFrames());
+    const qint64 perFrame = ProjectDBHelper::folderSize(projectFolder_) / written;
+    const qint64 total = std::max(project_.total_frames, written + 1);
+    double scale = aiImageRescale_;
+    if (const QString name = compiledModelName(project_); !name.isEmpty())
+        if (const auto meta = ModelMeta::read(AIKit::modelsFolderPath() + QLatin1Char('/') + name))
+            scale *= std::max(1.0, meta->scale);
+    const auto converted = static_cast<qint64>(static_cast<double>(total * perFrame) * scale * scale);
+    return diskFullText((total - written) * perFrame + converted);
 }
 
 void ProjectRunner::onFrameFailed(const VTask& task, const QString& reason, qint64 diskFullBytes) {
@@ -442,7 +460,7 @@ void ProjectRunner::onFrameFailed(const VTask& task, const QString& reason, qint
     logman_->debug(QStringLiteral("frame[%1] failed: %2").arg(task.frame).arg(reason));
     // A full disk fails every later frame too.
     if (diskFullBytes > 0)
-        return stopWorkersWith(diskFullText(diskFullBytes));
+        return stopWorkersWith(diskFullText(std::max<qint64>(1, project_.real_frames - convertedCount_) * diskFullBytes));
     if (failures_ == 1)
         firstFailure_ = reason;
     else if (reason != firstFailure_)

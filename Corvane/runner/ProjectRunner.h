@@ -112,7 +112,9 @@ private:
     qint64 takeInventory();
     void ensureInventory();
     void stopWorkersWith(const QString& reason);
-    QString diskFullText(qint64 frameBytes) const;
+    // The full-disk message with what the rest of the run needs.
+    QString diskFullText(qint64 neededBytes) const;
+    std::optional<QString> extractionDiskFull(const QString& jobError) const;
     void startWorkerPass();
     void onConvThreadsDone();
     void onScanThreadDone();

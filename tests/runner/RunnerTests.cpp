@@ -264,28 +264,35 @@ TEST_F(RunnerFixture, BadInputFailsTheProjectWithAClearErrorAndTheQueueGoesOn) {
     EXPECT_TRUE(reload(unusable).out_file.isEmpty());
 }
 
-TEST_F(RunnerFixture, AFullDiskFailsTheProjectAndLosesNothing) {
-    QTemporaryDir mountPoint;
-    const auto mounted = runProgram("mount", {"-t", "tmpfs", "-o", "size=600k", "tmpfs", mountPoint.path()});
-    if (mounted.exitCode != 0)
-        GTEST_SKIP() << "can't mount a tmpfs here: " << mounted.err.toStdString();
-    AppSettings::cacheFolder().set(QUrl::fromLocalFile(mountPoint.path()));
-    const QString video = mediaPath("big.mp4");
-    makeVideo(video, {.width = 320, .height = 240, .seconds = 1.0});
-    const VProject p = addProject(video, ensureModel("E2EFree4x", "TestFree4x", ModelProcessType::freeInOut));
-    RecordingHost host;
-    const bool ended = runQueue(host);
-    runProgram("umount", {mountPoint.path()});
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(reload(p).state, ProjectState::error);
-    ASSERT_EQ(host.alerts.size(), 1);
-    // Says which disk is full and what the run needs.
-    const QString expected = tr_("textCacheDiskFull");
-    EXPECT_TRUE(host.alerts[0].startsWith(expected.left(expected.indexOf("%1")) + mountPoint.path()))
-        << host.alerts[0].toStdString();
-    EXPECT_FALSE(host.alerts[0].contains("%2"));
-    EXPECT_TRUE(reload(p).out_file.isEmpty());
-    EXPECT_TRUE(QFile::exists(video));
+TEST_F(RunnerFixture, AFullDiskFailsTheProjectSayingWhyAndLosesNothing) {
+    // The disk fills during the conversion (4x JPEG frames) or already during
+    // the extraction (PNG frames).
+    struct Case { const char* name; ImageQuality quality; };
+    for (const Case c : {Case{"conversion", ImageQuality::normal}, Case{"extraction", ImageQuality::ultra}}) {
+        QTemporaryDir mountPoint;
+        const auto mounted = runProgram("mount", {"-t", "tmpfs", "-o", "size=600k", "tmpfs", mountPoint.path()});
+        if (mounted.exitCode != 0)
+            GTEST_SKIP() << "can't mount a tmpfs here: " << mounted.err.toStdString();
+        AppSettings::cacheFolder().set(QUrl::fromLocalFile(mountPoint.path()));
+        const QString video = mediaPath(QString("big %1.mp4").arg(c.name));
+        makeVideo(video, {.width = 320, .height = 240, .seconds = 1.0});
+        const VProject p = addProject(video, ensureModel("E2EFree4x", "TestFree4x", ModelProcessType::freeInOut),
+                                      {.quality = c.quality});
+        RecordingHost host;
+        const bool ended = runQueue(host);
+        thread_.reset();
+        runProgram("umount", {mountPoint.path()});
+        ASSERT_TRUE(ended) << c.name;
+        EXPECT_EQ(reload(p).state, ProjectState::error) << c.name;
+        ASSERT_EQ(host.alerts.size(), 1) << c.name;
+        // Says which disk is full and what the run needs.
+        const QString expected = tr_("textCacheDiskFull");
+        EXPECT_TRUE(host.alerts[0].startsWith(expected.left(expected.indexOf("%1")) + mountPoint.path()))
+            << c.name << ": " << host.alerts[0].toStdString();
+        EXPECT_FALSE(host.alerts[0].contains("%2"));
+        EXPECT_TRUE(reload(p).out_file.isEmpty());
+        EXPECT_TRUE(QFile::exists(video));
+    }
 }
 
 TEST_F(RunnerFixture, AProjectDeletedDuringItsRunStaysDeleted) {
