@@ -372,6 +372,10 @@ TEST_F(StoreTest, AStoredValueNoCaseHasIsKeptAndNeverQueued) {
     VProject p = addProject(ProjectState::created);
     rawExec(db().path(), "UPDATE VProject SET state = 7, order_group = 1, ui_quality = 9");
     const VProject read = *db().thaw(p);
+    LogMan::shared().flush();
+    QFile log(LogMan::shared().logFileURL());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("unknown stored value 7 of VProject.state")));
     EXPECT_EQ(rawValue(read.state), 7);
     EXPECT_FALSE(isKnown(read.state));
     EXPECT_FALSE(isRunnable(read.state));
