@@ -442,6 +442,6 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const VProject& p) { return p.state == ProjectState::running && p.finish_frames >= 3; }},
         KillMoment{"combination", "E2EIdentity", "TestIdentity",
                    [](const VProject& p) { return p.state == ProjectState::framed && p.combine_frames > 5; }},
-        KillMoment{"end", "E2EIdentity", "TestIdentity",
-                   [](const VProject& p) { return p.state == ProjectState::finish; }}),
+        // As soon as the output is recorded: the frames are still being removed.
+        KillMoment{"output", "E2EIdentity", "TestIdentity", [](const VProject& p) { return !p.out_file.isEmpty(); }}),
     [](const auto& info) { return std::string(info.param.name); });
