@@ -167,8 +167,10 @@ void GlobalViewModel::setGlobalRunningFlag(bool running) {
 
 void GlobalViewModel::queryProjects() {
     projects_ = ProjectDBHelper::allProjects();
-    // The table's sort order equals the queue order of the query.
-    tableData_ = projects_;
+    // The table's sort order equals the queue order of the query; files still
+    // being probed come first, as rows only (no project yet).
+    tableData_ = probing_;
+    tableData_.insert(tableData_.end(), projects_.begin(), projects_.end());
 }
 
 void GlobalViewModel::refreshRunnableCount() {

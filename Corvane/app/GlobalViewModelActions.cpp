@@ -72,20 +72,26 @@ void GlobalViewModel::addMedia(const QUrl& url) {
     if (!MSandbox::shared().startAccessing(url))
         throw tessel::TextError(AppText::textCantAccessSelectedVideo() + QLatin1Char(' ') + url.toString());
     const QString pid = tessel::UIDKit::dateId();
-    VProject created;
-    try {
-        created = ProjectDBHelper::createProject(pid, url);
-    } catch (const tessel::TextError& e) {
-        showAlertAsync(e.text());
-        return;
-    } catch (const std::exception& e) {
-        showAlertAsync(QString::fromUtf8(e.what()));
-        return;
-    }
+    // A row that says "probing" until the probe, off the main thread, is done.
+    VProject probing;
+    probing.key = -(++probingKeys_);
+    probing.pid = pid;
+    probing.video_url = url.toString(QUrl::FullyEncoded);
+    probing_.push_back(probing);
     reloadProjects();
-    selectProject(project(created.id()).value_or(created));
-    makeCover(created.pid, url, created.duration > 60 ? 15 : 1);
-    setScrollToProject(created);
+    const qint64 key = probing.key;
+    ProjectDBHelper::createProjectInBackground(pid, url, this, [this, key, url](const std::optional<VProject>& created,
+                                                                                const QString& error) {
+        std::erase_if(probing_, [key](const VProject& p) { return p.key == key; });
+        reloadProjects();
+        if (!created) {
+            showAlertAsync(error);
+            return;
+        }
+        selectProject(project(created->id()).value_or(*created));
+        makeCover(created->pid, url, created->duration > 60 ? 15 : 1);
+        setScrollToProject(*created);
+    });
 }
 
 void GlobalViewModel::makeCover(const QString& pid, const QUrl& videoUrl, int second) {

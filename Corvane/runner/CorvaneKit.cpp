@@ -196,12 +196,11 @@ QStringList CorvaneKit::extractArguments(const MediaJobProject& p, const QString
                      "-protocol_whitelist", "file", "-i", inputPath(videoPath),
                      "-map", "0:v:0", "-q:v", "1", "-qmin", "1", files.framePattern()};
     if (p.audio != 0) {
-        args << "-map" << "0:a:0";
-        if (p.audioCodecName.startsWith(QLatin1String("aac")))
-            args << "-acodec" << "copy";
-        else
-            args << "-c:a" << "aac";
-        args << files.audioPath();
+        // Decoded over the interval the frames show (edit lists honoured, a late
+        // start padded) and kept lossless: a copied or re-encoded AAC stream in
+        // a bare file loses its encoder delay and its edit list.
+        args << "-map" << "0:a:0" << "-af" << "aresample=async=1:first_pts=0" << "-c:a" << "flac"
+             << files.audioPath();
     }
     return args;
 }
@@ -226,7 +225,8 @@ QStringList CorvaneKit::combineArguments(const MediaJobProject& p, const QString
         filter += QStringLiteral("scale=%1:%2,").arg(static_cast<qint64>(static_cast<float>(p.width) * scale))
                       .arg(static_cast<qint64>(static_cast<float>(p.height) * scale));
     filter += QStringLiteral("pad=ceil(iw/2)*2:ceil(ih/2)*2[v]");
-    args << "-pix_fmt" << "yuv420p" << "-vcodec" << "libx264" << "-acodec" << "copy"
+    // The audio is encoded here, so the container records the encoder's delay.
+    args << "-pix_fmt" << "yuv420p" << "-vcodec" << "libx264" << "-c:a" << "aac" << "-b:a" << "192k"
          << "-crf" << QString::number(crf(p.quality)) << "-preset" << preset(p.quality)
          << "-filter_complex" << filter << "-map" << "[v]";
     if (p.audio != 0)

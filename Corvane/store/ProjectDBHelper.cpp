@@ -2,8 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 #include <cstdio>
 
 #include "TesselKit/foundation/TextError.h"
@@ -12,6 +16,7 @@
 #include "store/LogMan.h"
 #include "store/MDBHelper.h"
 #include "store/StoreServices.h"
+#include "store/VInfo.h"
 
 namespace corvane {
 
@@ -59,8 +64,38 @@ VProject ProjectDBHelper::createProject(const QString& pid, const QUrl& mediaUrl
     if (!probe)
         throw tessel::TextError(QStringLiteral("The media probe is not available."));
     const QString path = mediaUrl.isLocalFile() ? mediaUrl.toLocalFile() : mediaUrl.toString();
-    const VInfo info = probe(path);
+    return storeProject(pid, mediaUrl, probe(path));
+}
 
+void ProjectDBHelper::createProjectInBackground(const QString& pid, const QUrl& mediaUrl, QObject* context, Created done) {
+    const auto probe = StoreServices::shared().readMediaInfo;
+    const QString path = mediaUrl.isLocalFile() ? mediaUrl.toLocalFile() : mediaUrl.toString();
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([probe, path, pid, mediaUrl, guard, done] {
+        std::optional<VInfo> info;
+        QString error;
+        try {
+            if (!probe)
+                throw tessel::TextError(QStringLiteral("The media probe is not available."));
+            info = probe(path);
+        } catch (const tessel::TextError& e) {
+            error = e.text();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        // The application outlives the pool's jobs; `context` is checked on its own thread.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, pid, mediaUrl, info, error, done] {
+            if (!guard)
+                return;
+            if (!info)
+                return done(std::nullopt, error);
+            done(storeProject(pid, mediaUrl, *info), QString());
+        }, Qt::QueuedConnection);
+    });
+}
+
+VProject ProjectDBHelper::storeProject(const QString& pid, const QUrl& mediaUrl, const VInfo& info) {
+    const QString path = mediaUrl.isLocalFile() ? mediaUrl.toLocalFile() : mediaUrl.toString();
     VProject p;
     p.pid = pid;
     p.video_url = mediaUrl.toString(QUrl::FullyEncoded);
@@ -239,6 +274,31 @@ bool ProjectDBHelper::removeProjectFolder(const VProject& project) {
         return false;
     const QString cache = AppSettings::cacheFolderPath();
     return cache.isEmpty() || removeFolder(cache, QDir(cache).filePath(project.pid));
+}
+
+int ProjectDBHelper::removeFrameFiles(const QString& folder) {
+    // Only our own numbered files: a user's picture in the folder stays.
+    static const QRegularExpression ours(QStringLiteral("^[0-9]+_?\\.(jpg|png)(\\.part)?$"));
+    QDir dir(folder);
+    int removed = 0;
+    const auto names = dir.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.part")}, QDir::Files);
+    for (const QString& name : names)
+        if (ours.match(name).hasMatch() && QFile::remove(dir.filePath(name)))
+            ++removed;
+    for (const char* audio : {"audio.flac", "audio.aac"})
+        if (QFile::remove(dir.filePath(QLatin1String(audio))))
+            ++removed;
+    return removed;
+}
+
+qint64 ProjectDBHelper::folderSize(const QString& folder) {
+    qint64 size = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        size += it.fileInfo().size();
+    }
+    return size;
 }
 
 bool ProjectDBHelper::removeLogFolder(const VProject& project) {
