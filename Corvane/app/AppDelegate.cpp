@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/ContentView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "TesselKit/foundation/ChildProcesses.h"
 #include "TesselKit/services/Defaults.h"
 #include "TesselKit/services/KitKeys.h"
 #include "TesselKit/services/MText.h"
@@ -105,13 +107,37 @@ void AppDelegate::applicationDidFinishLaunching() {
     MTrack::setup();
     registerPlayerDefaults();
     LogMan::shared().trace(QStringLiteral("MPV init"));
+    launched_ = true;
+    if (!pendingFiles_.isEmpty())
+        QTimer::singleShot(0, this, [this] { openFiles(std::exchange(pendingFiles_, {})); });
+}
+
+void AppDelegate::openFiles(const QStringList& paths) {
+    if (!launched_) {
+        pendingFiles_ += paths;
+        return;
+    }
+    if (window_) {
+        if (window_->isMinimized())
+            window_->showNormal();
+        tessel::TesselApp::showMainWindow();
+    }
+    for (const QString& path : paths) {
+        LogMan::shared().info(QStringLiteral("Open from the command line: ") + path);
+        if (window_ && window_->contentView())
+            window_->contentView()->addDroppedUrl(QUrl::fromLocalFile(path));
+    }
 }
 
 void AppDelegate::applicationWillTerminate() {
     LogMan::shared().info(QStringLiteral("applicationWillTerminate"));
     if (window_)
         window_->saveFrame();
-    const int ended = endChildProcesses();
+    // No further frame or stage starts; what was done stays recorded.
+    if (globalViewModel_)
+        globalViewModel_->stopQueueForQuit();
+    const int owned = tessel::ChildProcesses::shared().endAll();
+    const int ended = owned + endChildProcesses();
     if (ended > 0)
         LogMan::shared().info(QStringLiteral("Ended %1 child processes").arg(ended));
     MTrack::flush();
@@ -239,6 +265,11 @@ void AppDelegate::updateStatusTitle() {
 void AppDelegate::showMainWindow() { tessel::TesselApp::showMainWindow(); }
 
 void AppDelegate::terminateApp() { QCoreApplication::quit(); }
+
+void AppDelegate::quitOnSignal(int signal) {
+    LogMan::shared().info(QStringLiteral("Signal %1: quitting").arg(signal));
+    terminateApp();
+}
 
 // --- child processes -------------------------------------------------------------------
 

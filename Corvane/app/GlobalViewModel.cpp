@@ -329,6 +329,11 @@ void GlobalViewModel::stopGlobalRun() {
     });
 }
 
+void GlobalViewModel::stopQueueForQuit() {
+    if (batchThread_)
+        batchThread_->stopTask({});
+}
+
 void GlobalViewModel::finishStop(int generation) {
     // A completion that comes after its run has ended already changes nothing.
     if (generation != runGeneration_ || !stopPending_)
