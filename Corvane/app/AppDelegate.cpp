@@ -27,6 +27,7 @@
 #include "app/MainWin.h"
 #include "player/MPreference.h"
 #include "store/AppSettings.h"
+#include "store/CacheFolderMoveJob.h"
 #include "store/LogMan.h"
 #include "store/MDBHelper.h"
 #include "store/MSandbox.h"
@@ -93,6 +94,9 @@ MainWin* AppDelegate::window() const { return window_; }
 void AppDelegate::applicationDidFinishLaunching() {
     tessel::TesselApp::setup(tessel::MyAppsId::corvane, tessel::ReleaseChannel::direct);
     MDBHelper::shared().warmUp();
+    // A cache-folder move the last process left half done is finished first;
+    // the setting changes when it ends.
+    CacheFolderMoveJob::shared().resumeAtStart();
     MSandbox::shared().restoreCacheFolderAccess();
     globalViewModel_ = &GlobalViewModel::shared();
     window_ = new MainWin(globalViewModel_);
