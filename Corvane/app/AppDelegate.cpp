@@ -20,6 +20,7 @@
 #include "TesselKit/services/MText.h"
 #include "TesselKit/services/RateKit.h"
 #include "TesselKit/services/TesselApp.h"
+#include "TesselKit/ui/HUDManager.h"
 #include "app/GlobalViewModel.h"
 #include "app/KeyDownMonitor.h"
 #include "app/MIcons.h"
@@ -96,9 +97,11 @@ void AppDelegate::applicationDidFinishLaunching() {
     MDBHelper::shared().warmUp();
     // A cache-folder move the last process left half done is finished first;
     // the setting changes when it ends.
-    CacheFolderMoveJob::shared().resumeAtStart();
+    const bool moving = CacheFolderMoveJob::shared().resumeAtStart();
     MSandbox::shared().restoreCacheFolderAccess();
     globalViewModel_ = &GlobalViewModel::shared();
+    if (moving)
+        showCacheFolderMove();
     window_ = new MainWin(globalViewModel_);
     QPointer<MainWin> win(window_);
     QTimer::singleShot(2000, this, [win] {
@@ -114,6 +117,18 @@ void AppDelegate::applicationDidFinishLaunching() {
     launched_ = true;
     if (!pendingFiles_.isEmpty())
         QTimer::singleShot(0, this, [this] { openFiles(std::exchange(pendingFiles_, {})); });
+}
+
+// The main window says what it waits for while the move finishes.
+void AppDelegate::showCacheFolderMove() {
+    CacheFolderMoveJob& job = CacheFolderMoveJob::shared();
+    tessel::HUDManager* hud = globalViewModel_->hudManager();
+    auto text = [](qint64 done, qint64 total) {
+        return AppText::get(QStringLiteral("textMovingProjectFolders")).arg(total > 0 ? int(done * 100 / total) : 0);
+    };
+    hud->show(text(job.doneBytes(), job.totalBytes()));
+    connect(&job, &CacheFolderMoveJob::progressChanged, hud, [hud, text](qint64 done, qint64 total) { hud->show(text(done, total)); });
+    connect(&job, &CacheFolderMoveJob::finished, hud, [hud] { hud->hide(); });
 }
 
 void AppDelegate::openFiles(const QStringList& paths) {

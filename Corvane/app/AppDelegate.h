@@ -64,6 +64,7 @@ private:
     void setupStatusBarItem();
     void updateStatusTitle();
     void registerPlayerDefaults();
+    void showCacheFolderMove();
 
     QPointer<MainWin> window_;
     GlobalViewModel* globalViewModel_ = nullptr;

@@ -18,7 +18,10 @@ AppHome::AppHome() : dir_(testHome() + QStringLiteral("/app-XXXXXX")) {
     const QString fake = path() + QStringLiteral("/bin/ffmpeg");
     QFile f(fake);
     f.open(QIODevice::WriteOnly);
-    f.write("#!/bin/sh\necho $$ >> \"$CORVANE_TEST_CHILD_PIDS\"\nexec sleep 600\n");
+    f.write("#!/bin/sh\n"
+            "echo $$ >> \"$CORVANE_TEST_CHILD_PIDS\"\n"
+            "if [ -n \"$CORVANE_TEST_REAL_FFMPEG\" ]; then exec \"$CORVANE_TEST_REAL_FFMPEG\" -re \"$@\"; fi\n"
+            "exec sleep 600\n");
     f.close();
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
 }
@@ -44,7 +47,27 @@ std::vector<VProject> AppHome::projects() const {
 }
 
 std::unique_ptr<QProcess> AppHome::start(const QStringList& args, bool slowFfmpeg, const QString& workingDir) const {
-    auto proc = std::make_unique<QProcess>();
+    return launch(QStringLiteral(CORVANE_APP_BINARY), args, environment(slowFfmpeg), workingDir);
+}
+
+std::unique_ptr<QProcess> AppHome::startPressingStart(const QStringList& args, const QString& cacheFolder) const {
+    QProcessEnvironment env = environment(true);
+    env.insert(QStringLiteral("CORVANE_TEST_REAL_FFMPEG"), QStringLiteral(CORVANE_FFMPEG));
+    env.insert(QStringLiteral("CORVANE_DRIVER_CACHE"), cacheFolder);
+    return launch(QStringLiteral(CORVANE_TEST_DRIVER), args, env, {});
+}
+
+QString AppHome::stdoutText() const {
+    QString all;
+    for (const QString& name : QDir(path()).entryList({QStringLiteral("stdout-*.txt")})) {
+        QFile f(path() + QLatin1Char('/') + name);
+        if (f.open(QIODevice::ReadOnly))
+            all += QString::fromUtf8(f.readAll());
+    }
+    return all;
+}
+
+QProcessEnvironment AppHome::environment(bool slowFfmpeg) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), path() + QStringLiteral("/.config"));
@@ -54,22 +77,29 @@ std::unique_ptr<QProcess> AppHome::start(const QStringList& args, bool slowFfmpe
     env.insert(QStringLiteral("CORVANE_TEST_CHILD_PIDS"), path() + QStringLiteral("/child-pids"));
     if (slowFfmpeg)
         env.insert(QStringLiteral("PATH"), path() + QStringLiteral("/bin:") + env.value(QStringLiteral("PATH")));
+    return env;
+}
+
+std::unique_ptr<QProcess> AppHome::launch(const QString& program, const QStringList& args,
+                                          const QProcessEnvironment& env, const QString& workingDir) const {
+    auto proc = std::make_unique<QProcess>();
     proc->setProcessEnvironment(env);
     proc->setWorkingDirectory(workingDir.isEmpty() ? path() : workingDir);
     proc->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     proc->setStandardOutputFile(path() + QStringLiteral("/stdout-%1.txt").arg(reinterpret_cast<quintptr>(proc.get())));
-    proc->start(QStringLiteral(CORVANE_APP_BINARY), args);
+    proc->start(program, args);
     EXPECT_TRUE(proc->waitForStarted(10000));
     return proc;
 }
 
-QString AppHome::video(const QString& name) const {
+QString AppHome::video(const QString& name, double seconds) const {
     const QString file = path() + QStringLiteral("/Videos/") + name;
     QDir().mkpath(QFileInfo(file).path());
     VideoSpec spec;
     spec.width = 64;
     spec.height = 48;
     spec.rate = QStringLiteral("8");
+    spec.seconds = seconds;
     makeVideo(file, spec);
     return file;
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -31,10 +32,17 @@ public:
     // Starts the program; `slowFfmpeg` puts the stand-in first on the PATH.
     std::unique_ptr<QProcess> start(const QStringList& args, bool slowFfmpeg = false,
                                     const QString& workingDir = {}) const;
+    // Starts the program with the scripted user who presses Start; ffmpeg
+    // runs for real, at the media's own pace (so extraction takes its time).
+    std::unique_ptr<QProcess> startPressingStart(const QStringList& args, const QString& cacheFolder) const;
+    QString stdoutText() const;
     // A small video in the home folder.
-    QString video(const QString& name) const;
+    QString video(const QString& name, double seconds = 1.0) const;
 
 private:
+    std::unique_ptr<QProcess> launch(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                                     const QString& workingDir) const;
+    QProcessEnvironment environment(bool slowFfmpeg) const;
     QTemporaryDir dir_;
 };
 
