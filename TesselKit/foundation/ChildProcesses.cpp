@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <sys/wait.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -41,23 +44,47 @@ QProcess* ChildProcesses::create() {
     return process;
 }
 
-int ChildProcesses::endAll(int graceMs) {
-    std::vector<QProcess*> running;
-    for (const QPointer<QProcess>& p : children_)
-        if (p && p->state() != QProcess::NotRunning)
-            running.push_back(p);
-    for (QProcess* p : running) {
-        p->disconnect();
-        p->terminate();
+namespace {
+
+// Whether a child has ended, without reaping it: the QProcess still learns of
+// its end the ordinary way (should the event loop run again).
+bool hasEnded(qint64 pid) {
+    siginfo_t info {};
+    if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return errno == ECHILD;
+    return info.si_pid == pid;
+}
+
+bool waitForEnd(const std::vector<qint64>& pids, int ms) {
+    const QDeadlineTimer deadline(ms);
+    for (;;) {
+        if (std::all_of(pids.begin(), pids.end(), hasEnded))
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
     }
-    const QDeadlineTimer deadline(graceMs);
-    for (QProcess* p : running) {
-        if (!p->waitForFinished(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
-            p->kill();
-            p->waitForFinished(1000);
+}
+
+}  // namespace
+
+int ChildProcesses::endAll(int graceMs) {
+    // No event is handled meanwhile: a job learns of its end only if the
+    // program goes on, never while it quits.
+    std::vector<qint64> pids;
+    for (const QPointer<QProcess>& p : children_) {
+        if (p && p->state() != QProcess::NotRunning && p->processId() > 0) {
+            pids.push_back(p->processId());
+            ::kill(pid_t(p->processId()), SIGTERM);
         }
     }
-    return int(running.size());
+    if (!waitForEnd(pids, graceMs)) {
+        for (qint64 pid : pids)
+            if (!hasEnded(pid))
+                ::kill(pid_t(pid), SIGKILL);
+        waitForEnd(pids, 1000);
+    }
+    return int(pids.size());
 }
 
 }  // namespace tessel

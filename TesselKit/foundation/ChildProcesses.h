@@ -25,9 +25,9 @@ public:
     // is owned here and ended by endAll; elsewhere the caller owns it.
     QProcess* create();
 
-    // Ends every owned child still running: terminate, then kill after
-    // `graceMs`. Their signals are cut first, so no job reports a failure while
-    // the program quits. Returns how many were running.
+    // Ends every owned child still running: SIGTERM, then SIGKILL after
+    // `graceMs`, and waits for them without handling events, so no job reports
+    // its end while the program quits. Returns how many were running.
     int endAll(int graceMs = 2000);
 
 private:
