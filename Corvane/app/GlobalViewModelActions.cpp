@@ -16,6 +16,7 @@
 #include "app/ProjectKit.h"
 #include "runner/CorvaneKit.h"
 #include "store/AppSettings.h"
+#include "store/CacheFolderMoveJob.h"
 #include "store/LogMan.h"
 #include "store/MDBHelper.h"
 #include "store/MSandbox.h"
@@ -226,7 +227,17 @@ bool GlobalViewModel::removeProjectFolders(const std::vector<VProject>& list, Pr
     return true;
 }
 
+// The project folders are on their way to a new cache folder: none may go now.
+static bool refusedWhileFoldersMove(GlobalViewModel& model) {
+    if (!CacheFolderMoveJob::shared().isRunning())
+        return false;
+    model.showAlertAsync(AppText::textAlreadyHasRunningTask());
+    return true;
+}
+
 void GlobalViewModel::resetProjects(const std::optional<VProject>& project) {
+    if (refusedWhileFoldersMove(*this))
+        return;
     const auto list = targets(project);
     if (!confirmWarning(AppText::textAreYouSure(), AppText::textResetProjectSToInitState() + QLatin1Char(' ') + joinedNames(list),
                         tessel::MText::sysReset()))
@@ -238,6 +249,8 @@ void GlobalViewModel::resetProjects(const std::optional<VProject>& project) {
 }
 
 void GlobalViewModel::deleteProjects(const std::optional<VProject>& project) {
+    if (refusedWhileFoldersMove(*this))
+        return;
     const auto list = targets(project);
     QString informative = AppText::textDeleteProject() + QLatin1Char(' ') + joinedNames(list) + QLatin1Char('?');
     // The finished video is often the only copy: the question names it.
