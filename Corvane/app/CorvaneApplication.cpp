@@ -2,10 +2,13 @@
 
 #include <QTimer>
 #include <clocale>
+#include <cstdio>
 
 #include "TesselKit/services/Defaults.h"
 #include "TesselKit/services/TesselApp.h"
 #include "app/AppDelegate.h"
+#include "app/QuitSignals.h"
+#include "app/SingleInstance.h"
 #include "texts/AppText.h"
 
 namespace corvane {
@@ -32,13 +35,34 @@ CorvaneApplication::CorvaneApplication(int& argc, char** argv) : QApplication(ar
     tessel::TesselApp::setInfoDictionary({{QStringLiteral("CFBundleDisplayName"), QStringLiteral("Corvane")},
                                           {QStringLiteral("CFBundleShortVersionString"), QStringLiteral(CORVANE_VERSION)},
                                           {QStringLiteral("CFBundleIdentifier"), QStringLiteral("app.corvane.Corvane")}});
+    // Before the delegate: a second instance must not touch the log, the
+    // settings or the database of the one that runs.
+    const QStringList files = SingleInstance::commandLineFiles(arguments());
+    instance_ = new SingleInstance(this);
+    QString error;
+    switch (instance_->claim(files, &error)) {
+    case SingleInstance::Claim::owner: break;
+    case SingleInstance::Claim::handedOver: return;
+    case SingleInstance::Claim::failed:
+        std::fprintf(stderr, "Corvane: %s\n", qPrintable(error));
+        handOverStatus_ = 1;
+        return;
+    }
     applyChosenLanguage();
     strongDelegate_ = std::make_unique<AppDelegate>();
+    strongDelegate_->openFiles(files);
+    connect(instance_, &SingleInstance::filesReceived, strongDelegate_.get(), &AppDelegate::openFiles);
 }
 
 CorvaneApplication::~CorvaneApplication() = default;
 
 int CorvaneApplication::run() {
+    if (!strongDelegate_)
+        return handOverStatus_;
+    QuitSignals::install(this, [this](int sig) {
+        if (strongDelegate_)
+            strongDelegate_->quitOnSignal(sig);
+    });
     connect(this, &QCoreApplication::aboutToQuit, strongDelegate_.get(), &AppDelegate::applicationWillTerminate);
     QTimer::singleShot(0, strongDelegate_.get(), &AppDelegate::applicationDidFinishLaunching);
     return exec();

@@ -147,6 +147,9 @@ public:
     void startGlobalRun();
     void stopGlobalRun();
     void runFinished() override;
+    // The application quits: the queue takes no further frame or stage. The
+    // quit does not wait for it; the next start resumes the project.
+    void stopQueueForQuit();
     bool hasBatchThread() const { return batchThread_ != nullptr; }
     // True for the project the queue is working on, whatever its stage: no
     // project action may touch it.

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "TesselKit/foundation/ChildProcesses.h"
 #include "TesselKit/foundation/FileURL.h"
 #include "TesselKit/foundation/KitHelpers.h"
 #include "TesselKit/foundation/NumberTexts.h"
@@ -65,6 +66,7 @@ struct RunRecord {
 
 RunRecord runSync(const QString& program, const QStringList& args) {
     QProcess proc;
+    tessel::dieWithParent(proc);
     proc.setStandardInputFile(QProcess::nullDevice());
     proc.start(program, args);
     RunRecord r;
@@ -85,7 +87,7 @@ RunRecord runSync(const QString& program, const QStringList& args) {
 // One ffmpeg child process with "-progress pipe:1": the media time processed so
 // far (milliseconds) goes to `progress`, the end to `done`, both on the main thread.
 void runAsync(const QStringList& args, std::function<void(double ms)> progress, std::function<void(const RunRecord&)> done) {
-    auto* proc = new QProcess;
+    auto* proc = tessel::ChildProcesses::shared().create();
     auto out = std::make_shared<QByteArray>();
     auto err = std::make_shared<QByteArray>();
     auto finished = std::make_shared<bool>(false);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 
+#include "TesselKit/foundation/ChildProcesses.h"
 #include "TesselKit/foundation/TextError.h"
 #include "runner/ProjectFiles.h"
 #include "runner/RunnerTexts.h"
@@ -60,7 +61,7 @@ struct RunEnd {
 // One ffmpeg child process; frame counts of `-progress pipe:1` go to `progress`,
 // the end to `finished`, both on the starting thread.
 void runFfmpeg(const QStringList& args, CorvaneKit::Progress progress, std::function<void(const RunEnd&)> finished) {
-    auto* proc = new QProcess;
+    auto* proc = tessel::ChildProcesses::shared().create();
     auto stdoutRest = std::make_shared<QByteArray>();
     auto errLog = std::make_shared<QByteArray>();
     auto done = std::make_shared<bool>(false);
@@ -290,6 +291,7 @@ void CorvaneKit::extractCover(const QString& videoPath, const QString& coverPath
 
 VInfo CorvaneKit::readMediaInfo(const QString& path) {
     QProcess proc;
+    tessel::dieWithParent(proc);
     proc.setStandardInputFile(QProcess::nullDevice());
     proc.start(ffprobeProgram(), {"-v", "error", "-print_format", "json", "-show_streams", "-show_format",
                                   "-protocol_whitelist", "file", inputPath(path)});
@@ -357,6 +359,7 @@ VInfo CorvaneKit::parseMediaInfo(const QByteArray& json) {
 
 qint64 CorvaneKit::countVideoFrames(const QString& path) {
     QProcess proc;
+    tessel::dieWithParent(proc);
     proc.setStandardInputFile(QProcess::nullDevice());
     proc.start(ffprobeProgram(), {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
                                   "stream=nb_read_packets", "-of", "default=nokey=1:noprint_wrappers=1",

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QRegularExpression>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
@@ -17,6 +18,7 @@
 #include "store/MDBHelper.h"
 #include "store/StoreServices.h"
 #include "store/VInfo.h"
+#include "store/StoreTexts.h"
 
 namespace corvane {
 
@@ -269,11 +271,44 @@ void ProjectDBHelper::markAllAsDeleted(WriteTransaction& txn, std::vector<VProje
     markWhere(txn, Query().stateNot(ProjectState::deleted), marked);
 }
 
-bool ProjectDBHelper::removeProjectFolder(const VProject& project) {
+QStringList ProjectDBHelper::outputsInFolder(const VProject& project) {
+    QStringList outputs;
+    const QString cache = AppSettings::cacheFolderPath();
+    if (cache.isEmpty() || !isProjectKey(project.pid))
+        return outputs;
+    const QString folder = QDir(cache).filePath(project.pid);
+    // A link in the folder's place is removed, never followed: it takes no video.
+    if (QFileInfo(folder).isSymLink())
+        return outputs;
+    const QFileInfo stored(project.out_file);
+    if (!project.out_file.isEmpty() && stored.isFile() && strictlyInside(folder, stored.absoluteFilePath()))
+        outputs << stored.absoluteFilePath();
+    // A video the run wrote but did not record yet is the user's as well.
+    const QStringList videos = QDir(folder).entryList({QStringLiteral("*.mp4"), QStringLiteral("*.mov")}, QDir::Files);
+    for (const QString& name : videos) {
+        const QString path = QFileInfo(QDir(folder).filePath(name)).absoluteFilePath();
+        if (!outputs.contains(path))
+            outputs << path;
+    }
+    return outputs;
+}
+
+bool ProjectDBHelper::removeProjectFolder(const VProject& project, QString* error) {
     if (!checkedKey(project))
         return false;
     const QString cache = AppSettings::cacheFolderPath();
-    return cache.isEmpty() || removeFolder(cache, QDir(cache).filePath(project.pid));
+    if (cache.isEmpty())
+        return true;
+    for (const QString& video : outputsInFolder(project)) {
+        if (!QFile::moveToTrash(video)) {
+            LogMan::shared().error(QStringLiteral("Can't move %1 to the trash; the project folder stays").arg(video));
+            if (error)
+                *error = storeText("textCantMoveVideoToTrash").arg(video);
+            return false;
+        }
+        LogMan::shared().info(QStringLiteral("Moved %1 to the trash").arg(video));
+    }
+    return removeFolder(cache, QDir(cache).filePath(project.pid));
 }
 
 int ProjectDBHelper::removeFrameFiles(const QString& folder) {

@@ -71,8 +71,13 @@ public:
     // and its cover "<pid>.jpg" in "cover". Each refuses (false, logged) unless
     // `pid` has the form of a project key, so an empty or odd key can never turn
     // a recursive delete on the cache folder or its parent. A missing file or
-    // folder counts as removed.
-    static bool removeProjectFolder(const VProject& project);
+    // folder counts as removed. The finished videos in the project folder go
+    // to the desktop's trash first; when one can't, the folder stays and
+    // `error` names the video.
+    static bool removeProjectFolder(const VProject& project, QString* error = nullptr);
+    // The finished videos that removing the project folder would take: the
+    // stored output and any other video at the top of the folder.
+    static QStringList outputsInFolder(const VProject& project);
     // Removes the numbered source and converted frames (and their unfinished
     // ".part" writes) and the audio ("audio.flac", "audio.aac" of older runs) of a project folder; everything else, the
     // output among it, stays. Returns the number of files removed. Any thread.
