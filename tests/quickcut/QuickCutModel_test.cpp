@@ -70,14 +70,34 @@ TEST_F(QuickCutTest, constructionTakesOneEmptySnapshot) {
     EXPECT_TRUE(model->lastPoint()->isLast);
 }
 
-TEST_F(QuickCutTest, quickCutFolderIsNamedAfterTheMediaInsideTheCache) {
-    const auto folder = QuickCutViewModel::quickCutFolder(QUrl::fromLocalFile("/Movies/talk.final.mp4"));
-    ASSERT_TRUE(folder);
-    EXPECT_EQ(*folder, QDir::cleanPath(cachePath("talk.final")));
-    EXPECT_TRUE(QFileInfo(*folder).isDir());
-    // "..mp4" and ".mp4" must not make the cache folder's parent or itself the target.
-    EXPECT_FALSE(QuickCutViewModel::quickCutFolder(QUrl::fromLocalFile("/Movies/..mp4")));
-    EXPECT_FALSE(QuickCutViewModel::quickCutFolder(QUrl::fromLocalFile("/Movies/...mp4")));
+TEST_F(QuickCutTest, eachMediaHasItsOwnFoldersNamedReadably) {
+    const QUrl talk = QUrl::fromLocalFile("/Movies/talk.final.mp4");
+    const auto out = QuickCutViewModel::quickCutFolder(talk);
+    const auto work = QuickCutViewModel::workFolder(talk);
+    ASSERT_TRUE(out && work);
+    EXPECT_TRUE(QFileInfo(*out).isDir());
+    EXPECT_TRUE(QFileInfo(*work).isDir());
+    EXPECT_NE(*out, *work);
+    EXPECT_EQ(QFileInfo(*out).dir().path(), QDir::cleanPath(cachePath()));
+    EXPECT_TRUE(QFileInfo(*out).fileName().startsWith("talk.final-")) << out->toStdString();
+    EXPECT_EQ(QFileInfo(*work).fileName(), QFileInfo(*out).fileName());
+
+    // Same base name, other places: other folders. The same file: the same folder.
+    const QStringList paths{"/Movies/talk.final.mp4", "/Other/talk.final.mp4", "/Movies/talk.final.mkv",
+                            "/Movies/x/../talk.final.mp4"};
+    QStringList names;
+    for (const QString& p : paths)
+        names << QuickCutViewModel::folderName(QUrl::fromLocalFile(p));
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_NE(names[0], names[2]);
+    EXPECT_EQ(names[0], names[3]);
+
+    // Names that are only dots stay inside the cache folder.
+    for (const char* odd : {"/Movies/..mp4", "/Movies/...mp4", "/Movies/.mp4"}) {
+        const auto f = QuickCutViewModel::quickCutFolder(QUrl::fromLocalFile(odd));
+        ASSERT_TRUE(f) << odd;
+        EXPECT_EQ(QFileInfo(*f).dir().path(), QDir::cleanPath(cachePath())) << odd;
+    }
     EXPECT_FALSE(QuickCutViewModel::quickCutFolder(QUrl(QStringLiteral("https://example.org/a.mp4"))));
     AppSettings::cacheFolder().set(std::nullopt);
     EXPECT_FALSE(QuickCutViewModel::quickCutFolder(QUrl::fromLocalFile("/Movies/talk.mp4")));
@@ -90,7 +110,7 @@ protected:
         model->setMediaURL(QUrl::fromLocalFile(QStringLiteral("/Movies/talk.mp4")));
         model->setMediaDuration(61.2);
         model->lastPoint()->cutOnSecond = 61.2;
-        chunkFile = cachePath("talk/chunks.txt");
+        chunkFile = *QuickCutViewModel::workFolder(*model->mediaURL()) + "/chunks.txt";
     }
     QList<double> seconds() const {
         QList<double> s;
@@ -163,7 +183,6 @@ TEST(QCChunkFile, parseCases) {
 }
 
 TEST_F(QuickCutEditing, restoreReplacesPointsAndTakesASnapshot) {
-    QDir().mkpath(cachePath("talk"));
     QFile f(chunkFile);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("12.5=1&bad&30.0=0&61.2=0");

@@ -34,8 +34,9 @@ protected:
         QKeyEvent e(QEvent::KeyPress, key, mods);
         return win->handleKeyDown(e);
     }
+    QString chunkPath() const { return *QuickCutViewModel::workFolder(*m->mediaURL()) + "/chunks.txt"; }
     QString chunkFile() const {
-        QFile f(cachePath("keys/chunks.txt"));
+        QFile f(chunkPath());
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
@@ -104,7 +105,7 @@ TEST_F(QuickCutWindow, inspectorFollowsTheChunks) {
 TEST_F(QuickCutWindow, theCloseMarkClosesAndSavesTheChunkFile) {
     win->show();
     m->addCutPoint(12.5);
-    QFile::remove(cachePath("keys/chunks.txt"));
+    QFile::remove(chunkPath());
     m->setWinCloseMark(m->winCloseMark());
     EXPECT_TRUE(waitUntil([&] { return win.isNull(); }, std::chrono::seconds(5)));
     EXPECT_EQ(chunkFile(), "12.5=1&60.0=1");

@@ -1,6 +1,7 @@
 // Display-sleep inhibition through a fake org.freedesktop.ScreenSaver on the test's
 // private session bus. The fake lives on its own thread and bus connection, so the
 // player's blocking calls really travel through the bus.
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QThread>
 #include <atomic>
@@ -112,13 +113,18 @@ TEST_F(SleepPreventerTest, TwoPlayingPlayersHoldOneInhibition) {
     EXPECT_TRUE(waitUntil([&] { return b->player()->info().isIdle; }));
 }
 
-TEST_F(SleepPreventerTest, MissingServiceAlertsOnceAndRetries) {
+TEST_F(SleepPreventerTest, MissingServiceIsLoggedOnceNeverAlertedAndRetried) {
     SleepPreventer::preventDisplaySleep();
     SleepPreventer::preventDisplaySleep();
     EXPECT_FALSE(SleepPreventer::preventedSleep());
-    ASSERT_TRUE(waitUntil([&] { return env.alertCount("sleep") == 1; }));
-    EXPECT_EQ(env.console.count("Cannot prevent display sleep because power management is not available on this machine"), 2);
-    EXPECT_TRUE(env.alerts.last().showsSuppression);
+    // The alert would be queued: the loop's pending events have run after this.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(env.alertCount("sleep"), 0);
+    int lines = 0;
+    for (const QString& line : env.console)
+        lines += line.startsWith("Cannot prevent display sleep") ? 1 : 0;
+    EXPECT_EQ(lines, 1);
 
     // Once a service answers, the next check takes the inhibition.
     ScreenSaverService service;
@@ -127,7 +133,7 @@ TEST_F(SleepPreventerTest, MissingServiceAlertsOnceAndRetries) {
     EXPECT_TRUE(SleepPreventer::preventedSleep());
     SleepPreventer::allowDisplaySleep();
     EXPECT_EQ(service.activeCount(), 0u);
-    EXPECT_EQ(env.alertCount("sleep"), 1);
+    EXPECT_EQ(env.alertCount("sleep"), 0);
 }
 
 TEST_F(SleepPreventerTest, SuppressedAlertIsNotShown) {
