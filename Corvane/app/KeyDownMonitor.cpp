@@ -36,6 +36,11 @@ bool KeyDownMonitor::isRepeatDelivery(QObject* watched, QKeyEvent* key) {
         return true;
     const Stroke stroke{key->key(), key->modifiers(), key->isAutoRepeat(), key->timestamp()};
     if (key->type() == QEvent::ShortcutOverride) {
+        // Plain keys come as presses, which carry the key's position too (an
+        // override made for a sent press has none); only a key that may be a
+        // menu shortcut is taken here, and its press, if any, is skipped.
+        if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return true;
         overridden_ = stroke;
         return false;
     }

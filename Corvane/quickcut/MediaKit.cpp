@@ -129,6 +129,8 @@ MediaJob* MediaJob::ffprobe(QObject* owner, const QStringList& args, Done done, 
     return job;
 }
 
+qint64 MediaJob::processId() const { return proc_ && !finished_ ? proc_->processId() : 0; }
+
 QList<MediaJob*> MediaJob::jobsOf(QObject* owner) {
     return owner ? owner->findChildren<MediaJob*>(Qt::FindDirectChildrenOnly) : QList<MediaJob*>{};
 }

@@ -50,6 +50,8 @@ public:
     void cancel();
     ~MediaJob() override;
 
+    // The child's process id; 0 before it started and after it ended.
+    qint64 processId() const;
     // The jobs an owner runs now.
     static QList<MediaJob*> jobsOf(QObject* owner);
 

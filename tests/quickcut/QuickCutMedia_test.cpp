@@ -416,10 +416,7 @@ protected:
     void SetUp() override {
         QuickCutMedia::SetUp();
         ASSERT_TRUE(db_.isValid());
-        MDBHelper::shared().useFile(db_.filePath("default.sqlite"));
-        CorvaneKit::setPrograms(QStringLiteral(CORVANE_FFMPEG), QStringLiteral(CORVANE_FFPROBE));
-        installRunnerServices();
-        ModelDBHelper::initAIModels();
+        useApplicationModel(db_);
     }
     QTemporaryDir db_;
 };
