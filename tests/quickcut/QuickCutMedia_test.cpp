@@ -10,7 +10,15 @@
 #include <QMap>
 #include <QRegularExpression>
 
+#include <QPointer>
+#include <QTest>
+
 #include "QuickCutTestSupport.h"
+#include "player/MPVController.h"
+#include "player/MPreference.h"
+#include "quickcut/QuickCutWin.h"
+#include "quickcut/views/QuickCutBatchActions.h"
+#include "TesselKit/foundation/FileURL.h"
 #include "TesselKit/foundation/KitHelpers.h"
 #include "app/GlobalViewModel.h"
 #include "runner/CorvaneKit.h"
@@ -196,6 +204,47 @@ TEST_F(QuickCutMedia, aSecondFileInTheWindowKeepsTheHistoryBelow) {
     EXPECT_TRUE(model->cutPoints().isEmpty());
     EXPECT_EQ(model->cutPointsHistory().size(), 3);
     EXPECT_TRUE(model->cutPointsHistory()[1].size() == 1);
+}
+
+TEST_F(QuickCutMedia, openingAnotherMediaNeverOverwritesItsSavedCutPoints) {
+    const QString first = makeClip("first.mp4"), second = makeClip("second.mp4");
+    ASSERT_TRUE(open(second));
+    model->addCutPoint(2);
+    model->addCutPoint(5);
+    const QString secondFile = workOf("second.mp4") + "/chunks.txt";
+    ASSERT_EQ(tessel::textContents(secondFile), "2.0=1&5.0=1&8.0=1");
+
+    model = std::make_unique<QuickCutViewModel>();
+    model->setPlayerControl(std::make_unique<FakePlayer>());
+    ASSERT_TRUE(open(first));
+    model->addCutPoint(3);
+    ASSERT_TRUE(open(second));
+    ASSERT_TRUE(waitUntil([&] { return model->cutPoints().size() == 2; }, std::chrono::seconds(5)));
+    EXPECT_EQ(tessel::textContents(secondFile), "2.0=1&5.0=1&8.0=1");
+    EXPECT_EQ(tessel::textContents(workOf("first.mp4") + "/chunks.txt"), "3.0=1&8.0=1");
+    // Clearing them on purpose is saved.
+    model->clearCutPoints();
+    EXPECT_EQ(tessel::textContents(secondFile), "8.0=1");
+}
+
+TEST_F(QuickCutMedia, twoMediaOfOneNameKeepTheirOwnAudioAndCuts) {
+    const QString longer = makeClip("talk.mp4");
+    ASSERT_TRUE(QDir(media_.path()).mkdir("other"));
+    const QString shorter = media_.filePath("other/talk.mp4");
+    makeVideo(shorter, {160, 120, "25", 3.0, true, "mp4"});
+    ASSERT_TRUE(open(longer));
+    model->addCutPoint(2);
+
+    model = std::make_unique<QuickCutViewModel>();
+    model->setPlayerControl(std::make_unique<FakePlayer>());
+    ASSERT_TRUE(open(shorter));
+    EXPECT_NEAR(model->mediaDuration(), 3.0, 0.1);
+    ASSERT_TRUE(model->mediaWavURL());
+    EXPECT_NEAR(durationOf(model->mediaWavURL()->toLocalFile()), 3.0, 0.1);
+    EXPECT_NE(model->mediaWavURL()->toLocalFile(), workOf("talk.mp4") + "/audio.wav");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model->cutPoints().isEmpty());
+    EXPECT_EQ(model->lastPoint()->cutOnSecond, model->mediaDuration());
 }
 
 TEST_F(QuickCutMedia, aFileThatIsNotMediaShowsTheNoAudioState) {
@@ -457,6 +506,108 @@ TEST_F(QuickCutSend, aProjectsSourceOutlivesLaterExportsAndMerges) {
     EXPECT_EQ(workspace.shown.last(), QUrl::fromLocalFile(outOf("keep.mp4") + "/keep-00.00.00.000-00.00.03.000-seg1-2.mp4"));
     ASSERT_TRUE(QFile::exists(seg1));
     EXPECT_EQ(QFileInfo(seg1).lastModified(), written);
+}
+
+// The editor in its window, closed while its ffmpeg child runs. A stand-in for
+// ffmpeg reads its input at the media's own pace (-re), so the job is still
+// running when the window closes.
+class QuickCutClosing : public QuickCutMedia {
+protected:
+    void SetUp() override {
+        QuickCutMedia::SetUp();
+        MPreference::registerDefaults();
+        MPVController::setEngineOptions({{"ao", "null"}});
+        paced_ = media_.filePath("ffmpeg-paced");
+        QFile f(paced_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexec " CORVANE_FFMPEG " -re \"$@\"\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    void usePacedFfmpeg() { MediaKit::setPrograms(paced_, QStringLiteral(CORVANE_FFPROBE)); }
+    // The window takes the model; its player stays a recording one.
+    QuickCutWin* window() {
+        auto* win = new QuickCutWin(model.release());
+        win->quickCutViewModel()->setPlayerControl(std::make_unique<FakePlayer>());
+        win->show();
+        return win;
+    }
+    // The running job's child, once it has written something.
+    static qint64 runningChild(QObject* owner) {
+        for (MediaJob* job : MediaJob::jobsOf(owner))
+            if (job->processId() > 0)
+                return job->processId();
+        return 0;
+    }
+    static bool processGone(qint64 pid) { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }
+
+    QString paced_;
+};
+
+TEST_F(QuickCutClosing, closingDuringTheAudioExtractionEndsItAndLeavesNoPartialFile) {
+    const QString clip = media_.filePath("long.mp4");
+    makeVideo(clip, {160, 120, "25", 30.0, true, "mp4"});
+    usePacedFfmpeg();
+    QPointer<QuickCutWin> win = window();
+    QuickCutViewModel* m = win->quickCutViewModel();
+    ASSERT_TRUE(m->openMedia(QUrl::fromLocalFile(clip)));
+    qint64 pid = 0;
+    ASSERT_TRUE(waitUntil([&] { return (pid = runningChild(m->openingJobs())) > 0 && m->wavExtractPercent() > 0; }));
+    const QString work = workOf("long.mp4");
+    ASSERT_TRUE(QFileInfo::exists(work + "/audio.partial.wav"));
+
+    win->close();
+    ASSERT_TRUE(waitUntil([&] { return win.isNull(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(waitUntil([&] { return processGone(pid); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(QFileInfo::exists(work + "/audio.partial.wav"));
+    EXPECT_FALSE(QFileInfo::exists(work + "/audio.wav"));
+    // Nothing calls back into the gone editor later on.
+    QCoreApplication::processEvents();
+}
+
+TEST_F(QuickCutClosing, closingDuringAnExportEndsTheCutAndRemovesItsFile) {
+    const QString clip = media_.filePath("long.mp4");
+    makeVideo(clip, {160, 120, "25", 30.0, true, "mp4"});
+    QPointer<QuickCutWin> win = window();
+    QuickCutViewModel* m = win->quickCutViewModel();
+    ASSERT_TRUE(m->openMedia(QUrl::fromLocalFile(clip)));
+    ASSERT_TRUE(waitUntil([&] { return m->wavState() == CutMediaWavState::wavDone; }));
+    ASSERT_TRUE(m->addCutPoint(25));
+    usePacedFfmpeg();
+    m->exportCheckedChunks(nullptr, CurrentQCAction::outChunks);
+    qint64 pid = 0;
+    ASSERT_TRUE(waitUntil([&] { return (pid = runningChild(m->actionJobs())) > 0 && !m->actionStateDescCurrentPercent().isEmpty(); }));
+    const QString segment = outOf("long.mp4") + "/long-00.00.00.000-00.00.25.000-seg1.mp4";
+    ASSERT_TRUE(QFileInfo::exists(segment));
+
+    win->close();
+    ASSERT_TRUE(waitUntil([&] { return win.isNull(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(waitUntil([&] { return processGone(pid); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(QFileInfo::exists(segment));
+    QCoreApplication::processEvents();
+}
+
+TEST_F(QuickCutClosing, cancellingAnExportKeepsTheEditorAndRemovesThePartialFile) {
+    const QString clip = media_.filePath("long.mp4");
+    makeVideo(clip, {160, 120, "25", 30.0, true, "mp4"});
+    QPointer<QuickCutWin> win = window();
+    QuickCutViewModel* m = win->quickCutViewModel();
+    ASSERT_TRUE(m->openMedia(QUrl::fromLocalFile(clip)));
+    ASSERT_TRUE(waitUntil([&] { return m->wavState() == CutMediaWavState::wavDone; }));
+    ASSERT_TRUE(m->addCutPoint(25));
+    usePacedFfmpeg();
+    m->exportCheckedChunks(nullptr, CurrentQCAction::outChunksMerge);
+    qint64 pid = 0;
+    ASSERT_TRUE(waitUntil([&] { return (pid = runningChild(m->actionJobs())) > 0; }));
+    auto* cancel = win->findChild<QuickCutBatchActions*>()->cancelButton();
+    ASSERT_TRUE(waitUntil([&] { return cancel->isVisible(); }));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_EQ(m->actionState(), ActionState::normal);
+    EXPECT_TRUE(waitUntil([&] { return processGone(pid); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(QDir(outOf("long.mp4")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(workOf("long.mp4")).entryList({".merge-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(cancel->isVisible());
+    delete win.data();
 }
 
 }  // namespace
