@@ -56,25 +56,6 @@ QProcess* newProcess(QObject* parent) {
     return proc;
 }
 
-RunRecord runSync(const QString& program, const QStringList& args) {
-    QProcess proc;
-    proc.setStandardInputFile(QProcess::nullDevice());
-    proc.start(program, args);
-    RunRecord r;
-    if (!proc.waitForStarted(10000))
-        return r;
-    r.started = true;
-    if (!proc.waitForFinished(-1)) {
-        proc.kill();
-        proc.waitForFinished(2000);
-    }
-    r.output = proc.readAllStandardOutput();
-    r.log = QString::fromUtf8(proc.readAllStandardError());
-    if (proc.exitStatus() == QProcess::NormalExit)
-        r.code = proc.exitCode();
-    return r;
-}
-
 // A failed asynchronous job: its log and command to the error report (paths
 // under the home folder shortened), and the log to the global log.
 void reportFailedJob(const RunRecord& r, const QString& command) {
@@ -336,15 +317,6 @@ std::optional<double> MediaKit::latestKeyframe(const QByteArray& packetLines, do
             best = *t;
     }
     return best;
-}
-
-double MediaKit::probeDuration(const QString& path) {
-    const QStringList args = durationArguments(path);
-    LogMan::shared().trace(QStringLiteral("ffprobe ") + commandText(ffprobe(), args));
-    const RunRecord r = runSync(ffprobe(), args);
-    if (!r.succeeded())
-        return 0;
-    return durationFromOutput(r.output);
 }
 
 void MediaKit::probeDuration(QObject* owner, const QString& path, std::function<void(double)> done) {

@@ -107,9 +107,6 @@ public:
     // ("pts_time,flags"); none when none stands there.
     static std::optional<double> latestKeyframe(const QByteArray& packetLines, double second);
 
-    // Container duration in seconds; 0 when it can't be read. Blocks: not for the editor.
-    static double probeDuration(const QString& path);
-
     using Completion = std::function<void(std::exception_ptr error)>;
     // The model's media to `wavPath` (written under a temporary name and renamed on
     // success); sets mediaDuration and the extraction progress. Errors 4002, 4007.

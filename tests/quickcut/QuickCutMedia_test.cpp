@@ -17,6 +17,9 @@
 #include "player/MPVController.h"
 #include "player/MPreference.h"
 #include "quickcut/QuickCutWin.h"
+#include "quickcut/views/InspectorChunkView.h"
+#include "quickcut/views/MediaChunksListView.h"
+#include "quickcut/views/QCViewStyle.h"
 #include "quickcut/views/QuickCutBatchActions.h"
 #include "TesselKit/foundation/FileURL.h"
 #include "TesselKit/foundation/KitHelpers.h"
@@ -62,8 +65,12 @@ QList<double> beepTimes(const QString& path) {
     static const QRegularExpression end(QStringLiteral("silence_end: ([0-9.]+)"));
     for (auto it = end.globalMatch(QString::fromUtf8(r.err)); it.hasNext();)
         times << it.next().captured(1).toDouble();
-    // The silence that runs to the end is closed there too: no sound starts.
-    if (!times.isEmpty() && times.last() > durationOf(path) - 0.1)
+    // The silence that runs to the end of the sound is closed there too: no sound starts.
+    double soundEnd = 0;
+    for (const QJsonValue& stream : probe(path)["streams"].toArray())
+        if (stream["codec_type"].toString() == "audio")
+            soundEnd = stream["start_time"].toString().toDouble() + stream["duration"].toString().toDouble();
+    if (!times.isEmpty() && times.last() > soundEnd - 0.1)
         times.removeLast();
     return times;
 }
@@ -488,6 +495,28 @@ TEST_F(QuickCutSend, checkedChunksBecomeProjectsLastFirst) {
     EXPECT_TRUE(QFile::exists(seg1));
 }
 
+// A project's source starts at the key frame before the cut, sound and picture alike.
+TEST_F(QuickCutSend, aSentChunkCoversOneIntervalInPictureAndSound) {
+    ASSERT_TRUE(open(makeMarkedClip("marked.mp4")));
+    ASSERT_TRUE(model->addCutPoint(2.5));
+    ASSERT_TRUE(model->addCutPoint(5.5));
+    model->sendChunksToProject(model->chunks()[1]);
+    ASSERT_TRUE(waitAction());
+    ASSERT_EQ(model->actionState(), ActionState::finished);
+    ASSERT_TRUE(GlobalViewModel::shared().selectedProject());
+    const QString source = QUrl(GlobalViewModel::shared().selectedProject()->video_url).toLocalFile();
+    const auto written = model->writtenTimes(*model->chunks()[1]);
+    ASSERT_TRUE(written);
+    EXPECT_NEAR(written->start, 2.0, 0.001);
+    EXPECT_NEAR(durationOf(source), written->duration, 0.001);
+    // The flash at 3.0 s of the media is 1.0 s into the file, and its beep with it.
+    const QList<double> flashes = flashTimes(source), beeps = beepTimes(source);
+    ASSERT_EQ(flashes.size(), 1);
+    ASSERT_EQ(beeps.size(), 1);
+    EXPECT_NEAR(flashes[0], 1.0, 0.045);
+    EXPECT_NEAR(beeps[0], 1.0, 0.045);
+}
+
 TEST_F(QuickCutSend, aProjectsSourceOutlivesLaterExportsAndMerges) {
     ASSERT_TRUE(open(makeClip("keep.mp4")));
     model->addCutPoint(3);
@@ -585,6 +614,40 @@ TEST_F(QuickCutClosing, closingDuringAnExportEndsTheCutAndRemovesItsFile) {
     EXPECT_TRUE(waitUntil([&] { return processGone(pid); }, std::chrono::seconds(5)));
     EXPECT_FALSE(QFileInfo::exists(segment));
     QCoreApplication::processEvents();
+}
+
+TEST_F(QuickCutClosing, chunkRowsShowWhereTheWrittenFilesReallyStart) {
+    QPointer<QuickCutWin> win = window();
+    QuickCutViewModel* m = win->quickCutViewModel();
+    ASSERT_TRUE(m->openMedia(QUrl::fromLocalFile(makeMarkedClip("marked.mp4"))));
+    ASSERT_TRUE(waitUntil([&] { return m->wavState() == CutMediaWavState::wavDone; }));
+    ASSERT_TRUE(waitUntil([&] { return m->frameSeconds() == 0.04 && !m->mediaProbeInfos().isEmpty(); }));
+    ASSERT_TRUE(m->addCutPoint(2.5));
+    ASSERT_TRUE(m->addCutPoint(4.0));
+    auto* list = win->findChild<MediaChunksListView*>();
+    ASSERT_EQ(list->rows().size(), 3);
+    for (InspectorChunkView* row : list->rows())
+        EXPECT_FALSE(row->writtenLabel()->isVisibleTo(row));
+    m->exportCheckedChunks(nullptr, CurrentQCAction::outChunks);
+    ASSERT_TRUE(waitUntil([&] { return m->actionState() != ActionState::running; }));
+    ASSERT_EQ(m->actionState(), ActionState::finished);
+
+    struct Want {
+        bool moved;
+        QString start;
+    };
+    // [0, 2.5] starts at 0; [2.5, 4] at the key frame 2.0; [4, 8] on its key frame.
+    const Want wants[] = {{false, "00:00:00.000"}, {true, "00:00:02.000"}, {false, "00:00:04.000"}};
+    for (int i = 0; i < 3; ++i) {
+        InspectorChunkView* row = list->rows()[i];
+        EXPECT_TRUE(row->writtenLabel()->isVisibleTo(row)) << i;
+        EXPECT_TRUE(row->writtenLabel()->text().contains(wants[i].start)) << row->writtenLabel()->text().toStdString();
+        EXPECT_EQ(row->showsMovedStart(), wants[i].moved) << i;
+        EXPECT_EQ(row->writtenLabel()->toolTip().contains("0.500"), wants[i].moved) << i;
+        // The requested times stay beside the written ones.
+        EXPECT_TRUE(row->timeLabel()->text().contains(qc::timeText(m->chunks()[i]->t0))) << i;
+    }
+    delete win.data();
 }
 
 TEST_F(QuickCutClosing, cancellingAnExportKeepsTheEditorAndRemovesThePartialFile) {

@@ -144,6 +144,21 @@ TEST_F(QuickCutEditing, noDurationMeansNoChunksAndNoFile) {
     EXPECT_FALSE(QFile::exists(chunkFile));
 }
 
+TEST_F(QuickCutEditing, aCutWhereOneStandsIsRefusedAndOtherChunksStay) {
+    ASSERT_TRUE(model->addCutPoint(30));
+    const QCChunkPtr left = model->chunks()[0];
+    ASSERT_TRUE(model->addCutPoint(40));
+    // The chunk before the new point is the same object: its views stay.
+    EXPECT_EQ(model->chunks()[0], left);
+    ASSERT_TRUE(model->addCutPoint(10));
+    const int steps = model->cutPointsIdx();
+    for (double taken : {10.0, 10.0004, 30.0, 61.2})
+        EXPECT_FALSE(model->addCutPoint(taken)) << taken;
+    EXPECT_EQ(seconds(), (QList<double>{10, 30, 40}));
+    EXPECT_EQ(model->cutPointsIdx(), steps);
+    EXPECT_TRUE(model->addCutPoint(10.002));
+}
+
 TEST_F(QuickCutEditing, clearingEveryPointIsSavedToo) {
     model->addCutPoint(5);
     model->clearCutPoints();
