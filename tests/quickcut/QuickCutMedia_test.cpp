@@ -87,8 +87,9 @@ void expectCleanTimeline(const QString& path) {
             continue;
         const int stream = f[0].toInt();
         const double dts = f[1].toDouble();
-        if (last.contains(stream))
+        if (last.contains(stream)) {
             EXPECT_GT(dts, last[stream]) << "stream " << stream << " packet " << count;
+        }
         last[stream] = dts;
         ++count;
     }
