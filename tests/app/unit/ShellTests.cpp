@@ -78,6 +78,7 @@ TEST_F(Shell, SpaceInAnOpenMenuLeavesTheProjectAlone) {
     model().setProjectSelections({p.id()});
     QWidget* list = win()->contentView()->listView();
     list->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == win(); }, std::chrono::seconds(5)));
 
     auto* menu = new QMenu(list);
     menu->addAction(QStringLiteral("Stop"));
@@ -87,6 +88,8 @@ TEST_F(Shell, SpaceInAnOpenMenuLeavesTheProjectAlone) {
     EXPECT_EQ(stateOf(p), ProjectState::created);
     menu->close();
     delete menu;
+    ASSERT_TRUE(waitUntil([&] { return !QApplication::activePopupWidget() && QApplication::activeWindow() == win(); },
+                          std::chrono::seconds(5)));
 
     // With the menu gone the same key acts on the project.
     QTest::keyClick(list, Qt::Key_Space);
