@@ -341,31 +341,28 @@ namespace {
 // Reads the packets of a window before `second`, widening it until a key frame
 // turns up (a seek may land past the window's start) or the window reaches 0.
 void findKeyframe(QPointer<QObject> owner, QString path, double second, double window,
-                  std::function<void(double)> done) {
+                  std::function<void(std::optional<double>)> done) {
     const double from = std::max(0.0, second - window);
     const QStringList args = MediaKit::keyframeArguments(path, from, second + 0.001);
     LogMan::shared().trace(QStringLiteral("ffprobe ") + MediaKit::commandText(ffprobe(), args));
     MediaJob::ffprobe(owner, args, [owner, path, second, window, from, done](const RunRecord& r) {
         if (!r.succeeded())
-            return done(second);
+            return done(std::nullopt);
         if (r.output.trimmed().isEmpty() && from <= 0)
-            return done(second);   // no video stream: every audio packet starts cleanly
+            return done(std::nullopt);   // no video stream: every audio packet starts cleanly
         if (const auto kf = MediaKit::latestKeyframe(r.output, second))
-            return done(std::min(*kf, second));
+            return done(kf);
         if (from <= 0 || !owner)
-            return done(0);
+            return done(0.0);
         findKeyframe(owner, path, second, window * 4, done);
     });
 }
 
 }  // namespace
 
-void MediaKit::keyframeAtOrBefore(QObject* owner, const QString& path, double second, std::function<void(double)> done) {
-    if (second <= 0) {
-        QTimer::singleShot(0, owner, [done] { done(0); });
-        return;
-    }
-    findKeyframe(owner, path, second, 12, std::move(done));
+void MediaKit::keyframeAtOrBefore(QObject* owner, const QString& path, double second,
+                                  std::function<void(std::optional<double>)> done) {
+    findKeyframe(owner, path, std::max(0.0, second), 12, std::move(done));
 }
 
 void MediaKit::extractQuickCutWav(QuickCutViewModel* model, const QString& wavPath, Completion done) {

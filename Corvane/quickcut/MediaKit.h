@@ -117,9 +117,10 @@ public:
     // ffprobe's format and streams; none when the file can't be probed.
     static void probeMedia(QObject* owner, const QString& path, std::function<void(std::optional<QJsonObject>)> done);
     // Where stream copy of a cut starting at `second` really starts: the latest
-    // video key frame at or before it; `second` itself for media without video.
+    // video key frame at or before it; none for media without video (or when
+    // the packets can't be read), where a cut starts where it is asked to.
     static void keyframeAtOrBefore(QObject* owner, const QString& path, double second,
-                                   std::function<void(double)> done);
+                                   std::function<void(std::optional<double>)> done);
     // The container duration of a file in seconds; 0 when it can't be read.
     static void probeDuration(QObject* owner, const QString& path, std::function<void(double)> done);
     // One segment; true when ffmpeg succeeded. Equal or reversed times are refused

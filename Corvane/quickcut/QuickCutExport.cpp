@@ -264,8 +264,9 @@ void QuickCutViewModel::cutNext(std::shared_ptr<CutRun> run) {
     setActionStateDesc(QString::number(run->next) + QLatin1Char('/') + QString::number(run->chunks.size()));
     const QString out = segmentPath(*run, *chunk);
     const double t0 = chunk->t0, t1 = chunk->t1;
-    MediaKit::keyframeAtOrBefore(actionJobs_, run->mediaPath, t0, [this, run, chunk, out, t0, t1](double start) {
-        const QString from = start == t0 ? timeText(t0) : MediaKit::seekText(start);
+    MediaKit::keyframeAtOrBefore(actionJobs_, run->mediaPath, t0, [this, run, chunk, out, t0, t1](std::optional<double> keyframe) {
+        const double start = keyframe.value_or(t0);
+        const QString from = keyframe ? MediaKit::seekText(start) : timeText(t0);
         MediaKit::cutVideo(run->mediaPath, from, timeText(t1), t1 - start, out, this, [this, run, chunk, out, start](bool ok) {
             if (!ok) {
                 run->next += 1;

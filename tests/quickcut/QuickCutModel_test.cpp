@@ -408,6 +408,22 @@ TEST(MediaKitNames, segmentNamesTimesAndQuoting) {
     EXPECT_FALSE(MediaKit::isQuoteFree(QUrl::fromLocalFile("/a/say \"hi\".mp4")));
 }
 
+// A cut starts on the key frame it names, never a hair before it (the key frame before).
+TEST(MediaKitKeyframes, seekTextsAndTheLatestKeyFrame) {
+    EXPECT_EQ(MediaKit::seekText(2.0), "2.000001");
+    EXPECT_EQ(MediaKit::seekText(4.0039996), "4.004001");
+    EXPECT_EQ(MediaKit::seekText(0), "0");
+    const QByteArray packets = "0.000000,K_\n0.160000,__\n0.080000,__\n2.000000,K_\n2.080000,__\n4.000000,K_\n";
+    struct Case {
+        double second;
+        std::optional<double> keyframe;
+    };
+    const Case cases[] = {{2.5, 2.0}, {2.0, 2.0}, {1.9998, 2.0}, {1.99, 0.0}, {5.0, 4.0}, {0.0, 0.0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MediaKit::latestKeyframe(packets, c.second), c.keyframe) << c.second;
+    EXPECT_FALSE(MediaKit::latestKeyframe("0.160000,__\n", 1.0));
+}
+
 TEST(MediaKitArguments, namesStayNames) {
     EXPECT_EQ(MediaKit::cutArguments("/m/-y.mp4", "00:00:01.000", "00:00:02.000", "/c/out.mp4"),
               (QStringList{"-y", "-ss", "00:00:01.000", "-to", "00:00:02.000", "-i", "file:/m/-y.mp4", "-c", "copy",
