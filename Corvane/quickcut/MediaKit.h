@@ -67,7 +67,6 @@ private:
     QStringList partialFiles_;
     QByteArray out_;
     QByteArray err_;
-    qsizetype scanned_ = 0;
     bool finished_ = false;
 };
 

@@ -112,6 +112,12 @@ public:
     // "<base>-<key>": the base name and eight hex digits of the path and size.
     static QString folderName(const QUrl& media);
 
+    // The owners of the media jobs of the opening (extraction, probes) and of
+    // the chunk action (cuts, merge): the first is replaced, ending its jobs, by
+    // the next opening, the second when the action is cancelled.
+    QObject* openingJobs() const { return openingJobs_; }
+    QObject* actionJobs() const { return actionJobs_; }
+
     // --- cut editing, undo and the chunk file ----------------------------
     // Rebuilds the chunks (keeping the ones whose bounds stay) and writes the
     // chunk file unless `save` is false.
@@ -277,9 +283,6 @@ private:
     QHash<QPair<qint64, qint64>, QCWrittenTimes> writtenTimes_;
     double frameSeconds_ = 0.04;
 
-public:
-    QObject* openingJobs() const { return openingJobs_; }
-    QObject* actionJobs() const { return actionJobs_; }
 };
 
 }  // namespace corvane
