@@ -303,7 +303,13 @@ void QuickCutViewModel::mergeChunkFiles(const QStringList& files, const QString&
     MediaKit::mergeFiles(this, listPath, output, seconds, [this, files, output, keepAlive](std::exception_ptr e) {
         keepAlive();
         if (e) {
-            tessel::MacOSKit::showErrorAlert(e);
+            QString message;
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception& x) {
+                message = QString::fromUtf8(x.what());
+            }
+            tessel::MacOSKit::showAlert(QString(), message);
             abandonAction();
             return;
         }
