@@ -41,7 +41,11 @@ public:
     }
     void seekPercent(double p, bool) override { percentSeeks << p; }
     void setSpeed(double s) override { speedsSet << s; }
-    void togglePause() override { paused = !paused; }
+    void togglePause() override {
+        paused = !paused;
+        ++toggles;
+    }
+    int toggles = 0;
     void openFile(const QUrl& url) override { opened << url; }
 };
 

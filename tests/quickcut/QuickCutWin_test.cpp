@@ -77,10 +77,10 @@ TEST_F(QuickCutWindow, aHeldKeyActsOncePerRepeatAndNeverTwiceInOnePlace) {
     EXPECT_EQ(m->cutPoints().size(), 5);
     EXPECT_EQ(m->cutPointsIdx(), steps);
     QTest::simulateEvent(keyTarget(), false, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"), false);
-    // A single press toggles the player once.
-    const bool paused = fake->paused;
-    QTest::keyClick(keyTarget(), Qt::Key_Space);
-    EXPECT_NE(fake->paused, paused);
+    // Space held for a press and three repeats toggles the player four times.
+    for (int i = 0; i < 4; ++i)
+        QTest::simulateEvent(keyTarget(), true, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), i > 0);
+    EXPECT_EQ(fake->toggles, 4);
 }
 
 // The zoom keys are the top row's first three wherever the layout puts digits.
