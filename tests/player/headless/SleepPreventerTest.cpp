@@ -23,15 +23,17 @@ namespace {
 
 class ScreenSaverService {
 public:
-    ScreenSaverService() {
+    // Without its object the service is there but answers every call with an error.
+    explicit ScreenSaverService(bool answering = true) {
         thread_.start();
         fake_.moveToThread(&thread_);
         QMetaObject::invokeMethod(
             &fake_,
-            [this] {
+            [this, answering] {
                 auto bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-screensaver");
                 registered_ = bus.registerService("org.freedesktop.ScreenSaver") &&
-                              bus.registerObject("/org/freedesktop/ScreenSaver", &fake_, QDBusConnection::ExportAllSlots);
+                              (!answering || bus.registerObject("/org/freedesktop/ScreenSaver", &fake_,
+                                                                QDBusConnection::ExportAllSlots));
             },
             Qt::BlockingQueuedConnection);
     }
@@ -136,11 +138,22 @@ TEST_F(SleepPreventerTest, MissingServiceIsLoggedOnceNeverAlertedAndRetried) {
     EXPECT_EQ(env.alertCount("sleep"), 0);
 }
 
-TEST_F(SleepPreventerTest, SuppressedAlertIsNotShown) {
+TEST_F(SleepPreventerTest, AServiceThatFailsAlertsOnceUnlessSuppressed) {
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "needs a session bus (dbus-run-session)";
+    ScreenSaverService failing(false);
+    ASSERT_TRUE(failing.registered());
+    SleepPreventer::preventDisplaySleep();
+    SleepPreventer::preventDisplaySleep();
+    EXPECT_FALSE(SleepPreventer::preventedSleep());
+    ASSERT_TRUE(waitUntil([&] { return env.alertCount("sleep") == 1; }));
+    EXPECT_TRUE(env.alerts.last().showsSuppression);
+
+    SleepPreventer::resetState();
     tessel::Defaults::shared().setValue(MPreference::suppressCannotPreventDisplaySleep.rawValue, true);
     SleepPreventer::preventDisplaySleep();
-    waitUntil([] { return false; }, std::chrono::milliseconds(100));
-    EXPECT_EQ(env.alertCount("sleep"), 0);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(env.alertCount("sleep"), 1);
     tessel::Defaults::shared().remove(MPreference::suppressCannotPreventDisplaySleep.rawValue);
 }
 
