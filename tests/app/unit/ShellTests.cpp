@@ -77,6 +77,31 @@ TEST_F(Shell, KeysActOnProjectsOnlyWhenNoTextInputHasFocus) {
     EXPECT_EQ(model().projectSelections().size(), 1);
 }
 
+// Keys that reach the window's widgets go through the application's key monitor.
+TEST_F(Shell, SpaceInAnOpenMenuLeavesTheProjectAlone) {
+    const VProject p = addProject(ProjectState::created);
+    model().reloadProjects();
+    model().setProjectSelections({p.id()});
+    QWidget* list = win()->contentView()->listView();
+    list->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == win(); }, std::chrono::seconds(5)));
+
+    auto* menu = new QMenu(list);
+    menu->addAction(QStringLiteral("Stop"));
+    menu->popup(list->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == menu; }, std::chrono::seconds(5)));
+    QTest::keyClick(menu, Qt::Key_Space);
+    EXPECT_EQ(stateOf(p), ProjectState::created);
+    menu->close();
+    delete menu;
+    ASSERT_TRUE(waitUntil([&] { return !QApplication::activePopupWidget() && QApplication::activeWindow() == win(); },
+                          std::chrono::seconds(5)));
+
+    // With the menu gone the same key acts on the project.
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(stateOf(p), ProjectState::stop);
+}
+
 TEST_F(Shell, DeleteKeyAsksBeforeDeleting) {
     RecordingAlerts alerts;
     alerts.answers = {tessel::ModalResponse::secondButton};
