@@ -3,24 +3,11 @@
 #include <QTimer>
 #include <clocale>
 
-#include "TesselKit/services/Defaults.h"
 #include "TesselKit/services/TesselApp.h"
 #include "app/AppDelegate.h"
-#include "texts/AppText.h"
+#include "app/LanguageSetup.h"
 
 namespace corvane {
-
-namespace {
-
-// The interface language chosen in the preferences, as the language list stores
-// it; it applies from this start on.
-void applyChosenLanguage() {
-    const QStringList chosen = tessel::Defaults::shared().value(QStringLiteral("AppleLanguages")).toStringList();
-    if (!chosen.isEmpty())
-        AppText::setLanguage(chosen.first());
-}
-
-}  // namespace
 
 CorvaneApplication::CorvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Corvane"));
@@ -32,7 +19,8 @@ CorvaneApplication::CorvaneApplication(int& argc, char** argv) : QApplication(ar
     tessel::TesselApp::setInfoDictionary({{QStringLiteral("CFBundleDisplayName"), QStringLiteral("Corvane")},
                                           {QStringLiteral("CFBundleShortVersionString"), QStringLiteral(CORVANE_VERSION)},
                                           {QStringLiteral("CFBundleIdentifier"), QStringLiteral("app.corvane.Corvane")}});
-    applyChosenLanguage();
+    // The language chosen in the preferences applies from this start on.
+    LanguageSetup::apply();
     strongDelegate_ = std::make_unique<AppDelegate>();
 }
 
