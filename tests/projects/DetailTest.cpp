@@ -1,6 +1,9 @@
 // The detail panel's lower area and media facts, and the frame-result viewer.
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <algorithm>
 
 #include "ProjectsFixture.h"
 #include "TesselKit/services/MText.h"
@@ -9,6 +12,7 @@
 #include "projects/FrameResultWin.h"
 #include "projects/ProjectDetailView.h"
 #include "projects/SmallControls.h"
+#include "store/AppSettings.h"
 #include "support/TestSupport.h"
 #include "texts/AppText.h"
 
@@ -81,6 +85,33 @@ TEST_F(ProjectsTest, MediaFactsGrowWithTheRun) {
     EXPECT_EQ(rows[6], AppText::textUsed() + ": 1h 2m 5s");
     EXPECT_EQ(rows[7], AppText::textCache() + ": 2 MB");
     EXPECT_EQ(DetailInfoBox::fpsText(1.0 / 0.0), QStringLiteral("--fps"));
+}
+
+TEST_F(ProjectsTest, MediaFactNamesTakeTheLanguagesColumnWidth) {
+    const VProject p = addProject(QStringLiteral("clip"), ProjectState::created);
+    // The stored language sets the names' column; a name longer than it widens
+    // the column instead of being cut.
+    const std::pair<const char*, int> cases[] = {{"fr", 100}, {"de", 80}, {"es", 80}, {"en", 60}, {"base", 60}};
+    for (auto [raw, width] : cases) {
+        AppSettings::appCustomLanguage().set(QString::fromLatin1(raw));
+        DetailInfoBox box(p);
+        box.resize(260, box.sizeHint().height());
+        box.show();
+        QCoreApplication::processEvents();
+        const auto names = box.findChildren<QLabel*>(QStringLiteral("infoName"));
+        const auto values = box.findChildren<QLabel*>(QStringLiteral("infoValue"));
+        ASSERT_EQ(names.size(), 5) << raw;
+        ASSERT_EQ(values.size(), 5) << raw;
+        int widest = 0;
+        for (QLabel* n : names)
+            widest = std::max(widest, n->sizeHint().width());
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_GE(names[i]->width(), names[i]->sizeHint().width()) << raw << " clipped " << names[i]->text().toStdString();
+            EXPECT_GE(values[i]->x() - names[i]->x(), std::max(width, widest)) << raw;
+        }
+        EXPECT_EQ(values[0]->x(), values[4]->x()) << raw << ": the values line up";
+    }
+    AppSettings::appCustomLanguage().reset();
 }
 
 class FrameResultTest : public ProjectsTest {
