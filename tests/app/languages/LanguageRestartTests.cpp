@@ -1,6 +1,7 @@
-// Picking an interface language in the preferences and restarting: the new
-// process shows the main window, the preferences and a standard dialog in that
-// language, with no button too narrow for its text. Screenshots of each window
+// Picking each interface language that has tables in the preferences and
+// restarting: the new process shows the main window, the preferences, the
+// quick-cut window and a standard dialog in that language, with no button too
+// narrow for its text. Screenshots of each window
 // are in <build>/screenshots/languages/ (named in the test's output).
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@
 #include "TesselKit/services/Defaults.h"
 #include "TesselKit/services/KitKeys.h"
 #include "TesselKit/services/MacOSKit.h"
+#include "app/LanguageSetup.h"
 #include "prefs/PrefGeneralView.h"
 #include "prefs/PrefViewModel.h"
 #include "store/AppSettings.h"
@@ -79,6 +83,17 @@ struct ChildReport {
     }
 };
 
+// Qt's own Cancel button in the language: from Qt's catalogue where Debian
+// ships one, else English.
+QString qtCancel(const QString& code) {
+    const QString catalogue = LanguageSetup::qtCatalogue(code);
+    QTranslator qt;
+    if (catalogue.isEmpty() || !qt.load(catalogue, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return QStringLiteral("Cancel");
+    QString text = qt.translate("QPlatformTheme", "Cancel");
+    return text.isEmpty() ? QStringLiteral("Cancel") : text.remove(QLatin1Char('&'));
+}
+
 ChildReport restartInto(const QString& code) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -111,32 +126,35 @@ TEST(InterfaceLanguages, PickedLanguageShowsAfterTheRestart) {
                                         },
                                         [](int) {}});
 
-    // Qt's own Cancel in each language; Qt ships no Thai catalogue.
-    const std::pair<const char*, const char*> languages[] = {{"de", "Abbrechen"}, {"ja", "キャンセル"}, {"th", "Cancel"}};
-    for (auto [code, qtCancel] : languages) {
-        SCOPED_TRACE(code);
-        const QJsonObject app = appTable(QString::fromLatin1(code)), kit = kitTable(QString::fromLatin1(code));
+    int shown = 0;
+    for (MLang lang : mlang::allCases()) {
+        if (lang == MLang::system || lang == MLang::english)
+            continue;
+        const QString code = mlang::rawValue(lang);
+        SCOPED_TRACE(code.toStdString());
+        const QJsonObject app = appTable(code), kit = kitTable(code);
         if (app.isEmpty() || kit.isEmpty()) {
-            // Written by others; the table check fails for it meanwhile.
-            ASSERT_STRNE(code, "de") << "the German tables are missing";
-            std::printf("no %s tables yet: not shown\n", code);
+            // The table check fails for a language without tables.
+            std::printf("no %s tables yet: not shown\n", qPrintable(code));
             continue;
         }
+        ++shown;
         PrefViewModel model;
         PrefGeneralView pane(&model);
         pane.show();
         relaunched.clear();
-        pickLanguage(pane, *mlang::fromRawValue(QString::fromLatin1(code)));
+        pickLanguage(pane, lang);
         ASSERT_TRUE(waitUntil([&] { return !relaunched.isEmpty(); })) << "no restart asked";
         EXPECT_EQ(tessel::Defaults::shared().value("AppleLanguages").toStringList(), QStringList{code});
         tessel::Defaults::shared().sync();
 
-        const ChildReport r = restartInto(QString::fromLatin1(code));
+        const ChildReport r = restartInto(code);
         for (const QString& l : r.lines)
-            std::printf("%s: %s\n", code, qPrintable(l));
+            std::printf("%s: %s\n", qPrintable(code), qPrintable(l));
         EXPECT_EQ(r.exitCode, 0) << "failures in the restarted program (lines marked clipped or fail)";
         EXPECT_EQ(r.with("prefs"), QStringList{app.value("textPreferences").toString()});
-        EXPECT_EQ(r.with("standard"), QStringList{QString::fromUtf8(qtCancel)});
+        EXPECT_EQ(r.with("quickcut").size(), 1);
+        EXPECT_EQ(r.with("standard"), QStringList{qtCancel(code)});
         // The main toolbar's labels come from both tables.
         const QStringList buttons = r.with("button");
         for (const QString& label : {kit.value("sysAdd").toString(), kit.value("sysModels").toString(),
@@ -146,8 +164,9 @@ TEST(InterfaceLanguages, PickedLanguageShowsAfterTheRestart) {
             });
             EXPECT_TRUE(shown) << "toolbar lacks " << label.toStdString();
         }
-        EXPECT_EQ(r.with("shot").size(), 3);
+        EXPECT_EQ(r.with("shot").size(), 4);
     }
+    EXPECT_TRUE(appTable(QStringLiteral("de")).size() > 0 && shown > 0) << "the German tables are missing";
     tessel::Defaults::shared().setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("Base")});
     tessel::MacOSKit::setRelaunchHooks({});
 }

@@ -1,7 +1,7 @@
 // Started by the language test in place of a relaunch, with the test's home
 // folder: it starts as the program does (the stored language applied before any
-// text is read), shows the main window, opens the preferences with a click on
-// their toolbar button and shows a standard dialog. For each it saves a
+// text is read), shows the main window, opens the preferences and the quick-cut
+// window with clicks on their toolbar buttons and shows a standard dialog. For each it saves a
 // screenshot and prints one line per text button:
 //   button <window> <clipped|fits> <text> <text width> <room for it> <button width>
 // and "standard <Cancel's text>", "shot <path>", "fail <reason>". The exit
@@ -28,6 +28,7 @@
 #include "app/MainWin.h"
 #include "prefs/PrefsWiring.h"
 #include "projects/GlobalProjectViewsModel.h"
+#include "quickcut/QuickCutWin.h"
 #include "runner/RunnerServices.h"
 #include "texts/AppText.h"
 
@@ -153,6 +154,19 @@ void run(corvane::CorvaneApplication& app, const QString& shots, const QString& 
     reportButtons(prefs, QStringLiteral("prefs"));
     shoot(prefs, shots, QStringLiteral("prefs-%1.png").arg(tag));
 
+    // The quick-cut window, opened from its toolbar button.
+    QAction* cut = win->toolbarAction(QStringLiteral("quickCut"));
+    QWidget* cutButton = cut ? bar->widgetForAction(cut) : nullptr;
+    if (!cutButton)
+        return fail(QStringLiteral("no quick-cut button"));
+    QTest::mouseClick(cutButton, Qt::LeftButton);
+    QWidget* quickCut = nullptr;
+    if (!waitFor([&] { return (quickCut = topLevel("corvane::QuickCutWin")) != nullptr; }))
+        return fail(QStringLiteral("the quick-cut window did not open"));
+    say(QStringLiteral("quickcut\t") + quickCut->windowTitle());
+    reportButtons(quickCut, QStringLiteral("quickcut"));
+    shoot(quickCut, shots, QStringLiteral("quickcut-%1.png").arg(tag));
+
     // A standard dialog: Qt's own button texts.
     QMessageBox box(QMessageBox::Warning, corvane::AppText::textAreYouSure(), corvane::AppText::textDeleteProject(),
                     QMessageBox::Ok | QMessageBox::Cancel, win);
@@ -183,6 +197,7 @@ int main(int argc, char** argv) {
     corvane::installRunnerServices();
     corvane::installProjectViews();
     corvane::installPrefs();
+    corvane::MainWin::setQuickCutOpener([] { corvane::QuickCutWin::startEditor(); });
     AnsweringAlerts alerts;
     const QString shots = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(shots);
