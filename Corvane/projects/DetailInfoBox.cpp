@@ -104,6 +104,8 @@ void DetailInfoBox::rebuild() {
         labels_.append(std::make_pair(make(html[i].first), make(html[i].second)));
         labels_.last().first->setObjectName(QStringLiteral("infoName"));
         labels_.last().second->setObjectName(QStringLiteral("infoValue"));
+        // Long unit words ("1 Std., 2 Min. und 5 Sek.") wrap instead of widening the side pane.
+        labels_.last().second->setWordWrap(true);
         rows_->addWidget(labels_.last().first, int(i), 0, Qt::AlignLeft | Qt::AlignTop);
         rows_->addWidget(labels_.last().second, int(i), 1, Qt::AlignLeft | Qt::AlignTop);
     }

@@ -54,10 +54,23 @@ TEST_F(ProjectsTest, QueueButtonsFollowTheState) {
 
 TEST_F(ProjectsTest, PanelFitsTheSidePane) {
     RecordingViewModel vm;
-    ProjectDetailView panel(addProject(QStringLiteral("a rather long source file name for the header"), ProjectState::created),
-                            &vm);
-    // The main window's side pane is 260 wide; a wider panel would scroll sideways.
-    EXPECT_LE(panel.minimumSizeHint().width(), 260);
+    // A run's facts in the locales with the longest unit words, too.
+    const VProject p = addProject(QStringLiteral("a rather long source file name for the header"), ProjectState::created,
+                                  [](VProject& v) {
+                                      v.real_frames = 1200;
+                                      v.finish_frames = 300;
+                                      v.avg_conv_time = 0.85;
+                                      v.used_time = 3725;
+                                      v.cache_size = 2'345'678'901;
+                                  });
+    const QLocale previous;
+    for (const char* locale : {"en_US", "de", "fr", "pt_PT"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        ProjectDetailView panel(p, &vm);
+        // The main window's side pane is 260 wide; a wider panel would scroll sideways.
+        EXPECT_LE(panel.minimumSizeHint().width(), 260) << locale;
+    }
+    QLocale::setDefault(previous);
 }
 
 TEST_F(ProjectsTest, MediaFactsGrowWithTheRun) {
