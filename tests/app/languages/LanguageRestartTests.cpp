@@ -164,7 +164,7 @@ TEST(InterfaceLanguages, PickedLanguageShowsAfterTheRestart) {
             });
             EXPECT_TRUE(shown) << "toolbar lacks " << label.toStdString();
         }
-        EXPECT_EQ(r.with("shot").size(), 4);
+        EXPECT_EQ(r.with("shot").size(), 5);
     }
     EXPECT_TRUE(appTable(QStringLiteral("de")).size() > 0 && shown > 0) << "the German tables are missing";
     tessel::Defaults::shared().setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("Base")});

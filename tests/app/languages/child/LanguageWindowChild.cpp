@@ -1,7 +1,8 @@
 // Started by the language test in place of a relaunch, with the test's home
 // folder: it starts as the program does (the stored language applied before any
-// text is read), shows the main window, opens the preferences and the quick-cut
-// window with clicks on their toolbar buttons and shows a standard dialog. For each it saves a
+// text is read), shows the main window, a project's detail panel (a click on its
+// row), the preferences and the quick-cut window (clicks on their toolbar
+// buttons) and a standard dialog. For each it saves a
 // screenshot and prints one line per text button:
 //   button <window> <clipped|fits> <text> <text width> <room for it> <button width>
 // and "standard <Cancel's text>", "shot <path>", "fail <reason>". The exit
@@ -10,6 +11,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyleOptionButton>
@@ -27,7 +30,12 @@
 #include "app/CorvaneApplication.h"
 #include "app/MainWin.h"
 #include "prefs/PrefsWiring.h"
+#include "TesselKit/services/Identifiers.h"
 #include "projects/GlobalProjectViewsModel.h"
+#include "projects/ProjectDetailView.h"
+#include "projects/ProjectListView.h"
+#include "store/Database.h"
+#include "store/MDBHelper.h"
 #include "quickcut/QuickCutWin.h"
 #include "runner/RunnerServices.h"
 #include "texts/AppText.h"
@@ -109,6 +117,52 @@ void reportButtons(QWidget* window, const QString& name) {
                     fail(QStringLiteral("toolbar button out of room: ") + a->text());
 }
 
+// Labels that do not wrap must be as wide as their text; a wrapping one must
+// not be cut off below.
+void reportLabels(QWidget* panel, const QString& name) {
+    for (QLabel* l : panel->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(panel) || l->text().isEmpty() || !l->pixmap().isNull())
+            continue;
+        const bool clipped = l->wordWrap() ? l->height() < l->heightForWidth(l->width())
+                                           : l->width() < l->sizeHint().width();
+        if (clipped)
+            fail(QStringLiteral("%1 label cut off: %2 (%3 of %4 wide)")
+                     .arg(name, l->text())
+                     .arg(l->width())
+                     .arg(l->sizeHint().width()));
+    }
+}
+
+// A project as a probe and a short run leave it: every fact of the detail panel shows.
+void addProject() {
+    corvane::VProject p;
+    p.pid = tessel::UIDKit::dateId();
+    p.video_url = QUrl::fromLocalFile(QStringLiteral("/media/Harbour at dusk.mp4")).toString(QUrl::FullyEncoded);
+    p.video_size = 48'200'000;
+    p.width = 1920;
+    p.height = 1080;
+    p.rate = QStringLiteral("30000/1001");
+    p.duration = 125;
+    p.codec_name = QStringLiteral("h264");
+    p.audio = 1;
+    p.audio_codec_name = QStringLiteral("aac");
+    p.audio_fmt = QStringLiteral("fltp");
+    p.audio_rate = QStringLiteral("48000");
+    p.video_aspect_ratio = QStringLiteral("16:9");
+    p.total_frames = 3762;
+    p.real_frames = 3762;
+    p.finish_frames = 1200;
+    p.avg_conv_time = 0.85;
+    p.used_time = 3725;
+    p.cache_size = 2'345'678'901;
+    p.state = corvane::ProjectState::pause;
+    p.order_group = corvane::orderGroup(p.state);
+    corvane::Database& db = corvane::MDBHelper::shared().database();
+    p.aiModel = db.modelByKey(QStringLiteral("Resr"));
+    corvane::WriteTransaction txn(db);
+    txn.add(p);
+}
+
 // Alerts are answered with their first button and reported.
 class AnsweringAlerts : public tessel::AlertPresenter {
 public:
@@ -133,12 +187,37 @@ QWidget* topLevel(const char* className) {
 
 void run(corvane::CorvaneApplication& app, const QString& shots, const QString& tag) {
     app.delegate()->applicationDidFinishLaunching();
+    addProject();
     corvane::MainWin* win = app.delegate()->window();
     if (!win || !waitFor([&] { return win->isVisible(); }))
         return fail(QStringLiteral("no main window"));
     say(QStringLiteral("title\t") + win->windowTitle());
     reportButtons(win, QStringLiteral("main"));
     shoot(win, shots, QStringLiteral("main-%1.png").arg(tag));
+
+    // A project's detail panel, opened with a click on its row.
+    auto* list = win->findChild<corvane::ProjectListView*>();
+    if (!list || !waitFor([&] { return list->listView()->model()->rowCount() > 0; }))
+        return fail(QStringLiteral("the project is not listed"));
+    QListView* rows = list->listView();
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(0, 0)).center());
+    // The content view replaces the panel as the selection settles: take the
+    // one shown once no events are left, and nothing that may have gone.
+    auto shownPanel = [win]() -> QWidget* {
+        for (auto* d : win->findChildren<corvane::ProjectDetailView*>())
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    };
+    if (!waitFor([&] { return shownPanel() != nullptr; }))
+        return fail(QStringLiteral("no detail panel"));
+    QCoreApplication::processEvents();
+    QWidget* detail = shownPanel();
+    if (!detail)
+        return fail(QStringLiteral("the detail panel went away"));
+    reportLabels(detail, QStringLiteral("detail"));
+    reportButtons(detail, QStringLiteral("detail"));
+    shoot(win, shots, QStringLiteral("detail-%1.png").arg(tag));
 
     // The preferences, opened with a click on their toolbar button.
     QAction* conf = win->toolbarAction(QStringLiteral("confItem"));
