@@ -4,26 +4,14 @@
 #include <clocale>
 #include <cstdio>
 
-#include "TesselKit/services/Defaults.h"
 #include "TesselKit/services/TesselApp.h"
 #include "app/AppDelegate.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "texts/AppText.h"
+#include "app/LanguageSetup.h"
 
 namespace corvane {
-
-namespace {
-
-// The interface language chosen in the preferences, as the language list stores
-// it; it applies from this start on.
-void applyChosenLanguage() {
-    const QStringList chosen = tessel::Defaults::shared().value(QStringLiteral("AppleLanguages")).toStringList();
-    if (!chosen.isEmpty())
-        AppText::setLanguage(chosen.first());
-}
-
-}  // namespace
 
 CorvaneApplication::CorvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Corvane"));
@@ -48,7 +36,8 @@ CorvaneApplication::CorvaneApplication(int& argc, char** argv) : QApplication(ar
         handOverStatus_ = 1;
         return;
     }
-    applyChosenLanguage();
+    // The language chosen in the preferences applies from this start on.
+    LanguageSetup::apply();
     strongDelegate_ = std::make_unique<AppDelegate>();
     strongDelegate_->openFiles(files);
     connect(instance_, &SingleInstance::filesReceived, strongDelegate_.get(), &AppDelegate::openFiles);
