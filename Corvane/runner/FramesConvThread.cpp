@@ -24,27 +24,25 @@ FramesConvThread::~FramesConvThread() {
 }
 
 void FramesConvThread::run() {
-    // The networks are made on the worker's threads and used only there.
-    converter_ = std::make_unique<FrameConverter>(project_, projectRunner_->aiImageRescale(), projectRunner_->logman());
+    // Every lane converts its own frames; the passes of all lanes of all
+    // workers go to one queue served by the run's inference sessions.
+    const PassLayout layout = projectRunner_->passLayout();
+    auto makeConverter = [this, &layout] {
+        auto c = std::make_unique<FrameConverter>(project_, projectRunner_->aiImageRescale(), projectRunner_->logman());
+        c->setLayout(layout);
+        return c;
+    };
+    converter_ = makeConverter();
     const int lanes = mode_ == ConvMode::scan ? 1 : projectRunner_->lanesPerWorker();
-    const cv::Size frame(static_cast<int>(project_.width), static_cast<int>(project_.height));
-    if (lanes > 1 && converter_->runsInOnePass(frame)) {
-        // Small frames: several frames at once, each lane with its own network.
-        std::vector<std::thread> extra;
-        for (int i = 1; i < lanes; ++i)
-            extra.emplace_back([this] {
-                FrameConverter own(project_, projectRunner_->aiImageRescale(), projectRunner_->logman());
-                runLane(own);
-            });
-        runLane(*converter_);
-        for (auto& t : extra)
-            t.join();
-    } else {
-        // Large frames: one frame at a time, its tiles side by side.
-        if (lanes > 1)
-            converter_->setTileLanes(std::min(lanes, ProjectRunner::maxTileLanes));
-        runLane(*converter_);
-    }
+    std::vector<std::thread> extra;
+    for (int i = 1; i < lanes; ++i)
+        extra.emplace_back([this, &makeConverter] {
+            auto own = makeConverter();
+            runLane(*own);
+        });
+    runLane(*converter_);
+    for (auto& t : extra)
+        t.join();
     leaveThreadGroup();
 }
 

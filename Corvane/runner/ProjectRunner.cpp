@@ -10,7 +10,9 @@
 #include <opencv2/core.hpp>
 
 #include "TesselKit/foundation/TextError.h"
+#include "runner/AIKit.h"
 #include "runner/CorvaneKit.h"
+#include "runner/ModelChoice.h"
 #include "runner/FramesConvThread.h"
 #include "runner/RunnerHost.h"
 #include "runner/RunnerTexts.h"
@@ -211,11 +213,17 @@ void ProjectRunner::runExtraction() {
 void ProjectRunner::startWorkerPass() {
     logman_->info(QStringLiteral("ready to run project ") + project_.pid);
     const int n = static_cast<int>(AppSettings::runnerThreadCount());
-    // Several networks on one thread each beat one network on many threads
-    // (OpenCV's threads are one pool for the process): every worker runs
-    // its share of the cores as lanes of one thread each.
+    // The frame lanes have the cores: OpenCV's own threads would only compete.
     cv::setNumThreads(1);
-    lanesPerWorker_ = std::max(1, QThread::idealThreadCount() / n);
+    passLayout_ = planPass(project_, n);
+    lanesPerWorker_ = std::max(1, (passLayout_.framesInFlight + n - 1) / n);
+    logman_->info(QStringLiteral("conversion layout: %1 sessions, passes of %2 pixels, %3 frames in flight, "
+                                 "memory %4 of %5 MB")
+                      .arg(passLayout_.sessions)
+                      .arg(passLayout_.maxPassPixels > 0 ? QString::number(passLayout_.maxPassPixels) : QStringLiteral("whole-frame"))
+                      .arg(passLayout_.framesInFlight)
+                      .arg(passLayout_.plannedBytes / (1024 * 1024))
+                      .arg(passLayout_.budgetBytes / (1024 * 1024)));
     auto self = shared_from_this();
     onWorkersDone_ = [self] {
         self->logman_->info(QStringLiteral("all thread run done"));
@@ -226,6 +234,32 @@ void ProjectRunner::startWorkerPass() {
         logman_->info(QStringLiteral("<Thread-%1> start").arg(i));
         startConvThread(ConvMode::normal);
     }
+}
+
+PassLayout ProjectRunner::planPass(const VProject& project, int workers) {
+    const int cores = std::max(1, QThread::idealThreadCount());
+    PassLayout layout;
+    layout.sessions = 1;
+    layout.framesInFlight = std::max(cores, workers);
+    const QString name = compiledModelName(project);
+    const auto meta = name.isEmpty() ? std::nullopt : ModelMeta::read(AIKit::modelsFolderPath() + QLatin1Char('/') + name);
+    if (!meta || !project.aiModel)
+        return layout;   // the colorizer, or a model that fails to load on every frame anyway
+    cv::Size input(static_cast<int>(project.width), static_cast<int>(project.height));
+    const QString key = project.aiModel->modelKey;
+    if (project.aiModel->processType == ModelProcessType::fixedSizeInOut) {
+        input = {static_cast<int>(project.aiModel->fixedWidth), static_cast<int>(project.aiModel->fixedWidth)};
+    } else if (project.aiModel->processType == ModelProcessType::code) {
+        const int side = key == QLatin1String("pen1") ? sketchSide(project) : key == QLatin1String("animegan") ? animeSide(project) : 0;
+        const auto& shape = meta->inputs.front().shape;
+        if (side > 0)
+            input = {side, side};
+        else if (shape.size() == 4 && shape[2] > 0 && shape[3] > 0)
+            input = {static_cast<int>(shape[3]), static_cast<int>(shape[2])};
+    }
+    if (input.empty())
+        input = {1920, 1080};
+    return PassLayout::plan(*meta, input, cores, passMemoryBudget());
 }
 
 void ProjectRunner::startConvThread(ConvMode mode) {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "runner/PassLayout.h"
 #include "runner/ProjectFiles.h"
 #include "store/VProject.h"
 #include "store/VTask.h"
@@ -83,11 +84,12 @@ public:
 
     // Tries a frame of the validation pass gets before the project fails.
     static constexpr int scanAttemptsPerFrame = 2;
-    // Networks of one worker (each on one thread) in the current pass.
+    // Frame lanes of one worker (each on a thread of its own) in the current pass.
     int lanesPerWorker() const { return lanesPerWorker_; }
-    // At most this many networks run the tiles of one large frame together
-    // (each holds a tile's buffers; the frame's own buffers are shared).
-    static constexpr int maxTileLanes = 4;
+    // The pass's inference sessions, pass size and frames in flight.
+    const PassLayout& passLayout() const { return passLayout_; }
+    // The layout of a conversion pass of `project` with `workers` workers.
+    static PassLayout planPass(const VProject& project, int workers);
 
 private:
     bool writeProject(const std::function<void(VProject&)>& change, std::optional<ProjectState> state = {});
@@ -119,6 +121,7 @@ private:
     std::vector<std::shared_ptr<FramesConvThread>> cacheThreads_;
     int activeWorkers_ = 0;
     int lanesPerWorker_ = 1;
+    PassLayout passLayout_;
     std::function<void()> onWorkersDone_;
     std::map<qint64, int> scanAttempts_;
     std::optional<ProjectState> lastWrittenState_;
