@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QLocale>
+#include <QStorageInfo>
 #include <QThreadPool>
 #include <opencv2/core.hpp>
 
@@ -169,6 +171,8 @@ void ProjectRunner::run() {
         throw tessel::TextError(tr_("textCantThawProject"));
     const bool toExtract = (state == ProjectState::created || state == ProjectState::pause ||
                             state == ProjectState::extract) && project_.real_frames == 0;
+    if (toExtract)
+        warnIfCacheTooSmall();
     if (toExtract) {
         writeProject([](VProject& p) {
             p.used_time = 0;
@@ -183,6 +187,37 @@ void ProjectRunner::run() {
         writeProject({}, ProjectState::running);
         startWorkerPass();
     }
+}
+
+qint64 ProjectRunner::cacheBytesNeeded(const VProject& project) {
+    const double pixels = static_cast<double>(std::max<qint64>(0, project.width)) * std::max<qint64>(0, project.height);
+    // The super-resolution models write at the project's scale; the others at the frame's size.
+    double outScale = 1;
+    if (project.aiModel) {
+        const QString key = project.aiModel->modelKey;
+        if (key == QLatin1String("Resr") || key == QLatin1String("ResrAni") || key == QLatin1String("ResrNDN"))
+            outScale = project.ui_scale == 1 ? 1 : project.ui_scale == 2 ? 2 : 4;
+    }
+    // Bytes per pixel of a frame file: PNG (ultra) about 0.6 of the raw RGB,
+    // JPEG at the qualities offered about 0.15 (measured on video frames).
+    const double perPixel = 3.0 * (isUltra(project) ? 0.6 : 0.15);
+    const double frames = static_cast<double>(std::max<qint64>(0, project.total_frames));
+    return static_cast<qint64>(frames * pixels * (1 + outScale * outScale) * perPixel);
+}
+
+void ProjectRunner::warnIfCacheTooSmall() {
+    const qint64 needed = cacheBytesNeeded(project_);
+    QStorageInfo storage(cacheFolder_);
+    storage.refresh();
+    if (!storage.isValid() || needed <= 0 || storage.bytesAvailable() >= needed)
+        return;
+    const QLocale c = QLocale::c();
+    const QString text = tr_("textCacheFolderTooSmall")
+                             .arg(c.formattedDataSize(storage.bytesAvailable(), 1, QLocale::DataSizeTraditionalFormat),
+                                  c.formattedDataSize(needed, 1, QLocale::DataSizeTraditionalFormat), cacheFolder_);
+    logman_->warn(text);
+    if (host_)
+        host_->showAlertAsync(text);
 }
 
 void ProjectRunner::runExtraction() {

@@ -88,12 +88,17 @@ public:
     int lanesPerWorker() const { return lanesPerWorker_; }
     // The pass's inference sessions, pass size and frames in flight.
     const PassLayout& passLayout() const { return passLayout_; }
+    // Bytes the frames of a whole run of `project` take in the cache folder
+    // (its extracted and its converted frames), estimated from the frame
+    // count, size, output scale and quality.
+    static qint64 cacheBytesNeeded(const VProject& project);
     // The layout of a conversion pass of `project` with `workers` workers.
     static PassLayout planPass(const VProject& project, int workers);
 
 private:
     bool writeProject(const std::function<void(VProject&)>& change, std::optional<ProjectState> state = {});
     bool ownsRecord(const VProject& live) const;
+    void warnIfCacheTooSmall();
     void runExtraction();
     void startWorkerPass();
     void onConvThreadsDone();

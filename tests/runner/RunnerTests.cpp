@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QCoreApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <csignal>
 
 #include "RunnerTestSupport.h"
@@ -242,9 +243,35 @@ TEST_F(RunnerFixture, AFullDiskFailsTheProjectAndLosesNothing) {
     runProgram("umount", {mountPoint.path()});
     ASSERT_TRUE(ended);
     EXPECT_EQ(reload(p).state, ProjectState::error);
-    ASSERT_EQ(host.alerts.size(), 1);
+    // The warning of too little space before the run, then the failure.
+    ASSERT_EQ(host.alerts.size(), 2);
+    EXPECT_TRUE(host.alerts[0].contains(mountPoint.path()));
     EXPECT_TRUE(reload(p).out_file.isEmpty());
     EXPECT_TRUE(QFile::exists(video));
+}
+
+TEST_F(RunnerFixture, ACacheFolderTooSmallForTheFramesIsWarnedOfBeforeTheRun) {
+    QTemporaryDir mountPoint;
+    const auto mounted = runProgram("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", mountPoint.path()});
+    if (mounted.exitCode != 0)
+        GTEST_SKIP() << "can't mount a tmpfs here: " << mounted.err.toStdString();
+    AppSettings::cacheFolder().set(QUrl::fromLocalFile(mountPoint.path()));
+    const QString video = mediaPath("ultra.mp4");
+    makeVideo(video, {.width = 320, .height = 240, .seconds = 1.0});
+    // 24 PNG frames of 320 x 240, each converted at the same size: about 8 MB.
+    addProject(video, ensureModel("E2EFree4x", "TestFree4x", ModelProcessType::freeInOut), {.quality = ImageQuality::ultra});
+    RecordingHost host;
+    const bool ended = runQueue(host);
+    runProgram("umount", {mountPoint.path()});
+    ASSERT_TRUE(ended);
+    ASSERT_GE(host.alerts.size(), 1u);
+    const QString warning = host.alerts.front();
+    EXPECT_TRUE(warning.contains(mountPoint.path())) << warning.toStdString();
+    static const QRegularExpression needed(QStringLiteral("need about (\\d+\\.\\d) MB"));
+    const auto m = needed.match(warning);
+    ASSERT_TRUE(m.hasMatch()) << warning.toStdString();
+    EXPECT_GT(m.captured(1).toDouble(), 4.0);
+    EXPECT_LT(m.captured(1).toDouble(), 20.0);
 }
 
 TEST_F(RunnerFixture, AProjectDeletedDuringItsRunStaysDeleted) {
