@@ -58,14 +58,16 @@ TEST(PassLayout, StaysWithinTheBudgetWithTheFewestTiles) {
         SCOPED_TRACE(c.what);
         meta.passBytesPerPixel = c.bytesPerPixel;
         const PassLayout l = PassLayout::plan(meta, c.frame, 15, c.budget);
-        if (c.sessions > 0)
+        if (c.sessions > 0) {
             EXPECT_EQ(l.sessions, c.sessions);
-        else
+        } else {
             EXPECT_LT(l.sessions, 15);
+        }
         EXPECT_GE(l.sessions, 1);
         EXPECT_EQ(l.maxPassPixels == 0, c.whole);
         EXPECT_GE(l.framesInFlight, l.maxPassPixels == 0 ? l.sessions : 2);
-        if (c.budget > MB)
+        if (c.budget > MB) {
             EXPECT_LE(l.plannedBytes, c.budget);
+        }
     }
 }
