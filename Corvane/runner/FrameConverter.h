@@ -47,6 +47,8 @@ public:
     // The run's model, loaded on first use and shared by every lane of the run;
     // nothing when it can't be loaded (the next call tries again).
     OnnxModel* aiModel();
+    // The loaded model, shared (nothing before the first frame).
+    std::shared_ptr<OnnxModel> loadedModel() const { return model_; }
     // The new background of the background remover as premultiplied BGRA floats
     // of the frame's size (transparent when there is none).
     cv::Mat backgroundImage(const cv::Mat& frame, const cv::Mat& mask);

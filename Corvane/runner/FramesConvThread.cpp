@@ -78,6 +78,8 @@ void FramesConvThread::processTask(FrameConverter& converter, const VTask& task)
 }
 
 void FramesConvThread::leaveThreadGroup() {
+    if (converter_)
+        projectRunner_->holdModel(converter_->loadedModel());
     converter_.reset();
     projectRunner_->logman()->info(modeText(mode_) + QStringLiteral(" leave()"));
     projectRunner_->workerLeft(this);

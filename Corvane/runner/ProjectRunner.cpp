@@ -15,6 +15,7 @@
 #include "runner/AIKit.h"
 #include "runner/CorvaneKit.h"
 #include "runner/ModelChoice.h"
+#include "runner/OnnxModel.h"
 #include "runner/FramesConvThread.h"
 #include "runner/RunnerHost.h"
 #include "runner/RunnerTexts.h"
@@ -409,10 +410,21 @@ void ProjectRunner::endRun(RunOutcome outcome, const QString& error) {
     if (outcome_ != RunOutcome::running)
         return;
     outcome_ = outcome;
+    {
+        std::lock_guard lock(heldModelMutex_);
+        heldModel_.reset();
+    }
     cv::setNumThreads(-1);   // OpenCV's own default again for the rest of the process
     if (!error.isEmpty())
         lastError_ = error;
     globalRunnerGroup_->leave();
+}
+
+void ProjectRunner::holdModel(std::shared_ptr<OnnxModel> model) {
+    if (!model)
+        return;
+    std::lock_guard lock(heldModelMutex_);
+    heldModel_ = std::move(model);
 }
 
 std::optional<VTask> ProjectRunner::nextTask(bool scan) {

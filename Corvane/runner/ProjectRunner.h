@@ -25,6 +25,7 @@
 namespace corvane {
 
 class FramesConvThread;
+class OnnxModel;
 class LogMan;
 class RunnerHost;
 class RunGroup;
@@ -61,6 +62,9 @@ public:
     std::optional<VTask> nextTask(bool scan);
     void frameFinished(const VTask& task);
     void workerLeft(FramesConvThread* worker);
+    // Keeps the run's loaded model (its sessions) for the next pass of the
+    // run, so the validation pass does not load it again.
+    void holdModel(std::shared_ptr<OnnxModel> model);
 
     // Main-thread bodies, public for the workers' hops and the tests.
     std::optional<VTask> getNewTaskByIdx(qint64 frame);
@@ -127,6 +131,8 @@ private:
     int activeWorkers_ = 0;
     int lanesPerWorker_ = 1;
     PassLayout passLayout_;
+    std::mutex heldModelMutex_;
+    std::shared_ptr<OnnxModel> heldModel_;
     std::function<void()> onWorkersDone_;
     std::map<qint64, int> scanAttempts_;
     std::optional<ProjectState> lastWrittenState_;

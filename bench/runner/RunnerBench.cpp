@@ -134,7 +134,7 @@ int runnerCase(const QString& key, cv::Size size, int frameCount) {
         WriteTransaction txn;
         txn.add(model);
     }
-    VProject p = ProjectDBHelper::createProject(QStringLiteral("20260101-bench%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000),
+    VProject p = ProjectDBHelper::createProject(QStringLiteral("20260101-") + QString::number(QDateTime::currentMSecsSinceEpoch()).right(10),
                                                 QUrl::fromLocalFile(video));
     {
         WriteTransaction txn;
@@ -319,7 +319,7 @@ std::map<QString, double> child(const QStringList& args) {
     p.waitForFinished(-1);
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     for (const QString& line : out.split('\n'))
-        if (!line.isEmpty() && !line.startsWith("RESULT "))
+        if (line.startsWith("alert:") || line.contains("failed"))
             std::printf("  %s\n", qPrintable(line));
     return parseResult(out);
 }
