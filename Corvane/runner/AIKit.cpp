@@ -211,7 +211,8 @@ QString AIKit::compileModel(const QString& name) {
     double measured = 1;
     try {
         // Two free sizes tell the memory of a pass as fixed bytes plus bytes per pixel.
-        const int small = meta.tile > 0 ? meta.tile : 32;
+        // (Large enough that the arena's rounding and the borders don't skew the slope.)
+        const int small = meta.tile > 0 ? meta.tile : 64;
         const Probe a = probeRun(optimised, *info, small);
         measured = a.scale;
         if (hasFreeSpatialInput(*info)) {

@@ -43,14 +43,17 @@ qint64 passMemoryBudget() {
 PassLayout PassLayout::plan(const ModelMeta& meta, cv::Size input, int cores, qint64 budgetBytes) {
     PassLayout l;
     l.budgetBytes = budgetBytes;
-    const double bpp = meta.passBytesPerPixel > 0 ? meta.passBytesPerPixel : unknownBytesPerPixel;
+    // The probes' arena statistics miss part of a pass's buffers (a run on
+    // whole frames measured up to 1.3 times their figure on the built-in models).
+    const double bpp = meta.passBytesPerPixel > 0 ? 1.3 * meta.passBytesPerPixel : unknownBytesPerPixel;
     const qint64 fixedBytes = meta.passBytesFixed;
     const double scale = std::max(1.0, meta.scale);
     const qint64 framePixels = std::max<qint64>(1, static_cast<qint64>(input.area()));
     auto passBytes = [&](qint64 pixels) { return fixedBytes + static_cast<qint64>(bpp * static_cast<double>(pixels)); };
-    // A frame in flight: its float input, the float output and its blend
-    // weights, and the 8-bit picture written.
-    const qint64 frameBytes = framePixels * 12 + static_cast<qint64>(static_cast<double>(framePixels) * scale * scale * 19);
+    // A frame in flight: its float input; per output pixel the engine's
+    // output, its copy and the merged image (12 bytes each), the blend sums and
+    // weights (16), the 8-bit picture and its scaled and encoded forms (3 each).
+    const qint64 frameBytes = framePixels * 12 + static_cast<qint64>(static_cast<double>(framePixels) * scale * scale * 58);
     const qint64 weights = meta.size;
 
     qint64 pass = framePixels;

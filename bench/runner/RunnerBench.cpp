@@ -227,10 +227,11 @@ int bareCase(const QString& key, cv::Size size, int frameCount) {
             "yuv420p", "-vcodec", "libx264", "-acodec", "copy", "-crf", "18", "-preset", "medium", dir + "/out.mp4"});
     const double combine = seconds(t);
     std::printf("RESULT kind=bare frames=%lld pass=%.3f cpu=%.3f extract=%.3f combine=%.3f rss=%ld sessions=%d passpx=%lld "
-                "inflight=%d planned=%lld budget=%lld\n",
+                "inflight=%d planned=%lld budget=%lld bpp=%.0f fixedmb=%lld\n",
                 static_cast<long long>(frames.size()), convert, cpu, extract, combine, peakRssMb(), layout.sessions,
                 static_cast<long long>(layout.maxPassPixels), layout.framesInFlight,
-                static_cast<long long>(layout.plannedBytes >> 20), static_cast<long long>(layout.budgetBytes >> 20));
+                static_cast<long long>(layout.plannedBytes >> 20), static_cast<long long>(layout.budgetBytes >> 20),
+                meta->passBytesPerPixel, static_cast<long long>(meta->passBytesFixed >> 20));
     return 0;
 }
 
