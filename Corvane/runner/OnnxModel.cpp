@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <malloc.h>
 #include <map>
 #include <stdexcept>
 #include <opencv2/imgproc.hpp>
@@ -128,6 +129,12 @@ std::shared_ptr<OnnxModel> OnnxModel::load(const QString& compiledFolder, QStrin
     QString engineError;
     if (!OrtEngine::available(&engineError))
         return fail(engineError);
+    // A pass's feature maps are tens of MB each, freed at its end. Served from
+    // the malloc arenas of a few dozen threads they stay resident (glibc raises
+    // its mmap threshold to 32 MB after the first frees), so a run grew to twice
+    // its budget; mapped on their own they go back to the system when freed.
+    static const bool mapped = mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1;
+    (void)mapped;
     auto meta = ModelMeta::read(compiledFolder);
     if (!meta)
         return fail(QStringLiteral("no meta.json in ") + compiledFolder);
