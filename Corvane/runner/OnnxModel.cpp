@@ -191,6 +191,9 @@ OnnxModel::~OnnxModel() {
         pool_->wake.notify_all();
     for (auto& t : threads_)
         t.join();
+    pool_.reset();
+    // What the run's passes left in malloc's free lists goes back to the system now.
+    malloc_trim(0);
 }
 
 cv::Size OnnxModel::fixedInputSize() const {
