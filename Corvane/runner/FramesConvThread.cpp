@@ -1,5 +1,6 @@
 #include "runner/FramesConvThread.h"
 
+#include <functional>
 #include <thread>
 
 #include "TesselKit/foundation/TextError.h"
@@ -24,6 +25,25 @@ FramesConvThread::~FramesConvThread() {
 }
 
 void FramesConvThread::run() {
+    // An exception must not leave a thread of ours (it would end the program):
+    // it fails the run with its text.
+    guarded([this] { runLanes(); });
+    leaveThreadGroup();
+}
+
+void FramesConvThread::guarded(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const tessel::TextError& e) {
+        projectRunner_->logman()->error(e.text());
+        projectRunner_->workerFailed(e.text());
+    } catch (const std::exception& e) {
+        projectRunner_->logman()->error(QString::fromUtf8(e.what()));
+        projectRunner_->workerFailed(QString::fromUtf8(e.what()));
+    }
+}
+
+void FramesConvThread::runLanes() {
     // Every lane converts its own frames; the passes of all lanes of all
     // workers go to one queue served by the run's inference sessions.
     const PassLayout layout = projectRunner_->passLayout();
@@ -37,13 +57,14 @@ void FramesConvThread::run() {
     std::vector<std::thread> extra;
     for (int i = 1; i < lanes; ++i)
         extra.emplace_back([this, &makeConverter] {
-            auto own = makeConverter();
-            runLane(*own);
+            guarded([this, &makeConverter] {
+                auto own = makeConverter();
+                runLane(*own);
+            });
         });
-    runLane(*converter_);
+    guarded([this] { runLane(*converter_); });
     for (auto& t : extra)
         t.join();
-    leaveThreadGroup();
 }
 
 void FramesConvThread::runLane(FrameConverter& converter) {
@@ -55,16 +76,21 @@ void FramesConvThread::runLane(FrameConverter& converter) {
     }
     log.info(QStringLiteral("++ current thread priority %1").arg(static_cast<int>(priority())));
     while (task) {
-        if (projectRunner_->runningState.load() == ProjectRunState::interrupt) {
+        if (projectRunner_->runningState.load() != ProjectRunState::normal) {
             log.info(QStringLiteral("Context state change to interrupt. exit now"));
             break;
         }
         try {
             processTask(converter, *task);
+        } catch (const FrameDiskFull& e) {
+            log.error(e.text());
+            projectRunner_->frameFailed(*task, e.text(), e.frameBytes());
         } catch (const tessel::TextError& e) {
             log.error(e.text());
+            projectRunner_->frameFailed(*task, e.text());
         } catch (const std::exception& e) {
             log.error(QString::fromUtf8(e.what()));
+            projectRunner_->frameFailed(*task, QString::fromUtf8(e.what()));
         }
         task = projectRunner_->nextTask(mode_ == ConvMode::scan);
     }

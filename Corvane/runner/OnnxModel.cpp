@@ -161,7 +161,8 @@ std::shared_ptr<OnnxModel> OnnxModel::load(const QString& compiledFolder, QStrin
                                                                     static_cast<size_t>(bytes.size()), options,
                                                                     pool->prepacked));
     } catch (const Ort::Exception& e) {
-        return fail(QString::fromUtf8(e.what()));
+        // The engine's reason, with the file it refused.
+        return fail(file.fileName() + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
     model->pool_ = pool;
     for (auto& s : pool->sessions)
