@@ -278,7 +278,7 @@ Image Image::rebuiltImage(const QString& pathForType) const { return rebuildImag
 
 Image Image::lanczosScaled(double width, double height) const {
     const auto w = roundedPixels(width), h = roundedPixels(height);
-    if (isNull() || !w || !h)
+    if (isNull() || !w || !h || !pixelAreaFits(*w, *h))
         return *this;
     cv::Mat out;
     cv::resize(mat_, out, cv::Size(*w, *h), 0, 0, cv::INTER_LANCZOS4);
@@ -387,7 +387,7 @@ Image Image::blendedWithMask(const Image& mask) const {
 
 std::optional<Image> Image::redrawn(double width, double height) const {
     const auto w = pixelCount(width), h = pixelCount(height);
-    if (isNull() || !w || !h)
+    if (isNull() || !w || !h || !pixelAreaFits(*w, *h))
         return std::nullopt;
     return Image(resizedMat(mat_, *w, *h, cv::INTER_AREA, cv::INTER_CUBIC));
 }
@@ -404,21 +404,21 @@ Image Image::rgbConverted() const {
 
 Image Image::resized(double width, double height) const {
     const auto w = roundedPixels(width), h = roundedPixels(height);
-    if (isNull() || !w || !h)
+    if (isNull() || !w || !h || !pixelAreaFits(*w, *h))
         return empty(QSizeF(width, height));
     return Image(resizedMat(mat_, *w, *h, cv::INTER_AREA, cv::INTER_CUBIC), QSizeF(width, height));
 }
 
 std::optional<Image> Image::bitmapResized(double width, double height) const {
     const auto w = pixelCount(width), h = pixelCount(height);
-    if (isNull() || !w || !h)
+    if (isNull() || !w || !h || !pixelAreaFits(*w, *h))
         return std::nullopt;
     return Image(resizedMat(toBGRA8(mat_), *w, *h, cv::INTER_AREA, cv::INTER_CUBIC), QSizeF(width, height));
 }
 
 Image Image::scaled(double width, double height, ScalingMode mode) const {
     const auto cw = roundedPixels(width), ch = roundedPixels(height);
-    if (isNull() || !cw || !ch || hasNoArea(size_))
+    if (isNull() || !cw || !ch || !pixelAreaFits(*cw, *ch) || hasNoArea(size_))
         return empty(QSizeF());
     const double fx = width / size_.width(), fy = height / size_.height();
     const double f = mode == ScalingMode::AspectFit ? std::min(fx, fy) : std::max(fx, fy);
@@ -429,7 +429,7 @@ Image Image::scaled(double width, double height, ScalingMode mode) const {
     const cv::Mat src = toBGRA8(mat_);
     const auto pw = roundedPixels(dw * kx), ph = roundedPixels(dh * ky);
     cv::Mat canvas = cv::Mat::zeros(*ch, *cw, CV_8UC4);
-    if (!pw || !ph)
+    if (!pw || !ph || !pixelAreaFits(*pw, *ph))
         return Image(canvas, QSizeF(width, height));
     const cv::Mat picture = resizedMat(src, *pw, *ph, cv::INTER_AREA, cv::INTER_CUBIC);
     const cv::Point at(int(std::lround(ox * kx)), int(std::lround(oy * ky)));
@@ -463,7 +463,7 @@ std::optional<Image> Image::aspectFillResized(double width, double height) const
 
 std::optional<Image> Image::aspectFillCropped(double width, double height) const {
     const auto w = roundedPixels(width), h = roundedPixels(height);
-    if (!w || !h)
+    if (!w || !h || !pixelAreaFits(*w, *h))
         return std::nullopt;
     const auto r = aspectFillResized(width, height);
     if (!r)

@@ -216,3 +216,22 @@ TEST(ImageConvert, QImageRoundTripKeepsPixels) {
     EXPECT_EQ(rebuilt.mat().channels(), 3);
     EXPECT_EQ(Image().rebuildImage(tessel::BitmapFileType::PNG, 1).isNull(), true);
 }
+
+// Sides that each pass the per-side limit but whose area no memory holds: every
+// operation answers as for an unusable size instead of throwing.
+TEST(ImageResize, ExtremeAreasFailOrderly) {
+    const Image img = gradient(8, 6);
+    const struct { double w, h; } sizes[] = {{1e6, 1e6}, {1048575, 300}, {20000, 20000}};
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(testing::Message() << s.w << " x " << s.h);
+        EXPECT_NO_THROW({
+            EXPECT_EQ(img.lanczosScaled(s.w, s.h).pixelSize(), QSizeF(8, 6));
+            EXPECT_TRUE(img.resized(s.w, s.h).isNull());
+            EXPECT_FALSE(img.bitmapResized(s.w, s.h));
+            EXPECT_FALSE(img.redrawn(s.w, s.h));
+            EXPECT_TRUE(img.scaled(s.w, s.h, Image::ScalingMode::AspectFit).isNull());
+            EXPECT_FALSE(img.aspectFillCropped(s.w, s.h));
+            EXPECT_FALSE(img.aspectFillResized(s.w, s.h));
+        });
+    }
+}
