@@ -26,17 +26,23 @@ CorvaneApplication::CorvaneApplication(int& argc, char** argv) : QApplication(ar
     setApplicationName(QStringLiteral("Corvane"));
     setApplicationDisplayName(QStringLiteral("Corvane"));
     setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+    setProperty("buildNumber", QStringLiteral(CORVANE_BUILD_NUMBER));
     setDesktopFileName(QStringLiteral("corvane"));
     // libmpv reads numbers with the C locale.
     std::setlocale(LC_NUMERIC, "C");
-    tessel::TesselApp::setInfoDictionary({{QStringLiteral("CFBundleDisplayName"), QStringLiteral("Corvane")},
-                                          {QStringLiteral("CFBundleShortVersionString"), QStringLiteral(CORVANE_VERSION)},
-                                          {QStringLiteral("CFBundleIdentifier"), QStringLiteral("app.corvane.Corvane")}});
+    tessel::TesselApp::setInfoDictionary(bundleInfo());
     applyChosenLanguage();
     strongDelegate_ = std::make_unique<AppDelegate>();
 }
 
 CorvaneApplication::~CorvaneApplication() = default;
+
+QVariantMap CorvaneApplication::bundleInfo() {
+    return {{QStringLiteral("CFBundleDisplayName"), QStringLiteral("Corvane")},
+            {QStringLiteral("CFBundleShortVersionString"), QStringLiteral(CORVANE_VERSION)},
+            {QStringLiteral("CFBundleVersion"), QStringLiteral(CORVANE_BUILD_NUMBER)},
+            {QStringLiteral("CFBundleIdentifier"), QStringLiteral("app.corvane.Corvane")}};
+}
 
 int CorvaneApplication::run() {
     connect(this, &QCoreApplication::aboutToQuit, strongDelegate_.get(), &AppDelegate::applicationWillTerminate);

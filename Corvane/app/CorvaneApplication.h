@@ -3,6 +3,7 @@
 // before anything else and keeps it for the process.
 
 #include <QApplication>
+#include <QVariantMap>
 #include <memory>
 
 namespace corvane {
@@ -19,6 +20,8 @@ public:
     // Runs the start-up (applicationDidFinishLaunching) from the event loop,
     // then the loop; returns the exit status.
     int run();
+    // The bundle values the kit reads: name, version, build number (from the build), identifier.
+    static QVariantMap bundleInfo();
 
 private:
     std::unique_ptr<AppDelegate> strongDelegate_;

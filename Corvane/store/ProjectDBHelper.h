@@ -61,7 +61,8 @@ public:
     // `pid` has the form of a project key, so an empty or odd key can never turn
     // a recursive delete on the cache folder or its parent. A missing file or
     // folder counts as removed.
-    static bool removeProjectFolder(const VProject& project);
+    // The reason of a failure goes to `error` when given.
+    static bool removeProjectFolder(const VProject& project, QString* error = nullptr);
     static bool removeLogFolder(const VProject& project);
     static bool removeCover(const VProject& project);
 };

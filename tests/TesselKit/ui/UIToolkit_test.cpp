@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QEnterEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -41,6 +42,8 @@ TEST(HUDViewModifier, VeilDisablesContentAndPlateSitsBelowTop) {
         QWidget content;
         content.resize(600, 400);
         auto* button = new QPushButton(QStringLiteral("Go"), &content);
+        auto* off = new QPushButton(QStringLiteral("Off"), &content);
+        off->setEnabled(false);
         HUDManager manager;
         HUDOptions options = HUDOptions::standard();
         options.disablesContent = disables;
@@ -54,7 +57,24 @@ TEST(HUDViewModifier, VeilDisablesContentAndPlateSitsBelowTop) {
         manager.hide();
         EXPECT_FALSE(mod->cover()->isVisible());
         EXPECT_TRUE(button->isEnabled());
+        EXPECT_FALSE(off->isEnabled()) << "a child disabled before the plate stays disabled";
     }
+}
+
+TEST(ViewModifiers, HoverCursorIsPoppedWhenTheViewDiesUnderThePointer) {
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+    QWidget window;
+    window.resize(200, 200);
+    auto* view = new QWidget(&window);
+    hoverCursor(view, QCursor(Qt::PointingHandCursor));
+    view->resize(100, 100);
+    window.show();
+    QEnterEvent enter(QPointF(50, 50), QPointF(50, 50), QPointF(50, 50));
+    QApplication::sendEvent(view, &enter);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
+    delete view;
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(HUDViewModifier, NoSpinnerWhenOptionsForbidIt) {
