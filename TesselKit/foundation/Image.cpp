@@ -14,6 +14,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "TesselKit/foundation/Checked.h"
+#include "TesselKit/foundation/GifEncoder.h"
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/foundation/KitConsole.h"
 
@@ -86,8 +87,7 @@ std::optional<QByteArray> encodeMat(const cv::Mat& src, BitmapFileType type, dou
         break;
     }
     case BitmapFileType::GIF:
-        // Neither OpenCV nor Qt encodes GIF.
-        return std::nullopt;
+        return encodeGif(src);
     }
     std::vector<uchar> buf;
     try {
@@ -140,10 +140,18 @@ Image Image::decode(const QByteArray& data) {
         return {};
     try {
         const cv::Mat raw(1, static_cast<int>(data.size()), CV_8U, const_cast<char*>(data.constData()));
-        return Image(cv::imdecode(raw, cv::IMREAD_UNCHANGED));
+        cv::Mat decoded = cv::imdecode(raw, cv::IMREAD_UNCHANGED);
+        if (!decoded.empty())
+            return Image(decoded);
     } catch (const cv::Exception&) {
-        return {};
     }
+    // OpenCV reads no GIF; Qt does.
+    if (data.startsWith("GIF8")) {
+        const QImage image = QImage::fromData(data, "GIF");
+        if (!image.isNull())
+            return Image(fromQImage(image).mat());
+    }
+    return {};
 }
 
 Image Image::fromQImage(const QImage& image) {
