@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,10 +67,30 @@ TEST(TextKit, SmallTests) {
     EXPECT_TRUE(ran);
 }
 
+namespace {
+// Catches the pages the kit asks the desktop to open.
+class OpenedPages : public QObject {
+    Q_OBJECT
+public:
+    OpenedPages() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~OpenedPages() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+}  // namespace
+
 TEST(RateKit, PromptComesOnScheduledLaunchesUntilRated) {
     corvane::test::CapturingPresenter alerts;
+    OpenedPages pages;  // a confirmed prompt opens no browser here
     QWidget window;
     KitKeys::tesselRated().reset();
+    // No review address: never a prompt, on any launch.
+    KitKeys::storeProductPagePrefix().set(QString());
+    KitKeys::tesselStartup().set(7);
+    EXPECT_FALSE(RateKit::askForReviewIfNeeded(&window, {}, false));
+    EXPECT_TRUE(alerts.shown.empty());
+    KitKeys::storeProductPagePrefix().set(QStringLiteral("https://store.invalid/app/id"));
     KitKeys::tesselStartup().set(8);
     EXPECT_FALSE(RateKit::askForReviewIfNeeded(&window, {}, false));
     KitKeys::tesselStartup().set(7);
@@ -85,6 +106,7 @@ TEST(RateKit, PromptComesOnScheduledLaunchesUntilRated) {
     EXPECT_FALSE(RateKit::askForReviewIfNeeded(&window, {}, true));
     EXPECT_EQ(alerts.shown[0].window, &window);
     EXPECT_FALSE(alerts.shown[0].spec.lightAppearance.has_value());  // the window's own appearance
+    KitKeys::storeProductPagePrefix().reset();
     KitKeys::tesselRated().reset();
     KitKeys::tesselStartup().reset();
 }
@@ -248,3 +270,5 @@ TEST(KitErrors, TypeNamesAreUnqualifiedAndDynamic) {
     EXPECT_EQ(&TesselState::shared(), &TesselState::shared());
     EXPECT_FALSE(TesselKit::registerFont(QDir::tempPath(), QStringLiteral("no-such-font"), QStringLiteral("ttf")));
 }
+
+#include "KitHelpers_test.moc"
