@@ -26,7 +26,9 @@
 #include "prefs/FirstGuideView.h"
 #include "prefs/MUpdaterViewModel.h"
 #include "prefs/LicencesDialog.h"
+#include "TesselKit/services/TesselApp.h"
 #include "prefs/PrefAboutView.h"
+#include "prefs/PrefMyAppsView.h"
 #include "prefs/PrefGeneralView.h"
 #include "prefs/PrefWin.h"
 #include "store/Database.h"
@@ -60,6 +62,24 @@ TEST_F(PrefsTest, ToolbarHasFourItemsAndTabSwitchRefreshes) {
     EXPECT_EQ(win.prefViewModel()->selectedTab(), "prefAbout");
     QCoreApplication::processEvents();
     EXPECT_NE(qobject_cast<PrefAboutView*>(win.container()->pane()), nullptr);
+}
+
+// The catalogue holds only Corvane itself: the pane says there is nothing to show and its tab is hidden.
+TEST_F(PrefsTest, AnEmptyCatalogueHidesTheMyAppsTab) {
+    tessel::TesselApp::setup(tessel::MyAppsId::corvane, tessel::ReleaseChannel::direct);  // as at launch
+    ASSERT_TRUE(PrefMyAppsView::showApps().isEmpty());
+    PrefWin win;
+    win.show();
+    ASSERT_NE(win.item("prefMyApps"), nullptr);
+    EXPECT_FALSE(win.item("prefMyApps")->isVisible());
+    QWidget* tab = win.toolbar()->widgetForAction(win.item("prefMyApps"));
+    EXPECT_TRUE(tab == nullptr || !tab->isVisible());
+    EXPECT_TRUE(win.toolbar()->widgetForAction(win.item("prefAbout"))->isVisible());
+    PrefViewModel model;
+    PrefMyAppsView pane(&model);
+    EXPECT_EQ(pane.appsView(), nullptr);
+    ASSERT_NE(pane.emptyNote(), nullptr);
+    EXPECT_EQ(pane.emptyNote()->text(), AppText::get("textNoOtherApps"));
 }
 
 TEST_F(PrefsTest, CloseWithoutCacheFolderAsksFirst) {
