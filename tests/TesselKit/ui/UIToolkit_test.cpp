@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QTest>
+#include <QClipboard>
 #include <QEnterEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -18,6 +20,8 @@
 #include "TesselKit/ui/OptionalWrapper.h"
 #include "TesselKit/ui/TesselState.h"
 #include "TesselKit/ui/ViewModifiers.h"
+#include "TesselKit/services/MText.h"
+#include "TesselKit/ui/TipsOnClickModifier.h"
 #include "TesselKit/services/Defaults.h"
 #include "support/TestSupport.h"
 
@@ -59,6 +63,27 @@ TEST(HUDViewModifier, VeilDisablesContentAndPlateSitsBelowTop) {
         EXPECT_TRUE(button->isEnabled());
         EXPECT_FALSE(off->isEnabled()) << "a child disabled before the plate stays disabled";
     }
+}
+
+// The details tip speaks the kit's texts and copies through the serial clipboard queue.
+TEST(TipsOnClick, DetailsTipTextsAndCopy) {
+    QWidget window;
+    auto* view = new QLabel(QStringLiteral("info"), &window);
+    view->resize(80, 20);
+    TipsOnClickModifier* tip = tipsOnClick(view, QStringLiteral("the long details"), true, 300);
+    window.show();
+    EXPECT_EQ(view->toolTip(), MText::sysClickToViewDetails());
+    QTest::mouseClick(view, Qt::LeftButton);
+    ASSERT_TRUE(tip->isShow());
+    ASSERT_NE(tip->popover(), nullptr);
+    auto* copy = tip->popover()->findChild<QPushButton*>(QStringLiteral("sysCopy"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->text(), MText::sysCopy());
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_TRUE(corvane::test::waitUntil(
+        [] { return QApplication::clipboard()->text() == QStringLiteral("the long details"); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(tip->isShow());  // the popover stays open after copying
 }
 
 TEST(ViewModifiers, HoverCursorIsPoppedWhenTheViewDiesUnderThePointer) {
