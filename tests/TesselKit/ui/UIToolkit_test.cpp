@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QClipboard>
 #include <QEnterEvent>
@@ -203,6 +205,44 @@ TEST(KeyEventHandlingView, SwallowsKeysAndTakesFocusOnce) {
     // Outside any window it never fails.
     KeyView lone;
     QApplication::processEvents();
+}
+
+// The document types become the dialog's filter; folders among them bring a
+// button that picks the folder shown.
+TEST(DocumentPicker, TypesFilterTheDialogAndFoldersCanBePicked) {
+    QTemporaryDir dir;
+    struct Seen { QFileDialog::FileMode mode; QStringList filters; bool folderButton; };
+    const auto open = [&](const QStringList& types, bool pressFolder) {
+        Seen seen{};
+        QList<QUrl> picked;
+        DocumentPicker picker(types, [] {}, [&](const QList<QUrl>& urls) { picked = urls; });
+        picker.setDialogRunner([&](QFileDialog& d) {
+            seen = {d.fileMode(), d.nameFilters(), d.findChild<QPushButton*>(QStringLiteral("chooseFolder")) != nullptr};
+            if (!pressFolder)
+                return int(QDialog::Rejected);
+            d.setDirectory(dir.path());
+            d.show();
+            QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("chooseFolder")), Qt::LeftButton);
+            return d.result();
+        });
+        picker.setPresented(true);
+        return std::make_pair(seen, picked);
+    };
+    const auto [pngs, folder] = open({QStringLiteral("png"), QStringLiteral("folder")}, true);
+    EXPECT_EQ(pngs.mode, QFileDialog::ExistingFile);
+    ASSERT_EQ(pngs.filters.size(), 1);
+    EXPECT_TRUE(pngs.filters[0].contains(QLatin1String("*.png")));
+    EXPECT_FALSE(pngs.filters[0].contains(QLatin1String("*.jpg")));
+    EXPECT_EQ(folder, QList<QUrl>{QUrl::fromLocalFile(QDir(dir.path()).canonicalPath())});
+
+    const Seen movies = open({QStringLiteral("movie")}, false).first;
+    EXPECT_TRUE(movies.filters.join(' ').contains(QLatin1String("*.mp4")));
+    EXPECT_FALSE(movies.filters.join(' ').contains(QLatin1String("*.png")));
+    EXPECT_FALSE(movies.folderButton);
+    EXPECT_EQ(open({QStringLiteral("folder")}, false).first.mode, QFileDialog::Directory);
+    const Seen all = open(DocumentPicker::allDocumentTypes(), false).first;
+    EXPECT_TRUE(all.folderButton);
+    EXPECT_FALSE(all.filters.join(' ').contains(QLatin1String("*.png")));  // "item" limits nothing
 }
 
 TEST(DocumentPicker, OneDialogAndExactlyOneCallback) {
