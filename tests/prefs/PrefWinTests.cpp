@@ -265,7 +265,7 @@ TEST_F(PrefsTest, AboutPaneShowsTheLicencesOfWhatIsShipped) {
     QStringList titles;
     for (int i = 0; i < dialog->list()->count(); ++i)
         titles << dialog->list()->item(i)->text();
-    for (const char* shipped : {"Qt 6", "FFmpeg", "libmpv", "OpenCV", "SQLite", "Model Resr", "Model ResrAni"})
+    for (const char* shipped : {"Qt 6", "FFmpeg", "libmpv", "OpenCV", "SQLite", "Model Resr", "Model ResrAni", "Icon fonts"})
         EXPECT_TRUE(titles.contains(QLatin1String(shipped))) << shipped << " in " << titles.join(", ").toStdString();
     const auto rowOf = [&](const char* title) { return int(titles.indexOf(QLatin1String(title))); };
     dialog->list()->scrollToItem(dialog->list()->item(rowOf("Model Resr")));

@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFontDatabase>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -268,7 +269,29 @@ TEST(KitErrors, TypeNamesAreUnqualifiedAndDynamic) {
     EXPECT_EQ(QString::fromStdString(AppError(QStringLiteral("Broken")).what()), QStringLiteral("Broken"));
     EXPECT_TRUE(TesselState::shared().swipeEnabled);
     EXPECT_EQ(&TesselState::shared(), &TesselState::shared());
-    EXPECT_FALSE(TesselKit::registerFont(QDir::tempPath(), QStringLiteral("no-such-font"), QStringLiteral("ttf")));
+}
+
+TEST(KitFonts, TheFiveIconFontsRegisterOnceFromTheBundle) {
+    TesselKit::registerFonts();
+    TesselKit::registerFonts();  // twice: no error, nothing registered again
+    const QStringList families = QFontDatabase::families();
+    for (const char* family : {"DevOpicons", "file-icons", "FontAwesome", "MFixx", "octicons"})
+        EXPECT_TRUE(families.contains(QLatin1String(family))) << family;
+    EXPECT_EQ(families.count(QStringLiteral("FontAwesome")), 1);
+}
+
+// A font file missing from the kit's resources stops the program with the message.
+TEST(KitFontsDeathTest, AMissingFontStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    EXPECT_EXIT(TesselKit::registerFont(dir.path(), QStringLiteral("no-such-font"), QStringLiteral("ttf")),
+                testing::ExitedWithCode(EXIT_FAILURE), "Couldn't create font from data");
+    QFile notAFont(dir.filePath(QStringLiteral("broken.ttf")));
+    ASSERT_TRUE(notAFont.open(QIODevice::WriteOnly));
+    notAFont.write("this is no font");
+    notAFont.close();
+    EXPECT_EXIT(TesselKit::registerFont(dir.path(), QStringLiteral("broken"), QStringLiteral("ttf")),
+                testing::ExitedWithCode(EXIT_FAILURE), "Couldn't create font from data");
 }
 
 #include "KitHelpers_test.moc"
