@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +18,7 @@
 #include "TesselKit/ui/DocumentPicker.h"
 #include "TesselKit/ui/EdgeBorder.h"
 #include "TesselKit/ui/HUDManager.h"
+#include "TesselKit/ui/ImageView.h"
 #include "TesselKit/ui/KeyEventHandlingView.h"
 #include "TesselKit/ui/LineSpacing.h"
 #include "TesselKit/ui/MViewModel.h"
@@ -314,3 +317,57 @@ TEST(Gradients, LiftedWhiteStaysWhite) {
 }
 
 #include "UIToolkit_test.moc"
+
+namespace {
+// A 20 x 10 picture: red on the left half, blue on the right.
+QImage halves() {
+    QImage image(20, 10, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QPainter(&image).fillRect(0, 0, 10, 10, Qt::red);
+    return image;
+}
+QRgb at(ImageView* view, int x, int y) { return view->grab().toImage().pixel(x, y); }
+}  // namespace
+
+TEST(ImageView, FittedFilledAndMirroredLayouts) {
+    QWidget holder;
+    auto* fitted = (new ImageView(halves(), &holder))->fitted(40);
+    EXPECT_EQ(fitted->size(), QSize(40, 40));
+    EXPECT_EQ(fitted->pictureRect(), QRectF(0, 10, 40, 20));  // aspect kept, centred
+    EXPECT_NE(at(fitted, 20, 4), QColor(Qt::red).rgb());  // above the picture: the background
+    EXPECT_NE(at(fitted, 20, 4), QColor(Qt::blue).rgb());
+    EXPECT_EQ(at(fitted, 5, 20), QColor(Qt::red).rgb());
+    auto* frame = (new ImageView(halves(), &holder))->fitted(30, 60);
+    EXPECT_EQ(frame->pictureRect(), QRectF(0, 22.5, 30, 15));
+
+    auto* filled = (new ImageView(halves(), &holder))->filling();
+    filled->resize(40, 40);
+    EXPECT_EQ(filled->pictureRect(), QRectF(-20, 0, 80, 40));  // covers, clipped to the view
+    EXPECT_EQ(at(filled, 2, 20), QColor(Qt::red).rgb());
+    EXPECT_EQ(at(filled, 37, 20), QColor(Qt::blue).rgb());
+
+    auto* mirrored = (new ImageView(halves(), &holder))->fitted(40)->mirroredHorizontally();
+    EXPECT_EQ(at(mirrored, 5, 20), QColor(Qt::blue).rgb());
+    EXPECT_EQ(at(mirrored, 35, 20), QColor(Qt::red).rgb());
+    QImage topRed(10, 10, QImage::Format_ARGB32);
+    topRed.fill(Qt::blue);
+    QPainter(&topRed).fillRect(0, 0, 10, 5, Qt::red);
+    auto* flipped = (new ImageView(topRed, &holder))->fitted(10)->mirroredVertically();
+    EXPECT_EQ(at(flipped, 5, 1), QColor(Qt::blue).rgb());
+    EXPECT_EQ(at(flipped, 5, 8), QColor(Qt::red).rgb());
+}
+
+TEST(ImageView, NamedImagesAndLineHeight) {
+    EXPECT_TRUE(imageNamed(QStringLiteral("AppIcon")).isNull());  // no provider: nothing, orderly
+    setNamedImageProvider([](const QString& name) {
+        return name == QLatin1String("AppIcon") ? halves() : QImage();
+    });
+    EXPECT_EQ(imageNamed(QStringLiteral("AppIcon")).size(), QSize(20, 10));
+    EXPECT_TRUE(imageNamed(QStringLiteral("nothing")).isNull());
+    setNamedImageProvider({});
+    QFont font;
+    font.setPointSizeF(13);
+    const QFontMetricsF metrics(font);
+    EXPECT_DOUBLE_EQ(defaultLineHeight(font), metrics.ascent() + metrics.descent() + metrics.leading());
+    EXPECT_GT(defaultLineHeight(font), metrics.height() - 0.001);
+}
