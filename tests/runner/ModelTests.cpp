@@ -16,6 +16,7 @@
 #include "runner/ImageColorizer.h"
 #include "runner/ModelChoice.h"
 #include "runner/OnnxModel.h"
+#include "runner/PixelBuffers.h"
 #include "runner/RunnerTexts.h"
 #include "store/LogMan.h"
 
@@ -364,4 +365,25 @@ TEST(FrameConverter, FailuresLeaveTheFrameWithoutAFile) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("0001_.jpg"));
     EXPECT_TRUE(thrownBy([&] { ok.processFrame(task); }).startsWith(tr_("textCantWriteFrame")));
     EXPECT_TRUE(QDir(dir.path()).rmdir("0001_.jpg"));
+}
+
+TEST(OnnxModel, FeatureValueOfAnImageFile) {
+    ASSERT_EQ(test::installModel("TestTile2x", "Feature"), "");
+    auto model = OnnxModel::load(models() + "/Feature.onnxc");
+    ASSERT_TRUE(model);
+    const QString input = model->meta().inputs.at(0).name;
+    const auto size = imageConstraint(*model, input);
+    ASSERT_TRUE(size);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("frame.png");
+    ASSERT_TRUE(cv::imwrite(path.toStdString(), cv::Mat(37, 53, CV_8UC3, cv::Scalar(0, 0, 255))));
+    const auto blob = featureValue(*model, path, input);
+    ASSERT_TRUE(blob);
+    ASSERT_EQ(blob->dims, 4);
+    EXPECT_EQ(blob->size[1], 3);
+    EXPECT_EQ(blob->size[2], size->height);
+    EXPECT_EQ(blob->size[3], size->width);
+    EXPECT_FLOAT_EQ(blob->ptr<float>(0, 0)[0], 1.0f);  // red comes first, at full strength
+    EXPECT_FALSE(featureValue(*model, dir.filePath("missing.png"), input));
+    EXPECT_FALSE(featureValue(*model, path, QStringLiteral("no-such-input")));
 }
