@@ -100,7 +100,7 @@ class GraphBuilder:
         return model
 
 
-def keras_to_onnx(model, fixed, input_scale, output_scale, doc, props):
+def keras_to_onnx(model, fixed, input_scale, output_scale, doc, props, scale=SCALE):
     """Converts a Keras functional model of the ESRGAN family to ONNX.
 
     `fixed` is the tile edge for graphs that need fixed dimensions, else None.
@@ -145,7 +145,7 @@ def keras_to_onnx(model, fixed, input_scale, output_scale, doc, props):
             beta = g.const(name + "_beta", np.array([0.2], dtype=np.float32))
             tensor[name] = g.node("Mul", [srcs[0], beta], name)
         elif kind.startswith("PixelShuffle"):
-            block = int(kind[len("PixelShuffle"):].rstrip("x"))
+            block = tfjs_layers.shuffle_block(layer)
             # TensorFlow's depth_to_space orders channels as ONNX's DCR mode.
             tensor[name] = g.node("DepthToSpace", srcs, name, blocksize=block, mode="DCR")
         elif kind == "UpSampling2D":
@@ -160,9 +160,9 @@ def keras_to_onnx(model, fixed, input_scale, output_scale, doc, props):
             raise ValueError("unsupported Keras layer %s" % kind)
     out = tensor[model.output_name]
     if fixed:
-        dims_in, dims_out = [1, 3, fixed, fixed], [1, 3, fixed * SCALE, fixed * SCALE]
+        dims_in, dims_out = [1, 3, fixed, fixed], [1, 3, fixed * scale, fixed * scale]
     else:
-        dims_in, dims_out = [1, 3, "height", "width"], [1, 3, "height4", "width4"]
+        dims_in, dims_out = [1, 3, "height", "width"], [1, 3, "height%d" % scale, "width%d" % scale]
     _rename_uses(g, out, "output")
     return g.model("output", dims_in, dims_out, doc, props)
 
