@@ -21,58 +21,13 @@ import torch
 import torch.nn as nn
 import torch.nn.functional as F
 
-SEED = 1707
+from lowlight_photos import (DARKENINGS_PER_PHOTO, HELD_ASIDE, SEED, TRAIN, best_gamma, darken, mse, psnr,
+                             to_float)
+
 CROP = 128
 BATCH = 8
 ITERATIONS = 8          # curve applications
 LR = 1e-3
-
-# (name, Debian package, loader). The held-aside photographs share no scene
-# with the training ones.
-TRAIN = [
-    ("astronaut", "python3-skimage", lambda: _skimage("astronaut")),
-    ("coffee", "python3-skimage", lambda: _skimage("coffee")),
-    ("rocket", "python3-skimage", lambda: _skimage("rocket")),
-    ("motorcycle_left", "python3-skimage", lambda: _image(_skimage_file("motorcycle_left.png"))),
-    ("motorcycle_right", "python3-skimage", lambda: _image(_skimage_file("motorcycle_right.png"))),
-    ("grace_hopper", "python-matplotlib-data", lambda: _image("/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg")),
-]
-HELD_ASIDE = [
-    ("chelsea", "python3-skimage", lambda: _skimage("chelsea")),
-    ("face", "python3-scipy", lambda: _scipy_face()),
-]
-DARKENINGS_PER_PHOTO = 8
-
-
-def _skimage(name):
-    from skimage import data
-    return getattr(data, name)()
-
-
-def _skimage_file(name):
-    # Shipped in the package's data folder though the data module has no loader for it.
-    import skimage.data
-    return os.path.join(os.path.dirname(skimage.data.__file__), name)
-
-
-def _image(path):
-    from skimage import io
-    return io.imread(path)
-
-
-def _scipy_face():
-    import warnings
-    from scipy import misc
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore")
-        return misc.face()
-
-
-def to_float(img):
-    img = np.asarray(img)
-    if img.ndim == 2:
-        img = np.stack([img] * 3, axis=-1)
-    return img[..., :3].astype(np.float32) / 255.0
 
 
 def shrunk(x, short_side=384):
@@ -83,15 +38,6 @@ def shrunk(x, short_side=384):
     t = torch.from_numpy(np.ascontiguousarray(x.transpose(2, 0, 1)))[None]
     size = (round(h * short_side / min(h, w)), round(w * short_side / min(h, w)))
     return F.interpolate(t, size=size, mode="area")[0].numpy().transpose(1, 2, 0)
-
-
-def darken(x, rng):
-    """A dim, noisy exposure of x (HWC in [0, 1]) as an 8-bit frame."""
-    gamma = rng.uniform(1.2, 3.0)
-    gain = rng.uniform(0.15, 0.6)
-    sigma = rng.uniform(0.0, 0.03)
-    y = gain * np.power(x, gamma) + rng.normal(0, sigma, x.shape)
-    return (np.round(np.clip(y, 0, 1) * 255) / 255).astype(np.float32)
 
 
 class CurveNet(nn.Module):
@@ -224,26 +170,6 @@ def load_net(out):
 
 
 # --- the proof on held-aside photographs ----------------------------------------
-
-def mse(a, b):
-    return float(np.mean((a - b) ** 2))
-
-
-def best_gamma(dark, original):
-    """The single curve x ** g (g chosen per image, knowing the original) closest to it."""
-    grid = np.exp(np.linspace(np.log(0.05), np.log(2.0), 200))
-    errors = [mse(np.power(dark, g), original) for g in grid]
-    g = grid[int(np.argmin(errors))]
-    for _ in range(30):                      # a finer search around the grid's best
-        lo, hi = g / 1.02, g * 1.02
-        cand = np.linspace(lo, hi, 11)
-        g = cand[int(np.argmin([mse(np.power(dark, c), original) for c in cand]))]
-    return g, mse(np.power(dark, g), original)
-
-
-def psnr(m):
-    return 10 * np.log10(1.0 / m)
-
 
 def evaluate(net, side=512):
     """Held-aside photographs, each at the runner's input side, darkened several ways."""

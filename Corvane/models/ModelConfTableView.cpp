@@ -12,6 +12,7 @@
 #include "models/ModelCellStyle.h"
 #include "models/ModelConfViewModel.h"
 #include "models/ModelDescColumnView.h"
+#include "models/ModelOriginsView.h"
 
 namespace corvane {
 
@@ -80,9 +81,16 @@ ModelConfTableView::ModelConfTableView(const std::optional<QString>& navToModel,
     table_->setColumnWidth(nameColumn, 270);
     table_->setColumnWidth(sizeColumn, 70);
 
+    origins_ = new ModelOriginsView(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(origins_);
     layout->addWidget(table_);
+    connect(origins_, &ModelOriginsView::originsChanged, this, [this] {
+        for (int row = 0; row < int(viewModel_->models().size()); ++row)
+            if (auto* buttons = buttonCell(row))
+                buttons->refreshOrigins();
+    });
 
     buildRows();
     connect(viewModel_, &ModelConfViewModel::modelChanged, this, &ModelConfTableView::refreshRow);
