@@ -32,8 +32,8 @@ SELFIE = ("mediapipe-selfie_segmentation-0.1.1675465747", "@mediapipe/selfie_seg
 ZERODCE_DIR = os.path.join(HERE, "zerodce")
 
 # The super-resolution rows: the package's TF.js layers model and its scale.
-# All take and give RGB in [0, 1]. Tiles of the fixed-size fallback (a graph
-# with a depth-to-space step) are 128 input pixels with a 16-pixel overlap.
+# All take and give RGB in [0, 1]. A graph with a depth-to-space step has a
+# fixed input of 128 pixels and is run over tiles overlapping by 16.
 SR_MODELS = {
     "bsrgan": ("models/idealo/gans", 4),
     "aesrgan": ("models/div2k/017-4x", 4),
@@ -55,9 +55,12 @@ def convert_sr(weights, key):
     doc = "%s: converted from %s (%s)" % (key, UPSCALER[1], sub)
     props = {"corvane.scale": str(scale), "corvane.source": UPSCALER[1], "corvane.overlap": str(SR_OVERLAP)}
     model = tfjs_layers.load(package_path(weights, UPSCALER, sub))
+    fixed = None
     if any(layer["class_name"].startswith("PixelShuffle") for layer in model.layers):
+        # Depth-to-space needs fixed dimensions in OpenCV 4.6: a tile-sized graph the runner tiles over.
+        fixed = SR_TILE
         props["corvane.tile"] = str(SR_TILE)
-    return convert_builtin.keras_to_onnx(model, None, 1.0, 1.0, doc, props, scale=scale)
+    return convert_builtin.keras_to_onnx(model, fixed, 1.0, 1.0, doc, props, scale=scale)
 
 
 def convert_segmenter(weights):

@@ -99,10 +99,15 @@ def illumination_smoothness(curves):
     return dh.mean() + dw.mean()
 
 
+# Weights of the losses (the published ones: 200, 1, 5, 10).
+WEIGHTS = {"smoothness": 200.0, "spatial": 1.0, "colour": 5.0, "exposure": 10.0}
+
+
 def total_loss(net, dark, level):
     enhanced, curves = net(dark)
-    return (200 * illumination_smoothness(curves) + spatial_consistency(enhanced, dark)
-            + 5 * colour_constancy(enhanced) + 10 * exposure(enhanced, level))
+    w = WEIGHTS
+    return (w["smoothness"] * illumination_smoothness(curves) + w["spatial"] * spatial_consistency(enhanced, dark)
+            + w["colour"] * colour_constancy(enhanced) + w["exposure"] * exposure(enhanced, level))
 
 
 # --- training ----------------------------------------------------------------
@@ -193,10 +198,13 @@ def evaluate(net, side=512):
             "mean_dark_psnr": mean("dark_psnr"), "model_wins": wins, "count": len(rows)}
 
 
-def write_data_list(out, level, steps, patch):
+def write_data_list(out, level, steps, patch, threads):
     with open(os.path.join(out, "data.txt"), "w", encoding="utf-8") as f:
-        f.write("# seed %d, %d steps (--steps %d) of %d crops of %d px, exposure level %.4f over %d px patches"
-                " (--exposure-patch %d)\n" % (SEED, steps, steps, BATCH, CROP, level, patch, patch))
+        options = " ".join("--%s-weight %g" % (k, v) for k, v in WEIGHTS.items())
+        f.write("# seed %d, %d steps of %d crops of %d px, exposure level %.4f over %d px patches\n"
+                % (SEED, steps, BATCH, CROP, level, patch))
+        f.write("# train_zerodce.py --steps %d --crop %d --exposure-patch %d --threads %d %s\n"
+                % (steps, CROP, patch, threads, options))
         for name, package, _ in TRAIN:
             f.write("train %s %s\n" % (package, name))
         for name, package, _ in HELD_ASIDE:
@@ -204,7 +212,7 @@ def write_data_list(out, level, steps, patch):
 
 
 def main():
-    global EXPOSURE_PATCH
+    global EXPOSURE_PATCH, CROP
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--out", required=True)
     ap.add_argument("--minutes", type=float, default=16)
@@ -212,8 +220,14 @@ def main():
     ap.add_argument("--evaluate-only", action="store_true")
     ap.add_argument("--exposure-patch", type=int, default=16)
     ap.add_argument("--threads", type=int, default=6)
+    ap.add_argument("--crop", type=int, default=CROP, help="training crop side in pixels")
+    for name, value in WEIGHTS.items():
+        ap.add_argument("--%s-weight" % name, type=float, default=value)
     args = ap.parse_args()
+    for name in WEIGHTS:
+        WEIGHTS[name] = getattr(args, "%s_weight" % name)
     EXPOSURE_PATCH = args.exposure_patch
+    CROP = args.crop
     os.makedirs(args.out, exist_ok=True)
     torch.set_num_threads(args.threads)
     if args.evaluate_only:
@@ -221,7 +235,7 @@ def main():
     else:
         net, level, steps = train(args.minutes, args.steps)
         save(net, args.out)
-        write_data_list(args.out, level, steps, args.exposure_patch)
+        write_data_list(args.out, level, steps, args.exposure_patch, args.threads)
     result = evaluate(net)
     with open(os.path.join(args.out, "evaluation.json"), "w", encoding="utf-8") as f:
         json.dump(result, f, indent=1)

@@ -181,8 +181,12 @@ TEST(OriginQuality, SuperResolutionRowsBeatBicubicOnPhotographs) {
         double minPsnrGain;       // dB over bicubic (negative: what a sharper picture may cost)
         double minSharpnessRatio;
     };
-    for (const Case& c : {Case{"bsrgan", 4, -0.3, 3.0}, Case{"aesrgan", 4, -3.0, 3.0},
-                          Case{"MMRealSRGAN", 2, -0.2, 1.3}}) {
+    // The GAN-trained RRDN scores above bicubic and is far sharper; the small
+    // fidelity-trained RDN keeps bicubic's PSNR and is much sharper; the DIV2K
+    // RDN is much sharper too but pays up to 2 dB for it (its 8-bit weights
+    // darken the picture slightly).
+    for (const Case& c : {Case{"bsrgan", 4, 0.2, 10.0}, Case{"aesrgan", 4, -2.0, 10.0},
+                          Case{"MMRealSRGAN", 2, -0.3, 3.0}}) {
         SCOPED_TRACE(c.key);
         const Scores s = scorePhotographs(QString::fromLatin1(c.key), c.scale);
         EXPECT_GE(s.modelPsnr - s.bicubicPsnr, c.minPsnrGain) << s.text();
