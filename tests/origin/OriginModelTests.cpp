@@ -124,8 +124,9 @@ TEST(OriginFolder, ManifestDescribesEachArchiveWhichHoldsOneModelBesideItsLicenc
         ASSERT_EQ(info->inputs.size(), 1u);
         EXPECT_EQ(info->inputs[0].shape.size(), 4u);
         EXPECT_EQ(info->inputs[0].shape[1], 3);
-        if (c.scale > 0)
+        if (c.scale > 0) {
             EXPECT_EQ(info->metadata.value(QStringLiteral("corvane.scale")).toDouble(), c.scale);
+        }
 
         QFile licence(origin(QString::fromLatin1(c.key) + QStringLiteral(".LICENSE.txt")));
         ASSERT_TRUE(licence.open(QIODevice::ReadOnly));
@@ -254,10 +255,11 @@ TEST(OriginQuality, SegmenterSeparatesThePersonFromTheBackground) {
         const cv::Rect r(p[1].toInt(), p[2].toInt(), p[3].toInt(), p[4].toInt());
         const double mean = cv::mean(mask(r))[0];
         SCOPED_TRACE(lines.pos());
-        if (p[0] == QLatin1String("person"))
+        if (p[0] == QLatin1String("person")) {
             EXPECT_GT(mean, 0.9) << "person region " << r;
-        else
+        } else {
             EXPECT_LT(mean, 0.1) << "background region " << r;
+        }
         ++regions;
     }
     EXPECT_EQ(regions, 4);
