@@ -1,8 +1,12 @@
 """Trains the low-light model (a deep curve estimation network: seven 3x3
 convolutions of 32 channels with mirrored skips, eight curve maps of three
-channels) without reference images, on photographs that Debian packages ship,
-darkened at random. Then measures it on photographs held aside from training
-against the best single gamma curve chosen per image with the original known.
+channels, estimated on the frame averaged down to 64 pixels and scaled back
+up, so the network sees the whole frame the runner gives it) without
+reference images, with the zero-reference losses (spatial consistency,
+exposure control, colour constancy, illumination smoothness), on photographs
+that Debian packages ship, darkened at random. Then measures it on photographs
+held aside from training against the best single gamma curve chosen per image
+with the original known.
 
   /usr/bin/python3 train_zerodce.py --out tools/zerodce [--minutes 16] [--evaluate-only]
 
@@ -24,10 +28,13 @@ import torch.nn.functional as F
 from lowlight_photos import (DARKENINGS_PER_PHOTO, HELD_ASIDE, SEED, TRAIN, best_gamma, darken, mse, psnr,
                              to_float)
 
-CROP = 128
+CROP = 256              # training side: half the runner's 512, for speed
 BATCH = 8
 ITERATIONS = 8          # curve applications
+NET_SIDE = 64           # the curves are estimated on the frame averaged down to this side
 LR = 1e-3
+# The exposure the losses aim at: middle grey (18 % reflectance) in sRGB.
+EXPOSURE_LEVEL = 0.46
 
 
 def shrunk(x, short_side=384):
@@ -52,7 +59,9 @@ class CurveNet(nn.Module):
         self.conv6 = nn.Conv2d(2 * c, c, 3, padding=1)
         self.conv7 = nn.Conv2d(2 * c, 3 * ITERATIONS, 3, padding=1)
 
-    def forward(self, x):
+    def forward(self, frame):
+        down = frame.shape[-1] // NET_SIDE
+        x = F.avg_pool2d(frame, down)
         x1 = F.relu(self.conv1(x))
         x2 = F.relu(self.conv2(x1))
         x3 = F.relu(self.conv3(x2))
@@ -60,9 +69,10 @@ class CurveNet(nn.Module):
         x5 = F.relu(self.conv5(torch.cat([x3, x4], 1)))
         x6 = F.relu(self.conv6(torch.cat([x2, x5], 1)))
         curves = torch.tanh(self.conv7(torch.cat([x1, x6], 1)))
-        y = x
+        full = F.interpolate(curves, scale_factor=down, mode="bilinear", align_corners=False)
+        y = frame
         for i in range(ITERATIONS):
-            r = curves[:, 3 * i:3 * i + 3]
+            r = full[:, 3 * i:3 * i + 3]
             y = y + r * (y * y - y)
         return y, curves
 
@@ -80,7 +90,7 @@ def spatial_consistency(enhanced, original):
     return loss
 
 
-EXPOSURE_PATCH = 16
+EXPOSURE_PATCH = 128     # a quarter of the frame
 
 
 def exposure(enhanced, level):
@@ -99,8 +109,9 @@ def illumination_smoothness(curves):
     return dh.mean() + dw.mean()
 
 
-# Weights of the losses (the published ones: 200, 1, 5, 10).
-WEIGHTS = {"smoothness": 200.0, "spatial": 1.0, "colour": 5.0, "exposure": 10.0}
+# Weights of the losses (the published ones are 200, 1, 5, 10; a lighter colour
+# weight, as grey-world colour casts warm photographs).
+WEIGHTS = {"smoothness": 200.0, "spatial": 1.0, "colour": 0.5, "exposure": 10.0}
 
 
 def total_loss(net, dark, level):
@@ -112,22 +123,19 @@ def total_loss(net, dark, level):
 
 # --- training ----------------------------------------------------------------
 
-def exposure_level(photos):
-    """The target mid level: the training photographs' own mean brightness."""
-    return float(np.mean([p.mean() for p in photos]))
-
-
 def batches(photos, rng):
     while True:
         out = []
         for _ in range(BATCH):
             p = photos[rng.integers(len(photos))]
-            scale = rng.uniform(0.35, 1.0)
+            scale = rng.uniform(0.6, 1.0)
             h, w = p.shape[:2]
-            side = int(min(h, w) * scale) if min(h, w) * scale >= CROP else CROP
+            side = int(min(h, w) * scale)
             y, x = rng.integers(0, h - side + 1), rng.integers(0, w - side + 1)
             patch = torch.from_numpy(np.ascontiguousarray(p[y:y + side, x:x + side].transpose(2, 0, 1)))[None]
-            patch = F.interpolate(patch, size=(CROP, CROP), mode="area")[0].numpy().transpose(1, 2, 0)
+            # At the runner's input size, as the frames come to the model.
+            mode = "area" if side >= CROP else "bilinear"
+            patch = F.interpolate(patch, size=(CROP, CROP), mode=mode)[0].numpy().transpose(1, 2, 0)
             if rng.random() < 0.5:
                 patch = patch[:, ::-1]
             out.append(darken(patch, rng).transpose(2, 0, 1))
@@ -138,7 +146,7 @@ def train(minutes, max_steps):
     rng = np.random.default_rng(SEED)
     torch.manual_seed(SEED)
     photos = [shrunk(to_float(load())) for _, _, load in TRAIN]
-    level = exposure_level(photos)
+    level = EXPOSURE_LEVEL
     net = CurveNet()
     opt = torch.optim.Adam(net.parameters(), lr=LR, weight_decay=1e-4)
     start = time.time()
@@ -203,8 +211,7 @@ def write_data_list(out, level, steps, patch, threads):
         options = " ".join("--%s-weight %g" % (k, v) for k, v in WEIGHTS.items())
         f.write("# seed %d, %d steps of %d crops of %d px, exposure level %.4f over %d px patches\n"
                 % (SEED, steps, BATCH, CROP, level, patch))
-        f.write("# train_zerodce.py --steps %d --crop %d --exposure-patch %d --threads %d %s\n"
-                % (steps, CROP, patch, threads, options))
+        f.write("# train_zerodce.py --steps %d --exposure-patch %d --threads %d %s\n" % (steps, patch, threads, options))
         for name, package, _ in TRAIN:
             f.write("train %s %s\n" % (package, name))
         for name, package, _ in HELD_ASIDE:
@@ -212,22 +219,20 @@ def write_data_list(out, level, steps, patch, threads):
 
 
 def main():
-    global EXPOSURE_PATCH, CROP
+    global EXPOSURE_PATCH
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--out", required=True)
     ap.add_argument("--minutes", type=float, default=16)
     ap.add_argument("--steps", type=int, default=0, help="a fixed number of steps (reproduction)")
     ap.add_argument("--evaluate-only", action="store_true")
-    ap.add_argument("--exposure-patch", type=int, default=16)
+    ap.add_argument("--exposure-patch", type=int, default=EXPOSURE_PATCH)
     ap.add_argument("--threads", type=int, default=6)
-    ap.add_argument("--crop", type=int, default=CROP, help="training crop side in pixels")
     for name, value in WEIGHTS.items():
         ap.add_argument("--%s-weight" % name, type=float, default=value)
     args = ap.parse_args()
     for name in WEIGHTS:
         WEIGHTS[name] = getattr(args, "%s_weight" % name)
     EXPOSURE_PATCH = args.exposure_patch
-    CROP = args.crop
     os.makedirs(args.out, exist_ok=True)
     torch.set_num_threads(args.threads)
     if args.evaluate_only:

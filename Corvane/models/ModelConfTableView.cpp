@@ -13,6 +13,7 @@
 #include "models/ModelConfViewModel.h"
 #include "models/ModelDescColumnView.h"
 #include "models/ModelOriginsView.h"
+#include "models/ModelSources.h"
 
 namespace corvane {
 
@@ -34,8 +35,11 @@ public:
             return {};
         const RModel& m = vm_->models()[size_t(index.row())];
         if (index.column() == sizeColumn) {
-            if (role == Qt::DisplayRole)
-                return m.fileSizeText();
+            // What the origin will send, when an origin lists the archive.
+            if (role == Qt::DisplayRole) {
+                const QString offered = m.state == ModelState::embed ? QString() : ModelSources::offeredSize(m.modelKey);
+                return offered.isEmpty() ? m.fileSizeText() : offered;
+            }
             if (role == Qt::ForegroundRole)
                 return modelcells::secondaryColor(view_);
         }

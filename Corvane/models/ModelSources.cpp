@@ -61,7 +61,7 @@ std::optional<OriginManifest> OriginManifest::parse(const QByteArray& json, QStr
         ManifestEntry e{o.value(QStringLiteral("key")).toString(), o.value(QStringLiteral("file")).toString(),
                         qint64(o.value(QStringLiteral("size")).toDouble()),
                         o.value(QStringLiteral("sha256")).toString().toLower(),
-                        o.value(QStringLiteral("licence")).toString()};
+                        o.value(QStringLiteral("licence")).toString(), o.value(QStringLiteral("licenceFile")).toString()};
         if (e.key.isEmpty() || e.file.isEmpty() || !hex.match(e.sha256).hasMatch())
             return fail(QStringLiteral("the manifest has an entry without key, file or SHA-256"));
         m.entries.insert(e.key, e);
@@ -139,6 +139,27 @@ bool ModelSources::isOffered(const QString& modelKey) {
         if (m.entries.contains(modelKey))
             return true;
     return false;
+}
+
+QString ModelSources::offeredSize(const QString& modelKey) {
+    qint64 bytes = 0;
+    if (const auto local = defaultManifest(); local && local->entries.contains(modelKey))
+        bytes = local->entries.value(modelKey).size;
+    if (bytes <= 0) {
+        Offers& o = offers();
+        std::lock_guard lock(o.mutex);
+        for (const OriginManifest& m : std::as_const(o.noted))
+            if (m.entries.contains(modelKey) && m.entries.value(modelKey).size > 0)
+                bytes = m.entries.value(modelKey).size;
+    }
+    if (bytes <= 0)
+        return {};
+    const double mb = bytes / (1024.0 * 1024.0);
+    if (mb >= 10)
+        return QStringLiteral("%1 MB").arg(qRound(mb));
+    if (mb >= 1)
+        return QStringLiteral("%1 MB").arg(mb, 0, 'f', 1);
+    return QStringLiteral("%1 KB").arg(qMax<qint64>(1, qRound(bytes / 1024.0)));
 }
 
 QString ModelSources::unavailableReason(const QString& modelKey) {

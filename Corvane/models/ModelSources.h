@@ -30,6 +30,7 @@ struct ManifestEntry {
     qint64 size = 0;
     QString sha256;    // lower-case hex
     QString licence;   // SPDX identifier, or "program"
+    QString licenceFile;  // the licence's text beside the archive, "<key>.LICENSE.txt"
 };
 
 struct OriginManifest {
@@ -60,11 +61,17 @@ public:
     static QString originName(ModelSource source);
 
     // The manifest of the default origin, read from disk (none when absent).
+    // Its entries name each model's licence and licence file (in the folder
+    // of `defaultOrigin()`), for the About pane's list of licences.
     static std::optional<OriginManifest> defaultManifest();
     // A manifest read from an origin this session, so its rows count as offered.
     static void noteManifest(const QString& baseURL, const OriginManifest& manifest);
     // True when the default origin or a manifest noted this session lists the key.
     static bool isOffered(const QString& modelKey);
+    // The size of the key's archive as a known origin lists it ("5.2 MB",
+    // "298 KB", 1024-based as the catalogue's sizes), or empty.
+    static QString offeredSize(const QString& modelKey);
+
     // Why a row has no model in this build (no weights reachable to convert
     // or train); empty for the rows that have one.
     static QString unavailableReason(const QString& modelKey);

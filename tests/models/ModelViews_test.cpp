@@ -109,7 +109,12 @@ TEST_F(ModelViewsTest, CellsFollowTheRecordState) {
     EXPECT_EQ(desc->descriptionLabel()->text(), AppText::get(QStringLiteral("textMDesc_u2net")));
     const QAbstractItemModel* model = pane.table()->model();
     EXPECT_EQ(model->index(rowOf(pane, QStringLiteral("Resr")), 1).data().toString(), AppText::textEmbed());
-    EXPECT_EQ(model->index(rowOf(pane, QStringLiteral("u2net")), 1).data().toString(), QStringLiteral("165 MB"));
+    // Sizes as the default origin lists them; the catalogue's where no origin lists the row.
+    setState(QStringLiteral("u2net"), ModelState::notDownload);
+    EXPECT_EQ(model->index(rowOf(pane, QStringLiteral("u2net")), 1).data().toString(),
+              ModelSources::offeredSize(QStringLiteral("u2net")));
+    EXPECT_TRUE(ModelSources::offeredSize(QStringLiteral("u2net")).endsWith(QLatin1String(" KB")));
+    EXPECT_EQ(model->index(rowOf(pane, QStringLiteral("pen1")), 1).data().toString(), QStringLiteral("17 MB"));
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), tessel::MText::sysAIModel());
 }
 

@@ -92,8 +92,9 @@ def main():
         # x y w h of regions at the 256-pixel input: face, chest, flag (left edge), wall right of the face.
         f.write("person 80 30 40 45\nperson 60 150 60 60\nbackground 0 0 20 120\nbackground 150 0 20 40\n")
     dce = extract(folder, "ZeroDCE", out)
-    fixed_model(dce, os.path.join(out, "ZeroDCE.small.onnx"), SMALL_H, SMALL_W, 1)
-    dark_crop = crop() * 0.3
+    # The curves are estimated at an eighth of the size: sides a multiple of 8.
+    fixed_model(dce, os.path.join(out, "ZeroDCE.small.onnx"), 48, 64, 1)
+    dark_crop = crop(48, 64) * 0.3
     write_f32(os.path.join(out, "ZeroDCE.in.f32"), dark_crop)
     write_f32(os.path.join(out, "ZeroDCE.expected.f32"), zerodce_onnx.forward(ZERODCE, dark_crop))
 
