@@ -110,7 +110,7 @@ QString ModelSources::originName(ModelSource source) {
         return AppText::get(QStringLiteral("textModelOriginThisComputer"));
     if (!url.host().isEmpty())
         return url.host();
-    return AppText::get(source == ModelSource::a ? QStringLiteral("A") : QStringLiteral("B"));
+    return AppText::get(source == ModelSource::a ? QStringLiteral("textModelOriginA") : QStringLiteral("textModelOriginB"));
 }
 
 std::optional<OriginManifest> ModelSources::defaultManifest() {

@@ -57,7 +57,7 @@ public:
     static QString baseURLOf(ModelSource source, const QString& origin);
     static QString manifestURL(const QString& baseURL);
     // The short name a download button carries: "this computer" for a file:
-    // origin, the host of an https one, the source's letter when it has none.
+    // origin, the host of an https one, "Origin A" or "Origin B" when it has none.
     static QString originName(ModelSource source);
 
     // The manifest of the default origin, read from disk (none when absent).
