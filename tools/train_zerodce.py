@@ -1,6 +1,6 @@
 """Trains the low-light model (a deep curve estimation network: seven 3x3
-convolutions of 32 channels with mirrored skips, eight curve maps of three
-channels, estimated on the frame averaged down to 64 pixels and scaled back
+convolutions of 32 channels with mirrored skips, eight curve maps shared by
+the three channels, estimated on the frame averaged down to 64 pixels and scaled back
 up, so the network sees the whole frame the runner gives it) without
 reference images, with the zero-reference losses (spatial consistency,
 exposure control, colour constancy, illumination smoothness), on photographs
@@ -57,7 +57,8 @@ class CurveNet(nn.Module):
         self.conv4 = nn.Conv2d(c, c, 3, padding=1)
         self.conv5 = nn.Conv2d(2 * c, c, 3, padding=1)
         self.conv6 = nn.Conv2d(2 * c, c, 3, padding=1)
-        self.conv7 = nn.Conv2d(2 * c, 3 * ITERATIONS, 3, padding=1)
+        # One curve map per step, shared by the three channels: colours keep their ratios.
+        self.conv7 = nn.Conv2d(2 * c, ITERATIONS, 3, padding=1)
 
     def forward(self, frame):
         down = frame.shape[-1] // NET_SIDE
@@ -72,7 +73,7 @@ class CurveNet(nn.Module):
         full = F.interpolate(curves, scale_factor=down, mode="bilinear", align_corners=False)
         y = frame
         for i in range(ITERATIONS):
-            r = full[:, 3 * i:3 * i + 3]
+            r = full[:, i:i + 1]
             y = y + r * (y * y - y)
         return y, curves
 

@@ -1,5 +1,5 @@
-"""Writes the low-light curve network (weights from train_zerodce.py) as an
-ONNX opset-13 graph: input "input" [1, 3, 512, 512] RGB in [0, 1] (the row's
+"""Writes the low-light curve network (weights from train_zerodce.py, eight
+curve maps shared by the colour channels) as an ONNX opset-13 graph: input "input" [1, 3, 512, 512] RGB in [0, 1] (the row's
 fixed input side), output "output" the same. The curves are estimated on the
 frame averaged down 8 times (64 pixels, as in training) and scaled back up
 bilinearly; the last convolution is split into one convolution per curve
@@ -35,8 +35,11 @@ def convert(weights_npz):
     y = "input"
     for i in range(STEPS):
         # Curve step i: y + r * (y^2 - y), r the i-th three channels of the last layer.
-        r = g.node("Tanh", [g.conv(head, w["conv7_w"][3 * i:3 * i + 3], w["conv7_b"][3 * i:3 * i + 3],
-                                   "curve%d" % i, 1)], "curve%d_tanh" % i)
+        # The step's one curve map, computed three times over so every
+        # operator sees equal shapes (no broadcasting over channels).
+        wi = np.repeat(w["conv7_w"][i:i + 1], 3, axis=0)
+        bi = np.repeat(w["conv7_b"][i:i + 1], 3, axis=0)
+        r = g.node("Tanh", [g.conv(head, wi, bi, "curve%d" % i, 1)], "curve%d_tanh" % i)
         r = g.node("Resize", [r, roi, scales], "curve%d_up" % i, mode="linear",
                    coordinate_transformation_mode="half_pixel")
         sq = g.node("Sub", [g.node("Mul", [y, y], "sq%d" % i), y], "sqm%d" % i)
@@ -83,5 +86,5 @@ def forward(weights_npz, image):
     curves = _upsample(np.tanh(conv(np.concatenate([x1, x6], -1), "conv7", relu=False)), DOWN)
     y = frame
     for i in range(STEPS):
-        y = y + curves[..., 3 * i:3 * i + 3] * (y * y - y)
+        y = y + curves[..., i:i + 1] * (y * y - y)
     return y
