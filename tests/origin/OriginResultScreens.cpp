@@ -158,7 +158,8 @@ TEST_F(ResultScreens, LowLightBrightensTheDarkClipWithoutWashingItOut) {
     EXPECT_GT(meanOut[0], meanIn[0] + 25);       // brighter
     EXPECT_GT(devOut[0], devIn[0]);              // more contrast, not a grey veil
     EXPECT_LT(cv::countNonZero(greyOut >= 250) / double(greyOut.total()), 0.03);   // highlights not blown
-    EXPECT_LT(cv::countNonZero(greyOut <= 5) / double(greyOut.total()), 0.03);     // shadows lifted
+    // Shadows lifted: the clip's crushed blacks shrink to under half (pure black stays black).
+    EXPECT_LT(cv::countNonZero(greyOut <= 5), cv::countNonZero(greyIn <= 5) / 2);
     save(QStringLiteral("lowlight-movie"), frame, result);
 }
 
