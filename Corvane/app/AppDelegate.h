@@ -47,6 +47,13 @@ public:
     void editTextPaste();
     void showMainWindow();
     void terminateApp();
+    // The ordinary quit, asked for by SIGTERM, SIGINT or SIGHUP.
+    void quitOnSignal(int signal);
+
+    // Files named on this launch's command line or handed over by a later
+    // launch: added as projects, as a drop adds them, once launching has
+    // finished; the main window comes to the front.
+    void openFiles(const QStringList& paths);
 
     // The tray's title: the percentage, then " F" and the count when above 0.
     static QString statusTitle(const std::optional<QString>& percent, int finishedCount);
@@ -57,6 +64,7 @@ private:
     void setupStatusBarItem();
     void updateStatusTitle();
     void registerPlayerDefaults();
+    void showCacheFolderMove();
 
     QPointer<MainWin> window_;
     GlobalViewModel* globalViewModel_ = nullptr;
@@ -64,6 +72,8 @@ private:
     QSystemTrayIcon* statusBarItem_ = nullptr;
     QMenu* statusBarMenu_ = nullptr;
     QString statusTitle_;
+    QStringList pendingFiles_;
+    bool launched_ = false;
 };
 
 // Ends the child processes this process started (the queue's ffmpeg jobs), so

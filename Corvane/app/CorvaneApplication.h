@@ -8,6 +8,7 @@
 namespace corvane {
 
 class AppDelegate;
+class SingleInstance;
 
 class CorvaneApplication : public QApplication {
     Q_OBJECT
@@ -15,12 +16,16 @@ public:
     CorvaneApplication(int& argc, char** argv);
     ~CorvaneApplication() override;
 
+    // None in a launch that handed its files to the instance already running.
     AppDelegate* delegate() const { return strongDelegate_.get(); }
     // Runs the start-up (applicationDidFinishLaunching) from the event loop,
-    // then the loop; returns the exit status.
+    // then the loop; returns the exit status. A launch that handed its files
+    // over returns at once.
     int run();
 
 private:
+    SingleInstance* instance_ = nullptr;
+    int handOverStatus_ = 0;
     std::unique_ptr<AppDelegate> strongDelegate_;
 };
 

@@ -145,6 +145,10 @@ std::vector<ProjectRow::Segment> ProjectRow::statusSegments(const VProject& p) {
             out.push_back({text, text == QLatin1String("100%") ? ps::gray() : ps::blue(), 40});
     };
     const QString blankArg = QStringLiteral(" %1");
+    if (p.isProbing()) {
+        out.push_back({AppText::textProbing(), ps::gray()});
+        return out;
+    }
     switch (p.state) {
     case ProjectState::created:
         if (!modelUnavailable(p))

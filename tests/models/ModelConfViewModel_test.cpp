@@ -1,4 +1,5 @@
 #include "models/ModelConfViewModel.h"
+#include <QCoreApplication>
 
 #include <QCryptographicHash>
 #include <QDBusConnection>
@@ -134,6 +135,8 @@ protected:
         const int before = ended;
         vm->download(stored(key), from.isEmpty() ? base() : from);
         EXPECT_TRUE(waitUntil([&] { return ended > before; }, std::chrono::seconds(30))) << key.toStdString();
+        // Alerts are queued to the main thread before the end is told: deliver them.
+        QCoreApplication::sendPostedEvents();
         return stored(key);
     }
 
