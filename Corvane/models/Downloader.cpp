@@ -361,6 +361,17 @@ void Downloader::finishTransfer(QNetworkReply* reply, const Item& item) {
             discard();
             return complete(DownloadingError{DownloadingError::Kind::io, 0, why});
         }
+        // A connection closed early can end without an error: a body shorter
+        // than its announced (uncompressed) length is a failed transfer.
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && reply->rawHeader("Content-Encoding").isEmpty() &&
+            part->size() != announced.toLongLong()) {
+            const QString why = QStringLiteral("the connection closed after %1 of %2 bytes")
+                                    .arg(part->size())
+                                    .arg(announced.toLongLong());
+            discard();
+            return complete(DownloadingError{DownloadingError::Kind::network, 0, why});
+        }
         part->close();
         QFile::remove(item.destination);  // a failure here is decided by the rename
         auto* temp = static_cast<QTemporaryFile*>(part);
