@@ -32,6 +32,8 @@ public:
     // Steps 6 to 17, in order; hooks run between the steps for the composition root.
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
+    // Files handed over by the desktop ("Open with"): each becomes a project.
+    void openFiles(const QList<QUrl>& files);
 
     MainWin* window() const;
     GlobalViewModel* globalViewModel() const { return globalViewModel_; }
@@ -45,6 +47,8 @@ public:
     void editTextCut();
     void editTextCopy();
     void editTextPaste();
+    void editTextDelete();
+    void showAbout();
     void showMainWindow();
     void terminateApp();
 
@@ -53,6 +57,7 @@ public:
     QString statusTitle() const { return statusTitle_; }
 
 private:
+    static void applyDesktopLook();
     void buildMainMenu();
     void setupStatusBarItem();
     void updateStatusTitle();

@@ -16,6 +16,7 @@
 #include "app/ProjectKit.h"
 #include "runner/CorvaneKit.h"
 #include "store/AppSettings.h"
+#include "store/LastFolder.h"
 #include "store/LogMan.h"
 #include "store/MDBHelper.h"
 #include "store/MSandbox.h"
@@ -30,9 +31,10 @@ const QString videoFilter = QStringLiteral(
     "Videos (*.mp4 *.m4v *.mov *.mkv *.webm *.avi *.wmv *.flv *.mpg *.mpeg *.ts *.mts *.m2ts *.3gp *.ogv)");
 
 std::optional<QUrl> pickVideo(QWidget* parent) {
-    const QUrl url = QFileDialog::getOpenFileUrl(parent, QString(), QUrl(), videoFilter);
+    const QUrl url = QFileDialog::getOpenFileUrl(parent, QString(), QUrl::fromLocalFile(LastFolder::start()), videoFilter);
     if (url.isEmpty())
         return std::nullopt;
+    LastFolder::remember(url.toLocalFile());
     return url;
 }
 

@@ -23,6 +23,7 @@
 #include "store/AppSettings.h"
 #include "store/Database.h"
 #include "store/MDBHelper.h"
+#include "store/LastFolder.h"
 #include "texts/AppText.h"
 
 namespace corvane {
@@ -34,9 +35,10 @@ namespace {
 DetailSettingsBox::ImagePicker& imagePicker() {
     static DetailSettingsBox::ImagePicker picker = [](QWidget* parent) -> std::optional<QUrl> {
         const QString file = QFileDialog::getOpenFileName(
-            parent, QString(), QString(), QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.tif *.tiff)"));
+            parent, QString(), LastFolder::start(), QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.tif *.tiff)"));
         if (file.isEmpty())
             return std::nullopt;
+        LastFolder::remember(file);
         return QUrl::fromLocalFile(file);
     };
     return picker;

@@ -14,6 +14,7 @@
 
 #include "TesselKit/foundation/FileURL.h"
 #include "TesselKit/foundation/Workspace.h"
+#include "app/DesktopOpen.h"
 #include "projects/ProjectStyle.h"
 #include "projects/SmallControls.h"
 #include "store/Database.h"
@@ -56,7 +57,7 @@ protected:
     }
     void mouseDoubleClickEvent(QMouseEvent*) override {
         if (url_)
-            tessel::Workspace::shared().openUrl(*url_);
+            DesktopOpen::openPath(url_->toLocalFile());
     }
 
 private:

@@ -11,6 +11,7 @@ namespace corvane {
 #define CORVANE_TEXT_KEYS(X) \
     X(textAddToQueue) \
     X(textAddVideoFileToProcessQueue) \
+    X(textAddVideos) \
     X(textAiModelIsNotReadyToUsePleas) \
     X(textAiModelNotSet) \
     X(textAllTheSplittedMediaFileWill) \
@@ -18,6 +19,7 @@ namespace corvane {
     X(textAlreadyHasRunningTask) \
     X(textAppEmbedModelCantDelete) \
     X(textAppWillExtractMovieFramesToProcess) \
+    X(textApplicationLog) \
     X(textAreYouSure) \
     X(textAreYouSureRemoveAllProjects) \
     X(textAreYouSureToCloseTheGuideMe) \
@@ -50,6 +52,7 @@ namespace corvane {
     X(textCombineVideoFramesFail) \
     X(textConvertFinished) \
     X(textConvertedMediaWillAlsoRemove) \
+    X(textCopyPath) \
     X(textCreateTmpMergeFileFail) \
     X(textCurrentHasUnfinishDownl) \
     X(textCutCheckedChunksToMediaChun) \
@@ -80,6 +83,7 @@ namespace corvane {
     X(textExtractVideoFramesFail) \
     X(textExtracting) \
     X(textFast) \
+    X(textFileManagerCantShow) \
     X(textFileNameContainSpecialChars) \
     X(textFirstTimeWillAutoAddFewDemo) \
     X(textForceToCombineVideo) \
@@ -103,6 +107,7 @@ namespace corvane {
     X(textMakeAllChecked) \
     X(textMakeAllUnchecked) \
     X(textMaxUltraOptionNeedMoreAndMo) \
+    X(textMaximize) \
     X(textMediaInfo) \
     X(textMediaInfoNotExist) \
     X(textMenuQuit) \
@@ -115,10 +120,13 @@ namespace corvane {
     X(textMoveUp) \
     X(textNSuperResolutionModels) \
     X(textNeedFirstSetupCacheFolder) \
+    X(textNoAddressSet) \
+    X(textNoApplicationOpens) \
     X(textNoAudioChannel) \
     X(textNoConvertProjectToRunOrProj) \
     X(textNoPermissionToAccessFolder) \
     X(textNoTasksRunning) \
+    X(textNotAMediaFile) \
     X(textNotQueue) \
     X(textOK) \
     X(textOKIKnowed) \
@@ -135,6 +143,7 @@ namespace corvane {
     X(textOutputCheckedChunksThenMerg) \
     X(textOutputChunks) \
     X(textOutputChunksMerge) \
+    X(textPathDoesNotExist) \
     X(textPause) \
     X(textPen) \
     X(textPenAuto) \
@@ -152,6 +161,7 @@ namespace corvane {
     X(textPleaseSetupCacheFolderFirst) \
     X(textPreferences) \
     X(textProject) \
+    X(textProjectHasNoResult) \
     X(textProjectInCombineStateCantStop) \
     X(textProjectLogsFolderNotExist) \
     X(textProjectLogsNotExist) \

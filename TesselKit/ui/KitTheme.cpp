@@ -1,6 +1,7 @@
 #include "TesselKit/ui/KitTheme.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include "TesselKit/foundation/Colors.h"
 #include "TesselKit/services/Defaults.h"
@@ -56,7 +57,16 @@ QPalette KitTheme::palette(bool light) {
 
 void KitTheme::followSetting() {
     QApplication::setPalette(palette(isLight()));
-    lightKey().observe(qApp, [](bool light) { QApplication::setPalette(palette(light)); });
+    static bool observing = false;
+    if (observing)
+        return;
+    observing = true;
+    lightKey().observe(qApp, [](bool light) {
+        QApplication::setPalette(palette(light));
+        // Painted views read the side at paint time: repaint every window now.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->update();
+    });
 }
 
 }  // namespace tessel
