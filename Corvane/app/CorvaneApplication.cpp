@@ -68,7 +68,8 @@ QList<QUrl> CorvaneApplication::filesToOpen(const QStringList& arguments) {
 }
 
 CorvaneApplication::CorvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    setOrganizationName(QStringLiteral("Corvane"));
+    // No organisation name: the data root stays ~/.local/share/Corvane, and the
+    // settings are one file, Corvane/Corvane.conf, which tessel::Defaults opens.
     setApplicationName(QStringLiteral("Corvane"));
     migrateSettingsFiles(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     setApplicationDisplayName(QStringLiteral("Corvane"));
