@@ -272,8 +272,9 @@ QString AppDelegate::statusTitle(const std::optional<QString>& percent, int fini
     QString title;
     if (percent) {
         title += *percent;
+        // Spelled out: a bare " F1" after the percentage reads as a key name.
         if (finishedCount > 0)
-            title += QStringLiteral(" F") + QString::number(finishedCount);
+            title += QStringLiteral(" · ") + AppText::textNFinished().arg(finishedCount);
     }
     return title;
 }

@@ -52,7 +52,7 @@ public:
     void showMainWindow();
     void terminateApp();
 
-    // The tray's title: the percentage, then " F" and the count when above 0.
+    // The tray's title: the percentage, then " · N finished" when N is above 0.
     static QString statusTitle(const std::optional<QString>& percent, int finishedCount);
     QString statusTitle() const { return statusTitle_; }
 

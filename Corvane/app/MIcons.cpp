@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QStandardPaths>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -123,6 +125,15 @@ QString MIcons::symbolicName(const QString& symbolName) {
 }
 
 void MIcons::setupThemes() {
+    // Platforms without a desktop theme plugin (offscreen, a bare X server)
+    // search only the resources: the XDG data folders' icons join them.
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        const QString icons = data + QStringLiteral("/icons");
+        if (!paths.contains(icons) && QFileInfo(icons).isDir())
+            paths << icons;
+    }
+    QIcon::setThemeSearchPaths(paths);
     // A desktop without a theme of its own (a plain window manager, the
     // offscreen platform) reports "hicolor" or nothing: Adwaita stands in.
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))

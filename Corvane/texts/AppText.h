@@ -118,6 +118,7 @@ namespace corvane {
     X(textMoveSelectedCutPoint01Or5Se) \
     X(textMoveSelectedCutPointToCurre) \
     X(textMoveUp) \
+    X(textNFinished) \
     X(textNSuperResolutionModels) \
     X(textNeedFirstSetupCacheFolder) \
     X(textNoAddressSet) \
