@@ -1,5 +1,6 @@
 #include "projects/DetailInfoBox.h"
 
+
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -7,6 +8,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "TesselKit/services/KitKeys.h"
 #include "TesselKit/foundation/NumberTexts.h"
 #include "TesselKit/services/MText.h"
 #include "TesselKit/ui/KitTheme.h"
@@ -19,7 +21,38 @@ namespace ps = projectstyle;
 
 namespace {
 
-QString span(const QString& text, const QColor& color, double size = 0) {
+double luminance(const QColor& c) {
+    auto lin = [](double s) { return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+
+QColor over(const QColor& ink, const QColor& back) {
+    const double a = ink.alphaF();
+    return QColor::fromRgbF(ink.redF() * a + back.redF() * (1 - a), ink.greenF() * a + back.greenF() * (1 - a),
+                            ink.blueF() * a + back.blueF() * (1 - a));
+}
+
+QColor cardOverlay() { return tessel::KitTheme::isLight() ? QColor(128, 128, 128, 51) : QColor(0, 0, 0, 51); }
+
+// The accent colour shaded until it reads as body text (4.5:1) on the card:
+// darker on the light side, lighter on the dark one.
+QColor readable(QColor color) {
+    const bool light = tessel::KitTheme::isLight();
+    const QColor back = over(cardOverlay(), tessel::KitTheme::palette(light).color(QPalette::Window));
+    // A translucent ink is taken as it lands on the background.
+    color = over(color, back);
+    const double lb = luminance(back);
+    for (int i = 0; i < 20; ++i) {
+        const double lc = luminance(color);
+        if ((std::max(lc, lb) + 0.05) / (std::min(lc, lb) + 0.05) >= 4.5)
+            break;
+        color = light ? color.darker(112) : color.lighter(112);
+    }
+    return color;
+}
+
+QString span(const QString& text, const QColor& ink, double size = 0) {
+    const QColor color = readable(ink);
     QString style = QStringLiteral("color:%1;").arg(color.name(QColor::HexArgb));
     if (size > 0)
         style += QStringLiteral("font-size:%1px;").arg(qRound(size * 1.25));
@@ -44,6 +77,8 @@ DetailInfoBox::DetailInfoBox(const VProject& project, QWidget* parent) : QFrame(
     rows_->setContentsMargins(10, 10, 10, 10);
     setFont(ps::systemFont(baseFontSize));
     rebuild();
+    // The colours are written into the rows: a theme switch writes them again.
+    tessel::KitKeys::colorSchemeLight().observe(this, [this](bool) { rebuild(); });
 }
 
 void DetailInfoBox::setProject(const VProject& project) {
@@ -107,7 +142,7 @@ void DetailInfoBox::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 8, 8);
-    p.fillPath(shape, tessel::KitTheme::isLight() ? QColor(128, 128, 128, 51) : QColor(0, 0, 0, 51));
+    p.fillPath(shape, cardOverlay());
 }
 
 }  // namespace corvane

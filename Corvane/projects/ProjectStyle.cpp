@@ -31,7 +31,8 @@ QColor named(const QString& name) {
 }
 
 QColor tertiary() {
-    return tessel::KitTheme::lightDark(QColor(0, 0, 0, 66), QColor(255, 255, 255, 66));
+    // Dim, yet readable: at a quarter of the ink the status bar and the hints vanished.
+    return tessel::KitTheme::lightDark(QColor(0, 0, 0, 160), QColor(255, 255, 255, 160));
 }
 
 QFont systemFont(double pointSize, bool bold) {

@@ -46,7 +46,8 @@ QPalette KitTheme::palette(bool light) {
         p.setColor(QPalette::ToolTipBase, QColor(58, 58, 61));
         p.setColor(QPalette::ToolTipText, QColor(235, 235, 240));
     }
-    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    // Deep enough that white text on it reads (4.5:1) on both sides.
+    p.setColor(QPalette::Highlight, QColor(0, 99, 204));
     p.setColor(QPalette::HighlightedText, Qt::white);
     p.setColor(QPalette::Link, QColor(10, 132, 255));
     p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::PlaceholderText));

@@ -1,0 +1,130 @@
+// Every window in both themes, screenshot and contrast: the window's background
+// on the theme's side of the middle grey, and each text against the background
+// behind it at least 4.5:1. The shots go to <build>/screenshots/theme/.
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QRegularExpression>
+#include <QLabel>
+#include <QAbstractButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <map>
+
+#include "TesselKit/services/KitKeys.h"
+#include "app/AppDelegate.h"
+#include "app/MainWin.h"
+#include "prefs/PrefWin.h"
+#include "prefs/PrefViewModel.h"
+#include "prefs/PrefsWiring.h"
+#include "projects/GlobalProjectViewsModel.h"
+#include "runner/RunnerServices.h"
+#include "support/TestSupport.h"
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+double luminance(QRgb c) {
+    auto lin = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The most frequent colour of the area: the background behind a text.
+QRgb dominant(const QImage& img, const QRect& area) {
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[img.pixel(x, y) | 0xff000000u];
+    return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+}
+
+// The text's strongest pixel against that background.
+double textContrast(const QImage& img, const QRect& area) {
+    const QRgb bg = dominant(img, area);
+    double best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = std::max(best, contrast(img.pixel(x, y) | 0xff000000u, bg));
+    return best;
+}
+
+// Body texts: labels and buttons drawn with the window's own text colours.
+void expectReadable(QWidget* window, const QString& shot, bool light) {
+    QApplication::processEvents();
+    const QImage img = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString dir = QStringLiteral(CORVANE_BUILD_DIR "/screenshots/theme");
+    QDir().mkpath(dir);
+    img.save(dir + QLatin1Char('/') + shot + (light ? QStringLiteral("-light.png") : QStringLiteral("-dark.png")));
+    const double bg = luminance(dominant(img, img.rect().adjusted(0, 0, -1, -1)));
+    if (light)
+        EXPECT_GT(bg, 0.5) << shot.toStdString();
+    else
+        EXPECT_LT(bg, 0.5) << shot.toStdString();
+    int sampled = 0;
+    QList<QWidget*> texts;
+    for (QLabel* l : window->findChildren<QLabel*>())
+        if (!l->text().trimmed().isEmpty() && l->pixmap().isNull() && l->foregroundRole() == QPalette::WindowText &&
+            !l->testAttribute(Qt::WA_SetPalette) && l->styleSheet().isEmpty())
+            texts << l;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (!b->text().trimmed().isEmpty() && b->styleSheet().isEmpty())
+            texts << b;
+    for (QWidget* w : texts) {
+        // A dialog parented to the window is a window of its own, shot on its own.
+        if (w->window() != window || !w->isVisibleTo(window) || w->width() < 8 || w->height() < 8)
+            continue;
+        const QString text = qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text() : qobject_cast<QAbstractButton*>(w)->text();
+        if (!text.contains(QRegularExpression(QStringLiteral("\\p{L}"))))
+            continue;  // an emoji or a symbol, not text
+        const QRect area = QRect(w->mapTo(window, QPoint(0, 0)), w->size()).intersected(img.rect().adjusted(0, 0, -1, -1));
+        if (area.width() < 8 || area.height() < 8)
+            continue;
+        ++sampled;
+        EXPECT_GE(textContrast(img, area), 4.5)
+            << shot.toStdString() << (light ? " light: " : " dark: ") << w->metaObject()->className() << " \""
+            << (qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text() : qobject_cast<QAbstractButton*>(w)->text()).toStdString()
+            << "\"";
+    }
+    EXPECT_GT(sampled, 0) << shot.toStdString();
+}
+
+}  // namespace
+
+TEST(ThemeContrast, EveryWindowIsReadableInBothThemesAndSwitchesAtOnce) {
+    installRunnerServices();
+    installProjectViews();
+    installPrefs();
+    auto* delegate = new AppDelegate();
+    delegate->applicationDidFinishLaunching();
+    MainWin* main = delegate->window();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return main->isVisible(); }));
+    PrefWin prefs;
+    prefs.show();
+    // Both sides, and back: a switch must leave nothing of the other side behind.
+    for (bool light : {true, false, true}) {
+        tessel::KitKeys::colorSchemeLight().set(light);
+        QApplication::processEvents();
+        expectReadable(main, QStringLiteral("main"), light);
+        for (QDialog* d : main->findChildren<QDialog*>())
+            if (d->isVisible())
+                expectReadable(d, d->objectName(), light);
+        for (const QString& tab : {PrefViewModel::general(), PrefViewModel::about()}) {
+            prefs.switchTab(tab, std::nullopt);
+            QApplication::processEvents();
+            expectReadable(&prefs, QStringLiteral("prefs-") + tab, light);
+        }
+    }
+    prefs.hide();
+}
