@@ -27,6 +27,8 @@ install_packages() {
 }
 
 configure_and_build() {
+  # ccache keys on paths relative to the tree, so every clone shares one cache.
+  export CCACHE_BASEDIR="$here"
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" --parallel "$(nproc)" "$@"
 }
@@ -43,10 +45,10 @@ case "${1:-}" in
     cd "$build"
     # OpenGL tests need a display; each test starts its own session bus. Many
     # test programs share the one X server, so it takes more clients than its
-    # default, and a test that failed is run once more before it counts (a
-    # display connection refused under load is not the test's fault).
+    # default; a test program waits for the display to accept it. Every test
+    # runs once: a failure counts.
     exec xvfb-run -a -s "-screen 0 1600x1000x24 -maxclients 512" \
-      ctest --output-on-failure --parallel "$(nproc)" --repeat until-pass:2 "${@:2}"
+      ctest --output-on-failure --parallel "$(nproc)" "${@:2}"
     ;;
   *)
     echo "usage: $0 run|test" >&2

@@ -14,7 +14,7 @@ pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
 pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample)
 
 add_library(corvane_opencv INTERFACE)
-target_include_directories(corvane_opencv INTERFACE ${OpenCV_INCLUDE_DIRS})
+target_include_directories(corvane_opencv SYSTEM INTERFACE ${OpenCV_INCLUDE_DIRS})
 target_link_libraries(corvane_opencv INTERFACE ${OpenCV_LIBS})
 
 # Debian's python3 is the one that imports python3-onnx; another may come first on PATH.

@@ -89,27 +89,44 @@ private:
                     qPrintable(QUrl::fromLocalFile(archive).toString()));
         ::close(fd_);
         fd_ = -1;
+        madeHere_ << archive;
         pruneArchives();
         openFile();
     }
 
+    // Oldest first: archives left by earlier runs by modification time, then the
+    // ones this sink made in the order it made them. File times alone tie for
+    // archives made within one clock tick, and a tie could remove the newest.
     void pruneArchives() {
         const QFileInfo file(path_);
         QDir dir = file.dir();
-        QFileInfoList archives;
-        for (const QFileInfo& info : dir.entryInfoList(QDir::Files, QDir::Time | QDir::Reversed))
-            if (info.fileName() != file.fileName() && info.completeBaseName() == file.fileName())
-                archives << info;
+        QFileInfoList earlier;
+        QStringList ours;
+        for (const QFileInfo& info : dir.entryInfoList(QDir::Files, QDir::Time | QDir::Reversed)) {
+            if (info.fileName() == file.fileName() || info.completeBaseName() != file.fileName())
+                continue;
+            if (!madeHere_.contains(info.filePath()))
+                earlier << info;
+        }
+        for (const QString& made : std::as_const(madeHere_))
+            if (QFileInfo::exists(made))
+                ours << made;
+        QStringList archives;
+        for (const QFileInfo& info : std::as_const(earlier))
+            archives << info.filePath();
+        archives << ours;
         while (archives.size() > limits_.maxArchives) {
-            const QFileInfo oldest = archives.takeFirst();
-            if (QFile::remove(oldest.filePath()))
-                std::printf("didRemoveArchivedFileURL: %s\n", qPrintable(QUrl::fromLocalFile(oldest.filePath()).toString()));
+            const QString oldest = archives.takeFirst();
+            madeHere_.removeAll(oldest);
+            if (QFile::remove(oldest))
+                std::printf("didRemoveArchivedFileURL: %s\n", qPrintable(QUrl::fromLocalFile(oldest).toString()));
         }
         std::fflush(stdout);
     }
 
     QString path_;
     LogMan::Limits limits_;
+    QStringList madeHere_;  // archives of this sink, oldest first
     int fd_ = -1;
     qint64 size_ = 0;
 };

@@ -253,7 +253,7 @@ TEST_F(PrefsTest, OtherAppsViewByPlace) {
     }
     tessel::DunmereAppsView collapsed({}, "2999-01-01", P::pref);
     // The view's texts come from the kit's table: a missing entry would show its key.
-    for (const QString& key : {"maTextDunmereApps", "maTextLetMeSee", "maTextConnectMeOnTwitter", "maTextDearUsers",
+    for (const char* key : {"maTextDunmereApps", "maTextLetMeSee", "maTextConnectMeOnTwitter", "maTextDearUsers",
                                "maTextMyPrinciple", "maTextDownload", "maTextCorvaneSubTitle", "maTextCorvaneFeatures"})
         EXPECT_NE(tessel::kitText(key), key);
     collapsed.expandButton()->click();

@@ -59,11 +59,11 @@ TEST_F(PrefsTest, CheckOffersReleaseAndRefusesABadDownload) {
     const QByteArray payload = "data";
     const QByteArray goodSha = QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex();
     server.route("/Corvane/appcast.xml",
-                 {200, feed({{"999.0.0", server.url("/good.tar").toString()}}, goodSha), {}});
+                 {200, feed({{"999.0.0", server.url("/good.tar").toString()}}, goodSha), {}, {}});
     server.route("/Corvane/appcast-pre.xml",
-                 {200, feed({{"999.1.0", server.url("/bad.tar").toString()}}, QByteArray(64, 'a')), {}});
-    server.route("/good.tar", {200, payload, {}});
-    server.route("/bad.tar", {200, payload, {}});
+                 {200, feed({{"999.1.0", server.url("/bad.tar").toString()}}, QByteArray(64, 'a')), {}, {}});
+    server.route("/good.tar", {200, payload, {}, {}});
+    server.route("/bad.tar", {200, payload, {}, {}});
 
     MUpdaterViewModel& updater = MUpdaterViewModel::shared();
     QStringList offered, informed, failed, revealed;

@@ -110,8 +110,9 @@ TEST(WhatsNewEnvironment, PendingEntryFollowsVersionAndStore) {
         WhatsNewEnvironment env(V::parse(c.current), store, {}, collection);
         const auto pending = env.pendingWhatsNew();
         ASSERT_EQ(pending.has_value(), c.chosen.has_value()) << c.current.toStdString();
-        if (pending)
+        if (pending) {
             EXPECT_EQ(pending->version, V::parse(*c.chosen));
+        }
     }
     // Two entries for the current version: the first wins.
     WhatsNewEnvironment twice(V::parse("1.0.0"), nullptr, {}, {entry("1.0.0", "first"), entry("1.0.0", "second")});

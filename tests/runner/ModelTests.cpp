@@ -291,7 +291,10 @@ TEST(FrameConverter, FailuresLeaveTheFrameWithoutAFile) {
     const cv::Mat written = cv::imread(dir.filePath("0001_.jpg").toStdString());
     EXPECT_EQ(written.size(), cv::Size(20, 15));   // scaled by the rescale factor
 
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    EXPECT_TRUE(thrownBy([&] { ok.processFrame(task); }).startsWith(tr_("textCantWriteFrame")) || geteuid() == 0);
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A folder where the converted frame should go can't be replaced by a file,
+    // whoever runs the test (root writes into read-only folders).
+    ASSERT_TRUE(QFile::remove(dir.filePath("0001_.jpg")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("0001_.jpg"));
+    EXPECT_TRUE(thrownBy([&] { ok.processFrame(task); }).startsWith(tr_("textCantWriteFrame")));
+    EXPECT_TRUE(QDir(dir.path()).rmdir("0001_.jpg"));
 }

@@ -72,8 +72,9 @@ TEST_P(RunnerEndToEnd, ARunCreatesTheVideoAndCleansUp) {
     const int w = int(done.width) * c.outScale, h = int(done.height) * c.outScale;
     EXPECT_EQ(v["width"].toInt(), w + w % 2);
     EXPECT_EQ(v["height"].toInt(), h + h % 2);
-    if (c.video.audio)
+    if (c.video.audio) {
         EXPECT_EQ(streams[1].toObject()["codec_name"].toString(), mov ? "pcm_s24le" : "aac");
+    }
     EXPECT_TRUE(frameFiles(folderOf(done)).isEmpty()) << frameFiles(folderOf(done)).join(",").toStdString();
     EXPECT_GT(done.cache_size, 0);
 }

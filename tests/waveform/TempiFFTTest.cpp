@@ -39,9 +39,10 @@ TEST(TempiFFT, ConstantInputAndWindows) {
         fft.windowType = c.window;
         fft.forwardFFT(std::vector<float>(n, 1.0f));
         EXPECT_NEAR(fft.magnitudes[0], c.bin0 * c.bin0, c.bin0 * c.bin0 * 1e-4f);
-        if (c.window == TempiFFTWindowType::none)
+        if (c.window == TempiFFTWindowType::none) {
             for (int k = 1; k < n / 2; ++k)
                 ASSERT_NEAR(fft.magnitudes[k], 0.0f, 1e-3f) << k;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "TesselKit/services/Defaults.h"
 #include "TesselKit/services/Hashing.h"
 #include "TesselKit/services/TesselApp.h"
+#include "support/TestSupport.h"
 
 using tessel::BookmarkManager;
 using tessel::Defaults;
@@ -55,11 +56,15 @@ TEST(BookmarkManager, UnreadableFileResolvesOnlyOnTheSecondAttempt) {
     QTemporaryDir dir;
     const QUrl url = makeFile(dir.path() + QStringLiteral("/locked.mp4"));
     ASSERT_TRUE(BookmarkManager::shared().saveBookmark(url));
+    // The folder can be entered by anyone, the file read by nobody but its owner
+    // (root reads every file, so the check runs as an ordinary user).
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ReadOther | QFileDevice::ExeOther);
     QFile::setPermissions(url.toLocalFile(), QFileDevice::WriteOwner);
-    if (QFileInfo(url.toLocalFile()).isReadable())
-        GTEST_SKIP() << "running as a user who reads every file";
-    EXPECT_FALSE(BookmarkManager::shared().loadBookmark(url).has_value());
-    EXPECT_EQ(BookmarkManager::shared().loadBookmark(url, false), url);
+    EXPECT_TRUE(corvane::test::asUnprivilegedUser([&] {
+        return !QFileInfo(url.toLocalFile()).isReadable() && !BookmarkManager::shared().loadBookmark(url).has_value() &&
+               BookmarkManager::shared().loadBookmark(url, false) == url;
+    }));
 }
 
 TEST(BookmarkManager, ReplacedFileIsStaleAndSavedAgainUnlessSkipped) {

@@ -65,7 +65,7 @@ protected:
         bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), notifications, QDBusConnection::ExportAllSlots);
         bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), screenSaver, QDBusConnection::ExportAllSlots);
         // Other test programs on the same bus may hold the names: queue for them.
-        for (const QString name : {QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("org.freedesktop.ScreenSaver")}) {
+        for (const QString& name : {QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("org.freedesktop.ScreenSaver")}) {
             bus.interface()->registerService(name, QDBusConnectionInterface::QueueService,
                                              QDBusConnectionInterface::DontAllowReplacement);
             corvane::test::waitUntil([&] { return bus.interface()->serviceOwner(name).value() == bus.baseService(); });

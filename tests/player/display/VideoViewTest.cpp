@@ -103,8 +103,9 @@ TEST_F(VideoViewTest, WindowsOpenAndCloseOnOnePooledCore) {
         core->togglePause();
         ASSERT_TRUE(waitUntil([&] { return !core->info().isPaused && core->info().videoPosition->second > 0.1; }))
             << "cycle " << i;
-        if (i == 19)  // the view, moved through 20 windows, still draws
+        if (i == 19) {  // the view, moved through 20 windows, still draws
             EXPECT_TRUE(waitUntil([&] { return showsVideo(w.view->videoView()); }));
+        }
         w.window->close();
         // Closing stops playback and hands the core back.
         ASSERT_TRUE(waitUntil([&] { return w.window.isNull() && core->isFree(); })) << "cycle " << i;

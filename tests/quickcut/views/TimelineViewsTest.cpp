@@ -108,8 +108,9 @@ TEST(ClickGestureTest, CountsOnlyPressesThatStayWithinOnePoint) {
         QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(10, 10));
         QTest::mouseRelease(&view, Qt::LeftButton, {}, c.end);
         EXPECT_EQ(got.has_value(), c.reported) << c.end.x() << "," << c.end.y();
-        if (got)
+        if (got) {
             EXPECT_EQ(*got, QPoint(10, 10));  // the press location
+        }
     }
     QWidget view;
     int doubles = 0;
