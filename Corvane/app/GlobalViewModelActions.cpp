@@ -111,9 +111,29 @@ void GlobalViewModel::makeCover(const QString& pid, const QUrl& videoUrl, int se
     });
 }
 
+QSize GlobalViewModel::enhanceAgainSize(const VProject& project) {
+    // The result's size, then the new project's: the super-resolution models
+    // multiply by the scale a new project starts with.
+    const bool scales = project.aiModel && (project.aiModel->modelKey == QLatin1String("Resr") ||
+                                            project.aiModel->modelKey == QLatin1String("ResrNDN") ||
+                                            project.aiModel->modelKey == QLatin1String("ResrAni"));
+    const qint64 resultScale = scales ? project.ui_scale : 1;
+    const QString nextKey = AppSettings::newprojModelKey().get();
+    const bool nextScales = nextKey == QLatin1String("Resr") || nextKey == QLatin1String("ResrNDN") ||
+                            nextKey == QLatin1String("ResrAni");
+    const qint64 nextScale = nextScales ? AppSettings::newprojScale().get() : 1;
+    return QSize(int(project.width * resultScale * nextScale), int(project.height * resultScale * nextScale));
+}
+
 void GlobalViewModel::reuseOutputAsMedia(const VProject& project) {
     const auto out = project.outFileURL();
     if (!out)
+        return;
+    // Above 8K (7680 x 4320) the H.264 encoder refuses the frames: say so before the run.
+    const QSize next = enhanceAgainSize(project);
+    if ((next.width() > 7680 || next.height() > 4320 || qint64(next.width()) * next.height() > 7680LL * 4320) &&
+        !confirmWarning(AppText::textEnhanceAgainTooLarge().arg(next.width()).arg(next.height()),
+                        AppText::textEnhanceAgainTooLargeInfo(), AppText::textEnhanceRepeat()))
         return;
     bookmarkAndAccess(*out);
     try {
@@ -238,7 +258,8 @@ void GlobalViewModel::resetProjects(const std::optional<VProject>& project) {
 void GlobalViewModel::deleteProjects(const std::optional<VProject>& project) {
     const auto list = targets(project);
     if (!confirmWarning(AppText::textAreYouSure(),
-                        AppText::textDeleteProject() + QLatin1Char(' ') + joinedNames(list) + QLatin1Char('?'),
+                        AppText::textDeleteNamedProjects().arg(joinedNames(list)) + QLatin1Char(' ') +
+                            AppText::textDeleteProject(),
                         AppText::textDelete()))
         return;
     removeProjectFolders(list, ProjectState::deleted);

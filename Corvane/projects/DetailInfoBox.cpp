@@ -86,6 +86,23 @@ void DetailInfoBox::setProject(const VProject& project) {
     rebuild();
 }
 
+QString DetailInfoBox::aspectRatioName(const QString& ratio) {
+    const QStringList parts = ratio.split(QLatin1Char(':'));
+    bool okW = false, okH = false;
+    const double w = parts.value(0).toDouble(&okW), h = parts.value(1).toDouble(&okH);
+    if (parts.size() != 2 || !okW || !okH || w <= 0 || h <= 0)
+        return ratio;
+    static const char* const common[] = {"1:1", "5:4", "4:3", "3:2", "16:10", "16:9", "1.85:1", "2:1", "2.39:1",
+                                         "21:9", "4:5", "3:4", "2:3", "10:16", "9:16"};
+    for (const char* c : common) {
+        const QStringList n = QString::fromLatin1(c).split(QLatin1Char(':'));
+        const double target = n[0].toDouble() / n[1].toDouble();
+        if (std::abs(w / h - target) / target <= 0.01)
+            return QString::fromLatin1(c);
+    }
+    return ratio;
+}
+
 void DetailInfoBox::rebuild() {
     const VProject& p = project_;
     const QColor label = ps::gray();
@@ -96,7 +113,7 @@ void DetailInfoBox::rebuild() {
     row(AppText::textSize(), span(tessel::byteCountText(p.video_size), ps::blue()));
     QString res = span(QStringLiteral("%1 x %2").arg(p.width).arg(p.height), ps::orange());
     if (!p.video_aspect_ratio.isEmpty())
-        res += QStringLiteral("&nbsp;") + span(p.video_aspect_ratio, ps::tertiary());
+        res += QStringLiteral("&nbsp;") + span(aspectRatioName(p.video_aspect_ratio), ps::tertiary());
     row(AppText::textResolution(), res);
     row(AppText::textDuration(), plain(tessel::durationText(p.duration, tessel::UnitsStyle::Abbreviated)));
     row(AppText::textFormat(), plain(fpsText(p.fps())) + QStringLiteral("&nbsp;") + span(p.codec_name, ps::codecGreen()));

@@ -249,13 +249,17 @@ void DetailSettingsBox::addModelRow() {
         c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         int current = -1;
         for (const RModel& m : viewModel_->aiModels()) {
-            c->addItem(AppText::get(QStringLiteral("textMNamePicker_") + m.modelKey), m.key);
+            // A model that is not installed says so in the list.
+            const QString name = AppText::get(QStringLiteral("textMNamePicker_") + m.modelKey);
+            c->addItem(m.isAvailable() ? name : AppText::textModelNotInstalled().arg(name), m.key);
             if (project_.aiModel && project_.aiModel->key == m.key)
                 current = c->count() - 1;
             if (m.modelKey == QLatin1String("ResrAni"))
                 c->insertSeparator(c->count());
         }
         c->setCurrentIndex(current);
+        // Wide enough for the longest name: the row never cuts a model's name.
+        c->setMinimumWidth(c->sizeHint().width());
         connect(c, &QComboBox::activated, this, [this, c](int index) {
             const qint64 key = c->itemData(index).toLongLong();
             auto model = MDBHelper::shared().database().model(key);
@@ -268,7 +272,7 @@ void DetailSettingsBox::addModelRow() {
                                              : QString(),
                             QStringLiteral("modelText"), this);
     }
-    addRow(form_, AppText::get(QStringLiteral("Nimbra")), control);
+    addRow(form_, tessel::MText::sysModel(), control);
 }
 
 void DetailSettingsBox::addScaleRow() {

@@ -143,9 +143,14 @@ std::vector<ProjectRow::Segment> ProjectRow::statusSegments(const VProject& p) {
             out.push_back({text, text == QLatin1String("100%") ? ps::gray() : ps::blue(), 40});
     };
     const QString blankArg = QStringLiteral(" %1");
+    // The queue passes over a project whose model is not installed: it is
+    // waiting, not queued (the status bar does not count it either).
+    const bool modelMissing = p.aiModel && !p.aiModel->isAvailable();
+    const Segment queued = modelMissing ? Segment{AppText::textWaitingForModel(), ps::gray()}
+                                        : Segment{AppText::textQueued(), ps::codecGreen()};
     switch (p.state) {
     case ProjectState::created:
-        out.push_back({AppText::textQueued(), ps::codecGreen()});
+        out.push_back(queued);
         break;
     case ProjectState::extract:
         out.push_back({AppText::textExtracting(), ps::green()});
@@ -164,7 +169,7 @@ std::vector<ProjectRow::Segment> ProjectRow::statusSegments(const VProject& p) {
         break;
     case ProjectState::pause:
         percentage();
-        out.push_back({AppText::textQueued(), ps::codecGreen()});
+        out.push_back(queued);
         break;
     case ProjectState::stop:
         percentage();

@@ -60,6 +60,7 @@ namespace corvane {
     X(textCutOnCurrentFrame) \
     X(textCutPointSupportDragOnFlag) \
     X(textDelete) \
+    X(textDeleteNamedProjects) \
     X(textDeleteProject) \
     X(textDeleteSelectedCutPoint) \
     X(textDirectPopupMediaFileSelecto) \
@@ -71,6 +72,8 @@ namespace corvane {
     X(textEasyCutTheVideoKeyClipsToEn) \
     X(textEasyUseEnhancedResultVideoT) \
     X(textEmbed) \
+    X(textEnhanceAgainTooLarge) \
+    X(textEnhanceAgainTooLargeInfo) \
     X(textEnhanceRepeat) \
     X(textEnterFullScreen) \
     X(textEraseAllCutPoints) \
@@ -113,6 +116,7 @@ namespace corvane {
     X(textMenuQuit) \
     X(textMergeVideosWithTheSameResol) \
     X(textMerging) \
+    X(textModelNotInstalled) \
     X(textMove01Second) \
     X(textMove5Second) \
     X(textMoveSelectedCutPoint01Or5Se) \
@@ -246,6 +250,7 @@ namespace corvane {
     X(textVideoStreamNotExist) \
     X(textView) \
     X(textWaitForConvertFinishDoubleC) \
+    X(textWaitingForModel) \
     X(textWave) \
     X(textWhenYouRecordAnLongTimeAudi)
 

@@ -285,3 +285,32 @@ TEST(CommandLine, OnlyExistingFilesAreOpened) {
         {QStringLiteral("corvane"), video, QStringLiteral("--verbose"), testHome() + QStringLiteral("/missing.mp4"), testHome()});
     EXPECT_EQ(files, QList<QUrl>{QUrl::fromLocalFile(video)});
 }
+
+TEST_F(Desktop, EnhanceAgainWarnsBeforeAResultAbove8K) {
+    RecordingAlerts alerts;
+    clearProjects();
+    AppSettings::newprojModelKey().set(QStringLiteral("Resr"));
+    AppSettings::newprojScale().set(4);
+    struct Case { int side; qint64 scale; bool warns; };
+    // 600 x 4 = 2400, again x 4 = 9600: above 8K. 256 x 4 x 4 = 4096 fits.
+    for (const Case c : {Case{600, 4, true}, Case{256, 4, false}}) {
+        VProject p = addProject(ProjectState::finish, QStringLiteral("big%1").arg(c.side));
+        p.width = c.side;
+        p.height = c.side;
+        p.ui_scale = c.scale;
+        p.out_file = demoMediaFolder() + QStringLiteral("/Demo-Movie-600x600.mp4");
+        alerts.shown.clear();
+        alerts.answers = {tessel::ModalResponse::secondButton};  // Cancel
+        const size_t before = GlobalViewModel::shared().projects().size();
+        GlobalViewModel::shared().reuseOutputAsMedia(p);
+        if (c.warns) {
+            ASSERT_EQ(alerts.shown.size(), 1u) << c.side;
+            EXPECT_EQ(alerts.shown[0].messageText, AppText::textEnhanceAgainTooLarge().arg(c.side * 16).arg(c.side * 16));
+            GlobalViewModel::shared().reloadProjects();
+            EXPECT_EQ(GlobalViewModel::shared().projects().size(), before);
+        } else {
+            for (const auto& s : alerts.shown)
+                EXPECT_NE(s.messageText, AppText::textEnhanceAgainTooLarge().arg(c.side * 16).arg(c.side * 16));
+        }
+    }
+}
