@@ -21,34 +21,12 @@ namespace ps = projectstyle;
 
 namespace {
 
-double luminance(const QColor& c) {
-    auto lin = [](double s) { return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4); };
-    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
-}
-
-QColor over(const QColor& ink, const QColor& back) {
-    const double a = ink.alphaF();
-    return QColor::fromRgbF(ink.redF() * a + back.redF() * (1 - a), ink.greenF() * a + back.greenF() * (1 - a),
-                            ink.blueF() * a + back.blueF() * (1 - a));
-}
-
 QColor cardOverlay() { return tessel::KitTheme::isLight() ? QColor(128, 128, 128, 51) : QColor(0, 0, 0, 51); }
 
-// The accent colour shaded until it reads as body text (4.5:1) on the card:
-// darker on the light side, lighter on the dark one.
-QColor readable(QColor color) {
-    const bool light = tessel::KitTheme::isLight();
-    const QColor back = over(cardOverlay(), tessel::KitTheme::palette(light).color(QPalette::Window));
-    // A translucent ink is taken as it lands on the background.
-    color = over(color, back);
-    const double lb = luminance(back);
-    for (int i = 0; i < 20; ++i) {
-        const double lc = luminance(color);
-        if ((std::max(lc, lb) + 0.05) / (std::min(lc, lb) + 0.05) >= 4.5)
-            break;
-        color = light ? color.darker(112) : color.lighter(112);
-    }
-    return color;
+// On the card: the theme's window colour under the card's tint.
+QColor readable(const QColor& ink) {
+    const QColor window = tessel::KitTheme::palette(tessel::KitTheme::isLight()).color(QPalette::Window);
+    return ps::readableOn(ink, ps::over(cardOverlay(), window));
 }
 
 QString span(const QString& text, const QColor& ink, double size = 0) {

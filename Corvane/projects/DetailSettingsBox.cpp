@@ -1,5 +1,7 @@
+#include "app/MIcons.h"
 #include "projects/DetailSettingsBox.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -249,17 +251,25 @@ void DetailSettingsBox::addModelRow() {
         c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         int current = -1;
         for (const RModel& m : viewModel_->aiModels()) {
-            // A model that is not installed says so in the list.
+            // A model that is not installed carries the download mark and says so.
             const QString name = AppText::get(QStringLiteral("textMNamePicker_") + m.modelKey);
-            c->addItem(m.isAvailable() ? name : AppText::textModelNotInstalled().arg(name), m.key);
+            if (m.isAvailable()) {
+                c->addItem(name, m.key);
+            } else {
+                c->addItem(MIcons::icon(QStringLiteral("icloud.and.arrow.down")), name, m.key);
+                c->setItemData(c->count() - 1, AppText::textModelNotInstalled().arg(name), Qt::ToolTipRole);
+                c->setItemData(c->count() - 1, AppText::textModelNotInstalled().arg(name), Qt::AccessibleTextRole);
+            }
             if (project_.aiModel && project_.aiModel->key == m.key)
                 current = c->count() - 1;
             if (m.modelKey == QLatin1String("ResrAni"))
                 c->insertSeparator(c->count());
         }
         c->setCurrentIndex(current);
-        // Wide enough for the longest name: the row never cuts a model's name.
-        c->setMinimumWidth(c->sizeHint().width());
+        // The row's whole width for the model's name (the pane is fixed), and
+        // the open list as wide as its longest name.
+        c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        c->view()->setMinimumWidth(c->view()->sizeHintForColumn(0) + 24);
         connect(c, &QComboBox::activated, this, [this, c](int index) {
             const qint64 key = c->itemData(index).toLongLong();
             auto model = MDBHelper::shared().database().model(key);

@@ -110,6 +110,8 @@ SingleProjectContextMenu::SingleProjectContextMenu(const VProject& project, Proj
                 vm->openProjectLog(project);
             } catch (const tessel::TextError& e) {
                 DesktopOpen::explain(e.text(), {});
+            } catch (const std::exception& e) {
+                qWarning("project log: %s", e.what());
             }
             break;
         case Item::reset: vm->resetProjects(project); break;

@@ -239,6 +239,9 @@ void ProjectRow::paint(QPainter* painter, const QStyleOptionViewItem& option, co
         drawRoundedFill(*painter, shape, light ? QColor(0, 0, 0, 10) : QColor(255, 255, 255, 10));
     const QColor fg = (option.state & QStyle::State_Selected) ? option.palette.color(QPalette::HighlightedText)
                                                                 : textColor;
+    // The stage colours are shaded to read on the row (4.5:1) in either theme.
+    const QColor base = option.palette.color(QPalette::Base);
+    const QColor rowBack = index.row() % 2 == 1 ? ps::over(light ? QColor(0, 0, 0, 10) : QColor(255, 255, 255, 10), base) : base;
 
     CoverView::paint(*painter, l.cover, p.cover, 4);
 
@@ -259,11 +262,12 @@ void ProjectRow::paint(QPainter* painter, const QStyleOptionViewItem& option, co
         if (r.width() <= 0)
             break;
         // On the selection's highlight the stage colours would not read.
-        drawSegmentText(*painter, r, s.text, (option.state & QStyle::State_Selected) ? fg : s.color, statusFont);
+        drawSegmentText(*painter, r, s.text, (option.state & QStyle::State_Selected) ? fg : ps::readableOn(s.color, rowBack),
+                        statusFont);
         x += w + 8;
     }
     if (!l.hint.isNull()) {
-        drawCachedText(*painter, l.hint, ProjectRowAIModel::hintText(), ps::gray(), statusFont);
+        drawCachedText(*painter, l.hint, ProjectRowAIModel::hintText(), ps::readableOn(ps::gray(), rowBack), statusFont);
         QPainterPath button;
         button.addRoundedRect(l.downloadButton, 5, 5);
         painter->fillPath(button, ps::blue());

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QLabel>
+#include <QListView>
 #include <QAbstractButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -19,6 +20,10 @@
 #include "prefs/PrefViewModel.h"
 #include "prefs/PrefsWiring.h"
 #include "projects/GlobalProjectViewsModel.h"
+#include "projects/ProjectListModel.h"
+#include "projects/ProjectListView.h"
+#include "projects/ProjectRow.h"
+#include "projects/ProjectStyle.h"
 #include "runner/RunnerServices.h"
 #include "support/TestSupport.h"
 
@@ -95,6 +100,29 @@ void expectReadable(QWidget* window, const QString& shot, bool light) {
             << shot.toStdString() << (light ? " light: " : " dark: ") << w->metaObject()->className() << " \""
             << (qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text() : qobject_cast<QAbstractButton*>(w)->text()).toStdString()
             << "\"";
+    }
+    // The painted rows of the project list: each status line and download hint.
+    for (ProjectListView* list : window->findChildren<ProjectListView*>()) {
+        QListView* view = list->listView();
+        for (int row = 0; row < list->listModel()->rowCount(); ++row) {
+            const QModelIndex index = list->listModel()->index(row, 0);
+            const QRect rect = view->visualRect(index);
+            if (!view->viewport()->rect().intersects(rect))
+                continue;
+            const VProject p = list->listModel()->projectAt(row);
+            const ProjectRow::Layout l = ProjectRow::layout(rect, p, projectstyle::systemFont(ProjectRow::baseFontSize));
+            for (const QRectF& part : {l.status, l.hint}) {
+                if (part.isNull() || part.width() < 8)
+                    continue;
+                const QRect area = QRect(view->viewport()->mapTo(window, part.toRect().topLeft()), part.toRect().size())
+                                       .intersected(img.rect().adjusted(0, 0, -1, -1));
+                if (area.width() < 8 || area.height() < 6)
+                    continue;
+                ++sampled;
+                EXPECT_GE(textContrast(img, area), 4.5)
+                    << shot.toStdString() << (light ? " light" : " dark") << ": row " << row << " of " << p.displayName().toStdString();
+            }
+        }
     }
     EXPECT_GT(sampled, 0) << shot.toStdString();
 }
