@@ -41,7 +41,7 @@ QPalette KitTheme::palette(bool light) {
         p.setColor(QPalette::AlternateBase, QColor(44, 44, 47));
         p.setColor(QPalette::Text, QColor(235, 235, 240));
         p.setColor(QPalette::Button, QColor(58, 58, 61));
-        p.setColor(QPalette::ButtonText, QColor(235, 235, 240));
+        p.setColor(QPalette::ButtonText, QColor(250, 250, 252));
         p.setColor(QPalette::PlaceholderText, QColor(130, 130, 136));
         p.setColor(QPalette::ToolTipBase, QColor(58, 58, 61));
         p.setColor(QPalette::ToolTipText, QColor(235, 235, 240));

@@ -7,16 +7,25 @@
 #include <QRegularExpression>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QAbstractButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <map>
+#include <vector>
+#include <algorithm>
 
 #include "TesselKit/services/KitKeys.h"
+#include "TesselKit/services/MacOSKit.h"
 #include "app/AppDelegate.h"
+#include "app/GlobalViewModel.h"
+#include "app/MWinKit.h"
 #include "app/MainWin.h"
 #include "prefs/PrefWin.h"
+#include "quickcut/QuickCutWin.h"
+#include "store/AppSettings.h"
+#include "texts/AppText.h"
 #include "prefs/PrefViewModel.h"
 #include "prefs/PrefsWiring.h"
 #include "projects/GlobalProjectViewsModel.h"
@@ -40,11 +49,6 @@ double luminance(QRgb c) {
     return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
 }
 
-double contrast(QRgb a, QRgb b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The most frequent colour of the area: the background behind a text.
 QRgb dominant(const QImage& img, const QRect& area) {
     std::map<QRgb, int> counts;
@@ -54,13 +58,19 @@ QRgb dominant(const QImage& img, const QRect& area) {
     return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
 }
 
-// The text's strongest pixel against that background.
+// The text's strongest pixel against the background behind it: the median
+// luminance of the area (glyphs cover far less than half of it; a gradient
+// button has no single most frequent colour).
 double textContrast(const QImage& img, const QRect& area) {
-    const QRgb bg = dominant(img, area);
-    double best = 1;
+    std::vector<double> lum;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            best = std::max(best, contrast(img.pixel(x, y) | 0xff000000u, bg));
+            lum.push_back(luminance(img.pixel(x, y)));
+    std::nth_element(lum.begin(), lum.begin() + lum.size() / 2, lum.end());
+    const double bg = lum[lum.size() / 2];
+    double best = 1;
+    for (double l : lum)
+        best = std::max(best, (std::max(l, bg) + 0.05) / (std::min(l, bg) + 0.05));
     return best;
 }
 
@@ -80,7 +90,7 @@ void expectReadable(QWidget* window, const QString& shot, bool light) {
     QList<QWidget*> texts;
     for (QLabel* l : window->findChildren<QLabel*>())
         if (!l->text().trimmed().isEmpty() && l->pixmap().isNull() && l->foregroundRole() == QPalette::WindowText &&
-            !l->testAttribute(Qt::WA_SetPalette) && l->styleSheet().isEmpty())
+            !l->testAttribute(Qt::WA_SetPalette))
             texts << l;
     for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
         if (!b->text().trimmed().isEmpty() && b->styleSheet().isEmpty())
@@ -140,6 +150,24 @@ TEST(ThemeContrast, EveryWindowIsReadableInBothThemesAndSwitchesAtOnce) {
     ASSERT_TRUE(waitUntil([&] { return main->isVisible(); }));
     PrefWin prefs;
     prefs.show();
+    // The frame-result window of the first project, the quick-cut editor's
+    // welcome page and an alert (a sheet on the main window).
+    GlobalViewModel& model = GlobalViewModel::shared();
+    ASSERT_FALSE(model.projects().empty());
+    model.selectProject(model.projects().front());
+    MWinKit::showFrameResultWin();
+    QWidget* frames = MWinKit::frameResultWin();
+    ASSERT_NE(frames, nullptr);
+    AppSettings::quickcutWelcomePage().set(true);
+    QuickCutWin* cut = QuickCutWin::startEditor();
+    ASSERT_NE(cut, nullptr);
+    tessel::MacOSKit::setKeyWindowProvider([main] { return main; });
+    tessel::MacOSKit::showAlertSheet(AppText::textNeedFirstSetupCacheFolder(), [](int) {});
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        alert = main->findChild<QMessageBox*>();
+        return alert && alert->isVisible();
+    }, std::chrono::seconds(5)));
     // Both sides, and back: a switch must leave nothing of the other side behind.
     for (bool light : {true, false, true}) {
         tessel::KitKeys::colorSchemeLight().set(light);
@@ -147,7 +175,9 @@ TEST(ThemeContrast, EveryWindowIsReadableInBothThemesAndSwitchesAtOnce) {
         expectReadable(main, QStringLiteral("main"), light);
         for (QDialog* d : main->findChildren<QDialog*>())
             if (d->isVisible())
-                expectReadable(d, d->objectName(), light);
+                expectReadable(d, d->objectName().isEmpty() ? QStringLiteral("alert") : d->objectName(), light);
+        expectReadable(frames, QStringLiteral("frame-result"), light);
+        expectReadable(cut, QStringLiteral("quick-cut"), light);
         for (const QString& tab : {PrefViewModel::general(), PrefViewModel::about()}) {
             prefs.switchTab(tab, std::nullopt);
             QApplication::processEvents();
@@ -155,4 +185,8 @@ TEST(ThemeContrast, EveryWindowIsReadableInBothThemesAndSwitchesAtOnce) {
         }
     }
     prefs.hide();
+    alert->close();
+    cut->close();
+    frames->close();
+    tessel::MacOSKit::setKeyWindowProvider({});
 }
