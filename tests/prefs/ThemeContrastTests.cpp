@@ -1,6 +1,8 @@
-// Every window in both themes, screenshot and contrast: the window's background
-// on the theme's side of the middle grey, and each text against the background
-// behind it at least 4.5:1. The shots go to <build>/screenshots/theme/.
+// The whole application started as main() wires it. Every window in both
+// themes, screenshot and contrast: the window's background on the theme's side
+// of the middle grey, and each text against the background behind it at least
+// 4.5:1 (shots in <build>/screenshots/theme/). And the detail panel's Pause,
+// clicked as the user does.
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <algorithm>
 
 #include "TesselKit/services/KitKeys.h"
+#include "TesselKit/services/MText.h"
 #include "TesselKit/services/MacOSKit.h"
 #include "app/AppDelegate.h"
 #include "app/GlobalViewModel.h"
@@ -33,6 +36,7 @@
 #include "projects/ProjectListView.h"
 #include "projects/ProjectRow.h"
 #include "projects/ProjectStyle.h"
+#include "projects/SmallControls.h"
 #include "runner/RunnerServices.h"
 #include "support/TestSupport.h"
 
@@ -137,15 +141,23 @@ void expectReadable(QWidget* window, const QString& shot, bool light) {
     EXPECT_GT(sampled, 0) << shot.toStdString();
 }
 
+// The whole application, started once for this program as main() wires it.
+AppDelegate* launched() {
+    static AppDelegate* delegate = [] {
+        installRunnerServices();
+        installProjectViews();
+        installPrefs();
+        auto* d = new AppDelegate();
+        d->applicationDidFinishLaunching();
+        return d;
+    }();
+    return delegate;
+}
+
 }  // namespace
 
 TEST(ThemeContrast, EveryWindowIsReadableInBothThemesAndSwitchesAtOnce) {
-    installRunnerServices();
-    installProjectViews();
-    installPrefs();
-    auto* delegate = new AppDelegate();
-    delegate->applicationDidFinishLaunching();
-    MainWin* main = delegate->window();
+    MainWin* main = launched()->window();
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(waitUntil([&] { return main->isVisible(); }));
     PrefWin prefs;
@@ -189,4 +201,35 @@ TEST(ThemeContrast, EveryWindowIsReadableInBothThemesAndSwitchesAtOnce) {
     cut->close();
     frames->close();
     tessel::MacOSKit::setKeyWindowProvider({});
+}
+
+// The detail panel's Pause, clicked in the running application: its place
+// then offers to add the project to the queue again, and back.
+TEST(DetailPanel, PauseGivesWayToAddToQueueWhenClicked) {
+    MainWin* main = launched()->window();
+    GlobalViewModel& model = GlobalViewModel::shared();
+    model.reloadProjects();
+    std::optional<VProject> created;
+    for (const VProject& p : model.projects())
+        if (p.state == ProjectState::created)
+            created = p;
+    ASSERT_TRUE(created);
+    model.setProjectSelections({created->id()});
+    model.selectProject(created);
+    ASSERT_NE(main, nullptr);
+    auto button = [&](const QString& text) -> QAbstractButton* {
+        for (auto* b : main->findChildren<ActionButtonView*>())
+            if (b->text() == text && b->isVisibleTo(main))
+                return b;
+        return nullptr;
+    };
+    QAbstractButton* pause = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (pause = button(tessel::MText::sysPause())) != nullptr; }, std::chrono::seconds(5)));
+    QTest::mouseClick(pause, Qt::LeftButton);
+    QAbstractButton* add = nullptr;
+    EXPECT_TRUE(waitUntil([&] { return (add = button(AppText::textAddToQueue())) != nullptr; }, std::chrono::seconds(5)));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(button(tessel::MText::sysPause()), nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return button(tessel::MText::sysPause()) != nullptr; }, std::chrono::seconds(5)));
 }
