@@ -314,3 +314,23 @@ TEST_F(Desktop, EnhanceAgainWarnsBeforeAResultAbove8K) {
         }
     }
 }
+
+TEST_F(Desktop, AResultTheDesktopCantPlayOpensInCorvanesOwnPlayer) {
+    RecordingAlerts alerts;
+    RefusingWorkspace desktop;
+    clearProjects();
+    VProject p = addProject(ProjectState::finish, QStringLiteral("played"));
+    p.out_file = demoMediaFolder() + QStringLiteral("/Demo-Movie-600x600.mp4");
+    ProjectKit::openOutput(p);
+    QWidget* player = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("playerWin") && w->isVisible())
+                player = w;
+        return player != nullptr;
+    }, std::chrono::seconds(10)));
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(desktop.asked, QList<QUrl>{QUrl::fromLocalFile(p.out_file)});
+    EXPECT_TRUE(player->windowTitle().startsWith(QStringLiteral("Demo-Movie-600x600.mp4")));
+    player->close();
+}
