@@ -101,6 +101,7 @@ AppDelegate::~AppDelegate() = default;
 // standard widgets whatever the desktop's style; the icons resolve through the
 // desktop's theme with Adwaita behind it.
 void AppDelegate::applyDesktopLook() {
+    tessel::KitTheme::rememberDesktopPalette();
     QApplication::setStyle(QStringLiteral("Fusion"));
     MIcons::setupThemes();
     QApplication::setWindowIcon(MIcons::appIcon());

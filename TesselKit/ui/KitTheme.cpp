@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <optional>
 
 #include "TesselKit/foundation/Colors.h"
 #include "TesselKit/services/Defaults.h"
@@ -56,14 +57,37 @@ QPalette KitTheme::palette(bool light) {
     return p;
 }
 
+QPalette KitTheme::applied(bool light, const QPalette& desktop) {
+    // A dark desktop's own palette serves the dark side, so the application
+    // looks like its neighbours; the light side and a light desktop take ours.
+    if (!light && desktop.color(QPalette::Window).lightnessF() < 0.5 &&
+        desktop.color(QPalette::WindowText).lightnessF() > 0.5)
+        return desktop;
+    return palette(light);
+}
+
+namespace {
+std::optional<QPalette>& desktopPalette() {
+    static std::optional<QPalette> p;
+    return p;
+}
+}  // namespace
+
+void KitTheme::rememberDesktopPalette() {
+    if (!desktopPalette())
+        desktopPalette() = QApplication::palette();
+}
+
 void KitTheme::followSetting() {
-    QApplication::setPalette(palette(isLight()));
+    rememberDesktopPalette();
+    static const QPalette desktop = *desktopPalette();
+    QApplication::setPalette(applied(isLight(), desktop));
     static bool observing = false;
     if (observing)
         return;
     observing = true;
     lightKey().observe(qApp, [](bool light) {
-        QApplication::setPalette(palette(light));
+        QApplication::setPalette(applied(light, desktop));
         // Painted views read the side at paint time: repaint every window now.
         for (QWidget* w : QApplication::topLevelWidgets())
             w->update();
