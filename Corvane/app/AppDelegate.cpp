@@ -159,7 +159,7 @@ void AppDelegate::registerPlayerDefaults() {
 
 // --- main menu -------------------------------------------------------------------
 
-// The spec's four menus laid out as Linux applications do: File, Edit, View,
+// The menus laid out as Linux applications do: File, Edit, View,
 // Window and Help; every item keeps its text and action.
 void AppDelegate::buildMainMenu() {
     mainMenu_ = new QMenuBar(window_);
