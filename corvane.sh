@@ -29,7 +29,10 @@ install_packages() {
 configure_and_build() {
   # ccache keys on paths relative to the tree, so every clone shares one cache.
   export CCACHE_BASEDIR="$here"
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  # CORVANE_SANITIZE=address,undefined (with a build folder of its own) makes
+  # the sanitizer build that CI runs beside the normal one.
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCORVANE_SANITIZE="${CORVANE_SANITIZE:-}" >/dev/null
   cmake --build "$build" --parallel "$(nproc)" "$@"
 }
 
@@ -41,6 +44,12 @@ case "${1:-}" in
     ;;
   test)
     install_packages
+    # Read only by a sanitizer build (the test discovery at build time too).
+    # The slow unwinder: outside libraries lack frame pointers, and a leak is only
+    # attributed (and suppressed) by the frames its stack really holds.
+    export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=30:detect_stack_use_after_return=0"
+    export LSAN_OPTIONS="suppressions=$here/tools/sanitizers/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     configure_and_build
     cd "$build"
     # OpenGL tests need a display; each test starts its own session bus. Many

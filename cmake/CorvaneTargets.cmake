@@ -62,3 +62,22 @@ function(corvane_tests name)
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS "${name};${ARG_LABELS}" TIMEOUT 600 ENVIRONMENT "${ARG_ENV}")
 endfunction()
+
+# corvane_json_tables(<target> <qrc name> <prefix> <folder>)
+# Compiles every <code>.json of <folder> into the target's resources under
+# <prefix>/<folder name>/, so a new language is one dropped-in file. The
+# resource is registered with Q_INIT_RESOURCE(<qrc name>).
+function(corvane_json_tables target qrc prefix folder)
+  file(GLOB _tables CONFIGURE_DEPENDS ${folder}/*.json)
+  get_filename_component(_dir ${folder} NAME)
+  set(_body "<RCC>\n  <qresource prefix=\"${prefix}\">\n")
+  foreach(_t ${_tables})
+    get_filename_component(_n ${_t} NAME)
+    string(APPEND _body "    <file alias=\"${_dir}/${_n}\">${_t}</file>\n")
+  endforeach()
+  string(APPEND _body "  </qresource>\n</RCC>\n")
+  set(_qrc ${CMAKE_CURRENT_BINARY_DIR}/${qrc}.qrc)
+  # Written only when changed, so an unchanged list rebuilds nothing.
+  file(CONFIGURE OUTPUT ${_qrc} CONTENT "${_body}")
+  target_sources(${target} PRIVATE ${_qrc})
+endfunction()

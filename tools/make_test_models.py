@@ -127,6 +127,17 @@ def sketch(folder):
          [init("w", w), init("b", [-1.0])], opset=11)
 
 
+def sketch4d(folder):
+    """The sketch's grey as the usual layout [1, 1, H, W], and a wrong [1, 2, H, W]."""
+    w = np.full((1, 3, 1, 1), 2.0 / 3.0, np.float32)
+    nodes = [helper.make_node("Conv", ["x", "w", "b"], ["y"])]
+    save(folder, "TestSketch4D", nodes, [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 1, "h", "w"])],
+         [init("w", w), init("b", [-1.0])])
+    w2 = np.full((2, 3, 1, 1), 2.0 / 3.0, np.float32)
+    save(folder, "TestSketch2Ch", nodes, [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 2, "h", "w"])],
+         [init("w", w2), init("b", [-1.0, -1.0])])
+
+
 def mask(folder):
     """A subject mask [1, 1, H, W]: light where the input's red is above one half."""
     w = np.zeros((1, 3, 1, 1), np.float32)
@@ -182,7 +193,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     bench_esr(folder, free=True)
     bench_esr(folder, free=False)
-    for make in (free4x, fixed_tile2x, free_depth_to_space, fixed_square, identity_free, anime4d, sketch, mask, colorizer, broken):
+    for make in (free4x, fixed_tile2x, free_depth_to_space, fixed_square, identity_free, anime4d, sketch, sketch4d, mask, colorizer, broken):
         make(folder)
 
 

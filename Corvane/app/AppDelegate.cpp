@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/ContentView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "TesselKit/foundation/ChildProcesses.h"
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/services/BookmarkManager.h"
 #include "TesselKit/services/Defaults.h"
@@ -23,6 +25,7 @@
 #include "TesselKit/services/MText.h"
 #include "TesselKit/services/RateKit.h"
 #include "TesselKit/services/TesselApp.h"
+#include "TesselKit/ui/HUDManager.h"
 #include "TesselKit/ui/KitTheme.h"
 #include "app/DesktopOpen.h"
 #include "app/EmojiPicker.h"
@@ -33,6 +36,7 @@
 #include "app/MainWin.h"
 #include "player/MPreference.h"
 #include "store/AppSettings.h"
+#include "store/CacheFolderMoveJob.h"
 #include "store/LogMan.h"
 #include "store/MDBHelper.h"
 #include "store/MSandbox.h"
@@ -112,8 +116,13 @@ MainWin* AppDelegate::window() const { return window_; }
 void AppDelegate::applicationDidFinishLaunching() {
     tessel::TesselApp::setup(tessel::MyAppsId::corvane, tessel::ReleaseChannel::direct);
     MDBHelper::shared().warmUp();
+    // A cache-folder move the last process left half done is finished first;
+    // the setting changes when it ends.
+    const bool moving = CacheFolderMoveJob::shared().resumeAtStart();
     MSandbox::shared().restoreCacheFolderAccess();
     globalViewModel_ = &GlobalViewModel::shared();
+    if (moving)
+        showCacheFolderMove();
     window_ = new MainWin(globalViewModel_);
     QPointer<MainWin> win(window_);
     QTimer::singleShot(2000, this, [win] {
@@ -126,29 +135,54 @@ void AppDelegate::applicationDidFinishLaunching() {
     MTrack::setup();
     registerPlayerDefaults();
     LogMan::shared().trace(QStringLiteral("MPV init"));
+    launched_ = true;
+    if (!pendingFiles_.isEmpty())
+        QTimer::singleShot(0, this, [this] { openFiles(std::exchange(pendingFiles_, {})); });
+}
+
+// The main window says what it waits for while the move finishes.
+void AppDelegate::showCacheFolderMove() {
+    CacheFolderMoveJob& job = CacheFolderMoveJob::shared();
+    tessel::HUDManager* hud = globalViewModel_->hudManager();
+    auto text = [](qint64 done, qint64 total) {
+        return AppText::get(QStringLiteral("textMovingProjectFolders")).arg(total > 0 ? int(done * 100 / total) : 0);
+    };
+    hud->show(text(job.doneBytes(), job.totalBytes()));
+    connect(&job, &CacheFolderMoveJob::progressChanged, hud, [hud, text](qint64 done, qint64 total) { hud->show(text(done, total)); });
+    connect(&job, &CacheFolderMoveJob::finished, hud, [hud] { hud->hide(); });
+}
+
+void AppDelegate::openFiles(const QStringList& paths) {
+    if (!launched_) {
+        pendingFiles_ += paths;
+        return;
+    }
+    if (window_) {
+        if (window_->isMinimized())
+            window_->showNormal();
+        tessel::TesselApp::showMainWindow();
+    }
+    for (const QString& path : paths) {
+        LogMan::shared().info(QStringLiteral("Open from the command line: ") + path);
+        if (window_ && window_->contentView())
+            window_->contentView()->addDroppedUrl(QUrl::fromLocalFile(path));
+    }
 }
 
 void AppDelegate::applicationWillTerminate() {
     LogMan::shared().info(QStringLiteral("applicationWillTerminate"));
     if (window_)
         window_->saveFrame();
-    const int ended = endChildProcesses();
+    // No further frame or stage starts; what was done stays recorded.
+    if (globalViewModel_)
+        globalViewModel_->stopQueueForQuit();
+    const int owned = tessel::ChildProcesses::shared().endAll();
+    const int ended = owned + endChildProcesses();
     if (ended > 0)
         LogMan::shared().info(QStringLiteral("Ended %1 child processes").arg(ended));
     MTrack::flush();
     tessel::Defaults::shared().sync();
     LogMan::shared().flush();
-}
-
-void AppDelegate::openFiles(const QList<QUrl>& files) {
-    for (const QUrl& url : files) {
-        tessel::BookmarkManager::shared().saveBookmark(url);
-        try {
-            globalViewModel_->addMedia(url);
-        } catch (const tessel::TextError& e) {
-            globalViewModel_->showAlertAsync(e.text());
-        }
-    }
 }
 
 void AppDelegate::registerPlayerDefaults() {
@@ -320,6 +354,11 @@ void AppDelegate::updateStatusTitle() {
 void AppDelegate::showMainWindow() { tessel::TesselApp::showMainWindow(); }
 
 void AppDelegate::terminateApp() { QCoreApplication::quit(); }
+
+void AppDelegate::quitOnSignal(int signal) {
+    LogMan::shared().info(QStringLiteral("Signal %1: quitting").arg(signal));
+    terminateApp();
+}
 
 // --- child processes -------------------------------------------------------------------
 

@@ -32,8 +32,6 @@ public:
     // Steps 6 to 17, in order; hooks run between the steps for the composition root.
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
-    // Files handed over by the desktop ("Open with"): each becomes a project.
-    void openFiles(const QList<QUrl>& files);
 
     MainWin* window() const;
     GlobalViewModel* globalViewModel() const { return globalViewModel_; }
@@ -51,6 +49,13 @@ public:
     void showAbout();
     void showMainWindow();
     void terminateApp();
+    // The ordinary quit, asked for by SIGTERM, SIGINT or SIGHUP.
+    void quitOnSignal(int signal);
+
+    // Files named on this launch's command line or handed over by a later
+    // launch: added as projects, as a drop adds them, once launching has
+    // finished; the main window comes to the front.
+    void openFiles(const QStringList& paths);
 
     // The tray's title: the percentage, then " · N finished" when N is above 0.
     static QString statusTitle(const std::optional<QString>& percent, int finishedCount);
@@ -62,6 +67,7 @@ private:
     void setupStatusBarItem();
     void updateStatusTitle();
     void registerPlayerDefaults();
+    void showCacheFolderMove();
 
     QPointer<MainWin> window_;
     GlobalViewModel* globalViewModel_ = nullptr;
@@ -69,6 +75,8 @@ private:
     QSystemTrayIcon* statusBarItem_ = nullptr;
     QMenu* statusBarMenu_ = nullptr;
     QString statusTitle_;
+    QStringList pendingFiles_;
+    bool launched_ = false;
 };
 
 // Ends the child processes this process started (the queue's ffmpeg jobs), so

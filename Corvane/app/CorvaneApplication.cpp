@@ -8,25 +8,16 @@
 #include <QTimer>
 #include <QUrl>
 #include <clocale>
+#include <cstdio>
 
-#include "TesselKit/services/Defaults.h"
 #include "TesselKit/services/TesselApp.h"
 #include "app/AppDelegate.h"
+#include "app/QuitSignals.h"
+#include "app/SingleInstance.h"
 #include "texts/AppText.h"
+#include "app/LanguageSetup.h"
 
 namespace corvane {
-
-namespace {
-
-// The interface language chosen in the preferences, as the language list stores
-// it; it applies from this start on.
-void applyChosenLanguage() {
-    const QStringList chosen = tessel::Defaults::shared().value(QStringLiteral("AppleLanguages")).toStringList();
-    if (!chosen.isEmpty())
-        AppText::setLanguage(chosen.first());
-}
-
-}  // namespace
 
 void CorvaneApplication::migrateSettingsFiles(const QString& configFolder) {
     const QString target = configFolder + QStringLiteral("/Corvane/Corvane.conf");
@@ -54,19 +45,6 @@ void CorvaneApplication::migrateSettingsFiles(const QString& configFolder) {
     QDir(configFolder).rmdir(QStringLiteral("Unknown Organization"));
 }
 
-QList<QUrl> CorvaneApplication::filesToOpen(const QStringList& arguments) {
-    QList<QUrl> files;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        if (a.startsWith(QLatin1Char('-')))
-            continue;
-        const QUrl url = a.contains(QStringLiteral("://")) ? QUrl(a) : QUrl::fromLocalFile(QFileInfo(a).absoluteFilePath());
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
-            files << url;
-    }
-    return files;
-}
-
 CorvaneApplication::CorvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // No organisation name: the data root stays ~/.local/share/Corvane, and the
     // settings are one file, Corvane/Corvane.conf, which tessel::Defaults opens.
@@ -80,19 +58,37 @@ CorvaneApplication::CorvaneApplication(int& argc, char** argv) : QApplication(ar
     tessel::TesselApp::setInfoDictionary({{QStringLiteral("CFBundleDisplayName"), QStringLiteral("Corvane")},
                                           {QStringLiteral("CFBundleShortVersionString"), QStringLiteral(CORVANE_VERSION)},
                                           {QStringLiteral("CFBundleIdentifier"), QStringLiteral("app.corvane.Corvane")}});
-    applyChosenLanguage();
+    // Before the delegate: a second instance must not touch the log, the
+    // settings or the database of the one that runs.
+    const QStringList files = SingleInstance::commandLineFiles(arguments());
+    instance_ = new SingleInstance(this);
+    QString error;
+    switch (instance_->claim(files, &error)) {
+    case SingleInstance::Claim::owner: break;
+    case SingleInstance::Claim::handedOver: return;
+    case SingleInstance::Claim::failed:
+        std::fprintf(stderr, "Corvane: %s\n", qPrintable(error));
+        handOverStatus_ = 1;
+        return;
+    }
+    // The language chosen in the preferences applies from this start on.
+    LanguageSetup::apply();
     strongDelegate_ = std::make_unique<AppDelegate>();
+    strongDelegate_->openFiles(files);
+    connect(instance_, &SingleInstance::filesReceived, strongDelegate_.get(), &AppDelegate::openFiles);
 }
 
 CorvaneApplication::~CorvaneApplication() = default;
 
 int CorvaneApplication::run() {
-    connect(this, &QCoreApplication::aboutToQuit, strongDelegate_.get(), &AppDelegate::applicationWillTerminate);
-    const QList<QUrl> files = filesToOpen(arguments());
-    QTimer::singleShot(0, strongDelegate_.get(), [this, files] {
-        strongDelegate_->applicationDidFinishLaunching();
-        strongDelegate_->openFiles(files);
+    if (!strongDelegate_)
+        return handOverStatus_;
+    QuitSignals::install(this, [this](int sig) {
+        if (strongDelegate_)
+            strongDelegate_->quitOnSignal(sig);
     });
+    connect(this, &QCoreApplication::aboutToQuit, strongDelegate_.get(), &AppDelegate::applicationWillTerminate);
+    QTimer::singleShot(0, strongDelegate_.get(), &AppDelegate::applicationDidFinishLaunching);
     return exec();
 }
 

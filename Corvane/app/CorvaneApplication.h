@@ -10,6 +10,7 @@
 namespace corvane {
 
 class AppDelegate;
+class SingleInstance;
 
 class CorvaneApplication : public QApplication {
     Q_OBJECT
@@ -17,18 +18,20 @@ public:
     CorvaneApplication(int& argc, char** argv);
     ~CorvaneApplication() override;
 
+    // None in a launch that handed its files to the instance already running.
     AppDelegate* delegate() const { return strongDelegate_.get(); }
     // Runs the start-up (applicationDidFinishLaunching) from the event loop,
-    // then the loop; returns the exit status.
+    // then the loop; returns the exit status. A launch that handed its files
+    // over returns at once.
     int run();
 
     // Moves the settings into <config>/Corvane/Corvane.conf: from the earlier
     // Corvane.ini, and the window frames from "Unknown Organization/Corvane.conf".
     static void migrateSettingsFiles(const QString& configFolder);
-    // The files named on the command line (the desktop entry's %F), as local URLs.
-    static QList<QUrl> filesToOpen(const QStringList& arguments);
 
 private:
+    SingleInstance* instance_ = nullptr;
+    int handOverStatus_ = 0;
     std::unique_ptr<AppDelegate> strongDelegate_;
 };
 

@@ -12,6 +12,7 @@
 #include "app/PowerActivity.h"
 #include "runner/GlobalRunnerThread.h"
 #include "runner/ProjectRunner.h"
+#include "store/CacheFolderMoveJob.h"
 #include "store/Database.h"
 #include "store/LogMan.h"
 #include "store/MDBHelper.h"
@@ -167,8 +168,10 @@ void GlobalViewModel::setGlobalRunningFlag(bool running) {
 
 void GlobalViewModel::queryProjects() {
     projects_ = ProjectDBHelper::allProjects();
-    // The table's sort order equals the queue order of the query.
-    tableData_ = projects_;
+    // The table's sort order equals the queue order of the query; files still
+    // being probed come first, as rows only (no project yet).
+    tableData_ = probing_;
+    tableData_.insert(tableData_.end(), projects_.begin(), projects_.end());
 }
 
 void GlobalViewModel::refreshRunnableCount() {
@@ -285,7 +288,8 @@ bool GlobalViewModel::isUntouchable(const VProject& project) const {
 }
 
 void GlobalViewModel::startGlobalRun() {
-    if (batchThread_) {
+    // Project folders are on their way to a new cache folder: no run may touch them.
+    if (batchThread_ || CacheFolderMoveJob::shared().isRunning()) {
         showAlertAsync(AppText::textAlreadyHasRunningTask());
         return;
     }
@@ -327,6 +331,11 @@ void GlobalViewModel::stopGlobalRun() {
                 self->finishStop(generation);
         });
     });
+}
+
+void GlobalViewModel::stopQueueForQuit() {
+    if (batchThread_)
+        batchThread_->stopTask({});
 }
 
 void GlobalViewModel::finishStop(int generation) {

@@ -93,7 +93,8 @@ public:
     int currentRunableProjectsCount() const { return currentRunableProjectsCount_; }
     // Every project not deleted, in queue order.
     const std::vector<VProject>& projects() const { return projects_; }
-    // The rows of the list: projects sorted by the table's order (the queue order).
+    // The rows of the list: files being probed (VProject::isProbing), then the
+    // projects sorted by the table's order (the queue order).
     const std::vector<VProject>& tableData() const { return tableData_; }
     // The usable models for the pickers: every model not in state error, by mOrder.
     std::vector<RModel> aiModels() const;
@@ -149,6 +150,9 @@ public:
     void startGlobalRun();
     void stopGlobalRun();
     void runFinished() override;
+    // The application quits: the queue takes no further frame or stage. The
+    // quit does not wait for it; the next start resumes the project.
+    void stopQueueForQuit();
     bool hasBatchThread() const { return batchThread_ != nullptr; }
     // True for the project the queue is working on, whatever its stage: no
     // project action may touch it.
@@ -222,6 +226,8 @@ private:
     QPointer<QWidget> mainWindow_;
     std::vector<VProject> projects_;
     std::vector<VProject> tableData_;
+    std::vector<VProject> probing_;   // rows of files being probed (keys below 0)
+    qint64 probingKeys_ = 0;
     RModel modelResr_, modelResAni_, modelColora_, modelAnimeStyle_, modelPen_, modelU2Net_;
     tessel::HUDManager* hudManager_ = nullptr;
     KeyDownMonitor* keyDownMonitor_ = nullptr;

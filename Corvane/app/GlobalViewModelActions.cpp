@@ -16,6 +16,7 @@
 #include "app/ProjectKit.h"
 #include "runner/CorvaneKit.h"
 #include "store/AppSettings.h"
+#include "store/CacheFolderMoveJob.h"
 #include "store/LastFolder.h"
 #include "store/LogMan.h"
 #include "store/MDBHelper.h"
@@ -44,12 +45,14 @@ void bookmarkAndAccess(const QUrl& url) {
         MSandbox::shared().startAccessing(url);
 }
 
-bool confirmWarning(const QString& message, const QString& informative, const QString& confirm) {
+bool confirmWarning(const QString& message, const QString& informative, const QString& confirm,
+                    bool cancelIsDefault = false) {
     tessel::AlertSpec spec;
     spec.style = tessel::AlertStyle::warning;
     spec.messageText = message;
     spec.informativeText = informative;
     spec.buttons = {confirm, AppText::textCancel()};
+    spec.defaultButton = cancelIsDefault ? 1 : 0;
     tessel::MacOSKit::applyThemeAppearance(spec);
     return tessel::MacOSKit::alertPresenter().runModal(spec).response == tessel::ModalResponse::firstButton;
 }
@@ -74,20 +77,26 @@ void GlobalViewModel::addMedia(const QUrl& url) {
     if (!MSandbox::shared().startAccessing(url))
         throw tessel::TextError(AppText::textCantAccessSelectedVideo() + QLatin1Char(' ') + url.toString());
     const QString pid = tessel::UIDKit::dateId();
-    VProject created;
-    try {
-        created = ProjectDBHelper::createProject(pid, url);
-    } catch (const tessel::TextError& e) {
-        showAlertAsync(e.text());
-        return;
-    } catch (const std::exception& e) {
-        showAlertAsync(QString::fromUtf8(e.what()));
-        return;
-    }
+    // A row that says "probing" until the probe, off the main thread, is done.
+    VProject probing;
+    probing.key = -(++probingKeys_);
+    probing.pid = pid;
+    probing.video_url = url.toString(QUrl::FullyEncoded);
+    probing_.push_back(probing);
     reloadProjects();
-    selectProject(project(created.id()).value_or(created));
-    makeCover(created.pid, url, created.duration > 60 ? 15 : 1);
-    setScrollToProject(created);
+    const qint64 key = probing.key;
+    ProjectDBHelper::createProjectInBackground(pid, url, this, [this, key, url](const std::optional<VProject>& created,
+                                                                                const QString& error) {
+        std::erase_if(probing_, [key](const VProject& p) { return p.key == key; });
+        reloadProjects();
+        if (!created) {
+            showAlertAsync(error);
+            return;
+        }
+        selectProject(project(created->id()).value_or(*created));
+        makeCover(created->pid, url, created->duration > 60 ? 15 : 1);
+        setScrollToProject(*created);
+    });
 }
 
 void GlobalViewModel::makeCover(const QString& pid, const QUrl& videoUrl, int second) {
@@ -236,15 +245,27 @@ bool GlobalViewModel::removeProjectFolders(const std::vector<VProject>& list, Pr
         }
         if (AppSettings::cacheFolderPath().isEmpty())
             continue;
-        if (!ProjectDBHelper::removeProjectFolder(p)) {
-            showAlertAsync(QStringLiteral("Can't remove the project folder of %1").arg(p.displayName()));
+        QString error;
+        if (!ProjectDBHelper::removeProjectFolder(p, &error)) {
+            showAlertAsync(error.isEmpty() ? QStringLiteral("Can't remove the project folder of %1").arg(p.displayName())
+                                           : error);
             return false;
         }
     }
     return true;
 }
 
+// The project folders are on their way to a new cache folder: none may go now.
+static bool refusedWhileFoldersMove(GlobalViewModel& model) {
+    if (!CacheFolderMoveJob::shared().isRunning())
+        return false;
+    model.showAlertAsync(AppText::textAlreadyHasRunningTask());
+    return true;
+}
+
 void GlobalViewModel::resetProjects(const std::optional<VProject>& project) {
+    if (refusedWhileFoldersMove(*this))
+        return;
     const auto list = targets(project);
     if (!confirmWarning(AppText::textAreYouSure(), AppText::textResetProjectSToInitState() + QLatin1Char(' ') + joinedNames(list),
                         tessel::MText::sysReset()))
@@ -256,11 +277,20 @@ void GlobalViewModel::resetProjects(const std::optional<VProject>& project) {
 }
 
 void GlobalViewModel::deleteProjects(const std::optional<VProject>& project) {
+    if (refusedWhileFoldersMove(*this))
+        return;
     const auto list = targets(project);
-    if (!confirmWarning(AppText::textAreYouSure(),
-                        AppText::textDeleteNamedProjects().arg(joinedNames(list)) + QLatin1Char(' ') +
-                            AppText::textDeleteProject(),
-                        AppText::textDelete()))
+    QString informative = AppText::textDeleteNamedProjects().arg(joinedNames(list)) + QLatin1Char(' ') + AppText::textDeleteProject();
+    // The finished video is often the only copy: the question names it.
+    QStringList videos;
+    for (const VProject& p : list)
+        if (!isUntouchable(p))
+            for (const QString& v : ProjectDBHelper::outputsInFolder(p))
+                videos << QFileInfo(v).fileName();
+    if (!videos.isEmpty())
+        informative += QStringLiteral("\n\n") +
+                       AppText::get(QStringLiteral("textDeleteMovesVideoToTrash")).arg(videos.join(QStringLiteral(", ")));
+    if (!confirmWarning(AppText::textAreYouSure(), informative, AppText::textDelete(), true))
         return;
     removeProjectFolders(list, ProjectState::deleted);
     reloadProjects();

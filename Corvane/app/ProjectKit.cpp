@@ -12,6 +12,7 @@
 #include "app/DesktopOpen.h"
 #include "app/GlobalViewModel.h"
 #include "app/PlayerWin.h"
+#include "store/CacheFolderMoveJob.h"
 #include "store/AppSettings.h"
 #include "store/LogMan.h"
 #include "store/MDBHelper.h"
@@ -69,6 +70,11 @@ void openMedia(const std::optional<QUrl>& url) {
 enum class CleanKind { finished, errored, all };
 
 void clean(CleanKind kind) {
+    // The folders are on their way to a new cache folder.
+    if (CacheFolderMoveJob::shared().isRunning()) {
+        tessel::MacOSKit::showMessageAlert(AppText::textAlreadyHasRunningTask());
+        return;
+    }
     if (kind == CleanKind::all) {
         tessel::AlertSpec spec;
         spec.style = tessel::AlertStyle::warning;

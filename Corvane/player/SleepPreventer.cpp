@@ -16,6 +16,7 @@ struct SleepState {
     bool preventedSleep = false;
     uint cookie = 0;
     bool sleepAlertShown = false;
+    bool missingServiceLogged = false;
 };
 SleepState& state() {
     static SleepState s;
@@ -51,6 +52,19 @@ void SleepPreventer::preventDisplaySleep() {
             return;
         }
         error = reply.error().name();
+    }
+    // Bare window managers run no screen saver service: nothing is wrong, and
+    // the user can do nothing about it; it is noted once.
+    static const QStringList missing{QStringLiteral("org.freedesktop.DBus.Error.NoServer"),
+                                     QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"),
+                                     QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"),
+                                     QStringLiteral("org.freedesktop.DBus.Error.Disconnected")};
+    if (missing.contains(error)) {
+        if (!s.missingServiceLogged)
+            PlayerConsole::print(QStringLiteral("Cannot prevent display sleep: no screen saver service (") + error +
+                                 QLatin1Char(')'));
+        s.missingServiceLogged = true;
+        return;
     }
     PlayerConsole::print(QStringLiteral("Cannot prevent display sleep because power management is not available on this machine"));
     if (s.sleepAlertShown)

@@ -23,7 +23,8 @@
 #include "TesselKit/ui/LineSpacing.h"
 #include "app/DesktopOpen.h"
 #include "app/GlobalViewModel.h"
-#include "prefs/CacheFolderMove.h"
+#include "store/CacheFolderMove.h"
+#include "store/CacheFolderMoveJob.h"
 #include "prefs/PrefIcons.h"
 #include "store/AppSettings.h"
 #include "store/LogMan.h"
@@ -46,7 +47,16 @@ std::function<bool()>& runActiveProbe() {
     return probe;
 }
 
-bool isRunActive() { return runActiveProbe() ? runActiveProbe()() : GlobalViewModel::shared().isGlobalRunning(); }
+bool isRunActive() {
+    if (CacheFolderMoveJob::shared().isRunning())
+        return true;
+    return runActiveProbe() ? runActiveProbe()() : GlobalViewModel::shared().isGlobalRunning();
+}
+
+QString moveProgressText(qint64 done, qint64 total) {
+    const int percent = total > 0 ? int(done * 100 / total) : 0;
+    return AppText::get(QStringLiteral("textMovingProjectFolders")).arg(percent);
+}
 
 std::optional<QUrl> runFolderPanel(QWidget* parent) {
     const QString dir = QFileDialog::getExistingDirectory(parent, AppText::textCache(), QDir::homePath(),
@@ -163,6 +173,21 @@ PrefGeneralView::PrefGeneralView(PrefViewModel* prefViewModel, QWidget* parent)
     tessel::hud(this, hud_, paneHudOptions());
     AppSettings::cacheFolder().observe(this, [this](std::optional<QUrl>) { refreshCacheRow(); });
     refreshCacheRow();
+    watchMove();
+}
+
+// The move belongs to the application; a pane made while it runs shows it too.
+void PrefGeneralView::watchMove() {
+    CacheFolderMoveJob& job = CacheFolderMoveJob::shared();
+    connect(&job, &CacheFolderMoveJob::progressChanged, this,
+            [this](qint64 done, qint64 total) { hud_->show(moveProgressText(done, total)); });
+    connect(&job, &CacheFolderMoveJob::finished, this, [this](const QString&) {
+        cachePath_ = displayPath(AppSettings::cacheFolder().get());
+        refreshCacheRow();
+        hud_->hide();
+    });
+    if (job.isRunning())
+        hud_->show(moveProgressText(job.doneBytes(), job.totalBytes()));
 }
 
 QWidget* PrefGeneralView::buildCacheGroup() {
@@ -314,11 +339,13 @@ void PrefGeneralView::changeCacheFolder() {
         }
     }
     tessel::BookmarkManager::shared().saveBookmark(*chosen);
-    AppSettings::cacheFolder().set(*chosen);
-    cachePath_ = displayPath(chosen);
-    refreshCacheRow();
-    if (!previous || previous->toString() == chosen->toString())
+    if (!previous || previous->toString() == chosen->toString()) {
+        AppSettings::cacheFolder().set(*chosen);
+        cachePath_ = displayPath(chosen);
+        refreshCacheRow();
         return;
+    }
+    // With projects to move, the setting changes once every folder has moved.
     const std::optional<QUrl> resolved = tessel::BookmarkManager::shared().resolveBookmark(*chosen).url;
     if (!resolved) {
         hud_->hide();
@@ -326,37 +353,12 @@ void PrefGeneralView::changeCacheFolder() {
         tessel::MacOSKit::showErrorAlert(AppText::textNoPermissionToAccessFolder());
         return;
     }
-    scheduleMove(*previous, *resolved);
-}
-
-void PrefGeneralView::scheduleMove(const QUrl& previous, const QUrl& resolved) {
     hud_->show(AppText::textStoppingTaskPleaseWait());
-    QTimer::singleShot(600, this, [this, previous, resolved] { moveProjects(previous, resolved); });
-}
-
-void PrefGeneralView::moveProjects(const QUrl& previous, const QUrl& resolved) {
-    std::optional<QString> failure;
-    MSandbox& sandbox = MSandbox::shared();
-    if (!sandbox.startAccessing(previous)) {
-        failure = AppText::textCantAccessSelectedVideo() + QLatin1Char(' ') + previous.toString();
-    } else if (!sandbox.startAccessing(resolved)) {
-        failure = AppText::textCantAccessSelectedVideo() + QLatin1Char(' ') + resolved.toString();
-    } else {
-        const auto result = CacheFolderMove::move(previous.toLocalFile(), resolved.toLocalFile(),
-                                                  MDBHelper::shared().database().projects());
-        failure = result.error;
+    if (const auto refusal = CacheFolderMoveJob::shared().start(*previous, *resolved)) {
+        hud_->hide();
+        LogMan::shared().error(QStringLiteral("Cache folder move failed: ") + *refusal);
+        tessel::MacOSKit::showErrorAlert(*refusal);
     }
-    if (failure) {
-        // Nothing moved (or everything went back): the projects stay where the
-        // previous setting points.
-        AppSettings::cacheFolder().set(previous);
-        cachePath_ = displayPath(previous);
-        refreshCacheRow();
-        LogMan::shared().error(QStringLiteral("Cache folder move failed: ") + *failure);
-        tessel::MacOSKit::showErrorAlert(*failure);
-    }
-    MSandbox::shared().restoreCacheFolderAccess();
-    hud_->hide();
 }
 
 void PrefGeneralView::languageChanged(int index) {

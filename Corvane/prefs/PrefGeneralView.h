@@ -60,8 +60,7 @@ private:
     QWidget* buildLanguageRow();
     QWidget* buildToggles();
     void refreshCacheRow();
-    void scheduleMove(const QUrl& previous, const QUrl& resolved);
-    void moveProjects(const QUrl& previous, const QUrl& resolved);
+    void watchMove();
 
     PrefViewModel* prefViewModel_;
     QString cachePath_;

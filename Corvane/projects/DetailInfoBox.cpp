@@ -1,11 +1,10 @@
 #include "projects/DetailInfoBox.h"
 
-
+#include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextDocumentFragment>
-#include <QVBoxLayout>
 #include <cmath>
 
 #include "TesselKit/services/KitKeys.h"
@@ -13,7 +12,9 @@
 #include "TesselKit/services/MText.h"
 #include "TesselKit/ui/KitTheme.h"
 #include "projects/ProjectStyle.h"
+#include "store/AppSettings.h"
 #include "texts/AppText.h"
+#include "texts/MLang.h"
 
 namespace corvane {
 
@@ -50,9 +51,14 @@ QString DetailInfoBox::fpsText(double fps) {
 
 DetailInfoBox::DetailInfoBox(const VProject& project, QWidget* parent) : QFrame(parent), project_(project) {
     setObjectName(QStringLiteral("mediaInfoBox"));
-    rows_ = new QVBoxLayout(this);
-    rows_->setSpacing(5);
+    rows_ = new QGridLayout(this);
+    rows_->setVerticalSpacing(5);
+    rows_->setHorizontalSpacing(4);
     rows_->setContentsMargins(10, 10, 10, 10);
+    // The names' column is as wide as the interface language needs; a longer
+    // name widens it rather than being cut.
+    rows_->setColumnMinimumWidth(0, mlang::infoColumnWidth(AppSettings::appCustomLanguage().get()));
+    rows_->setColumnStretch(1, 1);
     setFont(ps::systemFont(baseFontSize));
     rebuild();
     // The colours are written into the rows: a theme switch writes them again.
@@ -84,9 +90,9 @@ QString DetailInfoBox::aspectRatioName(const QString& ratio) {
 void DetailInfoBox::rebuild() {
     const VProject& p = project_;
     const QColor label = ps::gray();
-    QStringList html;
+    QList<std::pair<QString, QString>> html;  // name, value
     auto row = [&](const QString& name, const QString& value) {
-        html << span(name + QLatin1Char(':'), label) + QStringLiteral("&nbsp;") + value;
+        html.append(std::make_pair(span(name + QLatin1Char(':'), label), value));
     };
     row(AppText::textSize(), span(tessel::byteCountText(p.video_size), ps::blue()));
     QString res = span(QStringLiteral("%1 x %2").arg(p.width).arg(p.height), ps::orange());
@@ -107,28 +113,40 @@ void DetailInfoBox::rebuild() {
 
     // The runner writes many times a second: labels are kept and only their
     // changed texts are set.
-    while (rows_->count() > html.size()) {
-        QLayoutItem* item = rows_->takeAt(rows_->count() - 1);
-        delete item->widget();
-        delete item;
+    while (labels_.size() > html.size()) {
+        auto [name, value] = labels_.takeLast();
+        delete name;
+        delete value;
     }
     for (qsizetype i = 0; i < html.size(); ++i) {
-        if (i < rows_->count()) {
-            static_cast<QLabel*>(rows_->itemAt(int(i))->widget())->setText(html[i]);
+        if (i < labels_.size()) {
+            labels_[i].first->setText(html[i].first);
+            labels_[i].second->setText(html[i].second);
             continue;
         }
-        auto* l = new QLabel(html[i], this);
-        l->setTextFormat(Qt::RichText);
-        l->setFont(font());
-        rows_->addWidget(l);
+        auto make = [this](const QString& text) {
+            auto* l = new QLabel(text, this);
+            l->setTextFormat(Qt::RichText);
+            l->setFont(font());
+            return l;
+        };
+        labels_.append(std::make_pair(make(html[i].first), make(html[i].second)));
+        labels_.last().first->setObjectName(QStringLiteral("infoName"));
+        labels_.last().second->setObjectName(QStringLiteral("infoValue"));
+        // Long unit words ("1 Std., 2 Min. und 5 Sek.") wrap instead of widening the side pane.
+        labels_.last().second->setWordWrap(true);
+        rows_->addWidget(labels_.last().first, int(i), 0, Qt::AlignLeft | Qt::AlignTop);
+        rows_->addWidget(labels_.last().second, int(i), 1, Qt::AlignLeft | Qt::AlignTop);
     }
 }
 
 QStringList DetailInfoBox::rowTexts() const {
     QStringList out;
-    for (int i = 0; i < rows_->count(); ++i)
-        if (auto* l = qobject_cast<QLabel*>(rows_->itemAt(i)->widget()))
-            out << QTextDocumentFragment::fromHtml(l->text()).toPlainText().replace(QChar(0xA0), QLatin1Char(' '));
+    auto plainText = [](const QLabel* l) {
+        return QTextDocumentFragment::fromHtml(l->text()).toPlainText().replace(QChar(0xA0), QLatin1Char(' '));
+    };
+    for (const auto& [name, value] : labels_)
+        out << plainText(name) + QLatin1Char(' ') + plainText(value);
     return out;
 }
 

@@ -4,11 +4,14 @@
 // the time per frame, the time used and the size of the project folder.
 
 #include <QFrame>
+#include <QList>
 #include <QStringList>
+#include <utility>
 
 #include "store/VProject.h"
 
-class QVBoxLayout;
+class QGridLayout;
+class QLabel;
 
 namespace corvane {
 
@@ -34,7 +37,8 @@ protected:
 private:
     void rebuild();
     VProject project_;
-    QVBoxLayout* rows_;
+    QGridLayout* rows_;
+    QList<std::pair<QLabel*, QLabel*>> labels_;  // name and value of each row
 };
 
 }  // namespace corvane

@@ -143,6 +143,10 @@ std::vector<ProjectRow::Segment> ProjectRow::statusSegments(const VProject& p) {
             out.push_back({text, text == QLatin1String("100%") ? ps::gray() : ps::blue(), 40});
     };
     const QString blankArg = QStringLiteral(" %1");
+    if (p.isProbing()) {
+        out.push_back({AppText::textProbing(), ps::gray()});
+        return out;
+    }
     // The queue passes over a project whose model is not installed: it is
     // waiting, not queued (the status bar does not count it either).
     const bool modelMissing = p.aiModel && !p.aiModel->isAvailable();

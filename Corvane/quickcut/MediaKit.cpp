@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "TesselKit/foundation/ChildProcesses.h"
 #include "TesselKit/foundation/FileURL.h"
 #include "TesselKit/foundation/KitHelpers.h"
 #include "TesselKit/foundation/NumberTexts.h"
@@ -41,94 +42,20 @@ Programs& programs() {
     return p;
 }
 
-QString ffmpeg() {
-    std::lock_guard lock(programs().mutex);
-    return programs().ffmpeg;
-}
-
-QString ffprobe() {
-    std::lock_guard lock(programs().mutex);
-    return programs().ffprobe;
-}
+QString ffmpeg() { return MediaKit::ffmpegProgram(); }
+QString ffprobe() { return MediaKit::ffprobeProgram(); }
 
 // "file:" and an absolute path: never an option, never a protocol.
 QString filePath(const QString& path) { return QStringLiteral("file:") + QFileInfo(path).absoluteFilePath(); }
 
-// What one run of a tool left behind.
-struct RunRecord {
-    bool started = false;
-    std::optional<int> code;   // none when it did not start or crashed
-    QByteArray output;         // standard output
-    QString log;               // standard error
-    bool succeeded() const { return code && *code == 0; }
-};
+using RunRecord = MediaJob::Result;
 
-RunRecord runSync(const QString& program, const QStringList& args) {
-    QProcess proc;
-    proc.setStandardInputFile(QProcess::nullDevice());
-    proc.start(program, args);
-    RunRecord r;
-    if (!proc.waitForStarted(10000))
-        return r;
-    r.started = true;
-    if (!proc.waitForFinished(-1)) {
-        proc.kill();
-        proc.waitForFinished(2000);
-    }
-    r.output = proc.readAllStandardOutput();
-    r.log = QString::fromUtf8(proc.readAllStandardError());
-    if (proc.exitStatus() == QProcess::NormalExit)
-        r.code = proc.exitCode();
-    return r;
-}
-
-// One ffmpeg child process with "-progress pipe:1": the media time processed so
-// far (milliseconds) goes to `progress`, the end to `done`, both on the main thread.
-void runAsync(const QStringList& args, std::function<void(double ms)> progress, std::function<void(const RunRecord&)> done) {
-    auto* proc = new QProcess;
-    auto out = std::make_shared<QByteArray>();
-    auto err = std::make_shared<QByteArray>();
-    auto finished = std::make_shared<bool>(false);
-    auto finish = [proc, err, finished, done](RunRecord r) {
-        if (*finished)
-            return;
-        *finished = true;
-        *err += proc->readAllStandardError();
-        r.log = QString::fromUtf8(*err);
-        proc->deleteLater();
-        done(r);
-    };
-    QObject::connect(proc, &QProcess::readyReadStandardOutput, proc, [proc, out, progress] {
-        *out += proc->readAllStandardOutput();
-        qsizetype nl;
-        while ((nl = out->indexOf('\n')) >= 0) {
-            const QByteArray line = out->left(nl).trimmed();
-            out->remove(0, nl + 1);
-            if (!line.startsWith("out_time_us=") || !progress)
-                continue;
-            bool ok = false;
-            const qint64 us = line.mid(12).trimmed().toLongLong(&ok);
-            if (ok)
-                progress(double(us) / 1000.0);
-        }
-    });
-    QObject::connect(proc, &QProcess::readyReadStandardError, proc, [proc, err] { *err += proc->readAllStandardError(); });
-    QObject::connect(proc, &QProcess::errorOccurred, proc, [finish](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart)
-            finish(RunRecord{});
-    });
-    QObject::connect(proc, &QProcess::finished, proc, [finish](int code, QProcess::ExitStatus status) {
-        RunRecord r;
-        r.started = true;
-        if (status == QProcess::NormalExit)
-            r.code = code;
-        finish(r);
-    });
+// The one place the editor makes its child processes.
+QProcess* newProcess(QObject* parent) {
+    auto* proc = new QProcess(parent);
+    tessel::dieWithParent(*proc);  // the kernel ends it if we die
     proc->setStandardInputFile(QProcess::nullDevice());
-    QStringList full{QStringLiteral("-nostdin"), QStringLiteral("-progress"), QStringLiteral("pipe:1"),
-                     QStringLiteral("-nostats")};
-    full += args;
-    proc->start(ffmpeg(), full);
+    return proc;
 }
 
 // A failed asynchronous job: its log and command to the error report (paths
@@ -138,13 +65,21 @@ void reportFailedJob(const RunRecord& r, const QString& command) {
 }
 
 
-double probedOrAssetDuration(const QString& path) {
-    double d = MediaKit::probeDuration(path);
-    if (d == 0) {
-        const double asset = tessel::assetDurationSeconds(path);
-        d = std::isfinite(asset) ? asset : 0;
+double durationFromOutput(const QByteArray& output) {
+    const QString text = QString::fromUtf8(output).trimmed();
+    LogMan::shared().info(QStringLiteral("Get media duration ") + text);
+    const auto v = TimeHelper::parseDouble(text);
+    return v && std::isfinite(*v) && *v > 0 ? *v : 0;
+}
+
+// A time of a cut: a typed time code ("00:00:02.500") or plain seconds ("2.000001").
+std::optional<double> textSeconds(const QString& text) {
+    try {
+        return MediaKit::parseTimecode(text).totalSeconds();
+    } catch (const tessel::DomainError&) {
+        const auto v = TimeHelper::parseDouble(text);
+        return v && std::isfinite(*v) && *v >= 0 ? v : std::nullopt;
     }
-    return d;
 }
 
 // The partial file an extraction writes before it is complete.
@@ -157,8 +92,119 @@ tessel::DomainError error(int code, const QString& message) { return tessel::Dom
 
 }  // namespace
 
+// --- MediaJob ------------------------------------------------------------------
+
+MediaJob::MediaJob(QObject* owner, Done done, Progress progress, const QStringList& partialFiles)
+    : QObject(owner), done_(std::move(done)), progress_(std::move(progress)), partialFiles_(partialFiles) {}
+
+MediaJob* MediaJob::ffmpeg(QObject* owner, const QStringList& args, Done done, Progress progress,
+                           const QStringList& partialFiles) {
+    auto* job = new MediaJob(owner, std::move(done), std::move(progress), partialFiles);
+    QStringList full{QStringLiteral("-nostdin"), QStringLiteral("-progress"), QStringLiteral("pipe:1"),
+                     QStringLiteral("-nostats")};
+    job->start(MediaKit::ffmpegProgram(), full + args);
+    return job;
+}
+
+MediaJob* MediaJob::ffprobe(QObject* owner, const QStringList& args, Done done, const QStringList& partialFiles) {
+    auto* job = new MediaJob(owner, std::move(done), {}, partialFiles);
+    job->start(MediaKit::ffprobeProgram(), args);
+    return job;
+}
+
+qint64 MediaJob::processId() const { return proc_ && !finished_ ? proc_->processId() : 0; }
+
+QList<MediaJob*> MediaJob::jobsOf(QObject* owner) {
+    return owner ? owner->findChildren<MediaJob*>(Qt::FindDirectChildrenOnly) : QList<MediaJob*>{};
+}
+
+void MediaJob::start(const QString& program, const QStringList& args) {
+    proc_ = newProcess(this);
+    connect(proc_, &QProcess::readyReadStandardOutput, this, &MediaJob::readOutput);
+    connect(proc_, &QProcess::readyReadStandardError, this, [this] { err_ += proc_->readAllStandardError(); });
+    connect(proc_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            finish(Result{});
+    });
+    connect(proc_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        Result r;
+        r.started = true;
+        if (status == QProcess::NormalExit)
+            r.code = code;
+        finish(r);
+    });
+    proc_->start(program, args);
+}
+
+void MediaJob::readOutput() {
+    out_ += proc_->readAllStandardOutput();
+    if (!progress_)
+        return;
+    // Progress lines are consumed; what ffprobe prints is kept whole.
+    qsizetype nl;
+    while ((nl = out_.indexOf('\n')) >= 0) {
+        const QByteArray line = out_.left(nl).trimmed();
+        out_.remove(0, nl + 1);
+        if (!line.startsWith("out_time_us="))
+            continue;
+        bool ok = false;
+        const qint64 us = line.mid(12).trimmed().toLongLong(&ok);
+        if (ok && us >= 0)
+            progress_(double(us) / 1000.0);
+    }
+}
+
+void MediaJob::finish(Result r) {
+    if (finished_)
+        return;
+    finished_ = true;
+    readOutput();
+    err_ += proc_->readAllStandardError();
+    r.output = out_;
+    r.log = QString::fromUtf8(err_);
+    // The job goes before its callback runs, so an owner that starts the next
+    // step or is cancelled from there never sees it among its jobs.
+    Done done = std::move(done_);
+    deleteLater();
+    setParent(nullptr);
+    if (done)
+        done(r);
+}
+
+void MediaJob::cancel() {
+    if (finished_)
+        return;
+    finished_ = true;
+    done_ = nullptr;
+    progress_ = nullptr;
+    if (proc_) {
+        proc_->disconnect(this);
+        if (proc_->state() != QProcess::NotRunning) {
+            proc_->kill();
+            proc_->waitForFinished(5000);
+        }
+    }
+    for (const QString& f : partialFiles_)
+        QFile::remove(f);
+    LogMan::shared().info(QStringLiteral("Media job cancelled"));
+}
+
+MediaJob::~MediaJob() { cancel(); }
+
+// --- MediaKit ------------------------------------------------------------------
+
 double MediaKit::Timecode::totalSeconds() const {
     return double(hours) * 3600 + double(minutes) * 60 + double(seconds) + double(milliseconds) / 1000.0;
+}
+
+QString MediaKit::ffmpegProgram() {
+    std::lock_guard lock(programs().mutex);
+    return programs().ffmpeg;
+}
+
+QString MediaKit::ffprobeProgram() {
+    std::lock_guard lock(programs().mutex);
+    return programs().ffprobe;
 }
 
 void MediaKit::setPrograms(const QString& ffmpegProgram, const QString& ffprobeProgram) {
@@ -204,6 +250,13 @@ QStringList MediaKit::durationArguments(const QString& mediaPath) {
             "default=noprint_wrappers=1:nokey=1"};
 }
 
+QStringList MediaKit::keyframeArguments(const QString& mediaPath, double from, double to) {
+    // V, not v: a cover picture of an audio file is no video to snap to.
+    return {"-v", "error", "-select_streams", "V:0", "-read_intervals",
+            QString::number(from, 'f', 6) + QLatin1Char('%') + QString::number(to, 'f', 6), "-show_entries",
+            "packet=pts_time,flags", "-of", "csv=p=0", "-i", filePath(mediaPath)};
+}
+
 MediaKit::Timecode MediaKit::parseTimecode(const QString& text) {
     const auto fail = [] { return error(errorTimecode, AppText::textSubtitleTimeFormatError()); };
     const QStringList pieces = text.split(QLatin1Char(':'), Qt::SkipEmptyParts);
@@ -245,42 +298,73 @@ bool MediaKit::isQuoteFree(const QUrl& url) {
            !url.toLocalFile().contains(QLatin1Char('"'));
 }
 
-double MediaKit::probeDuration(const QString& path) {
+QString MediaKit::seekText(double seconds) {
+    if (!std::isfinite(seconds) || seconds <= 0)
+        return QStringLiteral("0");
+    // One microsecond above: a key frame printed as 2.000000 may stand a hair
+    // above it, and a seek below it would land on the key frame before.
+    const qint64 us = std::llround(seconds * 1e6) + 1;
+    return QString::number(us / 1000000) + QLatin1Char('.') + QString::number(us % 1000000).rightJustified(6, QLatin1Char('0'));
+}
+
+std::optional<double> MediaKit::latestKeyframe(const QByteArray& packetLines, double second) {
+    std::optional<double> best;
+    for (const QByteArray& raw : packetLines.split('\n')) {
+        const QList<QByteArray> fields = raw.trimmed().split(',');
+        if (fields.size() < 2 || !fields[1].startsWith('K'))
+            continue;
+        const auto t = TimeHelper::parseDouble(QString::fromLatin1(fields[0]));
+        // Half a millisecond of slack for the six printed decimals.
+        if (t && std::isfinite(*t) && *t <= second + 0.0005 && (!best || *t > *best))
+            best = *t;
+    }
+    return best;
+}
+
+void MediaKit::probeDuration(QObject* owner, const QString& path, std::function<void(double)> done) {
     const QStringList args = durationArguments(path);
     LogMan::shared().trace(QStringLiteral("ffprobe ") + commandText(ffprobe(), args));
-    const RunRecord r = runSync(ffprobe(), args);
-    if (!r.succeeded())
-        return 0;
-    const QString text = QString::fromUtf8(r.output).trimmed();
-    LogMan::shared().info(QStringLiteral("Get media duration ") + text);
-    const auto v = TimeHelper::parseDouble(text);
-    return v && std::isfinite(*v) && *v > 0 ? *v : 0;
+    MediaJob::ffprobe(owner, args, [done](const RunRecord& r) { done(r.succeeded() ? durationFromOutput(r.output) : 0); });
 }
 
-std::optional<QJsonObject> MediaKit::probeMedia(const QString& path) {
+void MediaKit::probeMedia(QObject* owner, const QString& path, std::function<void(std::optional<QJsonObject>)> done) {
     const QStringList args = probeArguments(path);
     LogMan::shared().trace(QStringLiteral("ffprobe ") + commandText(ffprobe(), args));
-    const RunRecord r = runSync(ffprobe(), args);
-    if (!r.succeeded())
-        return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(r.output.trimmed());
-    if (!doc.isObject())
-        return std::nullopt;
-    return doc.object();
+    MediaJob::ffprobe(owner, args, [done](const RunRecord& r) {
+        if (!r.succeeded())
+            return done(std::nullopt);
+        const QJsonDocument doc = QJsonDocument::fromJson(r.output.trimmed());
+        done(doc.isObject() ? std::optional<QJsonObject>(doc.object()) : std::nullopt);
+    });
 }
 
-void MediaKit::mergeFiles(const QString& listPath, const QString& outputPath, double expectedSeconds) {
-    const QStringList args = mergeArguments(listPath, outputPath);
-    LogMan::shared().trace(commandText(ffmpeg(), args));
-    const RunRecord r = runSync(ffmpeg(), QStringList{QStringLiteral("-nostdin")} + args);
-    const QString output = (QString::fromUtf8(r.output) + r.log).trimmed();
-    if (!r.succeeded())
-        throw error(errorMerge, AppText::textCreateTmpMergeFileFail() + QLatin1Char(' ') + output);
-    // The parts are deleted after a merge: make sure the merged file holds them.
-    const double merged = QFileInfo::exists(outputPath) ? probeDuration(outputPath) : 0;
-    if (merged <= 0 || (expectedSeconds > 0 && merged < expectedSeconds * 0.9 - 0.5))
-        throw error(errorMerge, AppText::textCreateTmpMergeFileFail() + QLatin1Char(' ') + outputPath);
-    LogMan::shared().info(QStringLiteral("mergeFiles ") + output);
+namespace {
+
+// Reads the packets of a window before `second`, widening it until a key frame
+// turns up (a seek may land past the window's start) or the window reaches 0.
+void findKeyframe(QPointer<QObject> owner, QString path, double second, double window,
+                  std::function<void(std::optional<double>)> done) {
+    const double from = std::max(0.0, second - window);
+    const QStringList args = MediaKit::keyframeArguments(path, from, second + 0.001);
+    LogMan::shared().trace(QStringLiteral("ffprobe ") + MediaKit::commandText(ffprobe(), args));
+    MediaJob::ffprobe(owner, args, [owner, path, second, window, from, done](const RunRecord& r) {
+        if (!r.succeeded())
+            return done(std::nullopt);
+        if (r.output.trimmed().isEmpty() && from <= 0)
+            return done(std::nullopt);   // no video stream: every audio packet starts cleanly
+        if (const auto kf = MediaKit::latestKeyframe(r.output, second))
+            return done(kf);
+        if (from <= 0 || !owner)
+            return done(0.0);
+        findKeyframe(owner, path, second, window * 4, done);
+    });
+}
+
+}  // namespace
+
+void MediaKit::keyframeAtOrBefore(QObject* owner, const QString& path, double second,
+                                  std::function<void(std::optional<double>)> done) {
+    findKeyframe(owner, path, std::max(0.0, second), 12, std::move(done));
 }
 
 void MediaKit::extractQuickCutWav(QuickCutViewModel* model, const QString& wavPath, Completion done) {
@@ -290,38 +374,45 @@ void MediaKit::extractQuickCutWav(QuickCutViewModel* model, const QString& wavPa
         return;
     }
     const QString mediaPath = media->toLocalFile();
-    model->setMediaDuration(probedOrAssetDuration(mediaPath));
-    const QString partial = partialPath(wavPath);
-    const QStringList args = extractWavArguments(mediaPath, partial);
-    const QString command = commandText(ffmpeg(), args);
-    LogMan::shared().trace(command);
     QPointer<QuickCutViewModel> vm(model);
-    runAsync(
-        args,
-        [vm](double ms) {
-            if (!vm)
-                return;
-            vm->setMediaDurationWavProcessed(ms);
-            if (vm->mediaDuration() > 0)
-                vm->setWavExtractPercent(ms / 1000.0 / vm->mediaDuration());
-        },
-        [done, command, partial, wavPath](const RunRecord& r) {
-            if (r.succeeded()) {
-                QFile::remove(wavPath);
-                if (QFile::rename(partial, wavPath)) {
-                    done(nullptr);
-                    return;
+    QPointer<QObject> owner(model->openingJobs());
+    probeDuration(owner, mediaPath, [vm, owner, mediaPath, wavPath, done](double seconds) {
+        if (seconds == 0) {
+            const double asset = tessel::assetDurationSeconds(mediaPath);
+            seconds = std::isfinite(asset) ? asset : 0;
+        }
+        vm->setMediaDuration(seconds);
+        const QString partial = partialPath(wavPath);
+        const QStringList args = extractWavArguments(mediaPath, partial);
+        const QString command = commandText(ffmpeg(), args);
+        LogMan::shared().trace(command);
+        MediaJob::ffmpeg(
+            owner,
+            args,
+            [done, command, partial, wavPath](const RunRecord& r) {
+                if (r.succeeded()) {
+                    QFile::remove(wavPath);
+                    if (QFile::rename(partial, wavPath)) {
+                        done(nullptr);
+                        return;
+                    }
                 }
-            }
-            QFile::remove(partial);
-            if (r.started) {
-                LogMan::shared().error(r.log);
-                reportFailedJob(r, command);
-            }
-            const QString log = r.code ? r.log : QString();
-            done(std::make_exception_ptr(error(errorExtractWav, AppText::textExtractMediaToWavFail() + QLatin1Char(' ') +
-                                                                    command + QStringLiteral(" failStack: ") + log)));
-        });
+                QFile::remove(partial);
+                if (r.started) {
+                    LogMan::shared().error(r.log);
+                    reportFailedJob(r, command);
+                }
+                const QString log = r.code ? r.log : QString();
+                done(std::make_exception_ptr(error(errorExtractWav, AppText::textExtractMediaToWavFail() + QLatin1Char(' ') +
+                                                                        command + QStringLiteral(" failStack: ") + log)));
+            },
+            [vm](double ms) {
+                vm->setMediaDurationWavProcessed(ms);
+                if (vm->mediaDuration() > 0)
+                    vm->setWavExtractPercent(ms / 1000.0 / vm->mediaDuration());
+            },
+            {partial});
+    });
 }
 
 void MediaKit::loadMediaDuration(QuickCutViewModel* model, Completion done) {
@@ -335,21 +426,25 @@ void MediaKit::loadMediaDuration(QuickCutViewModel* model, Completion done) {
             tessel::TextError(AppText::textCantAccessSelectedVideo() + QLatin1Char(' ') + media->toString())));
         return;
     }
-    model->setMediaDuration(probedOrAssetDuration(media->toLocalFile()));
-    done(nullptr);
+    const QString path = media->toLocalFile();
+    QPointer<QuickCutViewModel> vm(model);
+    probeDuration(model->openingJobs(), path, [vm, path, done](double seconds) {
+        if (seconds == 0) {
+            const double asset = tessel::assetDurationSeconds(path);
+            seconds = std::isfinite(asset) ? asset : 0;
+        }
+        vm->setMediaDuration(seconds);
+        done(nullptr);
+    });
 }
 
 void MediaKit::cutVideo(const QString& sourcePath, const QString& t0, const QString& t1, double duration,
                         const QString& outPath, QuickCutViewModel* model, std::function<void(bool ok)> done) {
-    bool ordered = false;
-    try {
-        ordered = parseTimecode(t1).totalSeconds() > parseTimecode(t0).totalSeconds();
-    } catch (const tessel::DomainError&) {
-    }
-    if (!ordered) {
+    const auto a = textSeconds(t0), b = textSeconds(t1);
+    if (!a || !b || *b <= *a) {
         // ffmpeg would refuse it too, after starting.
         LogMan::shared().error(QStringLiteral("Cut refused, its end %1 is not after its start %2").arg(t1, t0));
-        QTimer::singleShot(0, [done] { done(false); });
+        QTimer::singleShot(0, model->actionJobs(), [done] { done(false); });
         return;
     }
     const QStringList args = cutArguments(sourcePath, t0, t1, outPath);
@@ -357,21 +452,61 @@ void MediaKit::cutVideo(const QString& sourcePath, const QString& t0, const QStr
     LogMan::shared().trace(command);
     const double divisor = duration * 1000;
     QPointer<QuickCutViewModel> vm(model);
-    runAsync(
-        args,
-        [vm, divisor](double ms) {
-            if (vm && divisor > 0)
-                vm->setActionStateDescCurrentPercent(tessel::percentString(ms / divisor, 1, 1));
-        },
-        [done, command](const RunRecord& r) {
+    MediaJob::ffmpeg(
+        model->actionJobs(), args,
+        [done, command, outPath](const RunRecord& r) {
             if (!r.succeeded()) {
                 if (r.started)
                     LogMan::shared().error(r.log);
                 if (r.started || r.code)
                     reportFailedJob(r, command);
+                QFile::remove(outPath);
             }
             done(r.succeeded());
-        });
+        },
+        [vm, divisor](double ms) {
+            if (divisor > 0)
+                vm->setActionStateDescCurrentPercent(tessel::percentString(std::min(1.0, ms / divisor), 1, 1));
+        },
+        {outPath});
+}
+
+void MediaKit::mergeFiles(QuickCutViewModel* model, const QString& listPath, const QString& outputPath,
+                          double expectedSeconds, Completion done) {
+    const QString partial = partialPath(outputPath);
+    const QStringList args = mergeArguments(listPath, partial);
+    const QString command = commandText(ffmpeg(), args);
+    LogMan::shared().trace(command);
+    const auto fail = [partial, command](const QString& log) {
+        QFile::remove(partial);
+        LogMan::shared().error(QStringLiteral("Merge failed: ") + command + QLatin1Char('\n') + log.trimmed());
+        return std::make_exception_ptr(error(errorMerge, AppText::get(QStringLiteral("textMergeOfChunksFailed"))));
+    };
+    QPointer<QuickCutViewModel> vm(model);
+    QPointer<QObject> owner(model->actionJobs());
+    MediaJob::ffmpeg(
+        owner, args,
+        [owner, done, fail, partial, outputPath, expectedSeconds](const RunRecord& r) {
+            if (!r.succeeded())
+                return done(fail(r.log));
+            // The parts are deleted after a merge: make sure the merged file holds them.
+            // Until renamed the output is partial, also while it is probed.
+            MediaJob::ffprobe(owner, durationArguments(partial), [done, fail, partial, outputPath, expectedSeconds, log = r.log](const RunRecord& p) {
+                const double merged = p.succeeded() ? durationFromOutput(p.output) : 0;
+                if (merged <= 0 || (expectedSeconds > 0 && merged < expectedSeconds * 0.9 - 0.5))
+                    return done(fail(log + QStringLiteral("\nmerged duration %1 s, expected %2 s").arg(merged).arg(expectedSeconds)));
+                QFile::remove(outputPath);
+                if (!QFile::rename(partial, outputPath))
+                    return done(fail(QStringLiteral("can't rename ") + partial));
+                LogMan::shared().info(QStringLiteral("mergeFiles ") + log.trimmed().right(2000));
+                done(nullptr);
+            }, {partial});
+        },
+        [vm, expectedSeconds](double ms) {
+            if (expectedSeconds > 0)
+                vm->setActionStateDescCurrentPercent(tessel::percentString(std::min(1.0, ms / 1000 / expectedSeconds), 1, 1));
+        },
+        {partial});
 }
 
 }  // namespace corvane

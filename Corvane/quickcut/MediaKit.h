@@ -1,13 +1,18 @@
 #pragma once
 // The quick-cut editor's ffmpeg and ffprobe jobs: the 16 kHz mono WAV of the
-// media, duration and JSON probes, stream-copy cuts and concat merges, plus the
-// typed-time parser. The tools run as child processes with argument lists, so no
-// file name can change what they do; inputs are passed as "file:" paths so that a
-// name like "-y" or "concat:x" stays a name. The asynchronous jobs start on the
-// main thread and call back there; the synchronous ones block their caller.
-// Errors are tessel::DomainError with the domain "MediaKit".
+// media, duration and JSON probes, key-frame lookups, stream-copy cuts and
+// concat merges, plus the typed-time parser. The tools run as child processes
+// with argument lists, so no file name can change what they do; inputs are passed
+// as "file:" paths so that a name like "-y" or "concat:x" stays a name.
+//
+// Every asynchronous job is a MediaJob owned by a QObject (the editor model): it
+// never blocks the main thread, calls back on the main thread only while its
+// owner lives, and ends with its owner (the child is killed and the job's partial
+// files are removed). Errors are tessel::DomainError with the domain "MediaKit".
 
 #include <QJsonObject>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -15,9 +20,55 @@
 #include <functional>
 #include <optional>
 
+class QProcess;
+
 namespace corvane {
 
 class QuickCutViewModel;
+
+// One ffmpeg or ffprobe child process of an owner.
+class MediaJob : public QObject {
+    Q_OBJECT
+public:
+    struct Result {
+        bool started = false;
+        std::optional<int> code;   // none when it did not start or crashed
+        QByteArray output;         // standard output (ffprobe's answer)
+        QString log;               // standard error
+        bool succeeded() const { return code && *code == 0; }
+    };
+    using Done = std::function<void(const Result&)>;
+    using Progress = std::function<void(double ms)>;
+
+    // ffmpeg with "-progress pipe:1": `progress` gets the media time processed so
+    // far (milliseconds). `partialFiles` are removed when the job is cancelled.
+    static MediaJob* ffmpeg(QObject* owner, const QStringList& args, Done done, Progress progress = {},
+                            const QStringList& partialFiles = {});
+    static MediaJob* ffprobe(QObject* owner, const QStringList& args, Done done, const QStringList& partialFiles = {});
+
+    // Ends the child and removes the partial files; `done` is not called.
+    void cancel();
+    ~MediaJob() override;
+
+    // The child's process id; 0 before it started and after it ended.
+    qint64 processId() const;
+    // The jobs an owner runs now.
+    static QList<MediaJob*> jobsOf(QObject* owner);
+
+private:
+    MediaJob(QObject* owner, Done done, Progress progress, const QStringList& partialFiles);
+    void start(const QString& program, const QStringList& args);
+    void readOutput();
+    void finish(Result r);
+
+    QProcess* proc_ = nullptr;
+    Done done_;
+    Progress progress_;
+    QStringList partialFiles_;
+    QByteArray out_;
+    QByteArray err_;
+    bool finished_ = false;
+};
 
 class MediaKit {
 public:
@@ -41,19 +92,19 @@ public:
     static QStringList mergeArguments(const QString& listPath, const QString& outPath);
     static QStringList probeArguments(const QString& mediaPath);
     static QStringList durationArguments(const QString& mediaPath);
+    // The first video stream's key frames read between two media times.
+    static QStringList keyframeArguments(const QString& mediaPath, double from, double to);
 
     // hours:minutes:seconds[.fraction or ,fraction]; throws error 4012.
     static Timecode parseTimecode(const QString& text);
     // No double quote in the URL's text or path (the opening refuses such media).
     static bool isQuoteFree(const QUrl& url);
-
-    // Container duration in seconds; 0 when it can't be read.
-    static double probeDuration(const QString& path);
-    // ffprobe's format and streams; none when the file can't be probed.
-    static std::optional<QJsonObject> probeMedia(const QString& path);
-    // Joins the files named in a concat list; throws error 4011 (also when ffmpeg
-    // doesn't run, and when the output is missing or shorter than its parts).
-    static void mergeFiles(const QString& listPath, const QString& outputPath, double expectedSeconds = 0);
+    // The time text ffmpeg reads back as at least `seconds` and less than a
+    // microsecond more ("2.000001"), so a seek to a key frame lands on it.
+    static QString seekText(double seconds);
+    // The latest key frame at or before `second` in ffprobe's packet lines
+    // ("pts_time,flags"); none when none stands there.
+    static std::optional<double> latestKeyframe(const QByteArray& packetLines, double second);
 
     using Completion = std::function<void(std::exception_ptr error)>;
     // The model's media to `wavPath` (written under a temporary name and renamed on
@@ -62,13 +113,29 @@ public:
     // Sets the model's mediaDuration when the WAV exists already. Error 4002 or a
     // tessel::TextError with textCantAccessSelectedVideo.
     static void loadMediaDuration(QuickCutViewModel* model, Completion done);
+    // ffprobe's format and streams; none when the file can't be probed.
+    static void probeMedia(QObject* owner, const QString& path, std::function<void(std::optional<QJsonObject>)> done);
+    // Where stream copy of a cut starting at `second` really starts: the latest
+    // video key frame at or before it; none for media without video (or when
+    // the packets can't be read), where a cut starts where it is asked to.
+    static void keyframeAtOrBefore(QObject* owner, const QString& path, double second,
+                                   std::function<void(std::optional<double>)> done);
+    // The container duration of a file in seconds; 0 when it can't be read.
+    static void probeDuration(QObject* owner, const QString& path, std::function<void(double)> done);
     // One segment; true when ffmpeg succeeded. Equal or reversed times are refused
     // before ffmpeg runs. Keeps the model's actionStateDescCurrentPercent current.
     static void cutVideo(const QString& sourcePath, const QString& t0, const QString& t1, double duration,
                          const QString& outPath, QuickCutViewModel* model, std::function<void(bool ok)> done);
+    // Joins the files named in a concat list into `outputPath` (written under a
+    // temporary name and renamed when whole); error 4011 with a one-sentence
+    // message (the tool's log goes to the log), and then no output is left.
+    static void mergeFiles(QuickCutViewModel* model, const QString& listPath, const QString& outputPath,
+                           double expectedSeconds, Completion done);
 
     // Programs run (found on PATH unless set).
     static void setPrograms(const QString& ffmpeg, const QString& ffprobe);
+    static QString ffmpegProgram();
+    static QString ffprobeProgram();
     static QString commandText(const QString& program, const QStringList& args);
 };
 

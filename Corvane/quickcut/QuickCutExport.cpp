@@ -37,6 +37,7 @@ struct CutRun {
     QSet<QString> projectSources;
     int next = 0;
     QStringList files;
+    double writtenSeconds = 0;   // the probed lengths of the files cut
     std::function<void(QStringList)> done;
 };
 
@@ -163,16 +164,35 @@ void QuickCutViewModel::exportCheckedChunks(const QCChunkPtr& chunk, CurrentQCAc
     runChunkExport(list, action, *folder, *mediaURL_);
 }
 
+void QuickCutViewModel::cancelAction() {
+    if (actionState_ != ActionState::running)
+        return;
+    LogMan::shared().info(QStringLiteral("Chunk job cancelled"));
+    renewOwner(actionJobs_);
+    setActionStateDescCurrentPercent(QString());
+    abandonAction();
+}
+
+std::optional<QCWrittenTimes> QuickCutViewModel::writtenTimes(const QCChunk& chunk) const {
+    const auto it = writtenTimes_.constFind({qRound64(chunk.t0 * 1000), qRound64(chunk.t1 * 1000)});
+    return it == writtenTimes_.cend() ? std::nullopt : std::optional<QCWrittenTimes>(*it);
+}
+
+void QuickCutViewModel::recordWrittenTimes(const QCChunk& chunk, double start, double duration) {
+    writtenTimes_.insert({qRound64(chunk.t0 * 1000), qRound64(chunk.t1 * 1000)}, {start, duration});
+    for (const QCChunkPtr& c : chunks_)
+        if (c->t0 == chunk.t0 && c->t1 == chunk.t1)
+            emit c->changed();
+}
+
 void QuickCutViewModel::runChunkExport(const QCChunks& list, CurrentQCAction action, const QString& folder,
                                        const QUrl& media) {
-    double seconds = 0;
-    for (const QCChunkPtr& c : list)
-        seconds += c->duration;
     const qsizetype total = list.size();
     if (action == CurrentQCAction::outChunksMerge) {
         // The parts of a merge are cut apart from the exported segments and the
         // projects' sources, which share their names, and go with the merge.
-        auto parts = std::make_shared<QTemporaryDir>(QDir(folder).filePath(QStringLiteral(".merge-XXXXXX")));
+        const QString work = workFolder(media).value_or(folder);
+        auto parts = std::make_shared<QTemporaryDir>(QDir(work).filePath(QStringLiteral(".merge-XXXXXX")));
         if (!parts->isValid()) {
             tessel::MacOSKit::showAlert(QString(), parts->errorString());
             abandonAction();
@@ -180,7 +200,7 @@ void QuickCutViewModel::runChunkExport(const QCChunks& list, CurrentQCAction act
         }
         cutChunkFiles(
             list,
-            [this, folder, media, seconds, total, parts](const QStringList& files) {
+            [this, folder, work, media, total, parts](const QStringList& files, double writtenSeconds) {
                 // A merge without some of its chunks would be a wrong file.
                 if (reportFailedCuts(files.size(), total)) {
                     abandonAction();
@@ -188,12 +208,12 @@ void QuickCutViewModel::runChunkExport(const QCChunks& list, CurrentQCAction act
                 }
                 const QString name = baseName(media) + QStringLiteral("-merge-") + tessel::UIDKit::timestamp() +
                                      QLatin1Char('.') + outputExtension(media);
-                mergeChunkFiles(files, QDir(folder).filePath(name), folder, seconds);
+                mergeChunkFiles(files, QDir(folder).filePath(name), work, writtenSeconds, [parts] {});
             },
             parts->path());
         return;
     }
-    cutChunkFiles(list, [this, action, total](const QStringList& files) {
+    cutChunkFiles(list, [this, action, total](const QStringList& files, double) {
         if (action != CurrentQCAction::outChunks)
             return;
         if (files.isEmpty()) {
@@ -212,13 +232,13 @@ void QuickCutViewModel::runChunkExport(const QCChunks& list, CurrentQCAction act
     });
 }
 
-void QuickCutViewModel::cutChunkFiles(const QCChunks& chunks, std::function<void(QStringList)> done,
+void QuickCutViewModel::cutChunkFiles(const QCChunks& chunks, std::function<void(QStringList, double)> done,
                                       const QString& intoFolder) {
     std::optional<QString> folder = mediaURL_ ? quickCutFolder(*mediaURL_) : std::nullopt;
     if (folder && !intoFolder.isEmpty())
         folder = intoFolder;
     if (!folder || chunks.isEmpty()) {
-        QTimer::singleShot(0, this, [done] { done({}); });
+        QTimer::singleShot(0, actionJobs_, [done] { done({}, 0); });
         return;
     }
     auto run = std::make_shared<CutRun>();
@@ -227,30 +247,47 @@ void QuickCutViewModel::cutChunkFiles(const QCChunks& chunks, std::function<void
     run->mediaPath = mediaURL_->toLocalFile();
     run->folder = *folder;
     run->projectSources = projectSources();
-    run->done = std::move(done);
+    run->done = [done, run = run.get()](QStringList files) { done(files, run->writtenSeconds); };
     cutNext(run);
 }
 
+// Each cut starts at the key frame stream copy begins at, so the segment's video
+// and sound cover one interval and its time stamps start clean at zero; what was
+// written is probed and kept for the chunk's row.
 void QuickCutViewModel::cutNext(std::shared_ptr<CutRun> run) {
     if (run->next >= run->chunks.size()) {
-        run->done(run->files);
+        const auto done = std::move(run->done);
+        done(run->files);
         return;
     }
     const QCChunkPtr chunk = run->chunks[run->next];
     setActionStateDesc(QString::number(run->next) + QLatin1Char('/') + QString::number(run->chunks.size()));
     const QString out = segmentPath(*run, *chunk);
-    MediaKit::cutVideo(run->mediaPath, timeText(chunk->t0), timeText(chunk->t1), chunk->duration, out, this,
-                       [this, run, out](bool ok) {
-                           if (ok)
-                               run->files << out;
-                           run->next += 1;
-                           cutNext(run);
-                       });
+    const double t0 = chunk->t0, t1 = chunk->t1;
+    MediaKit::keyframeAtOrBefore(actionJobs_, run->mediaPath, t0, [this, run, chunk, out, t0, t1](std::optional<double> keyframe) {
+        const double start = keyframe.value_or(t0);
+        const QString from = keyframe ? MediaKit::seekText(start) : timeText(t0);
+        MediaKit::cutVideo(run->mediaPath, from, timeText(t1), t1 - start, out, this, [this, run, chunk, out, start](bool ok) {
+            if (!ok) {
+                run->next += 1;
+                cutNext(run);
+                return;
+            }
+            run->files << out;
+            MediaKit::probeDuration(actionJobs_, out, [this, run, chunk, start](double seconds) {
+                run->writtenSeconds += seconds;
+                if (seconds > 0)
+                    recordWrittenTimes(*chunk, start, seconds);
+                run->next += 1;
+                cutNext(run);
+            });
+        });
+    });
 }
 
-void QuickCutViewModel::mergeChunkFiles(const QStringList& files, const QString& output, const QString& folder,
-                                        double seconds) {
-    const QString listPath = QDir(folder).filePath(QStringLiteral("merge.txt"));
+void QuickCutViewModel::mergeChunkFiles(const QStringList& files, const QString& output, const QString& workFolder,
+                                        double seconds, std::function<void()> keepAlive) {
+    const QString listPath = QDir(workFolder).filePath(QStringLiteral("merge.txt"));
     QString error;
     for (const QString& f : files) {
         // A line break would split the list into further entries.
@@ -262,19 +299,27 @@ void QuickCutViewModel::mergeChunkFiles(const QStringList& files, const QString&
         abandonAction();
         return;
     }
-    try {
-        MediaKit::mergeFiles(listPath, output, seconds);
-    } catch (const tessel::DomainError& e) {
-        tessel::MacOSKit::showAlert(QString(), e.message());
-        abandonAction();
-        return;
-    }
-    for (const QString& f : files)
-        if (QFileInfo(f).exists() || QFileInfo(f).isSymLink())
-            QFile::remove(f);
-    finishAction();
-    if (const auto cache = AppSettings::cacheFolderPath(); !cache.isEmpty())
-        tessel::openAndReveal(cache, {QUrl::fromLocalFile(output)});
+    setActionStateDesc(AppText::textOutputChunksMerge());
+    MediaKit::mergeFiles(this, listPath, output, seconds, [this, files, output, keepAlive](std::exception_ptr e) {
+        keepAlive();
+        if (e) {
+            QString message;
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception& x) {
+                message = QString::fromUtf8(x.what());
+            }
+            tessel::MacOSKit::showAlert(QString(), message);
+            abandonAction();
+            return;
+        }
+        for (const QString& f : files)
+            if (QFileInfo(f).exists() || QFileInfo(f).isSymLink())
+                QFile::remove(f);
+        finishAction();
+        if (const auto cache = AppSettings::cacheFolderPath(); !cache.isEmpty())
+            tessel::openAndReveal(cache, {QUrl::fromLocalFile(output)});
+    });
 }
 
 void QuickCutViewModel::exportSelectedChunk() {
@@ -316,7 +361,7 @@ void QuickCutViewModel::exportChunkAudio(const QCChunkPtr& chunk, const QUrl& me
 void QuickCutViewModel::revealWavInFinder() {
     if (!mediaURL_)
         return;
-    const auto folder = quickCutFolder(*mediaURL_);
+    const auto folder = workFolder(*mediaURL_);
     if (!folder)
         return;
     const QString wav = QDir(*folder).filePath(QStringLiteral("audio.wav"));
@@ -335,7 +380,7 @@ void QuickCutViewModel::sendChunksToProject(const QCChunkPtr& chunk) {
     MTrack::track(MTrack::TrackEvent::quickCutSendProject);
     setAction(CurrentQCAction::sendProject, ActionState::running,
               QString::number(list.size()) + QLatin1Char(' ') + AppText::textChunks());
-    cutChunkFiles(list, [this, total = list.size()](const QStringList& files) {
+    cutChunkFiles(list, [this, total = list.size()](const QStringList& files, double) {
         if (files.isEmpty()) {
             reportFailedCuts(0, total);
             abandonAction();

@@ -59,12 +59,18 @@ bool QuickCutViewModel::openMedia(const QUrl& url) {
         tessel::MacOSKit::showAlert(QString(), AppText::textFileNameContainSpecialChars());
         return false;
     }
+    // The jobs of an earlier opening end here, with their partial files.
+    renewOwner(openingJobs_);
     setWavState(CutMediaWavState::notProcess);
     const bool first = !mediaURL_;
+    // The chunk file of this media is read before anything may write it.
+    chunkFileRead_ = false;
+    writtenTimes_.clear();
+    frameSeconds_ = 0.04;
     setMediaURL(url);
     if (!first) {
         setCutPoints({});
-        updateChunks();
+        updateChunks(false);
         saveCutPointsHistory();
         setWaveformState(WaveformState::drawing);
         if (player_)
@@ -84,12 +90,12 @@ void QuickCutViewModel::prepareWaveformAudio() {
     // The saved cut points come back once the duration is known; a later opening
     // makes the results of this one stale.
     const auto restoreLater = [this, generation] {
-        QTimer::singleShot(0, this, [this, generation] {
+        QTimer::singleShot(0, openingJobs_, [this, generation] {
             if (generation == openingGeneration_)
                 restoreChunkFile();
         });
     };
-    const auto folder = mediaURL_ ? quickCutFolder(*mediaURL_) : std::nullopt;
+    const auto folder = mediaURL_ ? workFolder(*mediaURL_) : std::nullopt;
     if (!folder) {
         restoreLater();
         return;

@@ -46,7 +46,14 @@ bool isNumber(const QString& t, double& out) {
 void QuickCutViewModel::probeMediaInfo() {
     if (!mediaURL_ || !MSandbox::shared().startAccessing(*mediaURL_))
         return;
-    const auto probe = MediaKit::probeMedia(mediaURL_->toLocalFile());
+    const quint64 generation = openingGeneration_;
+    MediaKit::probeMedia(openingJobs_, mediaURL_->toLocalFile(), [this, generation](std::optional<QJsonObject> probe) {
+        if (generation == openingGeneration_)
+            showMediaProbe(probe);
+    });
+}
+
+void QuickCutViewModel::showMediaProbe(const std::optional<QJsonObject>& probe) {
     if (!probe) {
         LogMan::shared().error(QStringLiteral("can't get media base info ") + mediaURL_->toString());
         return;
@@ -67,7 +74,7 @@ void QuickCutViewModel::probeMediaInfo() {
         appendStreamInfos(s.toObject(), audioDone);
     emit mediaProbeInfosChanged();
 
-    const auto folder = quickCutFolder(*mediaURL_);
+    const auto folder = workFolder(*mediaURL_);
     if (!folder)
         return;
     QString content = QUrl::fromPercentEncoding(mediaURL_->toEncoded());
@@ -93,8 +100,10 @@ void QuickCutViewModel::appendStreamInfos(const QJsonObject& stream, bool& audio
         mediaProbeInfos_.append({AppText::textRatio(), text(stream.value("display_aspect_ratio"))});
         const QStringList rate = text(stream.value("r_frame_rate")).split(QLatin1Char('/'));
         double num = 0, den = 0;
-        if (rate.size() == 2 && isNumber(rate[0], num) && isNumber(rate[1], den))
+        if (rate.size() == 2 && isNumber(rate[0], num) && isNumber(rate[1], den) && num > 0 && den > 0) {
             mediaProbeInfos_.append({AppText::textFrameRate(), tessel::fixed0Text(num / den)});
+            frameSeconds_ = den / num;
+        }
     } else if (type == QLatin1String("audio") && !audioDone) {
         mediaProbeInfos_.append({AppText::textAudioCodec(), text(stream.value("codec_name"))});
         mediaProbeInfos_.append({AppText::textSampleRate(), text(stream.value("sample_rate"))});

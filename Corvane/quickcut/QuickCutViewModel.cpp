@@ -1,5 +1,6 @@
 #include "quickcut/QuickCutViewModel.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -54,10 +55,23 @@ bool writeAtomically(const QString& path, const QString& text) {
 }  // namespace
 
 QuickCutViewModel::QuickCutViewModel() : isShowManual_(AppSettings::quickcutWelcomePage().get()) {
+    renewOwner(openingJobs_);
+    renewOwner(actionJobs_);
     saveCutPointsHistory();
 }
 
-QuickCutViewModel::~QuickCutViewModel() { LogMan::shared().info(QStringLiteral("🎉QuickCutVM released")); }
+QuickCutViewModel::~QuickCutViewModel() {
+    // Before any field goes: the jobs end here and call nothing back.
+    delete openingJobs_;
+    delete actionJobs_;
+    LogMan::shared().info(QStringLiteral("🎉QuickCutVM released"));
+}
+
+QObject* QuickCutViewModel::renewOwner(QObject*& owner) {
+    delete owner;
+    owner = new QObject(this);
+    return owner;
+}
 
 // --- fields ---------------------------------------------------------------
 
@@ -133,15 +147,17 @@ void QuickCutViewModel::setPlayerViewModel(MPlayerViewModel* viewModel) {
 
 void QuickCutViewModel::setPlayerControl(std::unique_ptr<QCPlayerControl> control) { player_ = std::move(control); }
 
-std::optional<QString> QuickCutViewModel::quickCutFolder(const QUrl& media) {
-    const QString cache = AppSettings::cacheFolderPath();
-    if (cache.isEmpty() || !media.isLocalFile())
-        return std::nullopt;
-    const QString name = QFileInfo(media.toLocalFile()).completeBaseName();
-    // "." or ".." (from "..mp4") would put the editor's files beside the cache folder.
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return std::nullopt;
-    const QString folder = QDir(cache).filePath(name);
+QString QuickCutViewModel::folderName(const QUrl& media) {
+    const QFileInfo info(media.toLocalFile());
+    const QByteArray identity = QDir::cleanPath(info.absoluteFilePath()).toUtf8() + '\n' +
+                                QByteArray::number(info.exists() ? info.size() : 0);
+    const QString key = QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Md5).toHex().left(8));
+    return info.completeBaseName() + QLatin1Char('-') + key;
+}
+
+namespace {
+
+std::optional<QString> madeFolder(const QString& folder) {
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
         LogMan::shared().error(QStringLiteral("Can't create the quick-cut folder ") + folder);
         return std::nullopt;
@@ -151,18 +167,35 @@ std::optional<QString> QuickCutViewModel::quickCutFolder(const QUrl& media) {
     return QDir::cleanPath(folder);
 }
 
+}  // namespace
+
+std::optional<QString> QuickCutViewModel::quickCutFolder(const QUrl& media) {
+    const QString cache = AppSettings::cacheFolderPath();
+    if (cache.isEmpty() || !media.isLocalFile())
+        return std::nullopt;
+    return madeFolder(QDir(cache).filePath(folderName(media)));
+}
+
+std::optional<QString> QuickCutViewModel::workFolder(const QUrl& media) {
+    const QString cache = AppSettings::cacheFolderPath();
+    if (cache.isEmpty() || !media.isLocalFile())
+        return std::nullopt;
+    return madeFolder(QDir(cache).filePath(QStringLiteral(".quickcut/") + folderName(media)));
+}
+
 // --- cut editing ------------------------------------------------------------
 
-void QuickCutViewModel::updateChunks() {
-    chunks_.clear();
-    emit chunksChanged();
-    if (mediaDuration_ <= 0) {
-        LogMan::shared().error(QStringLiteral("Media duration is wrong"));
-        return;
-    }
-    if (cutPoints_.isEmpty()) {
+void QuickCutViewModel::updateChunks(bool save) {
+    if (mediaDuration_ <= 0 || cutPoints_.isEmpty()) {
+        if (mediaDuration_ <= 0)
+            LogMan::shared().error(QStringLiteral("Media duration is wrong"));
+        if (!chunks_.isEmpty()) {
+            chunks_.clear();
+            emit chunksChanged();
+        }
         // Written all the same: otherwise cleared points come back at the next opening.
-        saveChunkFile();
+        if (save && mediaDuration_ > 0)
+            saveChunkFile();
         return;
     }
     // A moved point (a dragged flag, the M key) can pass its neighbours.
@@ -171,15 +204,34 @@ void QuickCutViewModel::updateChunks() {
     emit cutPointsChanged();
     QCCutPoints points = cutPoints_;
     points.append(lastPoint_);
-    chunks_ = buildChunks(points);
-    emit chunksChanged();
-    saveChunkFile();
+    QCChunks fresh = buildChunks(points);
+    // A chunk whose end point and bounds stay is the same chunk: its views stay too.
+    QHash<QString, QCChunkPtr> old;
+    for (const QCChunkPtr& c : chunks_)
+        old.insert(c->endCutPoint->uuid, c);
+    bool same = fresh.size() == chunks_.size();
+    for (qsizetype i = 0; i < fresh.size(); ++i) {
+        const QCChunkPtr kept = old.value(fresh[i]->endCutPoint->uuid);
+        if (kept && kept->endCutPoint == fresh[i]->endCutPoint && kept->t0 == fresh[i]->t0 &&
+            kept->t1 == fresh[i]->t1 && kept->idx == fresh[i]->idx && kept->isProcess() == fresh[i]->isProcess()) {
+            kept->percent = fresh[i]->percent;
+            kept->setPositionPercent(fresh[i]->positionPercent());
+            fresh[i] = kept;
+        }
+        same = same && fresh[i] == chunks_[i];
+    }
+    if (!same) {
+        chunks_ = fresh;
+        emit chunksChanged();
+    }
+    if (save)
+        saveChunkFile();
 }
 
 void QuickCutViewModel::saveChunkFile() {
-    if (!mediaURL_)
+    if (!mediaURL_ || !chunkFileRead_)
         return;
-    const auto folder = quickCutFolder(*mediaURL_);
+    const auto folder = workFolder(*mediaURL_);
     if (!folder)
         return;
     writeAtomically(QDir(*folder).filePath(QStringLiteral("chunks.txt")), chunkFileText());
@@ -200,7 +252,7 @@ QString QuickCutViewModel::chunkFileText() const {
 std::optional<QString> QuickCutViewModel::readChunkFile() const {
     if (!mediaURL_)
         return std::nullopt;
-    const auto folder = quickCutFolder(*mediaURL_);
+    const auto folder = workFolder(*mediaURL_);
     if (!folder)
         return std::nullopt;
     const QString path = QDir(*folder).filePath(QStringLiteral("chunks.txt"));
@@ -228,6 +280,7 @@ QCCutPoints QuickCutViewModel::parseChunkFile(const QString& text) {
 }
 
 void QuickCutViewModel::restoreChunkFile() {
+    chunkFileRead_ = true;
     const auto text = readChunkFile();
     if (!text)
         return;
@@ -250,13 +303,22 @@ void QuickCutViewModel::cutAtCurrentSecond() {
     addCutPoint(t);
 }
 
-void QuickCutViewModel::addCutPoint(double second) {
+bool QuickCutViewModel::addCutPoint(double second) {
+    // Within a millisecond is the same place: the chunk between would be empty.
+    const auto taken = [second](double t) { return std::abs(t - second) < 0.001; };
+    if (!std::isfinite(second) || second < 0 || taken(lastPoint_->cutOnSecond) ||
+        std::any_of(cutPoints_.cbegin(), cutPoints_.cend(), [&](const QCCutPointPtr& p) { return taken(p->cutOnSecond); })) {
+        LogMan::shared().info(QStringLiteral("A cut point stands at ") + QString::number(second, 'f', 3) +
+                              QStringLiteral(" already"));
+        return false;
+    }
     cutPoints_.append(std::make_shared<QCCutPoint>(second));
     std::stable_sort(cutPoints_.begin(), cutPoints_.end(),
                      [](const QCCutPointPtr& a, const QCCutPointPtr& b) { return a->cutOnSecond < b->cutOnSecond; });
     emit cutPointsChanged();
     updateChunks();
     saveCutPointsHistory();
+    return true;
 }
 
 void QuickCutViewModel::moveChunkEndToCurrentTime(const QCChunkPtr& chunk) {

@@ -3,11 +3,16 @@
 // audio, the cut points and their chunks with an undo history, zoom and speed,
 // the running chunk action, and the marks the editor's views observe (a mark's
 // value means nothing: writers invert it, observers react to the change).
-// Main thread only; the media jobs call back on the main thread too.
+// Main thread only; the media jobs call back on the main thread too, and only
+// while the model lives: the model ends its jobs when it goes.
 //
-// All files of one media lie in its quick-cut folder: the folder named after the
-// media's file name without its extension, inside the cache folder.
+// Each media has two folders in the cache folder, named after its file name
+// without the extension and a short key of its identity (path and size), so two
+// files of one name keep apart: the quick-cut folder holds only the user's
+// results (segments, merges, chunk audio); the working folder under ".quickcut"
+// holds the editor's own files ("audio.wav", "chunks.txt", "README.md", "merge.txt").
 
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -19,9 +24,17 @@
 #include "quickcut/QCCutPoint.h"
 #include "quickcut/QuickCutPlayer.h"
 
+#include <QHash>
+#include <QPair>
+
 namespace corvane {
 
 class MPlayerViewModel;
+
+struct QCWrittenTimes {
+    double start = 0;      // where the written segment starts in the media
+    double duration = 0;   // its probed length
+};
 
 class QuickCutViewModel : public QObject {
     Q_OBJECT
@@ -92,19 +105,32 @@ public:
     void setPlayerControl(std::unique_ptr<QCPlayerControl> control);
     QCPlayerControl* player() const { return player_.get(); }
 
-    // The quick-cut folder of a media (created when missing); none without a
-    // cache folder, or for a name that would not make a folder of its own in it.
+    // The quick-cut folder and the working folder of a media (created when
+    // missing); none without a cache folder or for a media that is no local file.
     static std::optional<QString> quickCutFolder(const QUrl& media);
+    static std::optional<QString> workFolder(const QUrl& media);
+    // "<base>-<key>": the base name and eight hex digits of the path and size.
+    static QString folderName(const QUrl& media);
+
+    // The owners of the media jobs of the opening (extraction, probes) and of
+    // the chunk action (cuts, merge): the first is replaced, ending its jobs, by
+    // the next opening, the second when the action is cancelled.
+    QObject* openingJobs() const { return openingJobs_; }
+    QObject* actionJobs() const { return actionJobs_; }
 
     // --- cut editing, undo and the chunk file ----------------------------
-    void updateChunks();
+    // Rebuilds the chunks (keeping the ones whose bounds stay) and writes the
+    // chunk file unless `save` is false.
+    void updateChunks(bool save = true);
+    // Writes "chunks.txt", once the saved points of the media have been read.
     void saveChunkFile();
     QString chunkFileText() const;
     std::optional<QString> readChunkFile() const;
     static QCCutPoints parseChunkFile(const QString& text);
     void restoreChunkFile();
     void cutAtCurrentSecond();
-    void addCutPoint(double second);
+    // False (nothing changes) when a point or the media's end stands there already.
+    bool addCutPoint(double second);
     void moveChunkEndToCurrentTime(const QCChunkPtr& chunk);
     void toggleChunkSelection(int index);
     void saveCutPointsHistory();
@@ -138,12 +164,19 @@ public:
 
     // --- export, merge and hand-over ---------------------------------------
     void exportCheckedChunks(const QCChunkPtr& chunk, CurrentQCAction action);
+    // Ends the running chunk action: its ffmpeg child and partial files go.
+    void cancelAction();
+    // What the last export wrote of a chunk's interval, once probed.
+    std::optional<QCWrittenTimes> writtenTimes(const QCChunk& chunk) const;
+    // One frame of the media's video (0.04 s when unknown): a start that moved more is shown.
+    double frameSeconds() const { return frameSeconds_; }
     void exportSelectedChunk();
     void revealWavInFinder();
     void sendChunksToProject(const QCChunkPtr& chunk);
     // Cuts each chunk into its segment file (in the quick-cut folder, or in
     // `intoFolder` when given); `done` gets the files cut, in order.
-    void cutChunkFiles(const QCChunks& chunks, std::function<void(QStringList files)> done,
+    // `done` also gets the probed length of the files together.
+    void cutChunkFiles(const QCChunks& chunks, std::function<void(QStringList files, double writtenSeconds)> done,
                        const QString& intoFolder = QString());
     static QString segmentFileName(const QUrl& media, const QCChunk& chunk);
     static QString timeText(double seconds);
@@ -187,6 +220,8 @@ signals:
 private:
     void setAction(std::optional<CurrentQCAction> type, ActionState state, const QString& desc);
     void setActionStateDesc(const QString& desc);
+    void recordWrittenTimes(const QCChunk& chunk, double start, double duration);
+    QObject* renewOwner(QObject*& owner);
     void finishAction();
     void abandonAction();
     bool refuseWhileRunning();
@@ -194,8 +229,10 @@ private:
     bool canSeek() const { return player_ && !player_->isLoading(); }
     void seekTo(double seconds);
     void appendStreamInfos(const QJsonObject& stream, bool& audioDone);
+    void showMediaProbe(const std::optional<QJsonObject>& probe);
     void runChunkExport(const QCChunks& list, CurrentQCAction action, const QString& folder, const QUrl& media);
-    void mergeChunkFiles(const QStringList& files, const QString& output, const QString& folder, double seconds);
+    void mergeChunkFiles(const QStringList& files, const QString& output, const QString& workFolder, double seconds,
+                         std::function<void()> keepAlive);
     void exportChunkAudio(const QCChunkPtr& chunk, const QUrl& media, const QString& folder);
     void sendChunkFilesToProjects(const QStringList& files);
     void cutNext(std::shared_ptr<struct CutRun> run);
@@ -238,6 +275,14 @@ private:
     MediaPicker mediaPicker_;
     // Counts openings: the results of an older opening's preparation are dropped.
     quint64 openingGeneration_ = 0;
+    // The chunk file is written only after the media's saved points were read.
+    bool chunkFileRead_ = true;
+    // Owners of the running jobs: replacing one ends its jobs and pending steps.
+    QObject* openingJobs_ = nullptr;
+    QObject* actionJobs_ = nullptr;
+    QHash<QPair<qint64, qint64>, QCWrittenTimes> writtenTimes_;
+    double frameSeconds_ = 0.04;
+
 };
 
 }  // namespace corvane

@@ -14,6 +14,27 @@
 
 namespace corvane {
 
+namespace {
+
+// The zoom keys are the top row's first three keys wherever they stand on the
+// layout (on AZERTY they print & é "): matched by the key's position (the X
+// key code) when the event has one, by its digit otherwise and on the keypad.
+int zoomKeyIndex(const QKeyEvent& event) {
+    constexpr quint32 topRowOne = 10;   // X key codes of the keys 1, 2, 3
+    const quint32 code = event.nativeScanCode();
+    const bool keypad = event.modifiers() & Qt::KeypadModifier;
+    if (code != 0 && !keypad)
+        return code >= topRowOne && code < topRowOne + 3 ? int(code - topRowOne) : -1;
+    switch (event.key()) {
+    case Qt::Key_1: return 0;
+    case Qt::Key_2: return 1;
+    case Qt::Key_3: return 2;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
 QuickCutWin::QuickCutWin(QuickCutViewModel* model)
     : model_(model), playerViewModel_(new MPlayerViewModel(std::nullopt, this)) {
     model_->setParent(this);
@@ -65,6 +86,10 @@ bool QuickCutWin::handleKeyDown(const QKeyEvent& event) {
     const bool shift = mods & Qt::ShiftModifier;
     const bool option = mods & Qt::AltModifier;
     QuickCutViewModel& m = *model_;
+    if (const int zoom = zoomKeyIndex(event); zoom >= 0 && !command && !option) {
+        m.setZoomLevel(zoom);
+        return true;
+    }
     switch (event.key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -118,9 +143,6 @@ bool QuickCutWin::handleKeyDown(const QKeyEvent& event) {
             return false;
         m.stepSpeed(true);
         return true;
-    case Qt::Key_1: m.setZoomLevel(0); return true;
-    case Qt::Key_2: m.setZoomLevel(1); return true;
-    case Qt::Key_3: m.setZoomLevel(2); return true;
     case Qt::Key_H: m.setIsShowPopKBHelp(!m.isShowPopKBHelp()); return true;
     case Qt::Key_O: m.openMediaFile(); return true;
     case Qt::Key_E: m.clearCutPoints(); return true;

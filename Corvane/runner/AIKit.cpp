@@ -50,6 +50,11 @@ int metaInt(const OnnxInfo& info, const char* key) { return info.metadata.value(
 // Loads the model with OpenCV and runs it once; returns the error text, empty
 // when it ran. `scale` gets the measured output/input size of image models.
 QString tryRun(const QByteArray& bytes, const OnnxInfo& info, int tile, double& scale) {
+    // The count is the process's: the trial run must not leave it changed.
+    struct ThreadsKept {
+        int threads = cv::getNumThreads();
+        ~ThreadsKept() { cv::setNumThreads(threads); }
+    } kept;
     try {
         cv::dnn::Net net = cv::dnn::readNetFromONNX(bytes.constData(), static_cast<size_t>(bytes.size()));
         if (net.empty())

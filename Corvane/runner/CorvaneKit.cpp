@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 
+#include "TesselKit/foundation/ChildProcesses.h"
 #include "TesselKit/foundation/TextError.h"
 #include "runner/ProjectFiles.h"
 #include "runner/RunnerTexts.h"
@@ -60,7 +61,7 @@ struct RunEnd {
 // One ffmpeg child process; frame counts of `-progress pipe:1` go to `progress`,
 // the end to `finished`, both on the starting thread.
 void runFfmpeg(const QStringList& args, CorvaneKit::Progress progress, std::function<void(const RunEnd&)> finished) {
-    auto* proc = new QProcess;
+    auto* proc = tessel::ChildProcesses::shared().create();
     auto stdoutRest = std::make_shared<QByteArray>();
     auto errLog = std::make_shared<QByteArray>();
     auto done = std::make_shared<bool>(false);
@@ -196,12 +197,11 @@ QStringList CorvaneKit::extractArguments(const MediaJobProject& p, const QString
                      "-protocol_whitelist", "file", "-i", inputPath(videoPath),
                      "-map", "0:v:0", "-q:v", "1", "-qmin", "1", files.framePattern()};
     if (p.audio != 0) {
-        args << "-map" << "0:a:0";
-        if (p.audioCodecName.startsWith(QLatin1String("aac")))
-            args << "-acodec" << "copy";
-        else
-            args << "-c:a" << "aac";
-        args << files.audioPath();
+        // Decoded over the interval the frames show (edit lists honoured, a late
+        // start padded) and kept lossless: a copied or re-encoded AAC stream in
+        // a bare file loses its encoder delay and its edit list.
+        args << "-map" << "0:a:0" << "-af" << "aresample=async=1:first_pts=0" << "-c:a" << "flac"
+             << files.audioPath();
     }
     return args;
 }
@@ -226,7 +226,8 @@ QStringList CorvaneKit::combineArguments(const MediaJobProject& p, const QString
         filter += QStringLiteral("scale=%1:%2,").arg(static_cast<qint64>(static_cast<float>(p.width) * scale))
                       .arg(static_cast<qint64>(static_cast<float>(p.height) * scale));
     filter += QStringLiteral("pad=ceil(iw/2)*2:ceil(ih/2)*2[v]");
-    args << "-pix_fmt" << "yuv420p" << "-vcodec" << "libx264" << "-acodec" << "copy"
+    // The audio is encoded here, so the container records the encoder's delay.
+    args << "-pix_fmt" << "yuv420p" << "-vcodec" << "libx264" << "-c:a" << "aac" << "-b:a" << "192k"
          << "-crf" << QString::number(crf(p.quality)) << "-preset" << preset(p.quality)
          << "-filter_complex" << filter << "-map" << "[v]";
     if (p.audio != 0)
@@ -290,6 +291,7 @@ void CorvaneKit::extractCover(const QString& videoPath, const QString& coverPath
 
 VInfo CorvaneKit::readMediaInfo(const QString& path) {
     QProcess proc;
+    tessel::dieWithParent(proc);
     proc.setStandardInputFile(QProcess::nullDevice());
     proc.start(ffprobeProgram(), {"-v", "error", "-print_format", "json", "-show_streams", "-show_format",
                                   "-protocol_whitelist", "file", inputPath(path)});
@@ -357,6 +359,7 @@ VInfo CorvaneKit::parseMediaInfo(const QByteArray& json) {
 
 qint64 CorvaneKit::countVideoFrames(const QString& path) {
     QProcess proc;
+    tessel::dieWithParent(proc);
     proc.setStandardInputFile(QProcess::nullDevice());
     proc.start(ffprobeProgram(), {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
                                   "stream=nb_read_packets", "-of", "default=nokey=1:noprint_wrappers=1",

@@ -60,7 +60,7 @@ public:
     static QString combineOutputPath(const MediaJobProject& p, const QString& folder);
     static QStringList coverArguments(const QString& videoPath, const QString& coverPath, int atSecond, int quality);
 
-    // Source frames and "audio.aac" into `folder`; `done` gets the number of frames.
+    // Source frames and "audio.flac" into `folder`; `done` gets the number of frames.
     static void extractFrame(const MediaJobProject& p, const QString& videoPath, const QString& folder, std::shared_ptr<LogMan> log,
                              Progress progress, Done done);
     // Converted frames and the audio into the output video; `done` gets its path.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <cmath>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -130,14 +131,17 @@ bool FrameConverter::writeImage(const cv::Mat& image, const QString& path, bool 
     // Written under another name and renamed: a run killed mid-write leaves no
     // truncated frame that would count as converted.
     const QString part = path + QStringLiteral(".part");
+    const qint64 size = static_cast<qint64>(bytes.size());
     QFile f(part);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
-                             static_cast<qint64>(bytes.size()) && f.flush();
+    const bool written = f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         f.write(reinterpret_cast<const char*>(bytes.data()), size) == size && f.flush();
     f.close();
     if (!written || (QFile::exists(path) && !QFile::remove(path)) || !QFile::rename(part, path)) {
         QFile::remove(part);
+        // Told apart from other write failures, as no further frame can be written either.
+        const qint64 free = QStorageInfo(QFileInfo(path).path()).bytesAvailable();
+        if (!written && free >= 0 && free < size * 2)
+            throw FrameDiskFull(tr_("textCantWriteFrame") + QLatin1Char(' ') + path, size);
         return false;
     }
     return true;
@@ -154,9 +158,15 @@ OnnxModel* FrameConverter::aiModel() {
     if (path.isEmpty())
         return nullptr;
     QString error;
-    model_ = OnnxModel::load(path, &error);
-    if (!model_)
+    try {
+        model_ = OnnxModel::load(path, &error);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!model_) {
         log_->error(QStringLiteral("can't load the model at %1: %2").arg(path, error));
+        modelError_ = error;
+    }
     return model_.get();
 }
 
@@ -215,7 +225,7 @@ void FrameConverter::convertFrame(const VTask& task) {
 cv::Mat FrameConverter::convertImage(const cv::Mat& frame, const QString& frameText) {
     OnnxModel* model = aiModel();
     if (!model)
-        fail("textCantInitAIModel");
+        fail("textCantInitAIModel", modelError_.isEmpty() ? QString() : QLatin1Char(' ') + modelError_);
     const cv::Mat rgb = toModelInput(frame);
     const int w = frame.cols, h = frame.rows;
     try {
@@ -246,7 +256,17 @@ cv::Mat FrameConverter::runCodeModel(OnnxModel& model, const cv::Mat& rgb, const
         const cv::Mat out = model.runImage(side ? lanczos(rgb, side, side) : rgb);
         if (out.empty())
             fail("textUnableProcessToSketchResult", QLatin1Char(' ') + frameText);
-        const auto image = makeImage(multiArrayOf(out, model.outputRank()), -1, 1);
+        // One grey plane, as [1, H, W] or the usual [1, 1, H, W]; anything else
+        // would be read as a wrong picture.
+        const int rank = model.outputRank();
+        if (out.channels() != 1 || (rank != 3 && rank != 4)) {
+            std::vector<qint64> shape = model.meta().outputs.front().shape;
+            if (rank == 4 && shape.size() == 4)
+                shape[1] = out.channels();
+            throw tessel::TextError(tr_("textUnableProcessToSketchResult") + QLatin1Char(' ') +
+                                    tr_("textSketchOutputShape").arg(shapeText(shape)));
+        }
+        const auto image = makeImage(multiArrayOf(out, 3), -1, 1);
         if (!image)
             fail("textUnableProcessToSketchResult", QStringLiteral(" - 3 ") + frameText);
         return lanczos(toBgr(*image), w, h);

@@ -13,7 +13,21 @@
 #include "store/VProject.h"
 #include "store/VTask.h"
 
+#include "TesselKit/foundation/TextError.h"
+
 namespace corvane {
+
+// A converted frame that could not be written because the disk is full; the
+// run stops at once instead of trying every frame.
+class FrameDiskFull : public tessel::TextError {
+public:
+    FrameDiskFull(const QString& text, qint64 frameBytes) : tessel::TextError(text), frameBytes_(frameBytes) {}
+    // Bytes the one frame needed: a measure of what the rest of the run needs.
+    qint64 frameBytes() const { return frameBytes_; }
+
+private:
+    qint64 frameBytes_;
+};
 
 class ImageColorizer;
 class LogMan;
@@ -50,7 +64,8 @@ public:
     // The converted file of a source frame: same folder, "." replaced by "_.".
     static QString convertedPath(const QString& sourcePath);
     // Writes an image atomically (a reader never sees half a file): PNG when
-    // `png`, else JPEG at `quality` (0...1), scaled by `scale`. False on failure.
+    // `png`, else JPEG at `quality` (0...1), scaled by `scale`. False on failure;
+    // throws FrameDiskFull when the disk had no room for it.
     static bool writeImage(const cv::Mat& image, const QString& path, bool png, double quality, double scale);
 
 private:
@@ -61,6 +76,7 @@ private:
     float rescale_;
     std::shared_ptr<LogMan> log_;
     std::unique_ptr<OnnxModel> model_;
+    QString modelError_;   // why the model could not be loaded
     std::unique_ptr<ImageColorizer> colorizer_;
     std::optional<cv::Mat> cachedBackground_;
 };

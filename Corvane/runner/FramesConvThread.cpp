@@ -1,5 +1,6 @@
 #include "runner/FramesConvThread.h"
 
+#include <functional>
 #include <thread>
 
 #include "TesselKit/foundation/TextError.h"
@@ -24,6 +25,25 @@ FramesConvThread::~FramesConvThread() {
 }
 
 void FramesConvThread::run() {
+    // An exception must not leave a thread of ours (it would end the program):
+    // it fails the run with its text.
+    guarded([this] { runLanes(); });
+    leaveThreadGroup();
+}
+
+void FramesConvThread::guarded(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const tessel::TextError& e) {
+        projectRunner_->logman()->error(e.text());
+        projectRunner_->workerFailed(e.text());
+    } catch (const std::exception& e) {
+        projectRunner_->logman()->error(QString::fromUtf8(e.what()));
+        projectRunner_->workerFailed(QString::fromUtf8(e.what()));
+    }
+}
+
+void FramesConvThread::runLanes() {
     // The networks are made on the worker's threads and used only there.
     converter_ = std::make_unique<FrameConverter>(project_, projectRunner_->aiImageRescale(), projectRunner_->logman());
     const int lanes = mode_ == ConvMode::scan ? 1 : projectRunner_->lanesPerWorker();
@@ -33,10 +53,12 @@ void FramesConvThread::run() {
         std::vector<std::thread> extra;
         for (int i = 1; i < lanes; ++i)
             extra.emplace_back([this] {
-                FrameConverter own(project_, projectRunner_->aiImageRescale(), projectRunner_->logman());
-                runLane(own);
+                guarded([this] {
+                    FrameConverter own(project_, projectRunner_->aiImageRescale(), projectRunner_->logman());
+                    runLane(own);
+                });
             });
-        runLane(*converter_);
+        guarded([this] { runLane(*converter_); });
         for (auto& t : extra)
             t.join();
     } else {
@@ -45,7 +67,6 @@ void FramesConvThread::run() {
             converter_->setTileLanes(std::min(lanes, ProjectRunner::maxTileLanes));
         runLane(*converter_);
     }
-    leaveThreadGroup();
 }
 
 void FramesConvThread::runLane(FrameConverter& converter) {
@@ -57,16 +78,21 @@ void FramesConvThread::runLane(FrameConverter& converter) {
     }
     log.info(QStringLiteral("++ current thread priority %1").arg(static_cast<int>(priority())));
     while (task) {
-        if (projectRunner_->runningState.load() == ProjectRunState::interrupt) {
+        if (projectRunner_->runningState.load() != ProjectRunState::normal) {
             log.info(QStringLiteral("Context state change to interrupt. exit now"));
             break;
         }
         try {
             processTask(converter, *task);
+        } catch (const FrameDiskFull& e) {
+            log.error(e.text());
+            projectRunner_->frameFailed(*task, e.text(), e.frameBytes());
         } catch (const tessel::TextError& e) {
             log.error(e.text());
+            projectRunner_->frameFailed(*task, e.text());
         } catch (const std::exception& e) {
             log.error(QString::fromUtf8(e.what()));
+            projectRunner_->frameFailed(*task, QString::fromUtf8(e.what()));
         }
         task = projectRunner_->nextTask(mode_ == ConvMode::scan);
     }

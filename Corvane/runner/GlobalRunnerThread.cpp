@@ -226,8 +226,8 @@ void GlobalRunnerThread::run() {
             const RunOutcome outcome = runner ? runner->outcome() : RunOutcome::failed;
             // A finished video is recorded even when a stop came during the combination.
             if (!taskError && outcome == RunOutcome::finished) {
+                // The runner wrote the finish with the output, in one transaction.
                 log->info(project.pid + QStringLiteral(" success finish"));
-                runner->setProjectState(ProjectState::finish);
                 onMain([this, project, modelKey] {
                     if (!host_)
                         return;

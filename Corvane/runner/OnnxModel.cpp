@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <atomic>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <opencv2/imgproc.hpp>
@@ -203,10 +204,21 @@ cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap) {
     weightSum = cv::Mat::zeros(acc.size(), CV_32F);
     addTile(order[0].first, order[0].second, first);
     std::atomic<size_t> next{1};
+    // A lane's exception stops the others and is thrown again here, on the
+    // frame's own thread, once every lane has ended.
+    std::exception_ptr failure;
+    std::mutex failureMutex;
     auto lane = [&](cv::dnn::Net& net) {
-        for (size_t i; (i = next++) < order.size();) {
-            const cv::Mat out = runTile(net, i);
-            addTile(order[i].first, order[i].second, out);
+        try {
+            for (size_t i; (i = next++) < order.size();) {
+                const cv::Mat out = runTile(net, i);
+                addTile(order[i].first, order[i].second, out);
+            }
+        } catch (...) {
+            next = order.size();
+            std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
         }
     };
     std::vector<std::thread> lanes;
@@ -215,6 +227,8 @@ cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap) {
     lane(net_);
     for (auto& t : lanes)
         t.join();
+    if (failure)
+        std::rethrow_exception(failure);
     for (int y = 0; y < acc.rows; ++y) {
         float* a = acc.ptr<float>(y);
         const float* ws = weightSum.ptr<float>(y);

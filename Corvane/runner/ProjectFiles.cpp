@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
+
+#include "store/ProjectDBHelper.h"
 
 namespace corvane {
 
@@ -59,7 +62,7 @@ QString ProjectFiles::framePath(qint64 n) const { return folder_ + QLatin1Char('
 
 QString ProjectFiles::convertedPath(qint64 n) const { return folder_ + QLatin1Char('/') + convertedName(frameName(n)); }
 
-QString ProjectFiles::audioPath() const { return folder_ + QStringLiteral("/audio.aac"); }
+QString ProjectFiles::audioPath() const { return folder_ + QStringLiteral("/audio.flac"); }
 
 QString ProjectFiles::framePattern() const {
     return escapePattern(folder_) + QStringLiteral("/%0") + QString::number(digits_) + QStringLiteral("d.") + ext_;
@@ -83,15 +86,29 @@ qint64 ProjectFiles::countSourceFrames() const {
     return count;
 }
 
-void ProjectFiles::removeFrameFiles() const {
-    QDir dir(folder_);
-    for (const QString& name : dir.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.part")}, QDir::Files)) {
-        // Only our own numbered files: a user's picture in the folder stays.
-        static const QRegularExpression ours(QStringLiteral("^[0-9]+_?\\.(jpg|png)(\\.part)?$"));
-        if (ours.match(name).hasMatch())
-            QFile::remove(dir.filePath(name));
+void ProjectFiles::removeFrameFiles() const { ProjectDBHelper::removeFrameFiles(folder_); }
+
+FrameInventory ProjectFiles::inventory(qint64 frames) const {
+    FrameInventory inv;
+    const size_t size = static_cast<size_t>(std::max<qint64>(0, frames)) + 1;
+    inv.source.assign(size, 0);
+    inv.converted.assign(size, 0);
+    const QString convertedSuffix = QStringLiteral("_.") + ext_;
+    for (const QString& name : QDir(folder_).entryList({QStringLiteral("*.") + ext_}, QDir::Files)) {
+        const bool converted = name.endsWith(convertedSuffix);
+        bool ok = false;
+        const qint64 n = name.left(name.size() - (converted ? convertedSuffix.size() : ext_.size() + 1)).toLongLong(&ok);
+        // Only the exact names of this project's frames count ("42.jpg" is no frame of a 4-digit project).
+        if (!ok || n < 1 || n > frames || name != (converted ? convertedName(frameName(n)) : frameName(n)))
+            continue;
+        auto& slot = converted ? inv.converted : inv.source;
+        slot[static_cast<size_t>(n)] = 1;
     }
-    QFile::remove(audioPath());
+    for (size_t n = 1; n < size; ++n) {
+        inv.convertedCount += inv.converted[n];
+        inv.lostCount += !inv.converted[n] && !inv.source[n];
+    }
+    return inv;
 }
 
 }  // namespace corvane

@@ -1,13 +1,23 @@
 #pragma once
 // The one naming rule of a project folder: numbered source frames, converted
-// frames beside them ("." becomes "_."), "audio.aac" and the output video named
+// frames beside them ("." becomes "_."), "audio.flac" and the output video named
 // after the source. The runner, the workers, the media jobs and the frame-result
 // viewer all name their files through here.
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace corvane {
+
+// Which of frames 1...n a project folder holds, from one listing of it.
+struct FrameInventory {
+    std::vector<char> source;      // [n]: the source frame exists (index 0 unused)
+    std::vector<char> converted;   // [n]: the converted frame exists
+    qint64 convertedCount = 0;
+    // Frames with neither file: they can't be converted until extracted again.
+    qint64 lostCount = 0;
+};
 
 class ProjectFiles {
 public:
@@ -42,8 +52,9 @@ public:
     bool isSourceFrameName(const QString& name) const;
     // Source frames in the folder.
     qint64 countSourceFrames() const;
+    FrameInventory inventory(qint64 frames) const;
     // Removes the source and converted frames (and files left by an interrupted
-    // write) and "audio.aac"; keeps everything else, the output among them.
+    // write) and the audio; keeps everything else, the output among them.
     void removeFrameFiles() const;
 
 private:

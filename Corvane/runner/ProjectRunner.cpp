@@ -6,11 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QStorageInfo>
 #include <QThreadPool>
 #include <opencv2/core.hpp>
 
+#include "TesselKit/foundation/NumberTexts.h"
 #include "TesselKit/foundation/TextError.h"
+#include "runner/AIKit.h"
 #include "runner/CorvaneKit.h"
+#include "runner/ModelChoice.h"
 #include "runner/FramesConvThread.h"
 #include "runner/RunnerHost.h"
 #include "runner/RunnerTexts.h"
@@ -47,16 +51,6 @@ QString durationText(double seconds) {
     if (s || parts.isEmpty())
         parts << QStringLiteral("%1s").arg(s);
     return parts.join(QLatin1Char(' '));
-}
-
-qint64 folderSize(const QString& folder) {
-    qint64 size = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        size += it.fileInfo().size();
-    }
-    return size;
 }
 
 MediaJobProject mediaJobProject(const VProject& p) {
@@ -173,37 +167,70 @@ void ProjectRunner::run() {
             p.avg_conv_time = 0;
             p.finish_frames = 0;
         }, ProjectState::extract);
-        runExtraction();
+        runExtraction(false);
     } else if (state == ProjectState::framed) {
         writeProject({}, ProjectState::running);
         runCombination();
     } else {
-        writeProject({}, ProjectState::running);
-        startWorkerPass();
+        resumeConversion();
     }
 }
 
-void ProjectRunner::runExtraction() {
+qint64 ProjectRunner::takeInventory() {
+    FrameInventory inv = files_.inventory(project_.real_frames);
+    converted_ = std::move(inv.converted);
+    convertedCount_ = inv.convertedCount;
+    inventoryTaken_ = true;
+    return inv.lostCount;
+}
+
+void ProjectRunner::ensureInventory() {
+    if (!inventoryTaken_)
+        takeInventory();
+}
+
+void ProjectRunner::resumeConversion() {
+    // The progress is what the folder holds, not what an earlier run had
+    // counted when it ended (a kill loses the last counts).
+    const qint64 lost = takeInventory();
+    const bool audioLost = project_.audio != 0 && !QFile::exists(files_.audioPath());
+    const qint64 count = convertedCount_;
+    writeProject([count](VProject& p) { p.finish_frames = count; }, ProjectState::running);
+    if (lost > 0 || audioLost) {
+        // Removed between runs (by the user or a clean-up tool): extracted
+        // again; the converted frames stay and are not converted again.
+        logman_->warn(QStringLiteral("%1 source frame(s)%2 missing: extracting again")
+                          .arg(lost).arg(audioLost ? QStringLiteral(" and the audio") : QString()));
+        runExtraction(true);
+        return;
+    }
+    startWorkerPass();
+}
+
+void ProjectRunner::runExtraction(bool keepConverted) {
     const QString path = ProjectFiles::localPath(project_.video_url);
     if (path.isEmpty())
         throw tessel::TextError(QStringLiteral("Error url"));
     if (!MSandbox::shared().startAccessing(QUrl::fromLocalFile(path)) || !QFileInfo(path).isFile())
         throw tessel::TextError(tr_("textCantAccessSelectedVideo") + QLatin1Char(' ') + path);
     // Leftovers of an earlier, interrupted extraction would be counted as frames.
-    files_.removeFrameFiles();
+    if (!keepConverted)
+        files_.removeFrameFiles();
     auto self = shared_from_this();
     CorvaneKit::extractFrame(
         mediaJobProject(project_), path, projectFolder_, logman_,
         [self](qint64 frame) { self->writeProject([frame](VProject& p) { p.extract_frames = frame; }); },
         [self](const JobOutcome& out) {
             if (!out.ok)
-                return self->endRun(self->abandoned_ ? RunOutcome::abandoned : RunOutcome::failed, out.error);
+                return self->endRun(self->abandoned_ ? RunOutcome::abandoned : RunOutcome::failed,
+                                    self->extractionDiskFull(out.error).value_or(out.error));
             self->updateCacheSize();
             if (out.frames == 0)
                 return self->endRun(RunOutcome::failed, tr_("textVideoHasNoFrames"));
             if (!self->writeProject([&out](VProject& p) { p.real_frames = out.frames; }, ProjectState::running))
                 return self->endRun(RunOutcome::abandoned);
             self->refreshSnapshot();
+            self->takeInventory();
             self->startWorkerPass();
         });
 }
@@ -214,6 +241,8 @@ void ProjectRunner::startWorkerPass() {
     // Several networks on one thread each beat one network on many threads
     // (OpenCV's threads are one pool for the process): every worker runs
     // its share of the cores as lanes of one thread each.
+    if (!savedCvThreads_)
+        savedCvThreads_ = cv::getNumThreads();
     cv::setNumThreads(1);
     lanesPerWorker_ = std::max(1, QThread::idealThreadCount() / n);
     auto self = shared_from_this();
@@ -250,6 +279,8 @@ void ProjectRunner::workerLeft(FramesConvThread*) {
 void ProjectRunner::onConvThreadsDone() {
     if (abandoned_)
         return endRun(RunOutcome::abandoned);
+    if (pendingFailure_)
+        return failRun(*pendingFailure_);
     if (runningState.load() == ProjectRunState::interrupt) {
         writeProject({}, ProjectState::pause);
         return endRun(RunOutcome::paused);
@@ -260,7 +291,8 @@ void ProjectRunner::onConvThreadsDone() {
         self->cacheThreads_.clear();
         self->onScanThreadDone();
     };
-    scanAttempts_.clear();
+    scanFrame_ = 1;
+    scanTries_ = 0;
     startConvThread(ConvMode::scan);
 }
 
@@ -268,6 +300,8 @@ void ProjectRunner::onScanThreadDone() {
     logman_->info(QStringLiteral("scan thread run done"));
     if (abandoned_)
         return endRun(RunOutcome::abandoned);
+    if (pendingFailure_)
+        return failRun(*pendingFailure_);
     if (runningState.load() == ProjectRunState::interrupt) {
         writeProject({}, ProjectState::pause);
         return endRun(RunOutcome::paused);
@@ -278,9 +312,10 @@ void ProjectRunner::onScanThreadDone() {
     }
     // Frames the validation pass could not convert either fail the project
     // instead of being combined into a short video.
+    ensureInventory();
     qint64 missing = 0, first = 0;
     for (qint64 n = 1; n <= project_.real_frames; ++n)
-        if (!QFile::exists(files_.convertedPath(n)) && ++missing == 1)
+        if (!converted_[static_cast<size_t>(n)] && !QFile::exists(files_.convertedPath(n)) && ++missing == 1)
             first = n;
     if (missing > 0)
         return endRun(RunOutcome::failed, tr_("textFramesNotConverted").arg(missing).arg(first));
@@ -318,15 +353,30 @@ void ProjectRunner::runCombination() {
 void ProjectRunner::finishCombination(const QString& output) {
     if (!MDBHelper::shared().database().thaw(project_))
         return failRun(tr_("textCantThawProject"));
-    if (!writeProject([&output](VProject& p) { p.out_file = output; }))
+    // The verified output and the finish in one transaction: a kill at any
+    // moment leaves either a run to resume or a finished project.
+    const bool written = writeProject([&output](VProject& p) {
+        p.out_file = output;
+        p.finish_frames = p.real_frames;
+    }, ProjectState::finish);
+    if (!written)
         return endRun(RunOutcome::abandoned);
-    files_.removeFrameFiles();
-    updateCacheSize();
-    endRun(RunOutcome::finished);
+    // Tens of thousands of files: removed off the main thread; the run ends
+    // (and the queue goes on) once they are gone.
+    auto self = shared_from_this();
+    const ProjectFiles files = files_;
+    QThreadPool::globalInstance()->start([self, files] {
+        files.removeFrameFiles();
+        const qint64 size = ProjectDBHelper::folderSize(files.folder());
+        QMetaObject::invokeMethod(self.get(), [self, size] {
+            self->writeProject([size](VProject& p) { p.cache_size = size; });
+            self->endRun(RunOutcome::finished);
+        }, Qt::QueuedConnection);
+    });
 }
 
 void ProjectRunner::updateCacheSize() {
-    const qint64 size = folderSize(cacheFolder_ + QLatin1Char('/') + project_.pid);
+    const qint64 size = ProjectDBHelper::folderSize(cacheFolder_ + QLatin1Char('/') + project_.pid);
     writeProject([size](VProject& p) { p.cache_size = size; });
 }
 
@@ -340,7 +390,8 @@ void ProjectRunner::endRun(RunOutcome outcome, const QString& error) {
     if (outcome_ != RunOutcome::running)
         return;
     outcome_ = outcome;
-    cv::setNumThreads(-1);   // OpenCV's own default again for the rest of the process
+    if (savedCvThreads_)
+        cv::setNumThreads(*savedCvThreads_);   // the process's own count again
     if (!error.isEmpty())
         lastError_ = error;
     globalRunnerGroup_->leave();
@@ -348,7 +399,7 @@ void ProjectRunner::endRun(RunOutcome outcome, const QString& error) {
 
 std::optional<VTask> ProjectRunner::nextTask(bool scan) {
     std::optional<VTask> job;
-    QMetaObject::invokeMethod(this, [this, scan, &job] { job = scan ? getScanTask(1) : getNextTask(); },
+    QMetaObject::invokeMethod(this, [this, scan, &job] { job = scan ? getScanTask() : getNextTask(); },
                               Qt::BlockingQueuedConnection);
     return job;
 }
@@ -361,74 +412,108 @@ void ProjectRunner::frameFinished(const VTask& task) {
     }, Qt::QueuedConnection);
 }
 
-std::optional<VTask> ProjectRunner::getNewTaskByIdx(qint64 frame) {
-    for (qint64 n = frame;; ++n) {
-        const QString source = files_.framePath(n);
-        const QUrl url = QUrl::fromLocalFile(source);
-        if (!QFile::exists(source)) {
-            logman_->error(QStringLiteral("frame ") + url.toString() + QStringLiteral(" not exist"));
-            return std::nullopt;
-        }
-        if (!QFile::exists(files_.convertedPath(n)))
-            return VTask{n, url};
-        logman_->debug(QStringLiteral("frame ") + url.toString() + QStringLiteral(" already converted! auto try get next frame"));
-        if (project_.real_frames < n + 1)
-            return std::nullopt;
-    }
+void ProjectRunner::frameFailed(const VTask& task, const QString& reason, qint64 diskFullBytes) {
+    auto self = shared_from_this();
+    QMetaObject::invokeMethod(this, [self, task, reason, diskFullBytes] { self->onFrameFailed(task, reason, diskFullBytes); },
+                              Qt::QueuedConnection);
 }
 
-std::optional<VTask> ProjectRunner::getScanTask(qint64 from) {
-    if (project_.real_frames < from)
+void ProjectRunner::workerFailed(const QString& reason) {
+    auto self = shared_from_this();
+    QMetaObject::invokeMethod(this, [self, reason] { self->stopWorkersWith(reason); }, Qt::QueuedConnection);
+}
+
+void ProjectRunner::stopWorkersWith(const QString& reason) {
+    if (pendingFailure_ || outcome_ != RunOutcome::running)
+        return;
+    logman_->error(QStringLiteral("the run stops: ") + reason);
+    pendingFailure_ = reason;
+    // The workers stop before their next frame; the run fails once they have left.
+    ProjectRunState normal = ProjectRunState::normal;
+    runningState.compare_exchange_strong(normal, ProjectRunState::error);
+}
+
+QString ProjectRunner::diskFullText(qint64 neededBytes) const {
+    const qint64 available = std::max<qint64>(0, QStorageInfo(cacheFolder_).bytesAvailable());
+    return tr_("textCacheDiskFull")
+        .arg(QDir::toNativeSeparators(cacheFolder_), tessel::byteCountText(neededBytes), tessel::byteCountText(available));
+}
+
+std::optional<QString> ProjectRunner::extractionDiskFull(const QString& jobError) const {
+    if (!jobError.contains(QLatin1String("No space left on device")))
         return std::nullopt;
-    for (qint64 m = from; m <= project_.real_frames; ++m) {
+    // The frames written so far tell the size of the rest, and of the
+    // converted frames at the model's scale.
+    const qint64 written = std::max<qint64>(1, files_.countSourceFrames());
+    const qint64 perFrame = ProjectDBHelper::folderSize(projectFolder_) / written;
+    const qint64 total = std::max(project_.total_frames, written + 1);
+    double scale = aiImageRescale_;
+    if (const QString name = compiledModelName(project_); !name.isEmpty())
+        if (const auto meta = ModelMeta::read(AIKit::modelsFolderPath() + QLatin1Char('/') + name))
+            scale *= std::max(1.0, meta->scale);
+    const auto converted = static_cast<qint64>(static_cast<double>(total * perFrame) * scale * scale);
+    return diskFullText((total - written) * perFrame + converted);
+}
+
+void ProjectRunner::onFrameFailed(const VTask& task, const QString& reason, qint64 diskFullBytes) {
+    ++failures_;
+    logman_->debug(QStringLiteral("frame[%1] failed: %2").arg(task.frame).arg(reason));
+    // A full disk fails every later frame too.
+    if (diskFullBytes > 0)
+        return stopWorkersWith(diskFullText(std::max<qint64>(1, project_.real_frames - convertedCount_) * diskFullBytes));
+    if (failures_ == 1)
+        firstFailure_ = reason;
+    else if (reason != firstFailure_)
+        sameFailure_ = false;
+    // The first frames all failing alike (a model that can't be loaded): so would the rest.
+    const qint64 enough = std::min<qint64>(failFastFrames, std::max<qint64>(1, project_.real_frames));
+    if (successes_ == 0 && sameFailure_ && failures_ >= enough)
+        stopWorkersWith(firstFailure_);
+}
+
+std::optional<VTask> ProjectRunner::getScanTask() {
+    ensureInventory();
+    // One walk over the frames for the whole pass; an unconverted frame is
+    // handed out again until it is converted or its tries are used up.
+    while (scanFrame_ <= project_.real_frames) {
+        const qint64 m = scanFrame_;
+        auto& done = converted_[static_cast<size_t>(m)];
+        if (!done && QFile::exists(files_.convertedPath(m))) {
+            done = 1;
+            ++convertedCount_;
+        }
         const QString source = files_.framePath(m);
-        const QUrl url = QUrl::fromLocalFile(source);
-        if (!QFile::exists(source)) {
-            logman_->error(QStringLiteral("frame ") + url.toString() + QStringLiteral(" not exist"));
-            return std::nullopt;
+        if (done || scanTries_ >= scanAttemptsPerFrame || !QFile::exists(source)) {
+            if (!done && scanTries_ < scanAttemptsPerFrame)
+                logman_->error(QStringLiteral("frame ") + QUrl::fromLocalFile(source).toString() + QStringLiteral(" not exist"));
+            ++scanFrame_;
+            scanTries_ = 0;
+            continue;
         }
-        if (!QFile::exists(files_.convertedPath(m))) {
-            // Bounded: a frame that keeps failing is given up, not handed out forever.
-            if (scanAttempts_[m] >= scanAttemptsPerFrame)
-                continue;
-            ++scanAttempts_[m];
-            return VTask{m, url};
-        }
-        logman_->debug(QStringLiteral("frame ") + url.toString() + QStringLiteral(" already converted! auto try get next frame"));
+        ++scanTries_;
+        return VTask{m, QUrl::fromLocalFile(source)};
     }
     return std::nullopt;
 }
 
 std::optional<VTask> ProjectRunner::getNextTask() {
-    qint64 next;
-    if (!tasks_.empty()) {
-        next = taskMaxFrame_ + 1;
-        taskMaxFrame_ = next;
-        logman_->trace(QStringLiteral("get nextframe from loop %1").arg(next));
-    } else {
-        auto live = MDBHelper::shared().database().thaw(project_);
-        if (!live)
-            return std::nullopt;
-        next = live->finish_frames + 1;
-        logman_->debug(QStringLiteral("get next frame from db = %1").arg(next));
-    }
-    if (project_.real_frames < next) {
+    ensureInventory();
+    while (nextFrame_ <= project_.real_frames && converted_[static_cast<size_t>(nextFrame_)])
+        ++nextFrame_;
+    if (nextFrame_ > project_.real_frames) {
         logman_->debug(QStringLiteral("nextframe > totalFrames return nil task"));
         return std::nullopt;
     }
-    if (taskMaxFrame_ < next) {
-        logman_->debug(QStringLiteral("nextFrame > taskMaxFrame"));
-        taskMaxFrame_ = next;
-    }
-    auto job = getNewTaskByIdx(next);
-    if (!job) {
-        logman_->info(QStringLiteral("getNewTaskByIdx -> nil"));
+    const qint64 n = nextFrame_++;
+    const QString source = files_.framePath(n);
+    const QUrl url = QUrl::fromLocalFile(source);
+    if (!QFile::exists(source)) {
+        logman_->error(QStringLiteral("frame ") + url.toString() + QStringLiteral(" not exist"));
         return std::nullopt;
     }
-    if (job->frame > taskMaxFrame_)
-        taskMaxFrame_ = job->frame;
-    tasks_.push_back(*job);
-    return job;
+    logman_->trace(QStringLiteral("get nextframe %1").arg(n));
+    tasks_.push_back(VTask{n, url});
+    return tasks_.back();
 }
 
 void ProjectRunner::onFrameFinished(const VTask& task) {
@@ -442,11 +527,19 @@ void ProjectRunner::onFrameFinished(const VTask& task) {
         logman_->error(QStringLiteral("can't thaw project"));
         return;
     }
+    ensureInventory();
+    ++successes_;
+    // A count of converted files: a frame converted again is not counted twice.
+    qint64 size = 0;
+    if (task.frame >= 1 && task.frame <= project_.real_frames && !converted_[static_cast<size_t>(task.frame)]) {
+        converted_[static_cast<size_t>(task.frame)] = 1;
+        ++convertedCount_;
+        size = QFileInfo(files_.convertedPath(task.frame)).size();
+    }
     const double used = delta + live->used_time;
-    const qint64 n = live->finish_frames + 1;
-    const double avg = used / static_cast<double>(n);
-    const double estimate = avg * static_cast<double>(live->real_frames - n);
-    const qint64 size = QFileInfo(files_.convertedPath(task.frame)).size();
+    const qint64 n = convertedCount_;
+    const double avg = used / static_cast<double>(std::max<qint64>(1, n));
+    const double estimate = avg * static_cast<double>(std::max<qint64>(0, live->real_frames - n));
     const bool written = writeProject([&](VProject& p) {
         p.estimate_time = durationText(estimate);
         p.avg_conv_time = avg;

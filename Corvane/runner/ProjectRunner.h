@@ -59,14 +59,26 @@ public:
     // Called by workers on their own threads.
     std::optional<VTask> nextTask(bool scan);
     void frameFinished(const VTask& task);
+    // A frame that got no converted file; `diskFullBytes` > 0 when the disk
+    // had no room for its file (the bytes it needed).
+    void frameFailed(const VTask& task, const QString& reason, qint64 diskFullBytes = 0);
+    // A worker that could not go on (its thread caught the exception).
+    void workerFailed(const QString& reason);
     void workerLeft(FramesConvThread* worker);
 
     // Main-thread bodies, public for the workers' hops and the tests.
-    std::optional<VTask> getNewTaskByIdx(qint64 frame);
-    std::optional<VTask> getScanTask(qint64 from);
+    // The conversion pass hands out every unconverted frame once, in order; the
+    // validation pass walks the frames once, retrying an unconverted one a
+    // bounded number of times.
+    std::optional<VTask> getScanTask();
     std::optional<VTask> getNextTask();
     void onFrameFinished(const VTask& task);
+    void onFrameFailed(const VTask& task, const QString& reason, qint64 diskFullBytes);
     void startConvThread(ConvMode mode);
+    // Converted frames as counted from the folder and the frames finished since.
+    qint64 convertedCount() const { return convertedCount_; }
+    // The reason the run will fail with once its workers have left.
+    std::optional<QString> pendingFailure() const { return pendingFailure_; }
 
     // Main thread: whether the stored project is still the one this run writes
     // (not deleted, reset or changed by the user meanwhile).
@@ -83,6 +95,8 @@ public:
 
     // Tries a frame of the validation pass gets before the project fails.
     static constexpr int scanAttemptsPerFrame = 2;
+    // The run fails at once when this many first frames fail for the same reason.
+    static constexpr int failFastFrames = 3;
     // Networks of one worker (each on one thread) in the current pass.
     int lanesPerWorker() const { return lanesPerWorker_; }
     // At most this many networks run the tiles of one large frame together
@@ -92,7 +106,15 @@ public:
 private:
     bool writeProject(const std::function<void(VProject&)>& change, std::optional<ProjectState> state = {});
     bool ownsRecord(const VProject& live) const;
-    void runExtraction();
+    void runExtraction(bool keepConverted);
+    void resumeConversion();
+    // Reads which frames are converted; returns the frames lost (neither file).
+    qint64 takeInventory();
+    void ensureInventory();
+    void stopWorkersWith(const QString& reason);
+    // The full-disk message with what the rest of the run needs.
+    QString diskFullText(qint64 neededBytes) const;
+    std::optional<QString> extractionDiskFull(const QString& jobError) const;
     void startWorkerPass();
     void onConvThreadsDone();
     void onScanThreadDone();
@@ -112,7 +134,6 @@ private:
     RunnerHost* host_;
     float aiImageRescale_ = 1.0f;
     float combineScale_ = 1.0f;
-    qint64 taskMaxFrame_ = 0;
     double contextStartTime_;
     double contextUsedTime_ = 0;
     std::vector<VTask> tasks_;
@@ -120,7 +141,18 @@ private:
     int activeWorkers_ = 0;
     int lanesPerWorker_ = 1;
     std::function<void()> onWorkersDone_;
-    std::map<qint64, int> scanAttempts_;
+    // Frames with a converted file ([n], index 0 unused), counted once each.
+    std::vector<char> converted_;
+    qint64 convertedCount_ = 0;
+    bool inventoryTaken_ = false;
+    qint64 nextFrame_ = 1;    // conversion pass cursor
+    qint64 scanFrame_ = 1;    // validation pass cursor
+    int scanTries_ = 0;       // of the frame at scanFrame_
+    qint64 successes_ = 0, failures_ = 0;
+    QString firstFailure_;
+    bool sameFailure_ = true;
+    std::optional<QString> pendingFailure_;
+    std::optional<int> savedCvThreads_;
     std::optional<ProjectState> lastWrittenState_;
     bool abandoned_ = false;
     RunOutcome outcome_ = RunOutcome::running;

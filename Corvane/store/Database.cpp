@@ -165,11 +165,14 @@ public:
     QDateTime date(int c) const { return QDateTime::fromMSecsSinceEpoch(integer(c), Qt::UTC); }
     std::optional<QDateTime> optDate(int c) const { return isNull(c) ? std::nullopt : std::optional(date(c)); }
     template <class E> E enumAt(int c, const char* field) const {
-        if (auto e = fromRaw<E>(integer(c)))
-            return *e;
-        // The program never writes such a value; read it as the first case.
-        LogMan::shared().warn(QStringLiteral("unknown stored value %1 of %2").arg(integer(c)).arg(field));
-        return allCases<E>()[0];
+        const qint64 raw = integer(c);
+        if (!fromRaw<E>(raw)) {
+            // Written by a newer program, or damaged: kept as it is (an update
+            // writes it back unchanged) and matched by no case, so no code path
+            // takes it for a state it is not.
+            LogMan::shared().warn(QStringLiteral("unknown stored value %1 of %2").arg(raw).arg(field));
+        }
+        return static_cast<E>(raw);
     }
 
 private:

@@ -4,11 +4,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 
 #include "TesselKit/foundation/ResourceLocator.h"
 #include "TesselKit/services/MacOSKit.h"
 #include "TesselKit/services/TesselApp.h"
+#include "store/AppSettings.h"
 #include "store/LogMan.h"
 #include "store/ModelDBHelper.h"
 #include "store/ProjectDBHelper.h"
@@ -81,15 +83,26 @@ void MDBHelper::warmUp() {
 void MDBHelper::fixProjects() {
     Database& db = *db_;
     Query interrupted;
-    interrupted.stateIn({ProjectState::running, ProjectState::framed}).sortBy(QStringLiteral("create_time"));
+    interrupted.stateIn({ProjectState::extract, ProjectState::running, ProjectState::framed})
+        .sortBy(QStringLiteral("create_time"));
     auto left = db.projects(interrupted);
     if (!left.empty()) {
         WriteTransaction txn(db);
         for (VProject& p : left) {
+            // `out_file` is written only once the output has been verified: such
+            // a run ended, only its finish was not recorded.
+            if (!p.out_file.isEmpty() && QFileInfo(p.out_file).isFile()) {
+                ProjectDBHelper::setState(txn, p, ProjectState::finish);
+                LogMan::shared().info(QStringLiteral("fixed video %1 state to 'finish'").arg(p.displayName()));
+                continue;
+            }
+            // Nothing runs until the user starts the queue: paused, also when
+            // the extraction was cut short (it starts again then).
             ProjectDBHelper::setState(txn, p, ProjectState::pause);
             LogMan::shared().info(QStringLiteral("fixed video %1 state to 'pause'").arg(p.displayName()));
         }
     }
+    removeLeftFrames();
     {
         WriteTransaction txn(db);
         for (const VProject& p : db.projects(Query().stateIn({ProjectState::deleted})))
@@ -103,6 +116,35 @@ void MDBHelper::fixProjects() {
         for (VProject& p : finished)
             ProjectDBHelper::setOrderNum(txn, p, 0);
     }
+}
+
+void MDBHelper::removeLeftFrames() {
+    const QString cache = AppSettings::cacheFolderPath();
+    if (cache.isEmpty())
+        return;
+    std::vector<std::pair<qint64, QString>> folders;
+    for (const VProject& p : db_->projects(Query().stateIn({ProjectState::finish})))
+        if (isProjectKey(p.pid))
+            folders.emplace_back(p.key, QDir(cache).filePath(p.pid));
+    if (folders.empty())
+        return;
+    // A run killed while it removed its frames: tens of thousands of files, off
+    // the main thread; the sizes are written back there.
+    QThreadPool::globalInstance()->start([this, folders] {
+        for (const auto& [key, folder] : folders) {
+            if (ProjectDBHelper::removeFrameFiles(folder) == 0)
+                continue;
+            const qint64 size = ProjectDBHelper::folderSize(folder);
+            QMetaObject::invokeMethod(this, [this, key = key, size] {
+                auto live = db_->project(key);
+                if (!live || live->state != ProjectState::finish)
+                    return;
+                WriteTransaction txn(*db_);
+                live->cache_size = size;
+                txn.update(*live);
+            }, Qt::QueuedConnection);
+        }
+    });
 }
 
 bool MDBHelper::installEmbeddedModels() {

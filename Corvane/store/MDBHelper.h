@@ -30,7 +30,9 @@ public:
     // (embeddedModelsInstalled reports its end).
     void warmUp();
 
-    // Parts of the warm-up, in its order.
+    // Parts of the warm-up, in its order. fixProjects finishes the projects
+    // whose verified output was written, pauses the other interrupted ones and
+    // removes frames a finished project left (in the background).
     void fixProjects();
     // From "embed.models.zip" of the resources, or from the given archive.
     // True when compilation was started (embeddedModelsInstalled follows).
@@ -50,6 +52,7 @@ signals:
 private:
     MDBHelper();
     void finishInstall();
+    void removeLeftFrames();
 
     std::unique_ptr<Database> db_;
 };

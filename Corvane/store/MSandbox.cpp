@@ -71,10 +71,14 @@ void MSandbox::restoreCacheFolderAccess() {
         LogMan::shared().info(QStringLiteral("cache folder not init, need setup first"));
         return;
     }
-    const auto resolved = tessel::BookmarkManager::shared().resolveBookmark(*url).url;
-    if (!resolved || !usableFolder(localPath(*resolved))) {
-        tessel::MacOSKit::showAlert(QString(), storeText("textCacheFolderCantAccess"));
-        return;
+    // A folder that can be used needs no bookmark: the record only helps to
+    // find a folder that moved or whose path no longer answers.
+    if (!usableFolder(localPath(*url))) {
+        const auto resolved = tessel::BookmarkManager::shared().resolveBookmark(*url).url;
+        if (!resolved || !usableFolder(localPath(*resolved))) {
+            tessel::MacOSKit::showAlert(QString(), storeText("textCacheFolderCantAccess"));
+            return;
+        }
     }
     LogMan::shared().info(QStringLiteral("Cache folder ") + url->toString());
 }

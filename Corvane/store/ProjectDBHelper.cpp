@@ -2,8 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 #include <cstdio>
 
 #include "TesselKit/foundation/TextError.h"
@@ -12,6 +17,8 @@
 #include "store/LogMan.h"
 #include "store/MDBHelper.h"
 #include "store/StoreServices.h"
+#include "store/VInfo.h"
+#include "store/StoreTexts.h"
 
 namespace corvane {
 
@@ -59,8 +66,38 @@ VProject ProjectDBHelper::createProject(const QString& pid, const QUrl& mediaUrl
     if (!probe)
         throw tessel::TextError(QStringLiteral("The media probe is not available."));
     const QString path = mediaUrl.isLocalFile() ? mediaUrl.toLocalFile() : mediaUrl.toString();
-    const VInfo info = probe(path);
+    return storeProject(pid, mediaUrl, probe(path));
+}
 
+void ProjectDBHelper::createProjectInBackground(const QString& pid, const QUrl& mediaUrl, QObject* context, Created done) {
+    const auto probe = StoreServices::shared().readMediaInfo;
+    const QString path = mediaUrl.isLocalFile() ? mediaUrl.toLocalFile() : mediaUrl.toString();
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([probe, path, pid, mediaUrl, guard, done] {
+        std::optional<VInfo> info;
+        QString error;
+        try {
+            if (!probe)
+                throw tessel::TextError(QStringLiteral("The media probe is not available."));
+            info = probe(path);
+        } catch (const tessel::TextError& e) {
+            error = e.text();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        // The application outlives the pool's jobs; `context` is checked on its own thread.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, pid, mediaUrl, info, error, done] {
+            if (!guard)
+                return;
+            if (!info)
+                return done(std::nullopt, error);
+            done(storeProject(pid, mediaUrl, *info), QString());
+        }, Qt::QueuedConnection);
+    });
+}
+
+VProject ProjectDBHelper::storeProject(const QString& pid, const QUrl& mediaUrl, const VInfo& info) {
+    const QString path = mediaUrl.isLocalFile() ? mediaUrl.toLocalFile() : mediaUrl.toString();
     VProject p;
     p.pid = pid;
     p.video_url = mediaUrl.toString(QUrl::FullyEncoded);
@@ -234,11 +271,69 @@ void ProjectDBHelper::markAllAsDeleted(WriteTransaction& txn, std::vector<VProje
     markWhere(txn, Query().stateNot(ProjectState::deleted), marked);
 }
 
-bool ProjectDBHelper::removeProjectFolder(const VProject& project) {
+QStringList ProjectDBHelper::outputsInFolder(const VProject& project) {
+    QStringList outputs;
+    const QString cache = AppSettings::cacheFolderPath();
+    if (cache.isEmpty() || !isProjectKey(project.pid))
+        return outputs;
+    const QString folder = QDir(cache).filePath(project.pid);
+    // A link in the folder's place is removed, never followed: it takes no video.
+    if (QFileInfo(folder).isSymLink())
+        return outputs;
+    const QFileInfo stored(project.out_file);
+    if (!project.out_file.isEmpty() && stored.isFile() && strictlyInside(folder, stored.absoluteFilePath()))
+        outputs << stored.absoluteFilePath();
+    // A video the run wrote but did not record yet is the user's as well.
+    const QStringList videos = QDir(folder).entryList({QStringLiteral("*.mp4"), QStringLiteral("*.mov")}, QDir::Files);
+    for (const QString& name : videos) {
+        const QString path = QFileInfo(QDir(folder).filePath(name)).absoluteFilePath();
+        if (!outputs.contains(path))
+            outputs << path;
+    }
+    return outputs;
+}
+
+bool ProjectDBHelper::removeProjectFolder(const VProject& project, QString* error) {
     if (!checkedKey(project))
         return false;
     const QString cache = AppSettings::cacheFolderPath();
-    return cache.isEmpty() || removeFolder(cache, QDir(cache).filePath(project.pid));
+    if (cache.isEmpty())
+        return true;
+    for (const QString& video : outputsInFolder(project)) {
+        if (!QFile::moveToTrash(video)) {
+            LogMan::shared().error(QStringLiteral("Can't move %1 to the trash; the project folder stays").arg(video));
+            if (error)
+                *error = storeText("textCantMoveVideoToTrash").arg(video);
+            return false;
+        }
+        LogMan::shared().info(QStringLiteral("Moved %1 to the trash").arg(video));
+    }
+    return removeFolder(cache, QDir(cache).filePath(project.pid));
+}
+
+int ProjectDBHelper::removeFrameFiles(const QString& folder) {
+    // Only our own numbered files: a user's picture in the folder stays.
+    static const QRegularExpression ours(QStringLiteral("^[0-9]+_?\\.(jpg|png)(\\.part)?$"));
+    QDir dir(folder);
+    int removed = 0;
+    const auto names = dir.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.part")}, QDir::Files);
+    for (const QString& name : names)
+        if (ours.match(name).hasMatch() && QFile::remove(dir.filePath(name)))
+            ++removed;
+    for (const char* audio : {"audio.flac", "audio.aac"})
+        if (QFile::remove(dir.filePath(QLatin1String(audio))))
+            ++removed;
+    return removed;
+}
+
+qint64 ProjectDBHelper::folderSize(const QString& folder) {
+    qint64 size = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        size += it.fileInfo().size();
+    }
+    return size;
 }
 
 bool ProjectDBHelper::removeLogFolder(const VProject& project) {

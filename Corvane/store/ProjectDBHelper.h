@@ -3,11 +3,14 @@
 // thread except nextRunnableProject, which is for the queue thread.
 
 #include <QString>
+#include <QObject>
 #include <QUrl>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "store/Database.h"
+#include "store/VInfo.h"
 
 namespace corvane {
 
@@ -19,6 +22,14 @@ public:
     // when that one is taken). Throws the probe's tessel::TextError; nothing is
     // stored then. Blocks while the probe runs. Returns the stored snapshot.
     static VProject createProject(const QString& pid, const QUrl& mediaUrl);
+    // The same without blocking: the probe (up to minutes on a slow disk) runs
+    // on a pool thread, the project is stored on the main thread, and `done`
+    // gets the snapshot or the probe's error text there, unless `context` is
+    // gone by then.
+    using Created = std::function<void(const std::optional<VProject>& project, const QString& error)>;
+    static void createProjectInBackground(const QString& pid, const QUrl& mediaUrl, QObject* context, Created done);
+    // Stores a new project of the probed facts (main thread).
+    static VProject storeProject(const QString& pid, const QUrl& mediaUrl, const VInfo& info);
 
     // From any thread but the main one: asks the main thread for the next
     // project to run, refreshes its `quality` text there and returns a snapshot.
@@ -60,8 +71,19 @@ public:
     // and its cover "<pid>.jpg" in "cover". Each refuses (false, logged) unless
     // `pid` has the form of a project key, so an empty or odd key can never turn
     // a recursive delete on the cache folder or its parent. A missing file or
-    // folder counts as removed.
-    static bool removeProjectFolder(const VProject& project);
+    // folder counts as removed. The finished videos in the project folder go
+    // to the desktop's trash first; when one can't, the folder stays and
+    // `error` names the video.
+    static bool removeProjectFolder(const VProject& project, QString* error = nullptr);
+    // The finished videos that removing the project folder would take: the
+    // stored output and any other video at the top of the folder.
+    static QStringList outputsInFolder(const VProject& project);
+    // Removes the numbered source and converted frames (and their unfinished
+    // ".part" writes) and the audio ("audio.flac", "audio.aac" of older runs) of a project folder; everything else, the
+    // output among it, stays. Returns the number of files removed. Any thread.
+    static int removeFrameFiles(const QString& folder);
+    // Bytes of the files under `folder` (links not followed). Any thread.
+    static qint64 folderSize(const QString& folder);
     static bool removeLogFolder(const VProject& project);
     static bool removeCover(const VProject& project);
 };

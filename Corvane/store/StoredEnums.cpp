@@ -15,9 +15,9 @@ OrderGroup orderGroup(ProjectState state) {
     case ProjectState::running:
     case ProjectState::framed:
     case ProjectState::pause:
-    case ProjectState::combine: break;
+    case ProjectState::combine: return OrderGroup::runnable;
     }
-    return OrderGroup::runnable;
+    return OrderGroup::unknow;   // a stored value no case has: never queued
 }
 
 bool isRunnable(ProjectState state) { return orderGroup(state) == OrderGroup::runnable; }
@@ -26,7 +26,8 @@ QString description(ImageQuality quality) {
     // Looked up once per process, as the texts never change while running.
     static const QString texts[] = {storeText("textQualityNormal"), storeText("textQualityHight"),
                                     storeText("textQualityMax"), storeText("textQualityUltra")};
-    return texts[rawValue(quality)];
+    const auto raw = rawValue(quality);
+    return raw >= 0 && raw < static_cast<std::int64_t>(std::size(texts)) ? texts[raw] : QString();
 }
 
 QString description(AnimeStyleModel style) {

@@ -91,8 +91,10 @@ template <class E> constexpr std::optional<E> fromRaw(std::int64_t raw) {
     return std::nullopt;
 }
 
-// The queue group a state sorts under.
+// The queue group a state sorts under; unknow for a stored value no case has.
 OrderGroup orderGroup(ProjectState state);
+// True for a value one of the cases has (a stored value may have none).
+template <class E> constexpr bool isKnown(E e) { return fromRaw<E>(rawValue(e)).has_value(); }
 // created, extract, running, framed, pause and combine: the states the queue takes.
 bool isRunnable(ProjectState state);
 constexpr std::array<ProjectState, 6> runnableStates{ProjectState::created, ProjectState::extract,

@@ -71,6 +71,8 @@ struct VProject {
     std::optional<qint64> extModel;
 
     qint64 id() const { return key; }
+    // A row of the list for a file whose probe runs: not stored, a negative key.
+    bool isProbing() const { return key < 0; }
 
     bool isClassicCartoonStyle() const;
     // The source file's name, percent-decoded; empty when `video_url` is no URL.

@@ -1,11 +1,14 @@
 #include "texts/AppText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <mutex>
+
+#include "TesselKit/services/InterfaceLanguage.h"
 
 // Resources of a static library must be registered by hand.
 static void initTextResources() { Q_INIT_RESOURCE(strings); }
@@ -27,6 +30,13 @@ Table load(const QString& code) {
     return t;
 }
 
+QStringList shippedCodes() {
+    QStringList codes;
+    for (const QString& f : QDir(QStringLiteral(":/corvane/strings")).entryList({QStringLiteral("*.json")}, QDir::Files))
+        codes << f.chopped(5);
+    return codes;
+}
+
 struct Tables {
     std::mutex mutex;
     QString language;  // empty: not chosen yet (the system's)
@@ -39,11 +49,11 @@ struct Tables {
             return;
         initTextResources();
         english = load(QStringLiteral("en"));
-        QString code = language;
-        if (code.isEmpty() || code == QLatin1String("Base"))
-            code = QLocale::system().name().section(QLatin1Char('_'), 0, 0);
-        if (code != QLatin1String("en"))
-            chosen = load(code);
+        const QStringList shipped = shippedCodes();
+        const QString code = tessel::InterfaceLanguage::resolve(
+            language.isEmpty() ? QStringList() : QStringList{language}, tessel::InterfaceLanguage::desktopLanguages(),
+            shipped);
+        chosen = code == QLatin1String("en") ? Table() : load(code);
         loaded = true;
     }
 };

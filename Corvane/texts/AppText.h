@@ -176,6 +176,7 @@ namespace corvane {
     X(textQualityMax) \
     X(textQualityNormal) \
     X(textQualityUltra) \
+    X(textProbing) \
     X(textQueued) \
     X(textQuickCut) \
     X(textQuickCutCacheFolderIsSameWi) \

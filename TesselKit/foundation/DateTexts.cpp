@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "TesselKit/foundation/Checked.h"
+#include "TesselKit/foundation/LocaleUnits.h"
 
 namespace tessel {
 
@@ -63,7 +64,18 @@ QString timeAgoText(const QDateTime& date, const std::optional<QString>& localeI
     // Days, hours and minutes from the date to now, taken together.
     const std::int64_t secs = date.secsTo(now);
     const std::int64_t days = secs / 86400, hours = (secs % 86400) / 3600, minutes = (secs % 3600) / 60;
-    if (days == 0) {
+    // Outside English the locale's own words, with its plural forms.
+    const QLocale interface;
+    const bool english = LocaleUnits::isEnglish(interface);
+    if (days == 0 && !english) {
+        if (hours == 0 && minutes == 0)
+            return LocaleUnits::now(interface);
+        if (hours == 0)
+            return LocaleUnits::relative(interface, -double(minutes), LocaleUnits::Span::Minute, true);
+        if (hours <= 11)
+            return LocaleUnits::relative(interface, -double(hours), LocaleUnits::Span::Hour, true);
+    }
+    if (days == 0 && english) {
         if (hours == 0 && minutes == 0)
             return tr("Just now");
         if (hours == 0)

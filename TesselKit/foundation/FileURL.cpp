@@ -1,5 +1,7 @@
 #include "TesselKit/foundation/FileURL.h"
 
+#include "TesselKit/foundation/ChildProcesses.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -328,6 +330,7 @@ double assetDurationSeconds(const QString& path) {
     if (ffprobe.isEmpty() || !QFileInfo(path).isFile())
         return std::nan("");
     QProcess probe;
+    dieWithParent(probe);
     // An absolute path, so a name beginning with "-" is never read as an option.
     probe.start(ffprobe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
                           QStringLiteral("format=duration"), QStringLiteral("-of"),

@@ -15,6 +15,7 @@
 
 #include "TesselKit/foundation/Checked.h"
 #include "TesselKit/foundation/KitConsole.h"
+#include "TesselKit/foundation/LocaleUnits.h"
 
 namespace tessel {
 
@@ -128,6 +129,25 @@ std::optional<std::int64_t> wholeSeconds(double seconds) { return truncatedInt64
 
 enum class ZeroUnits { Default, Pad, DropAll };
 
+// Apple's abbreviated and brief styles are ICU's narrow one, short is short,
+// full and spelled-out are wide (numbers stay digits outside English).
+LocaleUnits::Width localeWidth(UnitsStyle style) {
+    switch (style) {
+    case UnitsStyle::Short: return LocaleUnits::Width::Short;
+    case UnitsStyle::Full:
+    case UnitsStyle::SpelledOut: return LocaleUnits::Width::Wide;
+    default: return LocaleUnits::Width::Narrow;
+    }
+}
+
+// The interface locale, unless its texts are the English ones written here.
+std::optional<QLocale> foreignLocale() {
+    const QLocale locale;
+    if (LocaleUnits::isEnglish(locale))
+        return std::nullopt;
+    return locale;
+}
+
 QString formatDuration(double seconds, UnitsStyle style, ZeroUnits zeros) {
     const auto total = wholeSeconds(seconds);
     if (!total || *total == INT64_MIN)
@@ -141,6 +161,16 @@ QString formatDuration(double seconds, UnitsStyle style, ZeroUnits zeros) {
         if (hms.hours || zeros == ZeroUnits::Pad)
             return sign + QString::number(hms.hours) + QLatin1Char(':') + mmss;
         return sign + mmss;
+    }
+    if (const auto locale = foreignLocale()) {
+        std::vector<LocaleUnits::Amount> amounts;
+        if (hms.hours)
+            amounts.push_back({double(hms.hours), LocaleUnits::Unit::Hour});
+        if (hms.minutes)
+            amounts.push_back({double(hms.minutes), LocaleUnits::Unit::Minute});
+        if (hms.seconds || amounts.empty())
+            amounts.push_back({double(hms.seconds), LocaleUnits::Unit::Second});
+        return sign + LocaleUnits::measures(*locale, amounts, localeWidth(style));
     }
     QStringList parts;
     if (hms.hours)
@@ -262,6 +292,8 @@ QString secondsText(double seconds, UnitsStyle style) {
     const auto total = wholeSeconds(seconds);
     if (!total)
         return {};
+    if (const auto locale = foreignLocale(); locale && style != UnitsStyle::Positional)
+        return LocaleUnits::measures(*locale, {{double(*total), LocaleUnits::Unit::Second}}, localeWidth(style));
     return unitText(*total, Unit::Second, style);
 }
 
@@ -286,20 +318,44 @@ QString relativeTimeText(const QDateTime& date, const QDateTime& now) {
         return {};
     const std::int64_t diff = now.secsTo(date);  // positive: in the future
     const std::int64_t a = diff < 0 ? -diff : diff;
-    static const struct { std::int64_t limit, size; const char* name; } units[] = {
-        {60, 1, "second"}, {3600, 60, "minute"}, {86400, 3600, "hour"}, {604800, 86400, "day"},
-        {2629746, 604800, "week"}, {31556952, 2629746, "month"}, {INT64_MAX, 31556952, "year"}};
+    using S = LocaleUnits::Span;
+    static const struct { std::int64_t limit, size; const char* name; S span; } units[] = {
+        {60, 1, "second", S::Second}, {3600, 60, "minute", S::Minute}, {86400, 3600, "hour", S::Hour},
+        {604800, 86400, "day", S::Day}, {2629746, 604800, "week", S::Week}, {31556952, 2629746, "month", S::Month},
+        {INT64_MAX, 31556952, "year", S::Year}};
     for (const auto& u : units) {
         if (a >= u.limit)
             continue;
         const std::int64_t n = a / u.size;
+        if (const auto locale = foreignLocale())
+            return LocaleUnits::relative(*locale, diff < 0 ? -double(n) : double(n), u.span);
         const QString text = QStringLiteral("%1 %2%3").arg(qlonglong(n)).arg(QLatin1String(u.name)).arg(n == 1 ? "" : "s");
         return diff < 0 ? text + QStringLiteral(" ago") : QStringLiteral("in ") + text;
     }
     return {};
 }
 
+// Sizes in the interface locale's unit words and decimal mark ("1,5 Mo");
+// nothing larger than petabytes there.
+static QString localeByteCountText(const QLocale& locale, std::int64_t bytes) {
+    using U = LocaleUnits::Unit;
+    if (bytes == 0)
+        return LocaleUnits::measures(locale, {{0, U::Kilobyte}}, LocaleUnits::Width::Short);
+    const double a = bytes < 0 ? -double(bytes) : double(bytes);
+    if (a < 1000)
+        return LocaleUnits::measures(locale, {{double(bytes), U::Byte}}, LocaleUnits::Width::Short);
+    static const struct { double size; U unit; int digits; } units[] = {
+        {1e3, U::Kilobyte, 0}, {1e6, U::Megabyte, 1}, {1e9, U::Gigabyte, 2}, {1e12, U::Terabyte, 2}, {1e15, U::Petabyte, 2}};
+    int i = 0;
+    while (i + 1 < int(std::size(units)) && a >= units[i + 1].size)
+        ++i;
+    return LocaleUnits::measures(locale, {{double(bytes) / units[i].size, units[i].unit}}, LocaleUnits::Width::Short,
+                                 units[i].digits);
+}
+
 QString byteCountText(std::int64_t bytes) {
+    if (const auto locale = foreignLocale())
+        return localeByteCountText(*locale, bytes);
     if (bytes == 0)
         return QStringLiteral("Zero KB");
     const bool negative = bytes < 0;

@@ -1,8 +1,9 @@
 #pragma once
 // Short texts of numbers, byte counts, folder sizes and durations, and a few
 // small numeric operations. Nothing here throws; a text that cannot be made
-// is the empty text. The unit words are English, as the formatters this
-// replaces gave them in the "en" locale.
+// is the empty text. Sizes, durations with unit words and relative times
+// follow the interface locale (QLocale()): English texts as written here, other
+// languages in the locale's own words, order and decimal mark.
 
 #include <QDateTime>
 #include <QString>

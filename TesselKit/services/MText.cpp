@@ -10,6 +10,7 @@
 
 #include "TesselKit/foundation/ResourceLocator.h"
 #include "TesselKit/services/Defaults.h"
+#include "TesselKit/services/InterfaceLanguage.h"
 
 // The compiled-in copy lives in a static library: its registration must be
 // referenced, or the linker drops it.
@@ -71,12 +72,7 @@ const QString& KitBundle::folder() {
     return located;
 }
 
-QStringList TextCatalogue::preferredLanguages() {
-    const QStringList chosen = Defaults::shared().value(QStringLiteral("AppleLanguages")).toStringList();
-    if (!chosen.isEmpty() && chosen.first() != QLatin1String("Base"))
-        return chosen;
-    return QLocale::system().uiLanguages();
-}
+QStringList TextCatalogue::preferredLanguages() { return {InterfaceLanguage::current()}; }
 
 TextCatalogue TextCatalogue::load(const QString& bundleFolder, const QStringList& languages) {
     const QString strings = bundleFolder + QStringLiteral("/strings/");

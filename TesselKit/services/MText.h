@@ -40,8 +40,8 @@ public:
     // The table of the best match among `languages` in the bundle folder, else
     // its English table, else an empty table.
     static TextCatalogue load(const QString& bundleFolder, const QStringList& languages);
-    // The interface languages in order of preference: the application's
-    // language list ("AppleLanguages", "Base" meaning the system's), else the system's.
+    // The interface language: the application's language list ("AppleLanguages",
+    // "Base" meaning the desktop's), mapped to a shipped table.
     static QStringList preferredLanguages();
 
     QString lookup(const QString& key) const;

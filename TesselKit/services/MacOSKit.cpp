@@ -69,7 +69,7 @@ QMessageBox* makeBox(const AlertSpec& spec, QWidget* parent, QList<QAbstractButt
     for (int i = 0; i < spec.buttons.size(); ++i) {
         QPushButton* b = box->addButton(spec.buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
         buttons << b;
-        if (i == 0)
+        if (i == spec.defaultButton)
             box->setDefaultButton(b);
     }
     return box;

@@ -40,11 +40,12 @@ struct AlertSpec {
     AlertStyle style = AlertStyle::informational;
     QString messageText;      // the bold first line
     QString informativeText;  // the body
-    QStringList buttons;      // the first is the default
+    QStringList buttons;      // the first is the default unless defaultButton says otherwise
     // The kit's theme ("color_scheme_light") at the time the alert was made;
     // none keeps the window's own appearance.
     std::optional<bool> lightAppearance;
     std::optional<QString> textField;  // a text field holding this default text
+    int defaultButton = 0;             // the index of the button Return presses
 };
 
 struct AlertResult {

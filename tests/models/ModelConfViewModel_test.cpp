@@ -1,4 +1,5 @@
 #include "models/ModelConfViewModel.h"
+#include <QCoreApplication>
 
 #include <QCryptographicHash>
 #include <QDBusConnection>
@@ -126,6 +127,8 @@ protected:
         const int before = ended;
         vm->download(stored(key), base());
         EXPECT_TRUE(waitUntil([&] { return ended > before; }, std::chrono::seconds(30))) << key.toStdString();
+        // Alerts are queued to the main thread before the end is told: deliver them.
+        QCoreApplication::sendPostedEvents();
         return stored(key);
     }
 

@@ -20,7 +20,7 @@
 #include "PrefsTestSupport.h"
 #include "TesselKit/services/Identifiers.h"
 #include "TesselKit/ui/DunmereAppsView.h"
-#include "prefs/CacheFolderMove.h"
+#include "store/CacheFolderMove.h"
 #include "prefs/FirstGuideView.h"
 #include "prefs/MUpdaterViewModel.h"
 #include "prefs/PrefAboutView.h"
@@ -108,7 +108,7 @@ TEST_F(PrefsTest, MoveTakesProjectFoldersOnlyAndRewritesOutputs) {
     EXPECT_EQ(MDBHelper::shared().database().projectByPid(moved.pid)->out_file, to + "/" + moved.pid + "/out.mp4");
 }
 
-TEST_F(PrefsTest, FailedMovePutsMovedFoldersBack) {
+TEST_F(PrefsTest, AFolderInTheWayMovesNothing) {
     const QString from = path("old"), to = path("new");
     const VProject first = addProject(from, ProjectState::finish, true);
     const VProject second = addProject(from, ProjectState::finish, true);
@@ -167,9 +167,10 @@ TEST_F(PrefsTest, GeneralPaneSetsUpChangesAndMovesCacheFolder) {
     EXPECT_EQ(AppSettings::cacheFolder().get(), QUrl::fromLocalFile(path("first")));
     alerts_.answers = {tessel::ModalResponse::firstButton};
     pane.changeCacheFolder();
-    EXPECT_EQ(AppSettings::cacheFolder().get(), QUrl::fromLocalFile(path("second")));
     EXPECT_TRUE(pane.hudManager()->isPresented());
+    EXPECT_EQ(AppSettings::cacheFolder().get(), QUrl::fromLocalFile(path("first"))) << "not before the folders moved";
     ASSERT_TRUE(waitUntil([&] { return !pane.hudManager()->isPresented(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(AppSettings::cacheFolder().get(), QUrl::fromLocalFile(path("second")));
     EXPECT_TRUE(QDir(path("second") + "/" + p.pid).exists());
     PrefGeneralView::setFolderPicker({});
     PrefGeneralView::setRunActiveProbe({});

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include "PrefsTestSupport.h"
 #include "support/TestSupport.h"
@@ -180,7 +181,11 @@ TEST_F(PrefsTest, ApplicationEntryLeadsToPreferencesWithoutCacheFolder) {
     MWinKit::setPrefWinFactory([&] { ++created; return new QWidget(nullptr, Qt::Window); }, {});
     AppSettings::cacheFolder().set(QUrl::fromLocalFile(path("cache")));
     MWhatsNew::dismissed();
-    QTest::qWait(1200);
+    // A showing of the preferences would come on a timer started above; one
+    // started now, a little longer, fires after it.
+    bool marked = false;
+    QTimer::singleShot(1200, Qt::PreciseTimer, qApp, [&] { marked = true; });
+    ASSERT_TRUE(waitUntil([&] { return marked; }, std::chrono::seconds(5)));
     EXPECT_EQ(created, 0);
     AppSettings::cacheFolder().set(std::nullopt);
     MWhatsNew::dismissed();

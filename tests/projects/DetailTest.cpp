@@ -1,6 +1,9 @@
 // The detail panel's lower area and media facts, and the frame-result viewer.
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <algorithm>
 
 #include "ProjectsFixture.h"
 #include "TesselKit/services/MText.h"
@@ -9,6 +12,7 @@
 #include "projects/FrameResultWin.h"
 #include "projects/ProjectDetailView.h"
 #include "projects/SmallControls.h"
+#include "store/AppSettings.h"
 #include "support/TestSupport.h"
 #include "texts/AppText.h"
 
@@ -50,10 +54,23 @@ TEST_F(ProjectsTest, QueueButtonsFollowTheState) {
 
 TEST_F(ProjectsTest, PanelFitsTheSidePane) {
     RecordingViewModel vm;
-    ProjectDetailView panel(addProject(QStringLiteral("a rather long source file name for the header"), ProjectState::created),
-                            &vm);
-    // The main window's side pane is 260 wide; a wider panel would scroll sideways.
-    EXPECT_LE(panel.minimumSizeHint().width(), 260);
+    // A run's facts in the locales with the longest unit words, too.
+    const VProject p = addProject(QStringLiteral("a rather long source file name for the header"), ProjectState::created,
+                                  [](VProject& v) {
+                                      v.real_frames = 1200;
+                                      v.finish_frames = 300;
+                                      v.avg_conv_time = 0.85;
+                                      v.used_time = 3725;
+                                      v.cache_size = 2'345'678'901;
+                                  });
+    const QLocale previous;
+    for (const char* locale : {"en_US", "de", "fr", "pt_PT"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        ProjectDetailView panel(p, &vm);
+        // The main window's side pane is 260 wide; a wider panel would scroll sideways.
+        EXPECT_LE(panel.minimumSizeHint().width(), 260) << locale;
+    }
+    QLocale::setDefault(previous);
 }
 
 TEST_F(ProjectsTest, MediaFactsGrowWithTheRun) {
@@ -91,6 +108,33 @@ TEST(AspectRatio, ReducedRatiosShowTheirCommonName) {
         {"17:4", "17:4"}, {"nonsense", "nonsense"}, {"0:0", "0:0"}, {"", ""}};
     for (const auto& [in, out] : cases)
         EXPECT_EQ(DetailInfoBox::aspectRatioName(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+}
+
+TEST_F(ProjectsTest, MediaFactNamesTakeTheLanguagesColumnWidth) {
+    const VProject p = addProject(QStringLiteral("clip"), ProjectState::created);
+    // The stored language sets the names' column; a name longer than it widens
+    // the column instead of being cut.
+    const std::pair<const char*, int> cases[] = {{"fr", 100}, {"de", 80}, {"es", 80}, {"en", 60}, {"base", 60}};
+    for (auto [raw, width] : cases) {
+        AppSettings::appCustomLanguage().set(QString::fromLatin1(raw));
+        DetailInfoBox box(p);
+        box.resize(260, box.sizeHint().height());
+        box.show();
+        QCoreApplication::processEvents();
+        const auto names = box.findChildren<QLabel*>(QStringLiteral("infoName"));
+        const auto values = box.findChildren<QLabel*>(QStringLiteral("infoValue"));
+        ASSERT_EQ(names.size(), 5) << raw;
+        ASSERT_EQ(values.size(), 5) << raw;
+        int widest = 0;
+        for (QLabel* n : names)
+            widest = std::max(widest, n->sizeHint().width());
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_GE(names[i]->width(), names[i]->sizeHint().width()) << raw << " clipped " << names[i]->text().toStdString();
+            EXPECT_GE(values[i]->x() - names[i]->x(), std::max(width, widest)) << raw;
+        }
+        EXPECT_EQ(values[0]->x(), values[4]->x()) << raw << ": the values line up";
+    }
+    AppSettings::appCustomLanguage().reset();
 }
 
 class FrameResultTest : public ProjectsTest {

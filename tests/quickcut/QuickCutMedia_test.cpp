@@ -7,8 +7,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
+
+#include <QPointer>
+#include <QTest>
 
 #include "QuickCutTestSupport.h"
+#include "player/MPVController.h"
+#include "player/MPreference.h"
+#include "quickcut/QuickCutWin.h"
+#include "quickcut/views/InspectorChunkView.h"
+#include "quickcut/views/MediaChunksListView.h"
+#include "quickcut/views/QCViewStyle.h"
+#include "quickcut/views/QuickCutBatchActions.h"
+#include "TesselKit/foundation/FileURL.h"
 #include "TesselKit/foundation/KitHelpers.h"
 #include "app/GlobalViewModel.h"
 #include "runner/CorvaneKit.h"
@@ -24,6 +37,67 @@ namespace {
 QJsonObject probe(const QString& path) { return QJsonDocument::fromJson(probeJson(path)).object(); }
 
 double durationOf(const QString& path) { return probe(path)["format"].toObject()["duration"].toString().toDouble(); }
+
+// The first frame time of each run of bright frames.
+QList<double> flashTimes(const QString& path) {
+    const auto r = runProgram(QStringLiteral(CORVANE_FFPROBE),
+                              {"-v", "error", "-f", "lavfi", "-i", "movie='" + path + "',signalstats", "-show_entries",
+                               "frame=pts_time:frame_tags=lavfi.signalstats.YAVG", "-of", "csv=p=0"});
+    QList<double> times;
+    bool bright = false;
+    for (const QByteArray& line : r.out.split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split(',');
+        if (f.size() < 2)
+            continue;
+        const bool on = f[1].toDouble() > 128;
+        if (on && !bright)
+            times << f[0].toDouble();
+        bright = on;
+    }
+    return times;
+}
+
+// Where the sound starts after each silence.
+QList<double> beepTimes(const QString& path) {
+    const auto r = runProgram(QStringLiteral(CORVANE_FFMPEG), {"-nostdin", "-hide_banner", "-i", path, "-vn", "-af",
+                                                               "silencedetect=n=-30dB:d=0.2", "-f", "null", "-"});
+    QList<double> times;
+    static const QRegularExpression end(QStringLiteral("silence_end: ([0-9.]+)"));
+    for (auto it = end.globalMatch(QString::fromUtf8(r.err)); it.hasNext();)
+        times << it.next().captured(1).toDouble();
+    // The silence that runs to the end of the sound is closed there too: no sound starts.
+    double soundEnd = 0;
+    for (const QJsonValue& stream : probe(path)["streams"].toArray())
+        if (stream["codec_type"].toString() == "audio")
+            soundEnd = stream["start_time"].toString().toDouble() + stream["duration"].toString().toDouble();
+    if (!times.isEmpty() && times.last() > soundEnd - 0.1)
+        times.removeLast();
+    return times;
+}
+
+// Every stream's decoding time stamps rise, and the whole file decodes without an error.
+void expectCleanTimeline(const QString& path) {
+    const auto packets = runProgram(QStringLiteral(CORVANE_FFPROBE), {"-v", "error", "-show_entries",
+                                                                      "packet=stream_index,dts_time", "-of", "csv=p=0", path});
+    QMap<int, double> last;
+    int count = 0;
+    for (const QByteArray& line : packets.out.split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split(',');
+        if (f.size() < 2 || f[1] == "N/A")
+            continue;
+        const int stream = f[0].toInt();
+        const double dts = f[1].toDouble();
+        if (last.contains(stream)) {
+            EXPECT_GT(dts, last[stream]) << "stream " << stream << " packet " << count;
+        }
+        last[stream] = dts;
+        ++count;
+    }
+    EXPECT_EQ(last.size(), 2);
+    const auto decode = runProgram(QStringLiteral(CORVANE_FFMPEG), {"-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
+    EXPECT_EQ(decode.exitCode, 0);
+    EXPECT_TRUE(decode.err.trimmed().isEmpty()) << decode.err.left(400).toStdString();
+}
 
 class QuickCutMedia : public QuickCutTest {
 protected:
@@ -43,13 +117,36 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         return path;
     }
+    // The fixture of cuts off key frames: 8 s, a key frame every 2 s (B-frames
+    // between), and a white flash with a 1 kHz beep at 3.0 s and at 6.5 s, so a
+    // merge shows whether picture and sound still meet.
+    QString makeMarkedClip(const QString& name) {
+        const QString path = media_.filePath(name);
+        const auto r = runProgram(
+            QStringLiteral(CORVANE_FFMPEG),
+            {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+             "color=c=0x202020:size=160x120:rate=25:duration=8,"
+             "drawbox=enable='between(t,3,3.07)+between(t,6.5,6.57)':color=white:t=fill",
+             "-f", "lavfi", "-i",
+             "aevalsrc='if(between(t,3,3.1)+between(t,6.5,6.6),0.8*sin(2*PI*1000*t),0)':s=44100:d=8", "-c:v",
+             "libx264", "-preset", "veryfast", "-g", "50", "-keyint_min", "50", "-sc_threshold", "0", "-pix_fmt",
+             "yuv420p", "-c:a", "aac", "-shortest", path});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return path;
+    }
     bool open(const QString& path) {
         model->setMediaPicker([path] { return QList<QUrl>{QUrl::fromLocalFile(path)}; });
         if (!model->openMediaFile())
             return false;
         return waitUntil([&] { return model->wavState() == CutMediaWavState::wavDone; }, std::chrono::seconds(60));
     }
-    QString folderOf(const QString& base) const { return cachePath(base); }
+    // The folders of a clip made by makeClip: the user's results, the editor's files.
+    QString outOf(const QString& name) const {
+        return QuickCutViewModel::quickCutFolder(QUrl::fromLocalFile(media_.filePath(name))).value_or(QString());
+    }
+    QString workOf(const QString& name) const {
+        return QuickCutViewModel::workFolder(QUrl::fromLocalFile(media_.filePath(name))).value_or(QString());
+    }
     bool waitAction() {
         return waitUntil([&] { return model->actionState() != ActionState::running; }, std::chrono::seconds(60));
     }
@@ -63,7 +160,7 @@ TEST_F(QuickCutMedia, openingExtractsTheWaveformAudioAndProbes) {
     EXPECT_FALSE(model->isShowManual());
     EXPECT_NEAR(model->mediaDuration(), 8.0, 0.1);
     EXPECT_EQ(model->lastPoint()->cutOnSecond, model->mediaDuration());
-    const QString wav = folderOf("my talk's.final") + "/audio.wav";
+    const QString wav = workOf("my talk's.final.mp4") + "/audio.wav";
     ASSERT_EQ(model->mediaWavURL(), QUrl::fromLocalFile(wav));
     const QJsonObject audio = probe(wav)["streams"].toArray()[0].toObject();
     EXPECT_EQ(audio["sample_rate"].toString(), "16000");
@@ -82,7 +179,7 @@ TEST_F(QuickCutMedia, openingExtractsTheWaveformAudioAndProbes) {
     EXPECT_EQ(model->mediaProbeInfos()[6].value, "25");
     EXPECT_EQ(model->mediaProbeInfos()[9].value, "mono");
 
-    QFile readme(folderOf("my talk's.final") + "/README.md");
+    QFile readme(workOf("my talk's.final.mp4") + "/README.md");
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(readme.readAll());
     EXPECT_TRUE(text.startsWith("file://" + clip + "\n\n{")) << text.left(200).toStdString();
@@ -94,7 +191,7 @@ TEST_F(QuickCutMedia, reopeningReusesTheAudioAndRestoresTheCuts) {
     ASSERT_TRUE(open(clip));
     model->addCutPoint(3);
     model->addCutPoint(5);
-    const QString wav = folderOf("reopen") + "/audio.wav";
+    const QString wav = workOf("reopen.mp4") + "/audio.wav";
     const QDateTime written = QFileInfo(wav).lastModified();
 
     model = std::make_unique<QuickCutViewModel>();
@@ -117,6 +214,47 @@ TEST_F(QuickCutMedia, aSecondFileInTheWindowKeepsTheHistoryBelow) {
     EXPECT_TRUE(model->cutPointsHistory()[1].size() == 1);
 }
 
+TEST_F(QuickCutMedia, openingAnotherMediaNeverOverwritesItsSavedCutPoints) {
+    const QString first = makeClip("first.mp4"), second = makeClip("second.mp4");
+    ASSERT_TRUE(open(second));
+    model->addCutPoint(2);
+    model->addCutPoint(5);
+    const QString secondFile = workOf("second.mp4") + "/chunks.txt";
+    ASSERT_EQ(tessel::textContents(secondFile), "2.0=1&5.0=1&8.0=1");
+
+    model = std::make_unique<QuickCutViewModel>();
+    model->setPlayerControl(std::make_unique<FakePlayer>());
+    ASSERT_TRUE(open(first));
+    model->addCutPoint(3);
+    ASSERT_TRUE(open(second));
+    ASSERT_TRUE(waitUntil([&] { return model->cutPoints().size() == 2; }, std::chrono::seconds(5)));
+    EXPECT_EQ(tessel::textContents(secondFile), "2.0=1&5.0=1&8.0=1");
+    EXPECT_EQ(tessel::textContents(workOf("first.mp4") + "/chunks.txt"), "3.0=1&8.0=1");
+    // Clearing them on purpose is saved.
+    model->clearCutPoints();
+    EXPECT_EQ(tessel::textContents(secondFile), "8.0=1");
+}
+
+TEST_F(QuickCutMedia, twoMediaOfOneNameKeepTheirOwnAudioAndCuts) {
+    const QString longer = makeClip("talk.mp4");
+    ASSERT_TRUE(QDir(media_.path()).mkdir("other"));
+    const QString shorter = media_.filePath("other/talk.mp4");
+    makeVideo(shorter, {160, 120, "25", 3.0, true, "mp4"});
+    ASSERT_TRUE(open(longer));
+    model->addCutPoint(2);
+
+    model = std::make_unique<QuickCutViewModel>();
+    model->setPlayerControl(std::make_unique<FakePlayer>());
+    ASSERT_TRUE(open(shorter));
+    EXPECT_NEAR(model->mediaDuration(), 3.0, 0.1);
+    ASSERT_TRUE(model->mediaWavURL());
+    EXPECT_NEAR(durationOf(model->mediaWavURL()->toLocalFile()), 3.0, 0.1);
+    EXPECT_NE(model->mediaWavURL()->toLocalFile(), workOf("talk.mp4") + "/audio.wav");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model->cutPoints().isEmpty());
+    EXPECT_EQ(model->lastPoint()->cutOnSecond, model->mediaDuration());
+}
+
 TEST_F(QuickCutMedia, aFileThatIsNotMediaShowsTheNoAudioState) {
     const QString path = media_.filePath("notes.mp4");
     QFile f(path);
@@ -129,7 +267,7 @@ TEST_F(QuickCutMedia, aFileThatIsNotMediaShowsTheNoAudioState) {
     EXPECT_TRUE(model->mediaProbeInfos().isEmpty());
     EXPECT_FALSE(model->mediaWavURL());
     // No partial audio is left behind to be taken for a finished one next time.
-    EXPECT_TRUE(QDir(folderOf("notes")).entryList({"*.wav"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(workOf("notes.mp4")).entryList({"*.wav"}, QDir::Files).isEmpty());
 }
 
 TEST_F(QuickCutMedia, refusedNamesAndNoCacheFolder) {
@@ -158,7 +296,7 @@ TEST_F(QuickCutMedia, exportCutsTheCheckedChunksByStreamCopy) {
     EXPECT_EQ(model->actionState(), ActionState::finished);
     EXPECT_FALSE(model->actionType());
     EXPECT_EQ(descs, (QStringList{"2 " + AppText::textChunks(), "0/2", "1/2", ""}));
-    const QString folder = folderOf("-talk");
+    const QString folder = outOf("-talk.mp4");
     const QString first = folder + "/-talk-00.00.00.000-00.00.02.000-seg1.mp4";
     const QString third = folder + "/-talk-00.00.05.000-00.00.08.000-seg3.mp4";
     ASSERT_TRUE(QFile::exists(first));
@@ -181,28 +319,89 @@ TEST_F(QuickCutMedia, mergeJoinsTheSegmentsAndRemovesThem) {
     model->exportCheckedChunks(nullptr, CurrentQCAction::outChunksMerge);
     ASSERT_TRUE(waitAction());
     EXPECT_EQ(model->actionState(), ActionState::finished);
-    const QDir folder(folderOf("merge me"));
+    const QDir folder(outOf("merge me.mp4"));
     const QStringList merged = folder.entryList({"merge me-merge-*.mp4"}, QDir::Files);
     ASSERT_EQ(merged.size(), 1);
     EXPECT_NEAR(durationOf(folder.filePath(merged[0])), 4.0, 0.3);
     EXPECT_TRUE(folder.entryList({"*-seg*.mp4"}, QDir::Files).isEmpty());
-    EXPECT_TRUE(folder.exists("merge.txt"));
+    EXPECT_TRUE(QFileInfo::exists(workOf("merge me.mp4") + "/merge.txt"));
 }
 
-// Two cuts at one second make an empty middle chunk, whose cut is refused.
-TEST_F(QuickCutMedia, failedCutsAreReportedAndNeverMergedAway) {
+// Cuts at 2.5 s and 5.5 s, between the key frames at 2, 4 and 6 s.
+TEST_F(QuickCutMedia, aMergeOfCutsOffKeyFramesPlaysInSyncAndTellsTheRealTimes) {
+    ASSERT_TRUE(open(makeMarkedClip("marked.mp4")));
+    ASSERT_TRUE(model->addCutPoint(2.5));
+    ASSERT_TRUE(model->addCutPoint(5.5));
+    model->exportCheckedChunks(nullptr, CurrentQCAction::outChunksMerge);
+    ASSERT_TRUE(waitAction());
+    ASSERT_EQ(model->actionState(), ActionState::finished) << alerts.messages.join('|').toStdString();
+
+    // Stream copy started each chunk at the key frame before its cut.
+    const QList<double> starts{0, 2, 4};
+    double sum = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto written = model->writtenTimes(*model->chunks()[i]);
+        ASSERT_TRUE(written) << i;
+        EXPECT_NEAR(written->start, starts[i], 0.001) << i;
+        EXPECT_GT(written->duration, model->chunks()[i]->t1 - starts[i] - 0.05) << i;
+        sum += written->duration;
+    }
+
+    const QDir out(outOf("marked.mp4"));
+    const QStringList merged = out.entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(merged.size(), 1) << merged.join(' ').toStdString();
+    EXPECT_TRUE(merged[0].startsWith("marked-merge-")) << merged[0].toStdString();
+    const QString file = out.filePath(merged[0]);
+    EXPECT_NEAR(durationOf(file), sum, 2 * 0.04);
+    expectCleanTimeline(file);
+
+    // Each flash still sounds with its beep.
+    const QList<double> flashes = flashTimes(file), beeps = beepTimes(file);
+    ASSERT_EQ(flashes.size(), 2) << flashes.size();
+    auto text = [](const QList<double>& l) {
+        QStringList t;
+        for (double v : l)
+            t << QString::number(v);
+        return t.join(' ').toStdString();
+    };
+    ASSERT_EQ(beeps.size(), 2) << text(beeps) << " / " << text(flashes);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NEAR(flashes[i], beeps[i], 0.045) << i;
+
+    // The working files stay out of the folder of results.
+    EXPECT_TRUE(QFileInfo::exists(workOf("marked.mp4") + "/merge.txt"));
+    EXPECT_TRUE(QFileInfo::exists(workOf("marked.mp4") + "/audio.wav"));
+}
+
+// A stand-in for ffmpeg that fails the cuts of the second chunk and runs the real one otherwise.
+class QuickCutFailingCut : public QuickCutMedia {
+protected:
+    void SetUp() override {
+        QuickCutMedia::SetUp();
+        const QString script = media_.filePath("ffmpeg-failing-seg2");
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\ncase \"$*\" in *-seg2.*) echo 'no space left' >&2; exit 1;; esac\nexec " CORVANE_FFMPEG " \"$@\"\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        MediaKit::setPrograms(script, QStringLiteral(CORVANE_FFPROBE));
+    }
+};
+
+TEST_F(QuickCutFailingCut, failedCutsAreReportedAndNeverMergedAway) {
     ASSERT_TRUE(open(makeClip("gap.mp4")));
     model->addCutPoint(2);
-    model->addCutPoint(2);
+    model->addCutPoint(5);
     ASSERT_EQ(model->chunks().size(), 3);
     const QString oneOfThree = AppText::get("textSomeChunksCouldNotBeCut").arg(1).arg(3);
-    const QDir folder(folderOf("gap"));
+    const QDir folder(outOf("gap.mp4"));
 
     model->exportCheckedChunks(nullptr, CurrentQCAction::outChunks);
     ASSERT_TRUE(waitAction());
     EXPECT_EQ(model->actionState(), ActionState::finished);
     EXPECT_EQ(workspace.shown.size(), 2);
     EXPECT_EQ(alerts.messages, QStringList{oneOfThree});
+    EXPECT_TRUE(folder.entryList({"*-seg2*"}, QDir::Files).isEmpty());
 
     // A merge missing a chunk is not made; its parts go with it.
     alerts.messages.clear();
@@ -212,7 +411,7 @@ TEST_F(QuickCutMedia, failedCutsAreReportedAndNeverMergedAway) {
     EXPECT_FALSE(model->actionType());
     EXPECT_EQ(alerts.messages, QStringList{oneOfThree});
     EXPECT_TRUE(folder.entryList({"gap-merge-*"}, QDir::Files).isEmpty());
-    EXPECT_TRUE(folder.entryList({".merge-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(workOf("gap.mp4")).entryList({".merge-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
 
     // Nothing cut at all is no success either.
     alerts.messages.clear();
@@ -224,20 +423,25 @@ TEST_F(QuickCutMedia, failedCutsAreReportedAndNeverMergedAway) {
     EXPECT_EQ(alerts.messages, QStringList{AppText::get("textSomeChunksCouldNotBeCut").arg(1).arg(1)});
 }
 
-TEST_F(QuickCutMedia, aMergeWithAnUnreadablePartFailsAndKeepsTheParts) {
+TEST_F(QuickCutMedia, aFailedMergeSaysSoInOneSentenceAndLeavesNoFile) {
     const QString good = makeClip("part.mp4");
     const QString list = media_.filePath("merge.txt");
     QFile f(list);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QuickCutViewModel::mergeListText({good, media_.filePath("gone.mp4")}).toUtf8());
     f.close();
+    std::optional<std::exception_ptr> result;
+    MediaKit::mergeFiles(model.get(), list, media_.filePath("out.mp4"), 16, [&](std::exception_ptr e) { result = e; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(*result);
     try {
-        MediaKit::mergeFiles(list, media_.filePath("out.mp4"), 16);
-        ADD_FAILURE() << "merge reported success";
+        std::rethrow_exception(*result);
     } catch (const tessel::DomainError& e) {
         EXPECT_EQ(e.code(), MediaKit::errorMerge);
+        EXPECT_EQ(e.message(), AppText::get("textMergeOfChunksFailed"));
     }
     EXPECT_TRUE(QFile::exists(good));
+    EXPECT_EQ(QDir(media_.path()).entryList({"out*"}, QDir::Files | QDir::Hidden), QStringList{});
 }
 
 TEST_F(QuickCutMedia, equalTimesAreRefusedBeforeFfmpegRuns) {
@@ -259,7 +463,7 @@ TEST_F(QuickCutMedia, selectedChunkAudioIsCutFromTheWaveformAudio) {
     model->exportSelectedChunk();
     ASSERT_TRUE(waitAction());
     EXPECT_EQ(model->actionState(), ActionState::finished);
-    const QString out = folderOf("voice") + "/voice-00.00.03.000-00.00.08.000-seg2.wav";
+    const QString out = outOf("voice.mp4") + "/voice-00.00.03.000-00.00.08.000-seg2.wav";
     ASSERT_TRUE(QFile::exists(out));
     EXPECT_NEAR(durationOf(out), 5.0, 0.05);
 }
@@ -269,10 +473,7 @@ protected:
     void SetUp() override {
         QuickCutMedia::SetUp();
         ASSERT_TRUE(db_.isValid());
-        MDBHelper::shared().useFile(db_.filePath("default.sqlite"));
-        CorvaneKit::setPrograms(QStringLiteral(CORVANE_FFMPEG), QStringLiteral(CORVANE_FFPROBE));
-        installRunnerServices();
-        ModelDBHelper::initAIModels();
+        useApplicationModel(db_);
     }
     QTemporaryDir db_;
 };
@@ -288,11 +489,33 @@ TEST_F(QuickCutSend, checkedChunksBecomeProjectsLastFirst) {
     const auto projects = MDBHelper::shared().database().projects();
     ASSERT_EQ(projects.size(), 2u);
     GlobalViewModel& global = GlobalViewModel::shared();
-    const QString seg1 = folderOf("send") + "/send-00.00.00.000-00.00.02.000-seg1.mp4";
+    const QString seg1 = outOf("send.mp4") + "/send-00.00.00.000-00.00.02.000-seg1.mp4";
     EXPECT_EQ(global.selectedVideo(), QUrl::fromLocalFile(seg1));
     ASSERT_TRUE(global.selectedProject());
     EXPECT_EQ(global.selectedProject()->video_url, QUrl::fromLocalFile(seg1).toString());
     EXPECT_TRUE(QFile::exists(seg1));
+}
+
+// A project's source starts at the key frame before the cut, sound and picture alike.
+TEST_F(QuickCutSend, aSentChunkCoversOneIntervalInPictureAndSound) {
+    ASSERT_TRUE(open(makeMarkedClip("marked.mp4")));
+    ASSERT_TRUE(model->addCutPoint(2.5));
+    ASSERT_TRUE(model->addCutPoint(5.5));
+    model->sendChunksToProject(model->chunks()[1]);
+    ASSERT_TRUE(waitAction());
+    ASSERT_EQ(model->actionState(), ActionState::finished);
+    ASSERT_TRUE(GlobalViewModel::shared().selectedProject());
+    const QString source = QUrl(GlobalViewModel::shared().selectedProject()->video_url).toLocalFile();
+    const auto written = model->writtenTimes(*model->chunks()[1]);
+    ASSERT_TRUE(written);
+    EXPECT_NEAR(written->start, 2.0, 0.001);
+    EXPECT_NEAR(durationOf(source), written->duration, 0.001);
+    // The flash at 3.0 s of the media is 1.0 s into the file, and its beep with it.
+    const QList<double> flashes = flashTimes(source), beeps = beepTimes(source);
+    ASSERT_EQ(flashes.size(), 1);
+    ASSERT_EQ(beeps.size(), 1);
+    EXPECT_NEAR(flashes[0], 1.0, 0.045);
+    EXPECT_NEAR(beeps[0], 1.0, 0.045);
 }
 
 TEST_F(QuickCutSend, aProjectsSourceOutlivesLaterExportsAndMerges) {
@@ -301,7 +524,7 @@ TEST_F(QuickCutSend, aProjectsSourceOutlivesLaterExportsAndMerges) {
     model->chunks()[1]->setIsProcess(false);
     model->sendChunksToProject(nullptr);
     ASSERT_TRUE(waitAction());
-    const QString seg1 = folderOf("keep") + "/keep-00.00.00.000-00.00.03.000-seg1.mp4";
+    const QString seg1 = outOf("keep.mp4") + "/keep-00.00.00.000-00.00.03.000-seg1.mp4";
     ASSERT_TRUE(QFile::exists(seg1));
     const QDateTime written = QFileInfo(seg1).lastModified();
 
@@ -310,9 +533,145 @@ TEST_F(QuickCutSend, aProjectsSourceOutlivesLaterExportsAndMerges) {
     EXPECT_EQ(model->actionState(), ActionState::finished);
     model->exportCheckedChunks(nullptr, CurrentQCAction::outChunks);
     ASSERT_TRUE(waitAction());
-    EXPECT_EQ(workspace.shown.last(), QUrl::fromLocalFile(folderOf("keep") + "/keep-00.00.00.000-00.00.03.000-seg1-2.mp4"));
+    EXPECT_EQ(workspace.shown.last(), QUrl::fromLocalFile(outOf("keep.mp4") + "/keep-00.00.00.000-00.00.03.000-seg1-2.mp4"));
     ASSERT_TRUE(QFile::exists(seg1));
     EXPECT_EQ(QFileInfo(seg1).lastModified(), written);
+}
+
+// The editor in its window, closed while its ffmpeg child runs. A stand-in for
+// ffmpeg reads its input at the media's own pace (-re), so the job is still
+// running when the window closes.
+class QuickCutClosing : public QuickCutMedia {
+protected:
+    void SetUp() override {
+        QuickCutMedia::SetUp();
+        MPreference::registerDefaults();
+        MPVController::setEngineOptions({{"ao", "null"}});
+        paced_ = media_.filePath("ffmpeg-paced");
+        QFile f(paced_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexec " CORVANE_FFMPEG " -re \"$@\"\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    void usePacedFfmpeg() { MediaKit::setPrograms(paced_, QStringLiteral(CORVANE_FFPROBE)); }
+    // The window takes the model; its player stays a recording one.
+    QuickCutWin* window() {
+        auto* win = new QuickCutWin(model.release());
+        win->quickCutViewModel()->setPlayerControl(std::make_unique<FakePlayer>());
+        win->show();
+        return win;
+    }
+    // The running job's child, once it has written something.
+    static qint64 runningChild(QObject* owner) {
+        for (MediaJob* job : MediaJob::jobsOf(owner))
+            if (job->processId() > 0)
+                return job->processId();
+        return 0;
+    }
+    static bool processGone(qint64 pid) { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }
+
+    QString paced_;
+};
+
+TEST_F(QuickCutClosing, closingDuringTheAudioExtractionEndsItAndLeavesNoPartialFile) {
+    const QString clip = media_.filePath("long.mp4");
+    makeVideo(clip, {160, 120, "25", 30.0, true, "mp4"});
+    usePacedFfmpeg();
+    QPointer<QuickCutWin> win = window();
+    QuickCutViewModel* m = win->quickCutViewModel();
+    ASSERT_TRUE(m->openMedia(QUrl::fromLocalFile(clip)));
+    qint64 pid = 0;
+    ASSERT_TRUE(waitUntil([&] { return (pid = runningChild(m->openingJobs())) > 0 && m->wavExtractPercent() > 0; }));
+    const QString work = workOf("long.mp4");
+    ASSERT_TRUE(QFileInfo::exists(work + "/audio.partial.wav"));
+
+    win->close();
+    ASSERT_TRUE(waitUntil([&] { return win.isNull(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(waitUntil([&] { return processGone(pid); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(QFileInfo::exists(work + "/audio.partial.wav"));
+    EXPECT_FALSE(QFileInfo::exists(work + "/audio.wav"));
+    // Nothing calls back into the gone editor later on.
+    QCoreApplication::processEvents();
+}
+
+TEST_F(QuickCutClosing, closingDuringAnExportEndsTheCutAndRemovesItsFile) {
+    const QString clip = media_.filePath("long.mp4");
+    makeVideo(clip, {160, 120, "25", 30.0, true, "mp4"});
+    QPointer<QuickCutWin> win = window();
+    QuickCutViewModel* m = win->quickCutViewModel();
+    ASSERT_TRUE(m->openMedia(QUrl::fromLocalFile(clip)));
+    ASSERT_TRUE(waitUntil([&] { return m->wavState() == CutMediaWavState::wavDone; }));
+    ASSERT_TRUE(m->addCutPoint(25));
+    usePacedFfmpeg();
+    m->exportCheckedChunks(nullptr, CurrentQCAction::outChunks);
+    qint64 pid = 0;
+    ASSERT_TRUE(waitUntil([&] { return (pid = runningChild(m->actionJobs())) > 0 && !m->actionStateDescCurrentPercent().isEmpty(); }));
+    const QString segment = outOf("long.mp4") + "/long-00.00.00.000-00.00.25.000-seg1.mp4";
+    ASSERT_TRUE(QFileInfo::exists(segment));
+
+    win->close();
+    ASSERT_TRUE(waitUntil([&] { return win.isNull(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(waitUntil([&] { return processGone(pid); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(QFileInfo::exists(segment));
+    QCoreApplication::processEvents();
+}
+
+TEST_F(QuickCutClosing, chunkRowsShowWhereTheWrittenFilesReallyStart) {
+    QPointer<QuickCutWin> win = window();
+    QuickCutViewModel* m = win->quickCutViewModel();
+    ASSERT_TRUE(m->openMedia(QUrl::fromLocalFile(makeMarkedClip("marked.mp4"))));
+    ASSERT_TRUE(waitUntil([&] { return m->wavState() == CutMediaWavState::wavDone; }));
+    ASSERT_TRUE(waitUntil([&] { return m->frameSeconds() == 0.04 && !m->mediaProbeInfos().isEmpty(); }));
+    ASSERT_TRUE(m->addCutPoint(2.5));
+    ASSERT_TRUE(m->addCutPoint(4.0));
+    auto* list = win->findChild<MediaChunksListView*>();
+    ASSERT_EQ(list->rows().size(), 3);
+    for (InspectorChunkView* row : list->rows())
+        EXPECT_FALSE(row->writtenLabel()->isVisibleTo(row));
+    m->exportCheckedChunks(nullptr, CurrentQCAction::outChunks);
+    ASSERT_TRUE(waitUntil([&] { return m->actionState() != ActionState::running; }));
+    ASSERT_EQ(m->actionState(), ActionState::finished);
+
+    struct Want {
+        bool moved;
+        QString start;
+    };
+    // [0, 2.5] starts at 0; [2.5, 4] at the key frame 2.0; [4, 8] on its key frame.
+    const Want wants[] = {{false, "00:00:00.000"}, {true, "00:00:02.000"}, {false, "00:00:04.000"}};
+    for (int i = 0; i < 3; ++i) {
+        InspectorChunkView* row = list->rows()[i];
+        EXPECT_TRUE(row->writtenLabel()->isVisibleTo(row)) << i;
+        EXPECT_TRUE(row->writtenLabel()->text().contains(wants[i].start)) << row->writtenLabel()->text().toStdString();
+        EXPECT_EQ(row->showsMovedStart(), wants[i].moved) << i;
+        EXPECT_EQ(row->writtenLabel()->toolTip().contains("0.500"), wants[i].moved) << i;
+        // The requested times stay beside the written ones.
+        EXPECT_TRUE(row->timeLabel()->text().contains(qc::timeText(m->chunks()[i]->t0))) << i;
+    }
+    delete win.data();
+}
+
+TEST_F(QuickCutClosing, cancellingAnExportKeepsTheEditorAndRemovesThePartialFile) {
+    const QString clip = media_.filePath("long.mp4");
+    makeVideo(clip, {160, 120, "25", 30.0, true, "mp4"});
+    QPointer<QuickCutWin> win = window();
+    QuickCutViewModel* m = win->quickCutViewModel();
+    ASSERT_TRUE(m->openMedia(QUrl::fromLocalFile(clip)));
+    ASSERT_TRUE(waitUntil([&] { return m->wavState() == CutMediaWavState::wavDone; }));
+    ASSERT_TRUE(m->addCutPoint(25));
+    usePacedFfmpeg();
+    m->exportCheckedChunks(nullptr, CurrentQCAction::outChunksMerge);
+    qint64 pid = 0;
+    ASSERT_TRUE(waitUntil([&] { return (pid = runningChild(m->actionJobs())) > 0; }));
+    auto* cancel = win->findChild<QuickCutBatchActions*>()->cancelButton();
+    ASSERT_TRUE(waitUntil([&] { return cancel->isVisible(); }));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_EQ(m->actionState(), ActionState::normal);
+    EXPECT_TRUE(waitUntil([&] { return processGone(pid); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(QDir(outOf("long.mp4")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(workOf("long.mp4")).entryList({".merge-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(cancel->isVisible());
+    delete win.data();
 }
 
 }  // namespace

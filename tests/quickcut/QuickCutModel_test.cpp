@@ -70,14 +70,34 @@ TEST_F(QuickCutTest, constructionTakesOneEmptySnapshot) {
     EXPECT_TRUE(model->lastPoint()->isLast);
 }
 
-TEST_F(QuickCutTest, quickCutFolderIsNamedAfterTheMediaInsideTheCache) {
-    const auto folder = QuickCutViewModel::quickCutFolder(QUrl::fromLocalFile("/Movies/talk.final.mp4"));
-    ASSERT_TRUE(folder);
-    EXPECT_EQ(*folder, QDir::cleanPath(cachePath("talk.final")));
-    EXPECT_TRUE(QFileInfo(*folder).isDir());
-    // "..mp4" and ".mp4" must not make the cache folder's parent or itself the target.
-    EXPECT_FALSE(QuickCutViewModel::quickCutFolder(QUrl::fromLocalFile("/Movies/..mp4")));
-    EXPECT_FALSE(QuickCutViewModel::quickCutFolder(QUrl::fromLocalFile("/Movies/...mp4")));
+TEST_F(QuickCutTest, eachMediaHasItsOwnFoldersNamedReadably) {
+    const QUrl talk = QUrl::fromLocalFile("/Movies/talk.final.mp4");
+    const auto out = QuickCutViewModel::quickCutFolder(talk);
+    const auto work = QuickCutViewModel::workFolder(talk);
+    ASSERT_TRUE(out && work);
+    EXPECT_TRUE(QFileInfo(*out).isDir());
+    EXPECT_TRUE(QFileInfo(*work).isDir());
+    EXPECT_NE(*out, *work);
+    EXPECT_EQ(QFileInfo(*out).dir().path(), QDir::cleanPath(cachePath()));
+    EXPECT_TRUE(QFileInfo(*out).fileName().startsWith("talk.final-")) << out->toStdString();
+    EXPECT_EQ(QFileInfo(*work).fileName(), QFileInfo(*out).fileName());
+
+    // Same base name, other places: other folders. The same file: the same folder.
+    const QStringList paths{"/Movies/talk.final.mp4", "/Other/talk.final.mp4", "/Movies/talk.final.mkv",
+                            "/Movies/x/../talk.final.mp4"};
+    QStringList names;
+    for (const QString& p : paths)
+        names << QuickCutViewModel::folderName(QUrl::fromLocalFile(p));
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_NE(names[0], names[2]);
+    EXPECT_EQ(names[0], names[3]);
+
+    // Names that are only dots stay inside the cache folder.
+    for (const char* odd : {"/Movies/..mp4", "/Movies/...mp4", "/Movies/.mp4"}) {
+        const auto f = QuickCutViewModel::quickCutFolder(QUrl::fromLocalFile(odd));
+        ASSERT_TRUE(f) << odd;
+        EXPECT_EQ(QFileInfo(*f).dir().path(), QDir::cleanPath(cachePath())) << odd;
+    }
     EXPECT_FALSE(QuickCutViewModel::quickCutFolder(QUrl(QStringLiteral("https://example.org/a.mp4"))));
     AppSettings::cacheFolder().set(std::nullopt);
     EXPECT_FALSE(QuickCutViewModel::quickCutFolder(QUrl::fromLocalFile("/Movies/talk.mp4")));
@@ -90,7 +110,7 @@ protected:
         model->setMediaURL(QUrl::fromLocalFile(QStringLiteral("/Movies/talk.mp4")));
         model->setMediaDuration(61.2);
         model->lastPoint()->cutOnSecond = 61.2;
-        chunkFile = cachePath("talk/chunks.txt");
+        chunkFile = *QuickCutViewModel::workFolder(*model->mediaURL()) + "/chunks.txt";
     }
     QList<double> seconds() const {
         QList<double> s;
@@ -122,6 +142,21 @@ TEST_F(QuickCutEditing, noDurationMeansNoChunksAndNoFile) {
     model->addCutPoint(5);
     EXPECT_TRUE(model->chunks().isEmpty());
     EXPECT_FALSE(QFile::exists(chunkFile));
+}
+
+TEST_F(QuickCutEditing, aCutWhereOneStandsIsRefusedAndOtherChunksStay) {
+    ASSERT_TRUE(model->addCutPoint(30));
+    const QCChunkPtr left = model->chunks()[0];
+    ASSERT_TRUE(model->addCutPoint(40));
+    // The chunk before the new point is the same object: its views stay.
+    EXPECT_EQ(model->chunks()[0], left);
+    ASSERT_TRUE(model->addCutPoint(10));
+    const int steps = model->cutPointsIdx();
+    for (double taken : {10.0, 10.0004, 30.0, 61.2})
+        EXPECT_FALSE(model->addCutPoint(taken)) << taken;
+    EXPECT_EQ(seconds(), (QList<double>{10, 30, 40}));
+    EXPECT_EQ(model->cutPointsIdx(), steps);
+    EXPECT_TRUE(model->addCutPoint(10.002));
 }
 
 TEST_F(QuickCutEditing, clearingEveryPointIsSavedToo) {
@@ -163,7 +198,6 @@ TEST(QCChunkFile, parseCases) {
 }
 
 TEST_F(QuickCutEditing, restoreReplacesPointsAndTakesASnapshot) {
-    QDir().mkpath(cachePath("talk"));
     QFile f(chunkFile);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("12.5=1&bad&30.0=0&61.2=0");
@@ -372,6 +406,22 @@ TEST(MediaKitNames, segmentNamesTimesAndQuoting) {
               "file '/c/a b.mp4'\nfile '/c/it'\\''s.mp4'");
     EXPECT_TRUE(MediaKit::isQuoteFree(QUrl::fromLocalFile("/a/it's a.mp4")));
     EXPECT_FALSE(MediaKit::isQuoteFree(QUrl::fromLocalFile("/a/say \"hi\".mp4")));
+}
+
+// A cut starts on the key frame it names, never a hair before it (the key frame before).
+TEST(MediaKitKeyframes, seekTextsAndTheLatestKeyFrame) {
+    EXPECT_EQ(MediaKit::seekText(2.0), "2.000001");
+    EXPECT_EQ(MediaKit::seekText(4.0039996), "4.004001");
+    EXPECT_EQ(MediaKit::seekText(0), "0");
+    const QByteArray packets = "0.000000,K_\n0.160000,__\n0.080000,__\n2.000000,K_\n2.080000,__\n4.000000,K_\n";
+    struct Case {
+        double second;
+        std::optional<double> keyframe;
+    };
+    const Case cases[] = {{2.5, 2.0}, {2.0, 2.0}, {1.9998, 2.0}, {1.99, 0.0}, {5.0, 4.0}, {0.0, 0.0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MediaKit::latestKeyframe(packets, c.second), c.keyframe) << c.second;
+    EXPECT_FALSE(MediaKit::latestKeyframe("0.160000,__\n", 1.0));
 }
 
 TEST(MediaKitArguments, namesStayNames) {

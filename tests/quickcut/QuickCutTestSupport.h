@@ -12,7 +12,12 @@
 #include "quickcut/MediaKit.h"
 #include "quickcut/QuickCutPlayer.h"
 #include "quickcut/QuickCutViewModel.h"
+#include "app/GlobalViewModel.h"
+#include "runner/CorvaneKit.h"
+#include "runner/RunnerServices.h"
 #include "store/AppSettings.h"
+#include "store/MDBHelper.h"
+#include "store/ModelDBHelper.h"
 #include "support/TestSupport.h"
 
 namespace corvane::test {
@@ -36,7 +41,11 @@ public:
     }
     void seekPercent(double p, bool) override { percentSeeks << p; }
     void setSpeed(double s) override { speedsSet << s; }
-    void togglePause() override { paused = !paused; }
+    void togglePause() override {
+        paused = !paused;
+        ++toggles;
+    }
+    int toggles = 0;
     void openFile(const QUrl& url) override { opened << url; }
 };
 
@@ -72,6 +81,16 @@ public:
     }
     QStringList messages;
 };
+
+// The application's model over a database in `folder`, as the application has
+// it; it also installs the application's key monitor.
+inline GlobalViewModel& useApplicationModel(const QTemporaryDir& folder) {
+    MDBHelper::shared().useFile(folder.filePath("default.sqlite"));
+    CorvaneKit::setPrograms(QStringLiteral(CORVANE_FFMPEG), QStringLiteral(CORVANE_FFPROBE));
+    installRunnerServices();
+    ModelDBHelper::initAIModels();
+    return GlobalViewModel::shared();
+}
 
 // A fresh cache folder per test, and a model with a recording player.
 class QuickCutTest : public ::testing::Test {

@@ -1,13 +1,18 @@
 // The editor window: key map, close request, inspector and the opened media.
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
+#include <QTest>
 
 #include "QuickCutTestSupport.h"
 #include "player/MPVController.h"
 #include "player/MPreference.h"
 #include "quickcut/views/QuickCutPage.h"
 #include "quickcut/QuickCutWin.h"
+#include "app/GlobalViewModel.h"
 
 namespace corvane::test {
 namespace {
@@ -34,15 +39,106 @@ protected:
         QKeyEvent e(QEvent::KeyPress, key, mods);
         return win->handleKeyDown(e);
     }
+    QString chunkPath() const { return *QuickCutViewModel::workFolder(*m->mediaURL()) + "/chunks.txt"; }
     QString chunkFile() const {
-        QFile f(cachePath("keys/chunks.txt"));
+        QFile f(chunkPath());
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
+    // The window shown and active, the application's key monitor in place:
+    // keys then travel as the user's do.
+    bool showActive() {
+        EXPECT_TRUE(db_.isValid());
+        useApplicationModel(db_);
+        win->show();
+        win->activateWindow();
+        return waitUntil([&] { return QApplication::activeWindow() == win; }, std::chrono::seconds(5));
+    }
+    QWidget* keyTarget() const { return QApplication::focusWidget() ? QApplication::focusWidget() : win.data(); }
+
+    QTemporaryDir db_;
     QPointer<QuickCutWin> win;
     QuickCutViewModel* m = nullptr;
     FakePlayer* fake = nullptr;
 };
+
+TEST_F(QuickCutWindow, aHeldKeyActsOncePerRepeatAndNeverTwiceInOnePlace) {
+    ASSERT_TRUE(showActive());
+    // Held while playing: each repeat cuts at the time it comes.
+    for (int i = 0; i < 5; ++i) {
+        fake->current = 10 + i;
+        QTest::simulateEvent(keyTarget(), true, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"), i > 0);
+    }
+    EXPECT_EQ(m->cutPoints().size(), 5);
+    const int steps = m->cutPointsIdx();
+    // Held while paused: the point stands already.
+    for (int i = 0; i < 4; ++i)
+        QTest::simulateEvent(keyTarget(), true, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"), true);
+    EXPECT_EQ(m->cutPoints().size(), 5);
+    EXPECT_EQ(m->cutPointsIdx(), steps);
+    QTest::simulateEvent(keyTarget(), false, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"), false);
+    // Space held for a press and three repeats toggles the player four times.
+    for (int i = 0; i < 4; ++i)
+        QTest::simulateEvent(keyTarget(), true, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), i > 0);
+    EXPECT_EQ(fake->toggles, 4);
+}
+
+// The zoom keys are the top row's first three wherever the layout puts digits.
+TEST_F(QuickCutWindow, zoomKeysGoByPositionAndLettersByLetter) {
+    ASSERT_TRUE(showActive());
+    struct Case {
+        Qt::Key key;
+        quint32 scanCode;
+        const char* text;
+        double zoom;
+    };
+    const Case cases[] = {
+        {Qt::Key_Eacute, 11, "\u00e9", 4},    // AZERTY's 2
+        {Qt::Key_QuoteDbl, 12, "\"", 8},      // AZERTY's 3
+        {Qt::Key_Ampersand, 10, "&", 1},       // AZERTY's 1
+        {Qt::Key_3, 12, "3", 8},               // QWERTY
+        {Qt::Key_2, 0, "2", 4},                // no position known
+        {Qt::Key_2, 24, "2", 4},               // a layout with 2 elsewhere: not a zoom key
+    };
+    for (const Case& c : cases) {
+        m->setWaveformZoomLevel(c.zoom == 4 && c.scanCode == 24 ? 4 : 99);
+        QKeyEvent e(QEvent::KeyPress, c.key, Qt::NoModifier, c.scanCode, 0, 0, QString::fromUtf8(c.text));
+        QApplication::sendEvent(keyTarget(), &e);
+        EXPECT_EQ(m->waveformZoomLevel(), c.zoom) << c.text << " " << c.scanCode;
+    }
+    // On AZERTY the key C stands where it does on QWERTY, Q where A does: letters count.
+    fake->current = 7;
+    QKeyEvent c(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, 54, 0x63, 0, QStringLiteral("c"));
+    QApplication::sendEvent(keyTarget(), &c);
+    EXPECT_EQ(m->cutPoints().size(), 1);
+}
+
+TEST_F(QuickCutWindow, keysInAnOpenMenuOrDialogAreTheirsAlone) {
+    ASSERT_TRUE(showActive());
+    QMenu menu(win);
+    menu.addAction(QStringLiteral("Export"));
+    menu.popup(win->mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == &menu; }, std::chrono::seconds(5)));
+    const bool paused = fake->paused;
+    QTest::keyClick(&menu, Qt::Key_C);
+    QTest::keyClick(&menu, Qt::Key_Space);
+    menu.close();
+    EXPECT_TRUE(m->cutPoints().isEmpty());
+    EXPECT_EQ(fake->paused, paused);
+
+    QDialog dialog(win);
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() == &dialog; }, std::chrono::seconds(5)));
+    QTest::keyClick(&dialog, Qt::Key_C);
+    dialog.close();
+    EXPECT_TRUE(m->cutPoints().isEmpty());
+
+    // Back in the window the keys work again.
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == win; }, std::chrono::seconds(5)));
+    QTest::keyClick(keyTarget(), Qt::Key_C);
+    EXPECT_EQ(m->cutPoints().size(), 1);
+}
 
 TEST_F(QuickCutWindow, keyMapEditsAndUndoes) {
     fake->current = 10;
@@ -104,7 +200,7 @@ TEST_F(QuickCutWindow, inspectorFollowsTheChunks) {
 TEST_F(QuickCutWindow, theCloseMarkClosesAndSavesTheChunkFile) {
     win->show();
     m->addCutPoint(12.5);
-    QFile::remove(cachePath("keys/chunks.txt"));
+    QFile::remove(chunkPath());
     m->setWinCloseMark(m->winCloseMark());
     EXPECT_TRUE(waitUntil([&] { return win.isNull(); }, std::chrono::seconds(5)));
     EXPECT_EQ(chunkFile(), "12.5=1&60.0=1");

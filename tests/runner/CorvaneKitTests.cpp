@@ -70,18 +70,11 @@ TEST(CorvaneKit, ExtractionArgumentsKeepTheOrderAndQuoteNothing) {
     EXPECT_EQ(after(args, "-i"), "file:/v/-x \"clip\".mp4");
     EXPECT_TRUE(args.contains("/cache/100%% \"odd\"/-p/%04d.jpg"));
     EXPECT_LT(indexOf(args, "-q:v"), indexOf(args, "/cache/100%% \"odd\"/-p/%04d.jpg"));
-    EXPECT_EQ(args.last(), folder + "/audio.aac");
-    EXPECT_EQ(after(args, "-acodec"), "copy");
-
-    struct Codec { const char* name; bool copies; };
-    for (const Codec c : {Codec{"aac", true}, Codec{"aac_latm", true}, Codec{"mp3", false}, Codec{"", false}, Codec{"AAC", false}}) {
-        args = CorvaneKit::extractArguments(project(10, JobQuality::normal, 1, c.name), "/v.mp4", "/f");
-        EXPECT_EQ(args.contains("-acodec"), c.copies) << c.name;
-        EXPECT_EQ(after(args, "-c:a") == "aac", !c.copies) << c.name;
-    }
+    EXPECT_EQ(args.last(), folder + "/audio.flac");
+    EXPECT_EQ(after(args, "-c:a"), "flac");
     args = CorvaneKit::extractArguments(project(10, JobQuality::ultra, 0), "/v.mp4", "/f");
     EXPECT_EQ(args.last(), "/f/%02d.png");
-    EXPECT_FALSE(args.join(' ').contains("audio.aac"));
+    EXPECT_FALSE(args.join(' ').contains("audio."));
 }
 
 TEST(CorvaneKit, CombinationFollowsTheQualityTableAndContainer) {
@@ -219,7 +212,7 @@ TEST(CorvaneKit, ExtractsAndCombinesInAFolderWithAwkwardCharacters) {
     ASSERT_TRUE(test::waitUntil([&] { return ex.finished; }));
     ASSERT_TRUE(ex.outcome.ok) << ex.outcome.error.toStdString();
     EXPECT_EQ(ex.outcome.frames, 20);
-    EXPECT_TRUE(QFile::exists(folder + "/audio.aac"));
+    EXPECT_TRUE(QFile::exists(folder + "/audio.flac"));
     ProjectFiles files(folder, 20, false);
     for (qint64 n = 1; n <= 20; ++n)
         ASSERT_TRUE(QFile::copy(files.framePath(n), files.convertedPath(n)));

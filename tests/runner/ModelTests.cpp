@@ -216,6 +216,37 @@ TEST(FrameConverter, SketchAndAnimeModelsComeBackAtTheFrameSize) {
     }
 }
 
+TEST(FrameConverter, SketchOutputsOfEitherLayoutGiveThePictureAndOthersAreRefused) {
+    const cv::Mat frame = gradient(96, 64);
+    cv::Mat grey(frame.size(), CV_8UC3);   // the models' grey: the mean of the channels
+    for (int y = 0; y < frame.rows; ++y)
+        for (int x = 0; x < frame.cols; ++x) {
+            const cv::Vec3b v = frame.at<cv::Vec3b>(y, x);
+            grey.at<cv::Vec3b>(y, x) = cv::Vec3b::all(uchar((v[0] + v[1] + v[2]) / 3));
+        }
+    struct Case { const char* source; const char* name; bool accepted; };
+    for (const Case c : {Case{"TestSketch", "pen1_256", true}, Case{"TestSketch4D", "pen1_512", true},
+                         Case{"TestSketch2Ch", "pen1_1024", false}}) {
+        ASSERT_EQ(test::installModel(c.source, c.name), "") << c.source;
+        auto sketch = projectWith("pen1", ModelProcessType::code);
+        sketch.width = c.name == QString("pen1_256") ? 200 : c.name == QString("pen1_512") ? 600 : 2000;
+        sketch.ui_sketch = SketchThicknessMode::auto_;
+        if (!c.accepted) {
+            try {
+                convert(sketch, frame);
+                ADD_FAILURE() << c.source << " was accepted";
+            } catch (const tessel::TextError& e) {
+                EXPECT_TRUE(e.text().contains("[1, 2, ")) << e.text().toStdString();
+            }
+            continue;
+        }
+        const cv::Mat drawn = convert(sketch, frame);
+        ASSERT_EQ(drawn.size(), frame.size()) << c.source;
+        // The same picture whatever the layout (stripes differ by far more).
+        EXPECT_LE(maxDiff(drawn, grey), 24) << c.source;
+    }
+}
+
 TEST(FrameConverter, BackgroundRemovalKeepsTheSubjectOverEachBackground) {
     ASSERT_EQ(test::installModel("TestMask", "u2net"), "");
     // Left half red (the mask model's subject), right half blue.
@@ -264,6 +295,16 @@ TEST(FrameConverter, ColorizerKeepsTheLightnessAndAddsThePredictedColour) {
     EXPECT_NEAR(out.b.at<float>(45, 80), 30, 3.0);
 }
 
+TEST(AIKit, CompilingLeavesTheProcesssThreadCountAsItWas) {
+    const int before = cv::getNumThreads();
+    cv::setNumThreads(3);
+    QDir().mkpath(models());
+    QFile::copy(CORVANE_TEST_MODELS "/TestIdentity.onnx", models() + "/ThreadsKept.onnx");
+    EXPECT_EQ(AIKit::compileModel("ThreadsKept"), "");
+    EXPECT_EQ(cv::getNumThreads(), 3);
+    cv::setNumThreads(before);
+}
+
 TEST(FrameConverter, FailuresLeaveTheFrameWithoutAFile) {
     QTemporaryDir dir;
     const QString src = dir.filePath("0001.jpg");
@@ -272,7 +313,8 @@ TEST(FrameConverter, FailuresLeaveTheFrameWithoutAFile) {
     auto log = std::make_shared<LogMan>("runner-model-test");
 
     FrameConverter missing(projectWith("NotInstalled", ModelProcessType::freeInOut), 1.0f, log);
-    EXPECT_EQ(thrownBy([&] { missing.processFrame(task); }), tr_("textCantInitAIModel"));
+    // With the loader's reason, so a project that fails says why.
+    EXPECT_TRUE(thrownBy([&] { missing.processFrame(task); }).startsWith(tr_("textCantInitAIModel") + " no meta.json"));
     FrameConverter none(VProject{}, 1.0f, log);
     EXPECT_EQ(thrownBy([&] { none.processFrame(task); }), tr_("textCantInitAIModel"));
 

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <csignal>
+#include <functional>
+#include <unistd.h>
 
 #include "RunnerTestSupport.h"
 #include "runner/CorvaneKit.h"
@@ -25,7 +27,7 @@ QJsonArray streamsOf(const QString& path) {
 }
 
 QStringList frameFiles(const QString& folder) {
-    return QDir(folder).entryList({"*.jpg", "*.png", "*.aac", "*.part"}, QDir::Files);
+    return QDir(folder).entryList({"*.jpg", "*.png", "*.aac", "*.flac", "*.part"}, QDir::Files);
 }
 
 }  // namespace
@@ -153,6 +155,36 @@ TEST_F(RunnerFixture, StopPausesDuringConversionAndAStartFinishesIt) {
     EXPECT_EQ(done.real_frames, 50);
 }
 
+TEST_F(RunnerFixture, FramesRemovedBetweenRunsAreMadeAgainAndCountedOnce) {
+    AppSettings::runnerThreads().set(1);
+    const QString video = mediaPath("cleaned.mp4");
+    makeVideo(video, {.width = 160, .height = 120, .rate = "25", .seconds = 2.0});
+    const VProject p = addProject(video, ensureModel("E2ESlow", "BenchEsrFree", ModelProcessType::freeInOut));
+    RecordingHost host;
+    startQueue(host);
+    ASSERT_TRUE(waitUntil([&] { return reload(p).finish_frames >= 3; }, std::chrono::seconds(120)));
+    bool stopped = false;
+    thread_->stopTask([&] { stopped = true; });
+    ASSERT_TRUE(waitUntil([&] { return stopped; }, std::chrono::seconds(120)));
+    thread_.reset();
+    ASSERT_EQ(reload(p).state, ProjectState::pause);
+
+    // A clean-up between the runs: a converted frame, an unconverted source frame and the audio.
+    const ProjectFiles files(folderOf(p), p.total_frames, false);
+    ASSERT_TRUE(QFile::remove(files.convertedPath(2)));
+    ASSERT_TRUE(QFile::remove(files.framePath(50)));
+    ASSERT_TRUE(QFile::remove(files.audioPath()));
+    RecordingHost again;
+    ASSERT_TRUE(runQueue(again));
+    const VProject done = reload(p);
+    ASSERT_EQ(done.state, ProjectState::finish) << again.alerts.join("\n").toStdString();
+    EXPECT_TRUE(again.alerts.isEmpty());
+    EXPECT_EQ(done.real_frames, 50);
+    EXPECT_EQ(done.finish_frames, 50);
+    EXPECT_EQ(CorvaneKit::countVideoFrames(done.out_file), 50);
+    EXPECT_EQ(streamsOf(done.out_file).size(), 2);
+}
+
 TEST_F(RunnerFixture, AStopDuringTheExtractionPausesWithEveryFrameExtracted) {
     const QString video = mediaPath("extract.mp4");
     makeVideo(video, {.width = 640, .height = 360, .rate = "25", .seconds = 4.0});
@@ -223,29 +255,44 @@ TEST_F(RunnerFixture, BadInputFailsTheProjectWithAClearErrorAndTheQueueGoesOn) {
     EXPECT_EQ(reload(unusable).state, ProjectState::error);
     ASSERT_EQ(host.alerts.size(), 2);
     EXPECT_TRUE(host.alerts.join("\n").contains(tr_("textCantAccessSelectedVideo")));
-    EXPECT_TRUE(host.alerts.join("\n").contains(tr_("textFramesNotConverted").arg(reload(unusable).real_frames).arg(1)));
+    // The model's own failure, not a count of frames that each tried it.
+    const QString modelAlert = host.alerts.filter(tr_("textCantInitAIModel")).value(0);
+    EXPECT_TRUE(modelAlert.startsWith(tr_("textCantInitAIModel") + " ")) << host.alerts.join("\n").toStdString();
+    EXPECT_TRUE(modelAlert.contains("onnx")) << modelAlert.toStdString();
     // The frames stay for a later attempt; nothing was combined.
     EXPECT_EQ(ProjectFiles(folderOf(unusable), unusable.total_frames, false).countSourceFrames(), reload(unusable).real_frames);
     EXPECT_TRUE(reload(unusable).out_file.isEmpty());
 }
 
-TEST_F(RunnerFixture, AFullDiskFailsTheProjectAndLosesNothing) {
-    QTemporaryDir mountPoint;
-    const auto mounted = runProgram("mount", {"-t", "tmpfs", "-o", "size=600k", "tmpfs", mountPoint.path()});
-    if (mounted.exitCode != 0)
-        GTEST_SKIP() << "can't mount a tmpfs here: " << mounted.err.toStdString();
-    AppSettings::cacheFolder().set(QUrl::fromLocalFile(mountPoint.path()));
-    const QString video = mediaPath("big.mp4");
-    makeVideo(video, {.width = 320, .height = 240, .seconds = 1.0});
-    const VProject p = addProject(video, ensureModel("E2EFree4x", "TestFree4x", ModelProcessType::freeInOut));
-    RecordingHost host;
-    const bool ended = runQueue(host);
-    runProgram("umount", {mountPoint.path()});
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(reload(p).state, ProjectState::error);
-    ASSERT_EQ(host.alerts.size(), 1);
-    EXPECT_TRUE(reload(p).out_file.isEmpty());
-    EXPECT_TRUE(QFile::exists(video));
+TEST_F(RunnerFixture, AFullDiskFailsTheProjectSayingWhyAndLosesNothing) {
+    // The disk fills during the conversion (4x JPEG frames) or already during
+    // the extraction (PNG frames).
+    struct Case { const char* name; ImageQuality quality; };
+    for (const Case c : {Case{"conversion", ImageQuality::normal}, Case{"extraction", ImageQuality::ultra}}) {
+        QTemporaryDir mountPoint;
+        const auto mounted = runProgram("mount", {"-t", "tmpfs", "-o", "size=600k", "tmpfs", mountPoint.path()});
+        if (mounted.exitCode != 0)
+            GTEST_SKIP() << "can't mount a tmpfs here: " << mounted.err.toStdString();
+        AppSettings::cacheFolder().set(QUrl::fromLocalFile(mountPoint.path()));
+        const QString video = mediaPath(QString("big %1.mp4").arg(c.name));
+        makeVideo(video, {.width = 320, .height = 240, .seconds = 1.0});
+        const VProject p = addProject(video, ensureModel("E2EFree4x", "TestFree4x", ModelProcessType::freeInOut),
+                                      {.quality = c.quality});
+        RecordingHost host;
+        const bool ended = runQueue(host);
+        thread_.reset();
+        runProgram("umount", {mountPoint.path()});
+        ASSERT_TRUE(ended) << c.name;
+        EXPECT_EQ(reload(p).state, ProjectState::error) << c.name;
+        ASSERT_EQ(host.alerts.size(), 1) << c.name;
+        // Says which disk is full and what the run needs.
+        const QString expected = tr_("textCacheDiskFull");
+        EXPECT_TRUE(host.alerts[0].startsWith(expected.left(expected.indexOf("%1")) + mountPoint.path()))
+            << c.name << ": " << host.alerts[0].toStdString();
+        EXPECT_FALSE(host.alerts[0].contains("%2"));
+        EXPECT_TRUE(reload(p).out_file.isEmpty());
+        EXPECT_TRUE(QFile::exists(video));
+    }
 }
 
 TEST_F(RunnerFixture, AProjectDeletedDuringItsRunStaysDeleted) {
@@ -293,44 +340,108 @@ TEST_F(RunnerFixture, AProjectResetDuringItsRunStartsAgainFromScratch) {
     EXPECT_EQ(CorvaneKit::countVideoFrames(done.out_file), done.real_frames);
 }
 
-// The child half of the next test: runs the queue on the parent's database
+// The child half of the kill tests: runs the queue on the parent's database
 // until the parent kills it.
 TEST_F(RunnerFixture, DISABLED_ChildRunsTheQueueUntilKilled) {
     MDBHelper::shared().useFile(qEnvironmentVariable("CORVANE_E2E_DB"));
     AppSettings::cacheFolder().set(QUrl::fromLocalFile(qEnvironmentVariable("CORVANE_E2E_CACHE")));
     AppSettings::runnerThreads().set(1);
-    ASSERT_EQ(installModel("BenchEsrFree", "E2ESlow"), "");
+    ASSERT_EQ(installModel(qEnvironmentVariable("CORVANE_E2E_SOURCE"), qEnvironmentVariable("CORVANE_E2E_MODEL")), "");
     RecordingHost host;
     startQueue(host);
     waitUntil([] { return false; }, std::chrono::seconds(300));
 }
 
-TEST_F(RunnerFixture, ARunKilledDuringConversionResumesWithEveryFrame) {
-    const QString video = mediaPath("killed.mp4");
-    makeVideo(video, {.width = 320, .height = 240, .rate = "25", .seconds = 2.0});
-    const VProject p = addProject(video, ensureModel("E2ESlow", "BenchEsrFree", ModelProcessType::freeInOut));
+namespace {
 
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("CORVANE_E2E_DB", MDBHelper::shared().fileURL());
-    env.insert("CORVANE_E2E_CACHE", cache_.path());
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests", "--gtest_filter=RunnerFixture.DISABLED_ChildRunsTheQueueUntilKilled"});
-    ASSERT_TRUE(child.waitForStarted());
-    const bool converting = waitUntil([&] { return reload(p).finish_frames >= 3; }, std::chrono::seconds(120));
-    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-    child.waitForFinished();
-    ASSERT_TRUE(converting) << child.readAllStandardOutput().right(2000).toStdString();
-    ASSERT_EQ(reload(p).state, ProjectState::running);
-    ASSERT_LT(reload(p).finish_frames, reload(p).real_frames);
+// The decoded pictures of a video, one hash per frame.
+QByteArray decodedFrames(const QString& path) {
+    const auto r = runProgram(CORVANE_FFMPEG, {"-v", "error", "-i", path, "-map", "0:v:0", "-f", "framemd5", "-"});
+    QByteArrayList lines;
+    for (const QByteArray& line : r.out.split('\n'))
+        if (!line.startsWith('#') && !line.isEmpty())
+            lines << line.split(',').last().trimmed();
+    return lines.join('\n');
+}
+
+struct KillMoment {
+    const char* name;
+    const char* modelKey;
+    const char* modelSource;
+    // Polled in the parent: true once the child's run has reached the moment.
+    std::function<bool(const VProject&)> reached;
+};
+
+}  // namespace
+
+class RunnerKilled : public RunnerFixture, public ::testing::WithParamInterface<KillMoment> {
+protected:
+    // The child runs the queue; it and its ffmpeg are killed at the moment.
+    void runChildUntil(const VProject& p, const KillMoment& m) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("CORVANE_E2E_DB", MDBHelper::shared().fileURL());
+        env.insert("CORVANE_E2E_CACHE", cache_.path());
+        env.insert("CORVANE_E2E_MODEL", m.modelKey);
+        env.insert("CORVANE_E2E_SOURCE", m.modelSource);
+        child.setProcessEnvironment(env);
+        child.setChildProcessModifier([] { ::setpgid(0, 0); });
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_also_run_disabled_tests", "--gtest_filter=RunnerFixture.DISABLED_ChildRunsTheQueueUntilKilled"});
+        ASSERT_TRUE(child.waitForStarted());
+        const bool reached = waitUntil([&] { return m.reached(reload(p)); }, std::chrono::seconds(120));
+        ::kill(-static_cast<pid_t>(child.processId()), SIGKILL);
+        child.waitForFinished();
+        ASSERT_TRUE(reached) << child.readAllStandardOutput().right(3000).toStdString();
+    }
+};
+
+TEST_P(RunnerKilled, AKilledRunResumesToTheSameVideoAndLeavesOnlyIt) {
+    const KillMoment m = GetParam();
+    const QString video = mediaPath("killed clip.mp4");
+    makeVideo(video, {.width = 480, .height = 270, .rate = "25", .seconds = 3.0});
+    const RModel model = ensureModel(m.modelKey, m.modelSource, ModelProcessType::freeInOut);
+    const VProject reference = addProject(video, model, {.quality = ImageQuality::ultra});
+    {
+        RecordingHost host;
+        ASSERT_TRUE(runQueue(host));
+        ASSERT_EQ(reload(reference).state, ProjectState::finish) << host.alerts.join("\n").toStdString();
+    }
+    thread_.reset();
+    const VProject p = addProject(video, model, {.quality = ImageQuality::ultra});
+    runChildUntil(p, m);
+    if (HasFatalFailure())
+        return;
 
     MDBHelper::shared().fixProjects();   // what the next start does
-    ASSERT_EQ(reload(p).state, ProjectState::pause);
-    RecordingHost host;
-    ASSERT_TRUE(runQueue(host));
+    const VProject repaired = reload(p);
+    // Nothing runs after a start until the user starts the queue: paused, or
+    // finished when the output was written.
+    ASSERT_TRUE(repaired.state == ProjectState::pause || repaired.state == ProjectState::finish) << int(repaired.state);
+    if (repaired.state == ProjectState::pause) {
+        RecordingHost host;
+        ASSERT_TRUE(runQueue(host));
+        EXPECT_TRUE(host.alerts.isEmpty()) << host.alerts.join("\n").toStdString();
+    }
     const VProject done = reload(p);
-    ASSERT_EQ(done.state, ProjectState::finish) << host.alerts.join("\n").toStdString();
-    EXPECT_EQ(CorvaneKit::countVideoFrames(done.out_file), done.real_frames);
-    EXPECT_TRUE(frameFiles(folderOf(done)).isEmpty());
+    ASSERT_EQ(done.state, ProjectState::finish);
+    EXPECT_EQ(done.real_frames, reload(reference).real_frames);
+    EXPECT_EQ(done.finish_frames, done.real_frames);
+    EXPECT_EQ(decodedFrames(done.out_file), decodedFrames(reload(reference).out_file));
+    const QString outName = QFileInfo(done.out_file).fileName();
+    EXPECT_TRUE(waitUntil([&] { return QDir(folderOf(done)).entryList(QDir::Files | QDir::Hidden) == QStringList{outName}; }))
+        << QDir(folderOf(done)).entryList(QDir::Files | QDir::Hidden).join(",").toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, RunnerKilled,
+    ::testing::Values(
+        KillMoment{"extraction", "E2EIdentity", "TestIdentity",
+                   [](const VProject& p) { return p.state == ProjectState::extract && p.extract_frames > 5; }},
+        KillMoment{"conversion", "E2ESlow", "BenchEsrFree",
+                   [](const VProject& p) { return p.state == ProjectState::running && p.finish_frames >= 3; }},
+        KillMoment{"combination", "E2EIdentity", "TestIdentity",
+                   [](const VProject& p) { return p.state == ProjectState::framed && p.combine_frames > 5; }},
+        // As soon as the output is recorded: the frames are still being removed.
+        KillMoment{"output", "E2EIdentity", "TestIdentity", [](const VProject& p) { return !p.out_file.isEmpty(); }}),
+    [](const auto& info) { return std::string(info.param.name); });

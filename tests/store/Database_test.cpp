@@ -362,3 +362,36 @@ TEST_F(StoreTest, KilledWriterLeavesTheLastCommit) {
 
 }  // namespace
 }  // namespace corvane::test
+
+namespace corvane::test {
+
+// A value written by a newer program (or damaged) is no case of ours: read as
+// such, left out of the queue, and written back as it was.
+TEST_F(StoreTest, AStoredValueNoCaseHasIsKeptAndNeverQueued) {
+    ModelDBHelper::initAIModels();
+    VProject p = addProject(ProjectState::created);
+    rawExec(db().path(), "UPDATE VProject SET state = 7, order_group = 1, ui_quality = 9");
+    const VProject read = *db().thaw(p);
+    LogMan::shared().flush();
+    QFile log(LogMan::shared().logFileURL());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("unknown stored value 7 of VProject.state")));
+    EXPECT_EQ(rawValue(read.state), 7);
+    EXPECT_FALSE(isKnown(read.state));
+    EXPECT_FALSE(isRunnable(read.state));
+    EXPECT_EQ(orderGroup(read.state), OrderGroup::unknow);
+    EXPECT_TRUE(ProjectDBHelper::runnableProjects().empty());
+    EXPECT_FALSE(ProjectDBHelper::nextRunnableProject());
+    EXPECT_EQ(description(read.ui_quality), QString());
+    {
+        WriteTransaction txn;
+        VProject changed = read;
+        changed.cover = QStringLiteral("/covers/y.jpg");
+        txn.update(changed);
+    }
+    const VProject again = *db().thaw(p);
+    EXPECT_EQ(rawValue(again.state), 7);
+    EXPECT_EQ(rawValue(again.ui_quality), 9);
+}
+
+}  // namespace corvane::test

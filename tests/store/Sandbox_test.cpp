@@ -91,11 +91,18 @@ TEST_F(SandboxTest, RestoringTheCacheFolder) {
     EXPECT_TRUE(text.contains(QStringLiteral("cache folder not init, need setup first")));
     EXPECT_TRUE(text.contains(QStringLiteral("Cache folder ") + QUrl::fromLocalFile(cache_).toString()));
 
+    // A usable folder without a bookmark record is no failure.
     const QString other = root_.filePath(QStringLiteral("never-bookmarked"));
     QDir().mkpath(other);
     AppSettings::cacheFolder().set(QUrl::fromLocalFile(other));
     MSandbox::shared().restoreCacheFolderAccess();
-    ASSERT_TRUE(waitUntil([&] { return !alerts_.messages.isEmpty(); })) << "no bookmark: the user is told";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(alerts_.messages.isEmpty()) << qPrintable(alerts_.messages.join(QLatin1Char('|')));
+
+    // Without a record and without the folder, the user is told.
+    QDir(other).removeRecursively();
+    MSandbox::shared().restoreCacheFolderAccess();
+    ASSERT_TRUE(waitUntil([&] { return !alerts_.messages.isEmpty(); })) << "no folder, no bookmark: the user is told";
 }
 
 TEST_F(SandboxTest, ConcurrentRequestsRecordAURLOnce) {

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <mutex>
 
 #include "StoreFixture.h"
@@ -107,6 +109,20 @@ TEST_F(WarmUpTest, RepairsLeftoverProjectsAndIsStableOnTheSecondRun) {
     const VProject deleted = addProject(ProjectState::deleted, 0, t0.addSecs(4));
     const VProject finished = addProject(ProjectState::finish, 7, t0.addSecs(5));
     const VProject stopped = addProject(ProjectState::stop, 3, t0.addSecs(6));
+    // A run killed after its verified output was written, and one killed while
+    // it removed its frames.
+    QTemporaryDir cache;
+    AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache.path()));
+    VProject written = addProject(ProjectState::running, 0, t0.addSecs(7));
+    VProject cleaning = addProject(ProjectState::finish, 0, t0.addSecs(8));
+    for (VProject* p : {&written, &cleaning}) {
+        p->out_file = cache.filePath(p->pid + QStringLiteral("/clip.mp4"));
+        writeFile(p->out_file, "video");
+        WriteTransaction txn;
+        txn.update(*p);
+    }
+    for (const char* name : {"001.png", "001_.png", "002_.png.part", "audio.flac", "audio.aac"})
+        writeFile(cache.filePath(cleaning.pid + QLatin1Char('/') + QLatin1String(name)), "frame");
 
     MDBHelper::shared().warmUp();
 
@@ -119,7 +135,8 @@ TEST_F(WarmUpTest, RepairsLeftoverProjectsAndIsStableOnTheSecondRun) {
     const Expect expected[] = {
         {running, ProjectState::pause, OrderGroup::runnable, 0},
         {framed, ProjectState::pause, OrderGroup::runnable, 0},
-        {extract, ProjectState::extract, OrderGroup::runnable, 0},
+        {extract, ProjectState::pause, OrderGroup::runnable, 0},
+        {written, ProjectState::finish, OrderGroup::finish, 0},
         {combine, ProjectState::combine, OrderGroup::runnable, 0},
         {finished, ProjectState::finish, OrderGroup::finish, 0},
         {stopped, ProjectState::stop, OrderGroup::stop, 3},
@@ -132,6 +149,9 @@ TEST_F(WarmUpTest, RepairsLeftoverProjectsAndIsStableOnTheSecondRun) {
         EXPECT_EQ(now->order_num, e.orderNum) << e.project.displayName().toStdString();
     }
     EXPECT_FALSE(db().thaw(deleted));
+    const QDir cleaned(cache.filePath(cleaning.pid));
+    EXPECT_TRUE(waitUntil([&] { return db().thaw(cleaning)->cache_size == 5; }));
+    EXPECT_EQ(cleaned.entryList(QDir::Files), QStringList{QStringLiteral("clip.mp4")});
     EXPECT_EQ(db().thaw(running)->finish_frames, 120);
     EXPECT_EQ(db().thaw(running)->real_frames, 300);
     EXPECT_TRUE(logText().contains(QStringLiteral("fixed video ") + running.displayName()

@@ -1,6 +1,7 @@
 // Test main: a QApplication (offscreen unless a test program asks for a display)
 // and a private HOME, so no test reads or writes the user's own settings or data.
 #include <QApplication>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <clocale>
@@ -44,8 +45,14 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (home + "/.config").constData(), 1);
     setenv("XDG_DATA_HOME", (home + "/.local/share").constData(), 1);
     setenv("XDG_CACHE_HOME", (home + "/.cache").constData(), 1);
+    // The desktop's language is English for every test ("system" reads these);
+    // a test that wants another one picks it.
+    setenv("LANGUAGE", "en", 1);
     if (!getenv("CORVANE_TEST_DISPLAY")) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    } else if (!getenv("DISPLAY")) {
+        std::fprintf(stderr, "this test program needs an X display (run it under xvfb-run)\n");
+        return 1;
     } else if (!waitForDisplay(std::chrono::seconds(60))) {
         std::fprintf(stderr, "the X display %s refused connections for 60 s\n", getenv("DISPLAY"));
         return 1;
@@ -55,6 +62,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     std::setlocale(LC_NUMERIC, "C");
+    // Sizes, durations and dates follow the interface locale: the tests expect
+    // the English texts whatever the machine's own locale is.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     tessel::Defaults::shared().useFile(home + "/.config/Corvane/Corvane.ini");
 
     ::testing::InitGoogleTest(&argc, argv);

@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
+#include <QEventLoop>
 #include <gtest/gtest.h>
 
 namespace corvane::test {
@@ -20,8 +22,12 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     while (!done()) {
         if (timer.elapsed() > timeout.count())
             return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
+        // Objects deleted later go too, as they would in the application's loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Sleep in the event dispatcher: any event or the short timer wakes it.
+        QEventLoop idle;
+        QTimer::singleShot(5, &idle, &QEventLoop::quit);
+        idle.exec();
     }
     return true;
 }

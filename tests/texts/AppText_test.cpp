@@ -39,9 +39,11 @@ TEST(AppText, ConstantsReadTheTableAndUnknownKeysShowThemselves) {
     EXPECT_FALSE(AppText::get(QStringLiteral("textMName_Resr")).startsWith(QLatin1String("text")));
     // A constant keeps the text it read first, whatever language comes later.
     const QString before = AppText::textOK();
-    AppText::setLanguage(QStringLiteral("fr"));
+    AppText::setLanguage(QStringLiteral("de"));
     EXPECT_EQ(AppText::textOK(), before);
-    // No French table: English per key.
+    EXPECT_EQ(AppText::get(QStringLiteral("textDelete")), QStringLiteral("Löschen"));
+    // No Russian table: English.
+    AppText::setLanguage(QStringLiteral("ru"));
     EXPECT_EQ(AppText::get(QStringLiteral("textDelete")), QStringLiteral("Delete"));
 }
 

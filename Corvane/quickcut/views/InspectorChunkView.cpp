@@ -21,6 +21,9 @@ InspectorChunkView::InspectorChunkView(QuickCutViewModel* model, QCChunkPtr chun
     time_->setFont(qc::monoFont(12));
     duration_ = new QLabel(QLatin1Char('[') + tessel::positionalDurationText(chunk_->duration) + QLatin1Char(']'), this);
     duration_->setFont(qc::monoFont(12));
+    written_ = new QLabel(this);
+    written_->setFont(qc::monoFont(12));
+    written_->hide();
     check_ = new QCheckBox(this);
     check_->setToolTip(AppText::textUncheckedChunkWillBeIgnoreT());
 
@@ -32,6 +35,7 @@ InspectorChunkView::InspectorChunkView(QuickCutViewModel* model, QCChunkPtr chun
     details->setSpacing(6);
     details->addWidget(time_);
     details->addLayout(durationLine);
+    details->addWidget(written_);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(10);
@@ -51,6 +55,11 @@ InspectorChunkView::InspectorChunkView(QuickCutViewModel* model, QCChunkPtr chun
     refresh();
 }
 
+bool InspectorChunkView::showsMovedStart() const {
+    const auto written = model_ ? model_->writtenTimes(*chunk_) : std::nullopt;
+    return written && chunk_->t0 - written->start > model_->frameSeconds() + 1e-6;
+}
+
 QColor InspectorChunkView::borderColor() const {
     return chunk_->isSelected() ? qc::systemOrange() : qc::faintLineColor();
 }
@@ -62,6 +71,21 @@ void InspectorChunkView::refresh() {
     index_->setStyleSheet(QStringLiteral("color: %1;").arg(qc::css(on ? qc::primaryText() : qc::tertiaryText())));
     time_->setStyleSheet(QStringLiteral("color: %1;").arg(qc::css(on ? qc::secondaryText() : qc::tertiaryText())));
     duration_->setStyleSheet(QStringLiteral("color: %1;").arg(qc::css(qc::tertiaryText())));
+    const auto written = model_ ? model_->writtenTimes(*chunk_) : std::nullopt;
+    written_->setVisible(written.has_value());
+    if (written) {
+        const bool moved = showsMovedStart();
+        const double by = chunk_->t0 - written->start;
+        QString text = AppText::get(QStringLiteral("textChunkWrittenTimes"))
+                           .arg(qc::timeText(written->start), tessel::positionalDurationText(written->duration));
+        if (moved)
+            text += QStringLiteral("  \u26A0 -") + QString::number(by, 'f', 3) + QStringLiteral(" s");
+        written_->setText(text);
+        written_->setToolTip(moved ? AppText::get(QStringLiteral("textChunkStartMovedTip")).arg(QString::number(by, 'f', 3))
+                                   : QString());
+        written_->setStyleSheet(
+            QStringLiteral("color: %1;").arg(qc::css(moved ? qc::systemOrange() : qc::secondaryText())));
+    }
     update();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // One row of the chunk list: number, start and end with milliseconds, the
-// duration, and the checkbox that checks the chunk for processing.
+// duration, and the checkbox that checks the chunk for processing. After an
+// export it also shows where the written file really starts and how long it
+// is, marked when stream copy moved the start by more than a frame.
 
 #include <QCheckBox>
 #include <QFrame>
@@ -22,6 +24,9 @@ public:
     QLabel* indexLabel() const { return index_; }
     QLabel* timeLabel() const { return time_; }
     QLabel* durationLabel() const { return duration_; }
+    QLabel* writtenLabel() const { return written_; }
+    // The written start lies more than one frame before the cut.
+    bool showsMovedStart() const;
     QCheckBox* checkBox() const { return check_; }
     QColor borderColor() const;
 
@@ -37,6 +42,7 @@ private:
     QLabel* index_;
     QLabel* time_;
     QLabel* duration_;
+    QLabel* written_;
     QCheckBox* check_;
 };
 

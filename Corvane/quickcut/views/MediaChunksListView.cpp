@@ -1,6 +1,7 @@
 #include "quickcut/views/MediaChunksListView.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -42,15 +43,23 @@ MediaChunksListView::MediaChunksListView(QuickCutViewModel* model, QWidget* pare
 }
 
 void MediaChunksListView::rebuild() {
-    qDeleteAll(rows_);
-    rows_.clear();
+    // Rows of chunks that stay are kept; only new chunks get new rows.
+    QHash<const QCChunk*, InspectorChunkView*> kept;
+    for (InspectorChunkView* row : std::as_const(rows_))
+        kept.insert(row->chunk().get(), row);
     auto* layout = static_cast<QVBoxLayout*>(rowsBox_->layout());
     const QCChunks& chunks = model_->chunks();
+    QList<InspectorChunkView*> rows;
     for (const QCChunkPtr& c : chunks) {
-        auto* row = new InspectorChunkView(model_, c, rowsBox_);
-        layout->insertWidget(layout->count() - 1, row);
-        rows_ << row;
+        InspectorChunkView* row = kept.take(c.get());
+        if (!row)
+            row = new InspectorChunkView(model_, c, rowsBox_);
+        layout->removeWidget(row);
+        layout->insertWidget(rows.size(), row);
+        rows << row;
     }
+    qDeleteAll(kept);
+    rows_ = rows;
     count_->setText(QStringLiteral("(%1)").arg(chunks.size()));
 }
 

@@ -92,6 +92,11 @@ QuickCutBatchActions::QuickCutBatchActions(QuickCutViewModel* model, QWidget* pa
                                         CurrentQCAction::sendProject, this);
     for (BatchActionButton* b : buttons_)
         column->addWidget(b);
+    // A running job can be stopped: its ffmpeg child ends and its partial file goes.
+    cancel_ = new QPushButton(tessel::MText::sysCancel(), this);
+    cancel_->hide();
+    column->addWidget(cancel_, 0, Qt::AlignHCenter);
+    connect(cancel_, &QPushButton::clicked, model_, &QuickCutViewModel::cancelAction);
 
     connect(buttons_[0], &QAbstractButton::clicked, this, [this] {
         model_->exportCheckedChunks(nullptr, CurrentQCAction::outChunks);
@@ -113,6 +118,7 @@ void QuickCutBatchActions::refresh() {
         b->setEnabled(!running);
         b->showState(type == b->action(), progress);
     }
+    cancel_->setVisible(running);
 }
 
 }  // namespace corvane

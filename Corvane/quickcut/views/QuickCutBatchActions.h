@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 #include "quickcut/QCCutPoint.h"
@@ -55,12 +56,14 @@ public:
     BatchActionButton* outChunksButton() const { return buttons_[0]; }
     BatchActionButton* mergeButton() const { return buttons_[1]; }
     BatchActionButton* sendButton() const { return buttons_[2]; }
+    QPushButton* cancelButton() const { return cancel_; }
 
 private:
     void refresh();
 
     QPointer<QuickCutViewModel> model_;
     BatchActionButton* buttons_[3];
+    QPushButton* cancel_;
 };
 
 }  // namespace corvane

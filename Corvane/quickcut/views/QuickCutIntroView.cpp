@@ -100,7 +100,7 @@ QuickCutIntroView::QuickCutIntroView(QuickCutViewModel* model, QWidget* parent) 
     column->addWidget(numberedLine(this, 2, AppText::textAllTheSplittedMediaFileWill(), 2));
     column->addWidget(numberedLine(this, 3, AppText::textUncheckedWelcomePageOptionW(), 2));
     column->addWidget(numberedLine(this, 4, AppText::textPleaseCreateAnNewFolderAsOu(), 0));
-    column->addWidget(numberedLine(this, 5, AppText::textMainToolbarAlsoHasAnMergeFe(), 0));
+    column->addWidget(numberedLine(this, 5, AppText::get(QStringLiteral("textExportAndMergeJoinsTheChecked")), 0));
     QLabel* why = titleLabel(this, tessel::MText::sysWhy());
     why->setContentsMargins(0, 40, 0, 0);
     column->addWidget(why);

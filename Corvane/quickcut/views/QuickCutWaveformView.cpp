@@ -23,6 +23,71 @@
 
 namespace corvane {
 
+namespace {
+
+QString rulerText(double second) {
+    const auto s = qint64(std::llround(second));
+    if (s >= 3600)
+        return QStringLiteral("%1:%2:%3").arg(s / 3600).arg(s / 60 % 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+QuickCutTimeRuler::QuickCutTimeRuler(QuickCutViewModel* model, QWidget* parent) : QWidget(parent), model_(model) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont f = font();
+    f.setPointSizeF(std::max(7.0, f.pointSizeF() * 0.8));
+    setFont(f);
+}
+
+double QuickCutTimeRuler::step(double pixelsPerSecond, int labelWidth) {
+    static const double steps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 18000, 36000};
+    for (double s : steps)
+        if (s * pixelsPerSecond >= labelWidth + 12)
+            return s;
+    return 86400;
+}
+
+QList<QuickCutTimeRuler::Mark> QuickCutTimeRuler::marks() const {
+    QList<Mark> list;
+    const double duration = model_ ? model_->mediaDuration() : 0;
+    if (duration <= 0 || width() <= 0)
+        return list;
+    const QFontMetrics fm(font());
+    const double perSecond = width() / duration;
+    const double every = step(perSecond, fm.horizontalAdvance(rulerText(duration)));
+    for (double t = 0; t <= duration + 1e-9; t += every) {
+        Mark m;
+        m.second = t;
+        m.x = int(std::lround(t * perSecond));
+        m.text = rulerText(t);
+        const int w = fm.horizontalAdvance(m.text);
+        // The last label stays inside the strip.
+        const int left = std::min(m.x + 3, width() - w - 2);
+        if (left < m.x - w)
+            break;
+        m.label = QRect(left, 0, w, rulerHeight - 1);
+        list << m;
+    }
+    return list;
+}
+
+void QuickCutTimeRuler::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QColor ink = QuickCutWaveformView::waveColor();
+    p.setPen(ink);
+    p.drawLine(0, rulerHeight - 1, width(), rulerHeight - 1);
+    for (const Mark& m : marks()) {
+        p.drawLine(m.x, 4, m.x, rulerHeight - 1);
+        p.drawText(m.label, Qt::AlignLeft | Qt::AlignVCenter, m.text);
+    }
+}
+
+QColor QuickCutWaveformView::groundColor() { return tessel::isLightScheme() ? QColor(0xfa, 0xfa, 0xfc) : QColor(0x1c, 0x1c, 0x20); }
+
+QColor QuickCutWaveformView::waveColor() { return tessel::isLightScheme() ? QColor(0x2e, 0x32, 0x48) : QColor(0xdc, 0xde, 0xea); }
+
 QuickCutWaveformView::QuickCutWaveformView(QuickCutViewModel* model, MPlayerViewModel* player, QWidget* parent)
     : QWidget(parent), model_(model), player_(player) {
     setFixedHeight(barHeight + scrollbarHeight);
@@ -33,8 +98,9 @@ QuickCutWaveformView::QuickCutWaveformView(QuickCutViewModel* model, MPlayerView
     scroller_->setWidgetResizable(false);
     scroller_->viewport()->setAutoFillBackground(false);
     content_ = new QWidget;
-    content_->setAutoFillBackground(false);
+    content_->setAutoFillBackground(true);
     scroller_->setWidget(content_);
+    ruler_ = new QuickCutTimeRuler(model_, content_);
 
     noAudio_ = new QLabel(AppText::textNoAudioChannel(), content_);
     noAudio_->setAlignment(Qt::AlignCenter);
@@ -86,6 +152,7 @@ QuickCutWaveformView::QuickCutWaveformView(QuickCutViewModel* model, MPlayerView
         connect(player_, &MPlayerViewModel::percentageChanged, this, &QuickCutWaveformView::placePlayhead);
     qc::onThemeChange(this, [this] {
         refreshState();
+        redrawWaveform();
         update();
     });
     rebuildChunks();
@@ -93,8 +160,15 @@ QuickCutWaveformView::QuickCutWaveformView(QuickCutViewModel* model, MPlayerView
 }
 
 Waveform::Configuration QuickCutWaveformView::configuration() {
-    return Waveform::quickCutConfiguration(AppSettings::quickcutWaveStripedStyle().get(),
-                                           tessel::KitKeys::colorSchemeLight().get());
+    const Waveform::Configuration base = Waveform::quickCutConfiguration(AppSettings::quickcutWaveStripedStyle().get(),
+                                                                         tessel::KitKeys::colorSchemeLight().get());
+    // The strip's own ground and ink: the light grey of the base looks washed out on it.
+    Waveform::Style style = base.style();
+    if (auto* striped = std::get_if<Waveform::StyleKind::Striped>(&style))
+        striped->config.color = waveColor();
+    else
+        style = Waveform::StyleKind::Filled{waveColor()};
+    return base.with({}, QColor(Qt::transparent), style);
 }
 
 double QuickCutWaveformView::contentWidth() const {
@@ -118,8 +192,9 @@ void QuickCutWaveformView::relayout() {
     const int h = barHeight;
     content_->setFixedSize(w, h);
     noAudio_->setGeometry(0, 0, w, h);
+    ruler_->setGeometry(0, 0, w, QuickCutTimeRuler::rulerHeight);
     if (waveform_)
-        waveform_->setGeometry(0, 0, w, h);
+        waveform_->setGeometry(0, QuickCutTimeRuler::rulerHeight, w, h - QuickCutTimeRuler::rulerHeight);
     scroller_->horizontalScrollBar()->setRange(0, std::max(0, w - width()));
     placeChunks();
     placePlayhead();
@@ -178,6 +253,10 @@ void QuickCutWaveformView::refreshState() {
     pal.setColor(QPalette::Window, tessel::isLightScheme() ? tessel::withAlpha(qc::systemIndigo(), 0.6) : qc::systemBlue());
     playhead_->setPalette(pal);
     noAudio_->setVisible(model_->waveformNoAudioChannel());
+    QPalette ground = content_->palette();
+    ground.setColor(QPalette::Window, groundColor());
+    content_->setPalette(ground);
+    ruler_->update();
 }
 
 void QuickCutWaveformView::clickAt(double x) {

@@ -1,7 +1,8 @@
 #pragma once
-// The waveform strip of the quick-cut editor: the waveform over the media's
-// whole duration, zoomed to 1, 4 or 8 times the visible width and scrolled
-// sideways, with the playhead, one chip and one flag per chunk. A click seeks.
+// The waveform strip of the quick-cut editor: a time ruler over the waveform of
+// the media's whole duration, zoomed to 1, 4 or 8 times the visible width and
+// scrolled sideways, with the playhead, one chip and one flag per chunk. A click
+// seeks. Waveform and ruler take the theme's text contrast on the strip's ground.
 
 #include <QList>
 #include <QPointer>
@@ -20,6 +21,30 @@ class MPlayerViewModel;
 class QuickCutViewModel;
 class WaveformView;
 
+// The times along the top of the strip: a tick and a label at every step that
+// leaves room for its label.
+class QuickCutTimeRuler : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int rulerHeight = 16;
+    struct Mark {
+        double second = 0;
+        int x = 0;
+        QString text;
+        QRect label;
+    };
+    QuickCutTimeRuler(QuickCutViewModel* model, QWidget* parent);
+    QList<Mark> marks() const;
+    // The step between two marks for a number of pixels per second.
+    static double step(double pixelsPerSecond, int labelWidth);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QPointer<QuickCutViewModel> model_;
+};
+
 class QuickCutWaveformView : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +59,10 @@ public:
     QScrollArea* scroller() const { return scroller_; }
     WaveformView* waveformView() const { return waveform_; }
     QWidget* playhead() const { return playhead_; }
+    QuickCutTimeRuler* ruler() const { return ruler_; }
+    // The strip's ground and the waveform's colour in the current theme.
+    static QColor groundColor();
+    static QColor waveColor();
     QWidget* progressRow() const { return progressRow_; }
     QLabel* noAudioLabel() const { return noAudio_; }
     const QList<CuttedSegmentView*>& chips() const { return chips_; }
@@ -63,6 +92,7 @@ private:
     QWidget* content_;
     QLabel* noAudio_;
     WaveformView* waveform_ = nullptr;
+    QuickCutTimeRuler* ruler_;
     QWidget* playhead_;
     QWidget* progressRow_;
     QLabel* progressText_;

@@ -276,16 +276,6 @@ TEST(SettingsFile, OldFilesMoveIntoCorvaneConf) {
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Unknown Organization")));
 }
 
-TEST(CommandLine, OnlyExistingFilesAreOpened) {
-    const QString video = testHome() + QStringLiteral("/handed.mp4");
-    QFile f(video);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    const QList<QUrl> files = CorvaneApplication::filesToOpen(
-        {QStringLiteral("corvane"), video, QStringLiteral("--verbose"), testHome() + QStringLiteral("/missing.mp4"), testHome()});
-    EXPECT_EQ(files, QList<QUrl>{QUrl::fromLocalFile(video)});
-}
-
 TEST_F(Desktop, EnhanceAgainWarnsBeforeAResultAbove8K) {
     RecordingAlerts alerts;
     clearProjects();

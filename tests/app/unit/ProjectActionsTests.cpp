@@ -1,6 +1,8 @@
 // The project actions over selections of projects in every state, with the
 // project the queue works on left alone whatever its stage.
 #include <QDir>
+#include <future>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
@@ -11,6 +13,8 @@
 #include "store/AppSettings.h"
 #include "store/MDBHelper.h"
 #include "store/ProjectDBHelper.h"
+#include "store/StoreServices.h"
+#include "projects/ProjectRow.h"
 #include "support/TestSupport.h"
 #include "texts/AppText.h"
 
@@ -176,7 +180,24 @@ TEST_F(ProjectActions, AddMediaMakesASelectedProjectWithItsCover) {
     VideoSpec spec;
     spec.seconds = 2;
     makeVideo(video, spec);
+    // A probe that takes its time (a slow disk): the window goes on meanwhile
+    // and the list shows the file as being probed.
+    auto& probe = StoreServices::shared().readMediaInfo;
+    const auto realProbe = probe;
+    auto release = std::make_shared<std::promise<void>>();
+    probe = [realProbe, released = release->get_future().share()](const QString& path) {
+        released.wait_for(std::chrono::seconds(5));
+        return realProbe(path);
+    };
     model().addMedia(QUrl::fromLocalFile(video));
+    const bool shownProbing = !model().tableData().empty() && model().tableData().front().isProbing() &&
+                              ProjectRow::statusSegments(model().tableData().front()).front().text == AppText::textProbing();
+    release->set_value();
+    EXPECT_TRUE(shownProbing);
+    EXPECT_TRUE(model().projects().empty());
+    ASSERT_TRUE(waitUntil([&] { return model().projects().size() == 1u; }));
+    probe = realProbe;
+    EXPECT_EQ(model().tableData().size(), 1u);
     ASSERT_EQ(model().projects().size(), 1u);
     const VProject p = model().projects().front();
     EXPECT_EQ(model().selectedProject()->pid, p.pid);

@@ -7,6 +7,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QMimeData>
 #include <QProcess>
 #include <QSystemTrayIcon>
@@ -24,6 +28,8 @@
 #include "app/MWinKit.h"
 #include "app/MainWin.h"
 #include "store/AppSettings.h"
+#include "store/Database.h"
+#include "store/MDBHelper.h"
 #include "support/TestSupport.h"
 #include "texts/AppText.h"
 
@@ -71,6 +77,31 @@ TEST_F(Shell, KeysActOnProjectsOnlyWhenNoTextInputHasFocus) {
     EXPECT_EQ(model().projectSelections().size(), 1);
 }
 
+// Keys that reach the window's widgets go through the application's key monitor.
+TEST_F(Shell, SpaceInAnOpenMenuLeavesTheProjectAlone) {
+    const VProject p = addProject(ProjectState::created);
+    model().reloadProjects();
+    model().setProjectSelections({p.id()});
+    QWidget* list = win()->contentView()->listView();
+    list->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == win(); }, std::chrono::seconds(5)));
+
+    auto* menu = new QMenu(list);
+    menu->addAction(QStringLiteral("Stop"));
+    menu->popup(list->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == menu; }, std::chrono::seconds(5)));
+    QTest::keyClick(menu, Qt::Key_Space);
+    EXPECT_EQ(stateOf(p), ProjectState::created);
+    menu->close();
+    delete menu;
+    ASSERT_TRUE(waitUntil([&] { return !QApplication::activePopupWidget() && QApplication::activeWindow() == win(); },
+                          std::chrono::seconds(5)));
+
+    // With the menu gone the same key acts on the project.
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(stateOf(p), ProjectState::stop);
+}
+
 TEST_F(Shell, DeleteKeyAsksBeforeDeleting) {
     RecordingAlerts alerts;
     alerts.answers = {tessel::ModalResponse::secondButton};
@@ -81,6 +112,70 @@ TEST_F(Shell, DeleteKeyAsksBeforeDeleting) {
     ASSERT_TRUE(waitUntil([&] { return !alerts.shown.empty(); }));
     EXPECT_EQ(alerts.shown.front().messageText, AppText::textAreYouSure());
     EXPECT_EQ(stateOf(p), ProjectState::stop);
+}
+
+// The real confirmation, answered with the keyboard and the mouse: Return keeps
+// the project; Delete sends its finished video to the trash, never to unlink.
+TEST_F(Shell, DeletingAFinishedProjectNamesItsVideoAndTrashesIt) {
+    QTemporaryDir cache;
+    AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache.path()));
+    VProject p = addProject(ProjectState::finish, QStringLiteral("holiday"));
+    const QString folder = cache.path() + QLatin1Char('/') + p.pid;
+    QDir().mkpath(folder);
+    const QString video = folder + QStringLiteral("/holiday.mp4");
+    QFile::copy(QUrl(p.video_url).toLocalFile(), video);
+    QFile(folder + QStringLiteral("/0001.jpg")).open(QIODevice::WriteOnly);
+    {
+        WriteTransaction txn(MDBHelper::shared().database());
+        p.out_file = video;
+        txn.update(p);
+    }
+    model().reloadProjects();
+    model().setProjectSelections({p.id()});
+
+    // Answers the box once it is up; it runs modally inside the key's handling.
+    auto answer = [](std::function<void(QMessageBox*)> act, QString* seen) {
+        auto* timer = new QTimer();
+        timer->setInterval(50);
+        QObject::connect(timer, &QTimer::timeout, [timer, act, seen] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            *seen = box->informativeText();
+            act(box);
+        });
+        timer->start();
+    };
+    QString seen;
+    win()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win()));
+    answer([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, &seen);
+    QTest::keyClick(win()->windowHandle(), Qt::Key_Delete);
+    ASSERT_TRUE(waitUntil([&] { return !seen.isEmpty(); }));
+    EXPECT_TRUE(seen.contains(QStringLiteral("holiday.mp4"))) << seen.toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stateOf(p), ProjectState::finish) << "Return answers Cancel";
+    EXPECT_TRUE(QFileInfo::exists(video));
+
+    seen.clear();
+    answer([](QMessageBox* box) {
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == AppText::textDelete())
+                QTest::mouseClick(b, Qt::LeftButton);
+    }, &seen);
+    model().setProjectSelections({p.id()});
+    win()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win()));
+    QTest::keyClick(win()->windowHandle(), Qt::Key_Delete);
+    ASSERT_TRUE(waitUntil([&] { return !seen.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return stateOf(p) == ProjectState::deleted; }));
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the working files go as before";
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files/holiday.mp4");
+    EXPECT_TRUE(QFileInfo(trash).isFile()) << trash.toStdString();
+    EXPECT_EQ(QFileInfo(trash).size(), QFileInfo(QUrl(p.video_url).toLocalFile()).size());
+    AppSettings::cacheFolder().set(std::nullopt);
 }
 
 TEST_F(Shell, ContentShowsEmptyStateListAndTheRightSidePane) {

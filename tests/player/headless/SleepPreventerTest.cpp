@@ -1,6 +1,7 @@
 // Display-sleep inhibition through a fake org.freedesktop.ScreenSaver on the test's
 // private session bus. The fake lives on its own thread and bus connection, so the
 // player's blocking calls really travel through the bus.
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QThread>
 #include <atomic>
@@ -22,15 +23,17 @@ namespace {
 
 class ScreenSaverService {
 public:
-    ScreenSaverService() {
+    // Without its object the service is there but answers every call with an error.
+    explicit ScreenSaverService(bool answering = true) {
         thread_.start();
         fake_.moveToThread(&thread_);
         QMetaObject::invokeMethod(
             &fake_,
-            [this] {
+            [this, answering] {
                 auto bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-screensaver");
                 registered_ = bus.registerService("org.freedesktop.ScreenSaver") &&
-                              bus.registerObject("/org/freedesktop/ScreenSaver", &fake_, QDBusConnection::ExportAllSlots);
+                              (!answering || bus.registerObject("/org/freedesktop/ScreenSaver", &fake_,
+                                                                QDBusConnection::ExportAllSlots));
             },
             Qt::BlockingQueuedConnection);
     }
@@ -112,13 +115,18 @@ TEST_F(SleepPreventerTest, TwoPlayingPlayersHoldOneInhibition) {
     EXPECT_TRUE(waitUntil([&] { return b->player()->info().isIdle; }));
 }
 
-TEST_F(SleepPreventerTest, MissingServiceAlertsOnceAndRetries) {
+TEST_F(SleepPreventerTest, MissingServiceIsLoggedOnceNeverAlertedAndRetried) {
     SleepPreventer::preventDisplaySleep();
     SleepPreventer::preventDisplaySleep();
     EXPECT_FALSE(SleepPreventer::preventedSleep());
-    ASSERT_TRUE(waitUntil([&] { return env.alertCount("sleep") == 1; }));
-    EXPECT_EQ(env.console.count("Cannot prevent display sleep because power management is not available on this machine"), 2);
-    EXPECT_TRUE(env.alerts.last().showsSuppression);
+    // The alert would be queued: the loop's pending events have run after this.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(env.alertCount("sleep"), 0);
+    int lines = 0;
+    for (const QString& line : env.console)
+        lines += line.startsWith("Cannot prevent display sleep") ? 1 : 0;
+    EXPECT_EQ(lines, 1);
 
     // Once a service answers, the next check takes the inhibition.
     ScreenSaverService service;
@@ -127,14 +135,25 @@ TEST_F(SleepPreventerTest, MissingServiceAlertsOnceAndRetries) {
     EXPECT_TRUE(SleepPreventer::preventedSleep());
     SleepPreventer::allowDisplaySleep();
     EXPECT_EQ(service.activeCount(), 0u);
-    EXPECT_EQ(env.alertCount("sleep"), 1);
+    EXPECT_EQ(env.alertCount("sleep"), 0);
 }
 
-TEST_F(SleepPreventerTest, SuppressedAlertIsNotShown) {
+TEST_F(SleepPreventerTest, AServiceThatFailsAlertsOnceUnlessSuppressed) {
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "needs a session bus (dbus-run-session)";
+    ScreenSaverService failing(false);
+    ASSERT_TRUE(failing.registered());
+    SleepPreventer::preventDisplaySleep();
+    SleepPreventer::preventDisplaySleep();
+    EXPECT_FALSE(SleepPreventer::preventedSleep());
+    ASSERT_TRUE(waitUntil([&] { return env.alertCount("sleep") == 1; }));
+    EXPECT_TRUE(env.alerts.last().showsSuppression);
+
+    SleepPreventer::resetState();
     tessel::Defaults::shared().setValue(MPreference::suppressCannotPreventDisplaySleep.rawValue, true);
     SleepPreventer::preventDisplaySleep();
-    waitUntil([] { return false; }, std::chrono::milliseconds(100));
-    EXPECT_EQ(env.alertCount("sleep"), 0);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(env.alertCount("sleep"), 1);
     tessel::Defaults::shared().remove(MPreference::suppressCannotPreventDisplaySleep.rawValue);
 }
 

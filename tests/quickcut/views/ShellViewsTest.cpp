@@ -255,6 +255,18 @@ TEST_F(ShellTest, ToolbarHasThreeItemsAndTheOutputItemAsksForAFolder) {
     tessel::MacOSKit::setKeyWindowProvider({});
 }
 
+// The welcome text speaks of the editor's own "Export and Merge", not of a
+// merge in a toolbar that has none.
+TEST_F(ShellTest, IntroTellsOfTheMergeTheEditorHas) {
+    QuickCutIntroView intro(model.get());
+    QStringList texts;
+    for (QLabel* label : intro.findChildren<QLabel*>())
+        texts << label->text();
+    const QString all = texts.join('\n');
+    EXPECT_FALSE(all.contains(AppText::textMainToolbarAlsoHasAnMergeFe()));
+    EXPECT_TRUE(all.contains(AppText::textOutputChunksMerge())) << all.toStdString();
+}
+
 // Screenshots for review, written to the build tree's "screenshots" folder.
 TEST_F(ShellTest, ScreenshotsOfTheIntroAndEditorPages) {
     const QString dir = QStringLiteral(CORVANE_BUILD_DIR) + QStringLiteral("/screenshots");

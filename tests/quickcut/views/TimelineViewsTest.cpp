@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <cmath>
 
 #include "TesselKit/foundation/Colors.h"
 
@@ -18,6 +19,7 @@
 #include "quickcut/views/QuickCutBatchActions.h"
 #include "quickcut/views/QuickCutWaveformView.h"
 #include "quickcut/views/SegmentContextMenu.h"
+#include "support/TestSupport.h"
 #include "texts/AppText.h"
 
 namespace corvane::test {
@@ -145,6 +147,67 @@ TEST_F(TimelineTest, StripWidensWithZoomAndTilesChipsUnderTheFlags) {
     }
     model->setWaveformZoomLevel(1);
     EXPECT_EQ(strip.scroller()->horizontalScrollBar()->maximum(), 0);  // nothing to scroll at zoom 1
+}
+
+namespace {
+
+double luminance(QColor c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(QColor a, QColor b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast to `ground` found in a part of the image.
+double strongestContrast(const QImage& image, QRect area, QColor ground) {
+    double best = 1;
+    area &= image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = std::max(best, contrast(image.pixelColor(x, y), ground));
+    return best;
+}
+
+}  // namespace
+
+// A screenshot of the strip over a real waveform, in both themes.
+TEST_F(TimelineTest, StripDrawsTheWaveformAndTheTimesInContrastInBothThemes) {
+    const QString wav = cachePath("tone.wav");
+    ASSERT_EQ(runProgram(QStringLiteral(CORVANE_FFMPEG),
+                         {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                          "sine=frequency=300:sample_rate=16000:duration=65", "-ac", "1", "-c:a", "pcm_s16le", wav})
+                  .exitCode,
+              0);
+    model->setMediaDuration(65);
+    model->wavReady(QUrl::fromLocalFile(wav));
+    for (bool light : {true, false}) {
+        tessel::KitKeys::colorSchemeLight().set(light);
+        QuickCutWaveformView strip(model.get(), playerModel.get());
+        strip.resize(800, 146);
+        strip.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+        ASSERT_TRUE(waitUntil([&] { return model->waveformState() == WaveformState::drawDone; }));
+        const QImage shot = strip.content()->grab().toImage();
+        const QColor ground = QuickCutWaveformView::groundColor();
+        EXPECT_LT(contrast(shot.pixelColor(2, QuickCutTimeRuler::rulerHeight + 2), ground), 1.1) << light;
+        const QRect wave(0, QuickCutTimeRuler::rulerHeight, shot.width(), 80);
+        EXPECT_GE(strongestContrast(shot, wave, ground), 4.5) << "waveform, light " << light;
+
+        // Every label of the ruler stands whole inside the strip and can be read.
+        const auto marks = strip.ruler()->marks();
+        ASSERT_GE(marks.size(), 3);
+        EXPECT_EQ(marks[1].text, QStringLiteral("0:%1").arg(int(marks[1].second), 2, 10, QLatin1Char('0')));
+        EXPECT_GT(marks[1].x - marks[0].x, marks[0].label.width());
+        for (const auto& m : marks) {
+            EXPECT_TRUE(strip.ruler()->rect().contains(m.label)) << m.text.toStdString();
+            EXPECT_GE(QFontMetrics(strip.ruler()->font()).horizontalAdvance(m.text), 1);
+            EXPECT_GE(strongestContrast(shot, m.label, ground), 4.5) << m.text.toStdString() << " light " << light;
+        }
+        model->setWaveformState(WaveformState::drawing);
+    }
 }
 
 TEST_F(TimelineTest, StripClicksSeekOnlyOnceTheWaveformIsDrawn) {

@@ -1,0 +1,51 @@
+#pragma once
+// One instance per data folder owns the database. The first launch takes the
+// lock file in the data folder and listens on a local socket beside it; a later
+// launch finds the lock taken, hands its command-line files to the owner over
+// the socket and ends. A lock left by an instance that was killed is taken over.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+namespace corvane {
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class Claim { owner, handedOver, failed };
+
+    explicit SingleInstance(QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // The files named on a command line (the program's name first), made
+    // absolute against the current folder; "--" ends the options.
+    static QStringList commandLineFiles(const QStringList& arguments);
+
+    // Becomes the owner, or hands `files` to the owner. `error` says why a
+    // claim failed (the owner does not answer, the folder can't be locked).
+    Claim claim(const QStringList& files, QString* error = nullptr);
+
+    QString lockPath() const;
+    QString serverName() const;
+
+signals:
+    // The owner received the files of a later launch (maybe none): the
+    // application adds them as projects and raises its window.
+    void filesReceived(const QStringList& files);
+
+private:
+    bool listen(QString* error);
+    void acceptConnection();
+    bool handOver(const QStringList& files, QString* error) const;
+
+    QString dataRoot_;
+    std::unique_ptr<QLockFile> lock_;
+    QLocalServer* server_ = nullptr;
+};
+
+}  // namespace corvane

@@ -1,0 +1,90 @@
+#include "TesselKit/foundation/ChildProcesses.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <sys/wait.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace tessel {
+
+void dieWithParent(QProcess& process) {
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        // Runs in the child between fork and exec: only async-signal-safe calls.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The parent may have died before the request took effect.
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
+}
+
+ChildProcesses& ChildProcesses::shared() {
+    static ChildProcesses* owner = [] {
+        auto* o = new ChildProcesses();
+        if (QCoreApplication::instance())
+            o->moveToThread(QCoreApplication::instance()->thread());
+        return o;
+    }();
+    return *owner;
+}
+
+QProcess* ChildProcesses::create() {
+    const bool here = QThread::currentThread() == thread();
+    auto* process = new QProcess(here ? this : nullptr);
+    dieWithParent(*process);
+    if (here) {
+        std::erase_if(children_, [](const QPointer<QProcess>& p) { return p.isNull(); });
+        children_.emplace_back(process);
+    }
+    return process;
+}
+
+namespace {
+
+// Whether a child has ended, without reaping it: the QProcess still learns of
+// its end the ordinary way (should the event loop run again).
+bool hasEnded(qint64 pid) {
+    siginfo_t info {};
+    if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return errno == ECHILD;
+    return info.si_pid == pid;
+}
+
+bool waitForEnd(const std::vector<qint64>& pids, int ms) {
+    const QDeadlineTimer deadline(ms);
+    for (;;) {
+        if (std::all_of(pids.begin(), pids.end(), hasEnded))
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+}
+
+}  // namespace
+
+int ChildProcesses::endAll(int graceMs) {
+    // No event is handled meanwhile: a job learns of its end only if the
+    // program goes on, never while it quits.
+    std::vector<qint64> pids;
+    for (const QPointer<QProcess>& p : children_) {
+        if (p && p->state() != QProcess::NotRunning && p->processId() > 0) {
+            pids.push_back(p->processId());
+            ::kill(pid_t(p->processId()), SIGTERM);
+        }
+    }
+    if (!waitForEnd(pids, graceMs)) {
+        for (qint64 pid : pids)
+            if (!hasEnded(pid))
+                ::kill(pid_t(pid), SIGKILL);
+        waitForEnd(pids, 1000);
+    }
+    return int(pids.size());
+}
+
+}  // namespace tessel

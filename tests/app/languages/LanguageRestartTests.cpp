@@ -1,0 +1,172 @@
+// Picking each interface language that has tables in the preferences and
+// restarting: the new process shows the main window, the preferences, the
+// quick-cut window and a standard dialog in that language, with no button too
+// narrow for its text. Screenshots of each window
+// are in <build>/screenshots/languages/ (named in the test's output).
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "TesselKit/services/BookmarkManager.h"
+#include "TesselKit/services/Defaults.h"
+#include "TesselKit/services/KitKeys.h"
+#include "TesselKit/services/MacOSKit.h"
+#include "app/LanguageSetup.h"
+#include "prefs/PrefGeneralView.h"
+#include "prefs/PrefViewModel.h"
+#include "store/AppSettings.h"
+#include "support/TestSupport.h"
+#include "texts/MLang.h"
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+QJsonObject table(const QString& folder, const QString& code) {
+    QFile f(QStringLiteral(CORVANE_SOURCE_DIR) + folder + code + QStringLiteral(".json"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+QJsonObject appTable(const QString& code) { return table(QStringLiteral("/Corvane/texts/strings/"), code); }
+QJsonObject kitTable(const QString& code) {
+    return table(QStringLiteral("/TesselKit/services/resources/TesselKit_TesselKit.bundle/strings/"), code);
+}
+
+// Alerts answered with their first button (the restart), recorded.
+class RestartingAlerts : public tessel::AlertPresenter {
+public:
+    RestartingAlerts() { tessel::MacOSKit::setAlertPresenter(this); }
+    ~RestartingAlerts() override { tessel::MacOSKit::setAlertPresenter(nullptr); }
+    tessel::AlertResult runModal(const tessel::AlertSpec& spec) override {
+        shown << spec.messageText;
+        return {};
+    }
+    void beginSheet(const tessel::AlertSpec& spec, QWidget*, std::function<void(int)> done) override {
+        shown << spec.messageText;
+        if (done)
+            done(tessel::ModalResponse::firstButton);
+    }
+    QStringList shown;
+};
+
+// Picks the language with a click in the picker's list, as a user does.
+void pickLanguage(PrefGeneralView& pane, MLang lang) {
+    QComboBox* picker = pane.languagePicker();
+    picker->showPopup();
+    QAbstractItemView* list = picker->view();
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
+    const QModelIndex item = list->model()->index(int(mlang::allCases().indexOf(lang)), 0);
+    list->scrollTo(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+}
+
+struct ChildReport {
+    int exitCode = -1;
+    QStringList lines;
+    QStringList with(const QString& tag) const {
+        QStringList out;
+        for (const QString& l : lines)
+            if (l.startsWith(tag + QLatin1Char('\t')))
+                out << l.mid(tag.size() + 1);
+        return out;
+    }
+};
+
+// Qt's own Cancel button in the language: from Qt's catalogue where Debian
+// ships one, else English.
+QString qtCancel(const QString& code) {
+    const QString catalogue = LanguageSetup::qtCatalogue(code);
+    QTranslator qt;
+    if (catalogue.isEmpty() || !qt.load(catalogue, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return QStringLiteral("Cancel");
+    QString text = qt.translate("QPlatformTheme", "Cancel");
+    return text.isEmpty() ? QStringLiteral("Cancel") : text.remove(QLatin1Char('&'));
+}
+
+ChildReport restartInto(const QString& code) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(LANGUAGE_WINDOW_CHILD),
+                {testHome(), QStringLiteral(CORVANE_BUILD_DIR "/screenshots/languages"), code});
+    ChildReport r;
+    if (!child.waitForStarted(10000) || !child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished(5000);
+        return r;
+    }
+    r.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -2;
+    r.lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return r;
+}
+
+}  // namespace
+
+TEST(InterfaceLanguages, PickedLanguageShowsAfterTheRestart) {
+    // A second start with a cache folder, so no first-run guide comes up.
+    tessel::KitKeys::tesselStartup().set(1);
+    QTemporaryDir cache;
+    AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache.path()));
+    tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(cache.path()));
+    RestartingAlerts alerts;
+    QStringList relaunched;
+    tessel::MacOSKit::setRelaunchHooks({[&](const QString& program, const QStringList&, QString*) {
+                                            relaunched << program;
+                                            return true;
+                                        },
+                                        [](int) {}});
+
+    int shown = 0;
+    for (MLang lang : mlang::allCases()) {
+        if (lang == MLang::system || lang == MLang::english)
+            continue;
+        const QString code = mlang::rawValue(lang);
+        SCOPED_TRACE(code.toStdString());
+        const QJsonObject app = appTable(code), kit = kitTable(code);
+        if (app.isEmpty() || kit.isEmpty()) {
+            // The table check fails for a language without tables.
+            std::printf("no %s tables yet: not shown\n", qPrintable(code));
+            continue;
+        }
+        ++shown;
+        PrefViewModel model;
+        PrefGeneralView pane(&model);
+        pane.show();
+        relaunched.clear();
+        pickLanguage(pane, lang);
+        ASSERT_TRUE(waitUntil([&] { return !relaunched.isEmpty(); })) << "no restart asked";
+        EXPECT_EQ(tessel::Defaults::shared().value("AppleLanguages").toStringList(), QStringList{code});
+        tessel::Defaults::shared().sync();
+
+        const ChildReport r = restartInto(code);
+        for (const QString& l : r.lines)
+            std::printf("%s: %s\n", qPrintable(code), qPrintable(l));
+        EXPECT_EQ(r.exitCode, 0) << "failures in the restarted program (lines marked clipped or fail)";
+        EXPECT_EQ(r.with("prefs"), QStringList{app.value("textPreferences").toString()});
+        EXPECT_EQ(r.with("quickcut").size(), 1);
+        EXPECT_EQ(r.with("standard"), QStringList{qtCancel(code)});
+        // The main toolbar's labels come from both tables.
+        const QStringList buttons = r.with("button");
+        for (const QString& label : {kit.value("sysAdd").toString(), kit.value("sysModels").toString(),
+                                     app.value("textFrameViewer").toString(), app.value("textPreferences").toString()}) {
+            const bool shown = std::any_of(buttons.begin(), buttons.end(), [&](const QString& b) {
+                return b.startsWith(QStringLiteral("main\t")) && b.section(QLatin1Char('\t'), 2, 2) == label;
+            });
+            EXPECT_TRUE(shown) << "toolbar lacks " << label.toStdString();
+        }
+        EXPECT_EQ(r.with("shot").size(), 5);
+    }
+    EXPECT_TRUE(appTable(QStringLiteral("de")).size() > 0 && shown > 0) << "the German tables are missing";
+    tessel::Defaults::shared().setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("Base")});
+    tessel::MacOSKit::setRelaunchHooks({});
+}

@@ -1,0 +1,289 @@
+// Started by the language test in place of a relaunch, with the test's home
+// folder: it starts as the program does (the stored language applied before any
+// text is read), shows the main window, a project's detail panel (a click on its
+// row), the preferences and the quick-cut window (clicks on their toolbar
+// buttons) and a standard dialog. For each it saves a
+// screenshot and prints one line per text button:
+//   button <window> <clipped|fits> <text> <text width> <room for it> <button width>
+// and "standard <Cancel's text>", "shot <path>", "fail <reason>". The exit
+// status is the number of failures.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <unistd.h>
+
+#include "TesselKit/services/Defaults.h"
+#include "TesselKit/services/MacOSKit.h"
+#include "app/AppDelegate.h"
+#include "app/CorvaneApplication.h"
+#include "app/MainWin.h"
+#include "prefs/PrefsWiring.h"
+#include "TesselKit/services/Identifiers.h"
+#include "projects/GlobalProjectViewsModel.h"
+#include "projects/ProjectDetailView.h"
+#include "projects/ProjectListView.h"
+#include "store/Database.h"
+#include "store/MDBHelper.h"
+#include "quickcut/QuickCutWin.h"
+#include "runner/RunnerServices.h"
+#include "texts/AppText.h"
+
+namespace {
+
+int failures = 0;
+
+void say(const QString& line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+void fail(const QString& reason) {
+    ++failures;
+    say(QStringLiteral("fail\t") + reason);
+}
+
+// Waits for the condition while the event loop runs, up to the deadline.
+bool waitFor(const std::function<bool()>& done, int ms = 30000) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void shoot(QWidget* w, const QString& folder, const QString& name) {
+    QCoreApplication::processEvents();
+    const QString path = folder + QLatin1Char('/') + name;
+    if (!w->grab().save(path))
+        fail(QStringLiteral("screenshot not saved: ") + path);
+    else
+        say(QStringLiteral("shot\t") + path);
+}
+
+// The width a button has for its text: a push button's content rectangle less
+// its icon; for the others (tool buttons, check boxes) the width less the
+// padding and indicator their size hint adds to the text.
+int textRoom(QAbstractButton* b, int textWidth) {
+    if (auto* push = qobject_cast<QPushButton*>(b)) {
+        QStyleOptionButton opt;
+        opt.initFrom(push);
+        opt.text = push->text();
+        opt.icon = push->icon();
+        opt.iconSize = push->iconSize();
+        int room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, push).width();
+        if (!push->icon().isNull())
+            room -= push->iconSize().width() + 4;
+        return room;
+    }
+    return b->width() - (b->sizeHint().width() - textWidth);
+}
+
+// Each visible text button against the room it has for its text.
+void reportButtons(QWidget* window, const QString& name) {
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        if (!b->isVisibleTo(window) || b->text().isEmpty())
+            continue;
+        const QString text = QString(b->text()).remove(QLatin1Char('&'));
+        const int need = b->fontMetrics().horizontalAdvance(text);
+        const int room = textRoom(b, need);
+        const bool clipped = need > room;
+        say(QStringLiteral("button\t%1\t%2\t%3\t%4\t%5\t%6")
+                .arg(name, clipped ? QStringLiteral("clipped") : QStringLiteral("fits"), text)
+                .arg(need)
+                .arg(room)
+                .arg(b->width()));
+        if (clipped)
+            ++failures;
+    }
+    // A toolbar too narrow for its buttons hides the last ones in its overflow menu.
+    for (QToolBar* bar : window->findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator() && !a->text().isEmpty())
+                if (QWidget* w = bar->widgetForAction(a); w && !w->isVisible())
+                    fail(QStringLiteral("toolbar button out of room: ") + a->text());
+}
+
+// Labels that do not wrap must be as wide as their text; a wrapping one must
+// not be cut off below.
+void reportLabels(QWidget* panel, const QString& name) {
+    for (QLabel* l : panel->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(panel) || l->text().isEmpty() || !l->pixmap().isNull())
+            continue;
+        const bool clipped = l->wordWrap() ? l->height() < l->heightForWidth(l->width())
+                                           : l->width() < l->sizeHint().width();
+        if (clipped)
+            fail(QStringLiteral("%1 label cut off: %2 (%3 of %4 wide)")
+                     .arg(name, l->text())
+                     .arg(l->width())
+                     .arg(l->sizeHint().width()));
+    }
+}
+
+// A project as a probe and a short run leave it: every fact of the detail panel shows.
+void addProject() {
+    corvane::VProject p;
+    p.pid = tessel::UIDKit::dateId();
+    p.video_url = QUrl::fromLocalFile(QStringLiteral("/media/Harbour at dusk.mp4")).toString(QUrl::FullyEncoded);
+    p.video_size = 48'200'000;
+    p.width = 1920;
+    p.height = 1080;
+    p.rate = QStringLiteral("30000/1001");
+    p.duration = 125;
+    p.codec_name = QStringLiteral("h264");
+    p.audio = 1;
+    p.audio_codec_name = QStringLiteral("aac");
+    p.audio_fmt = QStringLiteral("fltp");
+    p.audio_rate = QStringLiteral("48000");
+    p.video_aspect_ratio = QStringLiteral("16:9");
+    p.total_frames = 3762;
+    p.real_frames = 3762;
+    p.finish_frames = 1200;
+    p.avg_conv_time = 0.85;
+    p.used_time = 3725;
+    p.cache_size = 2'345'678'901;
+    p.state = corvane::ProjectState::pause;
+    p.order_group = corvane::orderGroup(p.state);
+    corvane::Database& db = corvane::MDBHelper::shared().database();
+    p.aiModel = db.modelByKey(QStringLiteral("Resr"));
+    corvane::WriteTransaction txn(db);
+    txn.add(p);
+}
+
+// Alerts are answered with their first button and reported.
+class AnsweringAlerts : public tessel::AlertPresenter {
+public:
+    AnsweringAlerts() { tessel::MacOSKit::setAlertPresenter(this); }
+    tessel::AlertResult runModal(const tessel::AlertSpec& spec) override {
+        say(QStringLiteral("alert\t") + spec.messageText);
+        return {};
+    }
+    void beginSheet(const tessel::AlertSpec& spec, QWidget*, std::function<void(int)> done) override {
+        say(QStringLiteral("alert\t") + spec.messageText);
+        if (done)
+            done(tessel::ModalResponse::firstButton);
+    }
+};
+
+QWidget* topLevel(const char* className) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits(className) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+void run(corvane::CorvaneApplication& app, const QString& shots, const QString& tag) {
+    app.delegate()->applicationDidFinishLaunching();
+    addProject();
+    corvane::MainWin* win = app.delegate()->window();
+    if (!win || !waitFor([&] { return win->isVisible(); }))
+        return fail(QStringLiteral("no main window"));
+    say(QStringLiteral("title\t") + win->windowTitle());
+    reportButtons(win, QStringLiteral("main"));
+    shoot(win, shots, QStringLiteral("main-%1.png").arg(tag));
+
+    // A project's detail panel, opened with a click on its row.
+    auto* list = win->findChild<corvane::ProjectListView*>();
+    if (!list || !waitFor([&] { return list->listView()->model()->rowCount() > 0; }))
+        return fail(QStringLiteral("the project is not listed"));
+    QListView* rows = list->listView();
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(0, 0)).center());
+    // The content view replaces the panel as the selection settles: take the
+    // one shown once no events are left, and nothing that may have gone.
+    auto shownPanel = [win]() -> QWidget* {
+        for (auto* d : win->findChildren<corvane::ProjectDetailView*>())
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    };
+    if (!waitFor([&] { return shownPanel() != nullptr; }))
+        return fail(QStringLiteral("no detail panel"));
+    QCoreApplication::processEvents();
+    QWidget* detail = shownPanel();
+    if (!detail)
+        return fail(QStringLiteral("the detail panel went away"));
+    reportLabels(detail, QStringLiteral("detail"));
+    reportButtons(detail, QStringLiteral("detail"));
+    shoot(win, shots, QStringLiteral("detail-%1.png").arg(tag));
+
+    // The preferences, opened with a click on their toolbar button.
+    QAction* conf = win->toolbarAction(QStringLiteral("confItem"));
+    QToolBar* bar = win->findChild<QToolBar*>(QStringLiteral("mainToolbar"));
+    QWidget* confButton = conf && bar ? bar->widgetForAction(conf) : nullptr;
+    if (!confButton)
+        return fail(QStringLiteral("no preferences button"));
+    QTest::mouseClick(confButton, Qt::LeftButton);
+    QWidget* prefs = nullptr;
+    if (!waitFor([&] { return (prefs = topLevel("corvane::PrefWin")) != nullptr; }))
+        return fail(QStringLiteral("the preferences did not open"));
+    say(QStringLiteral("prefs\t") + prefs->windowTitle());
+    reportButtons(prefs, QStringLiteral("prefs"));
+    shoot(prefs, shots, QStringLiteral("prefs-%1.png").arg(tag));
+
+    // The quick-cut window, opened from its toolbar button.
+    QAction* cut = win->toolbarAction(QStringLiteral("quickCut"));
+    QWidget* cutButton = cut ? bar->widgetForAction(cut) : nullptr;
+    if (!cutButton)
+        return fail(QStringLiteral("no quick-cut button"));
+    QTest::mouseClick(cutButton, Qt::LeftButton);
+    QWidget* quickCut = nullptr;
+    if (!waitFor([&] { return (quickCut = topLevel("corvane::QuickCutWin")) != nullptr; }))
+        return fail(QStringLiteral("the quick-cut window did not open"));
+    say(QStringLiteral("quickcut\t") + quickCut->windowTitle());
+    reportButtons(quickCut, QStringLiteral("quickcut"));
+    shoot(quickCut, shots, QStringLiteral("quickcut-%1.png").arg(tag));
+
+    // A standard dialog: Qt's own button texts.
+    QMessageBox box(QMessageBox::Warning, corvane::AppText::textAreYouSure(), corvane::AppText::textDeleteProject(),
+                    QMessageBox::Ok | QMessageBox::Cancel, win);
+    box.show();
+    if (!waitFor([&] { return box.isVisible(); }))
+        return fail(QStringLiteral("no standard dialog"));
+    say(QStringLiteral("standard\t") + box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')));
+    reportButtons(&box, QStringLiteral("dialog"));
+    shoot(&box, shots, QStringLiteral("dialog-%1.png").arg(tag));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s HOME SHOTS TAG\n", argv[0]);
+        return 100;
+    }
+    const QByteArray home = argv[1];
+    setenv("HOME", home.constData(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").constData(), 1);
+    setenv("XDG_DATA_HOME", (home + "/.local/share").constData(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/.cache").constData(), 1);
+    if (!getenv("CORVANE_TEST_DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    tessel::Defaults::shared().useFile(QString::fromUtf8(home + "/.config/Corvane/Corvane.ini"));
+    // The program's own arguments are files to open: it gets none of ours.
+    int appArgc = 1;
+    corvane::CorvaneApplication app(appArgc, argv);
+    corvane::installRunnerServices();
+    corvane::installProjectViews();
+    corvane::installPrefs();
+    corvane::MainWin::setQuickCutOpener([] { corvane::QuickCutWin::startEditor(); });
+    AnsweringAlerts alerts;
+    const QString shots = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(shots);
+    run(app, shots, QString::fromLocal8Bit(argv[3]));
+    // As the program ends: no waiting on threads that wait on this one.
+    std::fflush(nullptr);
+    ::_exit(failures);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The real program started with a data folder of its own (a private HOME and
+// XDG folders), the offscreen platform and, optionally, an "ffmpeg" stand-in
+// that records its process id and then waits: a job that runs until it is ended.
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
+
+#include "store/VProject.h"
+
+namespace corvane::test {
+
+class AppHome {
+public:
+    AppHome();
+    QString path() const { return dir_.path(); }
+    QString dataRoot() const { return path() + QStringLiteral("/.local/share/Corvane"); }
+    QString settingsFile() const { return path() + QStringLiteral("/.config/Corvane/Corvane.ini"); }
+    QString log() const;
+    // How often the log holds `line`.
+    int logCount(const QString& line) const { return int(log().count(line)); }
+    // The process ids the ffmpeg stand-in recorded so far.
+    std::vector<qint64> childPids() const;
+    // Projects stored in the data folder's database (read once the app has ended).
+    std::vector<VProject> projects() const;
+    // Starts the program; `slowFfmpeg` puts the stand-in first on the PATH.
+    std::unique_ptr<QProcess> start(const QStringList& args, bool slowFfmpeg = false,
+                                    const QString& workingDir = {}) const;
+    // Starts the program with the scripted user who presses Start; ffmpeg
+    // runs for real, at the media's own pace (so extraction takes its time).
+    std::unique_ptr<QProcess> startPressingStart(const QStringList& args, const QString& cacheFolder) const;
+    QString stdoutText() const;
+    // A small video in the home folder.
+    QString video(const QString& name, double seconds = 1.0) const;
+
+private:
+    std::unique_ptr<QProcess> launch(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                                     const QString& workingDir) const;
+    QProcessEnvironment environment(bool slowFfmpeg) const;
+    QTemporaryDir dir_;
+};
+
+// Whether a process still runs (a zombie no longer does).
+bool isAlive(qint64 pid);
+// Waits for the owner's socket: the instance answers from then on.
+bool waitForOwner(const AppHome& home);
+
+}  // namespace corvane::test

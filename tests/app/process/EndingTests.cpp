@@ -1,0 +1,103 @@
+// The program's end, driven from outside: a quit signal runs the ordinary quit
+// (log and settings written, jobs ended) and a kill takes the jobs with it.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <csignal>
+#include <gtest/gtest.h>
+
+#include "AppProcess.h"
+#include "support/TestSupport.h"
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+// Starts the program with a file whose cover job runs until it is ended.
+std::unique_ptr<QProcess> startWithRunningJob(const AppHome& home, std::vector<qint64>* children) {
+    const QString clip = home.video(QStringLiteral("cover me.mp4"));
+    auto app = home.start({clip}, true);
+    EXPECT_TRUE(waitUntil([&] { return !home.childPids().empty(); })) << "a cover job started";
+    *children = home.childPids();
+    for (qint64 pid : *children)
+        EXPECT_TRUE(isAlive(pid));
+    return app;
+}
+
+bool allEnded(const std::vector<qint64>& pids) {
+    return std::none_of(pids.begin(), pids.end(), [](qint64 pid) { return isAlive(pid); });
+}
+
+// The frames extracted so far into the project folders of `cache`.
+int extractedFrames(const QString& cache) {
+    int n = 0;
+    QDirIterator it(cache, {QStringLiteral("*.jpg")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST(Ending, SigtermDuringExtractionEndsFfmpegAndKeepsTheProjectResumable) {
+    AppHome home;
+    const QString cache = home.path() + QStringLiteral("/cache");
+    QDir().mkpath(cache);
+    const QString clip = home.video(QStringLiteral("long walk.mp4"), 30.0);
+    auto app = home.startPressingStart({clip}, cache);
+    ASSERT_TRUE(waitUntil([&] { return extractedFrames(cache) >= 8; }, std::chrono::seconds(90)))
+        << home.stdoutText().right(3000).toStdString();
+    const std::vector<qint64> children = home.childPids();
+    ASSERT_FALSE(children.empty());
+
+    ::kill(pid_t(app->processId()), SIGTERM);
+    ASSERT_TRUE(app->waitForFinished(30000));
+    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app->exitCode(), 0);
+    EXPECT_TRUE(allEnded(children)) << "ffmpeg ended with the program";
+    const int atExit = extractedFrames(cache);
+    EXPECT_LT(atExit, 240) << "the extraction stopped with the program";
+    EXPECT_TRUE(home.log().contains(QStringLiteral("applicationWillTerminate")));
+
+    const auto projects = home.projects();
+    ASSERT_EQ(projects.size(), 1u);
+    const ProjectState s = projects.front().state;
+    EXPECT_TRUE(s == ProjectState::extract || s == ProjectState::pause || s == ProjectState::running)
+        << "resumable, not failed: " << int(rawValue(s));
+    EXPECT_EQ(extractedFrames(cache), atExit) << "nothing wrote frames after the end";
+}
+
+TEST(Ending, QuitSignalsRunTheOrdinaryQuit) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        AppHome home;
+        std::vector<qint64> children;
+        auto app = startWithRunningJob(home, &children);
+        ASSERT_FALSE(children.empty());
+        ::kill(pid_t(app->processId()), sig);
+        ASSERT_TRUE(app->waitForFinished(30000));
+        EXPECT_EQ(app->exitStatus(), QProcess::NormalExit) << "the signal did not end the program by itself";
+        EXPECT_EQ(app->exitCode(), 0);
+        EXPECT_TRUE(allEnded(children)) << "no job outlives the program";
+        const QString log = home.log();
+        EXPECT_TRUE(log.contains(QStringLiteral("Signal %1: quitting").arg(sig)));
+        EXPECT_TRUE(log.contains(QStringLiteral("applicationWillTerminate")));
+        EXPECT_TRUE(log.contains(QStringLiteral("child processes")));
+        QFile ini(home.settingsFile());
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(ini.readAll().contains("Main%20Window")) << "the window's frame was saved";
+    }
+}
+
+TEST(Ending, AKilledProgramTakesItsJobsWithIt) {
+    AppHome home;
+    std::vector<qint64> children;
+    auto app = startWithRunningJob(home, &children);
+    ASSERT_FALSE(children.empty());
+    ::kill(pid_t(app->processId()), SIGKILL);
+    ASSERT_TRUE(app->waitForFinished(10000));
+    EXPECT_TRUE(waitUntil([&] { return allEnded(children); }, std::chrono::seconds(10)));
+}

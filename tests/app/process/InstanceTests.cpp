@@ -1,0 +1,83 @@
+// One instance per data folder: a later launch hands its files to the one that
+// runs and leaves the database alone; a killed owner's lock is taken over.
+#include <QFileInfo>
+#include <csignal>
+#include <gtest/gtest.h>
+
+#include "AppProcess.h"
+#include "support/TestSupport.h"
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+const QString started = QStringLiteral(" Started");
+
+bool holdsProjectOf(const std::vector<VProject>& projects, const QString& file) {
+    for (const VProject& p : projects)
+        if (QUrl(p.video_url).toLocalFile() == file)
+            return true;
+    return false;
+}
+
+void quit(QProcess& app) {
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(30000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
+}  // namespace
+
+TEST(OneInstance, ALaterLaunchHandsItsFilesToTheOneThatRuns) {
+    AppHome home;
+    const QString first = home.video(QStringLiteral("first clip.mp4"));
+    const QString second = home.video(QStringLiteral("it's the second.mp4"));
+    // Named on the owner's own command line: added once it has started.
+    auto owner = home.start({first});
+    ASSERT_TRUE(waitForOwner(home));
+    ASSERT_TRUE(waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + first) == 1; }));
+
+    // A relative name, resolved in the folder the later launch started in.
+    auto later = home.start({QFileInfo(second).fileName()}, false, QFileInfo(second).path());
+    ASSERT_TRUE(later->waitForFinished(30000));
+    EXPECT_EQ(later->exitCode(), 0);
+    ASSERT_TRUE(waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + second) == 1; }));
+    EXPECT_EQ(owner->state(), QProcess::Running);
+    EXPECT_EQ(home.logCount(started), 1) << "the later launch ran no start-up of its own";
+    EXPECT_EQ(home.logCount(QStringLiteral("db warmup")), 1);
+
+    // Each file becomes a project once its probe, run in the background, is done.
+    EXPECT_TRUE(waitUntil([&] {
+        const auto projects = home.projects();
+        return holdsProjectOf(projects, first) && holdsProjectOf(projects, second);
+    }, std::chrono::seconds(60)));
+    quit(*owner);
+}
+
+TEST(OneInstance, AKilledOwnersLockIsTakenOver) {
+    AppHome home;
+    auto killed = home.start({});
+    ASSERT_TRUE(waitForOwner(home));
+    ASSERT_TRUE(waitUntil([&] { return home.logCount(started) == 1; }));
+    ::kill(pid_t(killed->processId()), SIGKILL);
+    ASSERT_TRUE(killed->waitForFinished(10000));
+
+    const QString clip = home.video(QStringLiteral("after the kill.mp4"));
+    auto next = home.start({clip});
+    ASSERT_TRUE(waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + clip) == 1; }))
+        << "the new launch became the owner and added its file";
+    EXPECT_EQ(home.logCount(started), 2);
+    EXPECT_EQ(next->state(), QProcess::Running);
+
+    // And it answers later launches in turn.
+    const QString more = home.video(QStringLiteral("one more.mp4"));
+    auto later = home.start({more});
+    ASSERT_TRUE(later->waitForFinished(30000));
+    EXPECT_EQ(later->exitCode(), 0);
+    ASSERT_TRUE(waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + more) == 1; }));
+    EXPECT_EQ(home.logCount(started), 2);
+    EXPECT_TRUE(waitUntil([&] { return holdsProjectOf(home.projects(), more); }, std::chrono::seconds(60)));
+    quit(*next);
+}

@@ -1,0 +1,67 @@
+// The program with a scripted user: CORVANE_DRIVER_CACHE is the cache folder
+// chosen on an earlier start; once a project exists, the Start button of the
+// main window's toolbar is clicked. Everything else is the program's own
+// start-up, wiring and quit (as in Corvane/main/main.cpp).
+#include <QFileInfo>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <cstdio>
+#include <unistd.h>
+
+#include "TesselKit/services/BookmarkManager.h"
+#include "TesselKit/services/KitKeys.h"
+#include "TesselKit/services/MacOSKit.h"
+#include "TesselKit/services/TesselApp.h"
+#include "app/AppDelegate.h"
+#include "app/CorvaneApplication.h"
+#include "app/GlobalViewModel.h"
+#include "app/MTrack.h"
+#include "app/MainWin.h"
+#include "prefs/PrefsWiring.h"
+#include "projects/GlobalProjectViewsModel.h"
+#include "quickcut/QuickCutWin.h"
+#include "runner/RunnerServices.h"
+#include "store/AppSettings.h"
+#include "store/LogMan.h"
+#include "store/ProjectDBHelper.h"
+#include "store/StoreServices.h"
+
+int main(int argc, char** argv) {
+    corvane::CorvaneApplication app(argc, argv);
+    corvane::installRunnerServices();
+    corvane::StoreServices::shared().reportError = [](const QString& d) { corvane::MErr::report(d); };
+    corvane::installProjectViews();
+    corvane::installPrefs();
+    corvane::MainWin::setQuickCutOpener([] { corvane::QuickCutWin::startEditor(); });
+    tessel::MacOSKit::addFlushBeforeExit([] { corvane::LogMan::shared().flush(); });
+
+    if (app.delegate()) {
+        // A later start: no first-run demo projects.
+        tessel::KitKeys::tesselStartup().set(1);
+        const QUrl cache = QUrl::fromLocalFile(qEnvironmentVariable("CORVANE_DRIVER_CACHE"));
+        tessel::BookmarkManager::shared().saveBookmark(cache);
+        corvane::AppSettings::cacheFolder().set(cache);
+        auto* press = new QTimer(&app);
+        press->setInterval(100);
+        QObject::connect(press, &QTimer::timeout, [press, &app] {
+            corvane::MainWin* win = app.delegate()->window();
+            // As a user waits for the row to be ready (its model installed at the first start).
+            const QString model = tessel::TesselApp::dataFolderURL(QStringLiteral("models/Resr.onnxc/meta.json"));
+            if (!win || !corvane::GlobalViewModel::exists() || corvane::ProjectDBHelper::runnableProjects().empty() ||
+                !QFileInfo::exists(model))
+                return;
+            auto* toolbar = win->findChild<QToolBar*>(QStringLiteral("mainToolbar"));
+            auto* button = toolbar ? qobject_cast<QToolButton*>(toolbar->widgetForAction(win->toolbarAction(QStringLiteral("startStop")))) : nullptr;
+            if (!button)
+                return;
+            press->stop();
+            std::printf("driver: pressing Start\n");
+            button->click();
+        });
+        press->start();
+    }
+    const int status = app.run();
+    std::fflush(nullptr);
+    ::_exit(status);
+}
