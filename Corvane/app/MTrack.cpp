@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "TesselKit/foundation/MainThread.h"
 #include "TesselKit/services/Defaults.h"
 #include "TesselKit/services/MacOSKit.h"
 #include "TesselKit/services/TesselApp.h"
@@ -74,11 +75,6 @@ QJsonValue scrubbedValue(const QVariant& v) {
     if (v.typeId() == QMetaType::QString)
         return MTrack::scrubbed(v.toString());
     return QJsonValue::fromVariant(v);
-}
-
-void onMainThread(std::function<void()> f) {
-    if (QCoreApplication::instance())
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
 }
 
 void capture(const QString& message) {
@@ -159,7 +155,7 @@ void MTrack::track(const QString& name, const QVariantMap& properties) {
     };
     // The queue thread tracks too; the queue lives on the main thread.
     if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
-        onMainThread(record);
+        tessel::postToMain(record);
     else
         record();
 }
@@ -177,11 +173,11 @@ void MErr::report(const QString& description, const std::optional<QString>& extr
     LogMan::shared().error(description);
     const QString message = extra ? description + QLatin1Char(' ') + *extra : description;
     if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
-        onMainThread([message] { capture(message); });
+        tessel::postToMain([message] { capture(message); });
     else
         capture(message);
     if (alert)
-        onMainThread([description] { tessel::MacOSKit::showAlert(QString(), description); });
+        tessel::postToMain([description] { tessel::MacOSKit::showAlert(QString(), description); });
 }
 
 void MErr::report(const std::exception& error, const std::optional<QString>& extra, bool alert) {

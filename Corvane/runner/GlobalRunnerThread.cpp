@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "TesselKit/foundation/MainThread.h"
 #include "TesselKit/foundation/TextError.h"
 #include "runner/ProjectRunner.h"
 #include "runner/RunnerHost.h"
@@ -17,11 +18,6 @@
 namespace corvane {
 
 namespace {
-
-template <class F>
-void onMain(F&& f) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<F>(f), Qt::QueuedConnection);
-}
 
 // The error write of a project the queue failed before or without its runner:
 // a project deleted or changed meanwhile keeps its state.
@@ -38,8 +34,7 @@ void writeErrorState(const VProject& project) {
 // reset meanwhile is no failure of that project.
 bool ownedByRunner(const std::shared_ptr<ProjectRunner>& runner) {
     bool owns = false;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { owns = runner->ownsProject(); },
-                              Qt::BlockingQueuedConnection);
+    tessel::runOnMainAndWait([&] { owns = runner->ownsProject(); });
     return owns;
 }
 
@@ -59,8 +54,8 @@ std::shared_ptr<ProjectRunner> GlobalRunnerThread::currentRunner() const {
     return currentPRunner_;
 }
 
-void GlobalRunnerThread::postToMain(const QString& error) {
-    onMain([this, error] {
+void GlobalRunnerThread::alertOnMain(const QString& error) {
+    tessel::postToMain([this, error] {
         LogMan::shared().error(error);
         if (host_)
             host_->showAlertAsync(error);
@@ -148,15 +143,15 @@ std::optional<VProject> GlobalRunnerThread::failProject(const VProject& project,
         log->error(error);
     LogMan::shared().error(error);
     if (writeState)
-        onMain([project] { writeErrorState(project); });
-    postToMain(error);
+        tessel::postToMain([project] { writeErrorState(project); });
+    alertOnMain(error);
     return ProjectDBHelper::nextRunnableProject();
 }
 
 void GlobalRunnerThread::run() {
     std::optional<VProject> next = ProjectDBHelper::nextRunnableProject();
     if (!next) {
-        postToMain(tr_("textNoConvertProjectToRunOrProj"));
+        alertOnMain(tr_("textNoConvertProjectToRunOrProj"));
         // A stop asked before the queue was found empty must still return.
         std::vector<std::function<void()>> waiters;
         {
@@ -165,7 +160,7 @@ void GlobalRunnerThread::run() {
             globaRunnerState_ = GlobalRunnerState::finish;
             waiters.swap(stopWaiters_);
         }
-        onMain([this, waiters] {
+        tessel::postToMain([this, waiters] {
             if (host_)
                 host_->runFinished();
             for (const auto& w : waiters)
@@ -173,7 +168,7 @@ void GlobalRunnerThread::run() {
         });
         return;
     }
-    onMain([this] {
+    tessel::postToMain([this] {
         if (host_) {
             host_->beginActivity(QStringLiteral("Continue To Corvane Process"));
             host_->setGlobalRunning(true);
@@ -213,7 +208,7 @@ void GlobalRunnerThread::run() {
                 projectLogman_ = log;
             }
             group->enter();
-            onMain([this, project, log, group] { startProject(project, log, group); });
+            tessel::postToMain([this, project, log, group] { startProject(project, log, group); });
             group->wait();
 
             std::shared_ptr<ProjectRunner> runner;
@@ -228,7 +223,7 @@ void GlobalRunnerThread::run() {
             if (!taskError && outcome == RunOutcome::finished) {
                 // The runner wrote the finish with the output, in one transaction.
                 log->info(project.pid + QStringLiteral(" success finish"));
-                onMain([this, project, modelKey] {
+                tessel::postToMain([this, project, modelKey] {
                     if (!host_)
                         return;
                     host_->track(QStringLiteral("Task Finished"), {{QStringLiteral("MAIModel"), modelKey}});
@@ -270,7 +265,7 @@ void GlobalRunnerThread::finishLoop() {
         currentPRunner_.reset();
         projectLogman_.reset();
     }
-    onMain([this, interrupted, waiters] {
+    tessel::postToMain([this, interrupted, waiters] {
         if (host_) {
             host_->endActivity();
             if (!interrupted)

@@ -11,6 +11,7 @@
 #include <opencv2/core.hpp>
 
 #include "TesselKit/foundation/NumberTexts.h"
+#include "TesselKit/foundation/MainThread.h"
 #include "TesselKit/foundation/TextError.h"
 #include "runner/AIKit.h"
 #include "runner/CorvaneKit.h"
@@ -399,8 +400,7 @@ void ProjectRunner::endRun(RunOutcome outcome, const QString& error) {
 
 std::optional<VTask> ProjectRunner::nextTask(bool scan) {
     std::optional<VTask> job;
-    QMetaObject::invokeMethod(this, [this, scan, &job] { job = scan ? getScanTask() : getNextTask(); },
-                              Qt::BlockingQueuedConnection);
+    tessel::runOnMainAndWait([this, scan, &job] { job = scan ? getScanTask() : getNextTask(); });
     return job;
 }
 

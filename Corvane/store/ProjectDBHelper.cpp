@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <cstdio>
 
+#include "TesselKit/foundation/MainThread.h"
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/services/TesselApp.h"
 #include "store/AppSettings.h"
@@ -133,22 +134,18 @@ VProject ProjectDBHelper::storeProject(const QString& pid, const QUrl& mediaUrl,
 }
 
 std::optional<VProject> ProjectDBHelper::nextRunnableProject() {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
+    if (!QCoreApplication::instance())
         return std::nullopt;
-    if (QThread::currentThread() == app->thread())
+    if (tessel::isMainThread())
         return takeFirstRunnable();
     std::optional<VProject> answer;
-    QMetaObject::invokeMethod(
-        app,
-        [&answer] {
-            try {
-                answer = takeFirstRunnable();
-            } catch (const std::exception& e) {
-                LogMan::shared().error(QStringLiteral("can't find the next project: %1").arg(QString::fromUtf8(e.what())));
-            }
-        },
-        Qt::BlockingQueuedConnection);
+    tessel::runOnMainAndWait([&answer] {
+        try {
+            answer = takeFirstRunnable();
+        } catch (const std::exception& e) {
+            LogMan::shared().error(QStringLiteral("can't find the next project: %1").arg(QString::fromUtf8(e.what())));
+        }
+    });
     return answer;
 }
 

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 #include "TesselKit/foundation/KitConsole.h"
+#include "TesselKit/foundation/MainThread.h"
 
 namespace tessel {
 
@@ -38,12 +39,6 @@ public:
 private:
     QString path_;
 };
-
-// Reports go to the main thread, each as its own event.
-template <class Fn>
-void onMain(Fn fn) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
-}
 
 }  // namespace
 
@@ -159,7 +154,7 @@ QString PhotoTask::destinationFor(const QString& folder, const QString& name) co
 }
 
 void PhotoTask::itemFinished(bool isError) {
-    onMain([this, isError] {
+    postToMain([this, isError] {
         QList<QUrl> results;
         QUrl folder;
         {
@@ -187,7 +182,7 @@ void PhotoTask::updateProgress() {
         // A failed item whose load had already completed counts twice: keep the figure a share.
         fraction = std::min(1.0f, (float(currentErrorCount_) + float(sum)) / float(pickResult_.size()));
     }
-    onMain([this, fraction] {
+    postToMain([this, fraction] {
         if (delegate_)
             delegate_->photoTaskProgress(fraction);
     });
