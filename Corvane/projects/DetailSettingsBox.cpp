@@ -219,13 +219,13 @@ void DetailSettingsBox::rebuild() {
     modelPickerShown_ = scalePickerShown_ = qualityPickerShown_ = false;
     addModelRow();
     const QString key = modelKeyOf(project_);
-    if (key == QLatin1String("Resr") || key == QLatin1String("ResrNDN") || key == QLatin1String("ResrAni"))
+    if (isSuperResolutionModel(key))
         addScaleRow();
     else if (key == QLatin1String("pen1"))
         addSketchRow();
     else if (key == QLatin1String("animegan"))
         addAnimeRow();
-    else if (key == QLatin1String("u2net"))
+    else if (isBackgroundModel(key))
         addBackgroundRows();
     addQualityRow();
     addOutputRow();
