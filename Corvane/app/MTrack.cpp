@@ -17,6 +17,7 @@
 #include "TesselKit/services/TesselApp.h"
 #include "store/AppSettings.h"
 #include "store/LogMan.h"
+#include "store/StoreTexts.h"
 
 namespace corvane {
 
@@ -154,7 +155,7 @@ void MTrack::track(const QString& name, const QVariantMap& properties) {
         LogMan::shared().debug(QStringLiteral("Track event ") + name);
     };
     // The queue thread tracks too; the queue lives on the main thread.
-    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
+    if (!tessel::isMainThread())
         tessel::postToMain(record);
     else
         record();
@@ -172,7 +173,7 @@ void MTrack::flush() {
 void MErr::report(const QString& description, const std::optional<QString>& extra, bool alert) {
     LogMan::shared().error(description);
     const QString message = extra ? description + QLatin1Char(' ') + *extra : description;
-    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
+    if (!tessel::isMainThread())
         tessel::postToMain([message] { capture(message); });
     else
         capture(message);
@@ -181,7 +182,10 @@ void MErr::report(const QString& description, const std::optional<QString>& extr
 }
 
 void MErr::report(const std::exception& error, const std::optional<QString>& extra, bool alert) {
-    report(QString::fromUtf8(error.what()), extra, alert);
+    // The report carries the exception's own text; the user sees a sentence.
+    report(QString::fromUtf8(error.what()), extra, false);
+    if (alert)
+        tessel::postToMain([text = userErrorText(error)] { tessel::MacOSKit::showAlert(QString(), text); });
 }
 
 }  // namespace corvane

@@ -13,6 +13,7 @@
 #include "store/CacheFolderMoveJob.h"
 #include "store/AppSettings.h"
 #include "store/LogMan.h"
+#include "store/StoreTexts.h"
 #include "store/MDBHelper.h"
 #include "store/MSandbox.h"
 #include "store/ProjectDBHelper.h"
@@ -186,11 +187,8 @@ void ProjectKit::createDemoProjects() {
         VProject created;
         try {
             created = ProjectDBHelper::createProject(tessel::UIDKit::dateId(), video);
-        } catch (const tessel::TextError& e) {
-            model.showAlertAsync(e.text());
-            return;
         } catch (const std::exception& e) {
-            model.showAlertAsync(QString::fromUtf8(e.what()));
+            model.showAlertAsync(userErrorText(e));
             return;
         }
         model.makeCover(created.pid, video, 1);

@@ -12,6 +12,7 @@
 #include "quickcut/QuickCutViewModel.h"
 #include "store/AppSettings.h"
 #include "store/LogMan.h"
+#include "store/StoreTexts.h"
 #include "texts/AppText.h"
 
 namespace corvane {
@@ -102,7 +103,7 @@ void QuickCutViewModel::prepareWaveformAudio() {
             if (generation != openingGeneration_)
                 return;
             if (error) {
-                const QString text = errorText(error);
+                const QString text = userErrorText(error);
                 LogMan::shared().error(text);
                 MErr::report(text, {}, true);
             } else {

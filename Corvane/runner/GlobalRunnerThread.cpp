@@ -14,6 +14,7 @@
 #include "store/LogMan.h"
 #include "store/MDBHelper.h"
 #include "store/ProjectDBHelper.h"
+#include "store/StoreTexts.h"
 
 namespace corvane {
 
@@ -127,8 +128,9 @@ void GlobalRunnerThread::startProject(const VProject& project, const std::shared
         taskError_ = e.text();
         group->leave();
     } catch (const std::exception& e) {
+        const QString text = userErrorText(e);
         std::lock_guard lock(mutex_);
-        taskError_ = QString::fromUtf8(e.what());
+        taskError_ = text;
         group->leave();
     }
 }
@@ -198,7 +200,8 @@ void GlobalRunnerThread::run() {
             try {
                 log = std::make_shared<LogMan>(project.pid);
             } catch (const std::exception& e) {
-                next = failProject(project, QString::fromUtf8(e.what()));
+                LogMan::shared().error(QStringLiteral("can't open the project's log: ") + QString::fromUtf8(e.what()));
+                next = failProject(project, tr_("textCantInitLogFramework"));
                 if (next)
                     ++counter;
                 continue;

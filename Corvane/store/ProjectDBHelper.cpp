@@ -81,10 +81,8 @@ void ProjectDBHelper::createProjectInBackground(const QString& pid, const QUrl& 
             if (!probe)
                 throw tessel::TextError(QStringLiteral("The media probe is not available."));
             info = probe(path);
-        } catch (const tessel::TextError& e) {
-            error = e.text();
         } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
+            error = userErrorText(e);  // logs what a TextError doesn't say to the user
         }
         // The application outlives the pool's jobs; `context` is checked on its own thread.
         QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, pid, mediaUrl, info, error, done] {

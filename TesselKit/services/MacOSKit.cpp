@@ -201,9 +201,12 @@ QString MacOSKit::errorDescription(const std::exception_ptr& error) {
     } catch (const TextError& e) {
         return e.text();
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        // Not a text for the user: the detail goes to the log, the user gets a sentence.
+        printLine(QStringLiteral("unexpected error: ") + QString::fromUtf8(e.what()));
+        return MText::sysUnexpectedError();
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        printLine(QStringLiteral("unexpected error of no known type"));
+        return MText::sysUnexpectedError();
     }
 }
 
