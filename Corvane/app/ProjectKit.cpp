@@ -166,8 +166,8 @@ void ProjectKit::createDemoProjects() {
         files << tessel::TesselApp::assetFileURL(name, QStringLiteral("mp4"));
     files << background;
     for (const QString& f : files)
-        if (QFileInfo::exists(f))
-            tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(f));
+        if (QFileInfo::exists(f) && !tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(f)))
+            LogMan::shared().warn(QStringLiteral("can't bookmark the demo file ") + f);
 
     Database& db = MDBHelper::shared().database();
     // Each demo's model and options, in the order of demoVideoNames().

@@ -22,6 +22,7 @@
 #include "projects/ProjectViewsModel.h"
 #include "store/AppSettings.h"
 #include "store/Database.h"
+#include "store/LogMan.h"
 #include "store/MDBHelper.h"
 #include "texts/AppText.h"
 
@@ -447,7 +448,8 @@ void DetailSettingsBox::chooseBackgroundImage() {
     if (!url || !url->isValid())
         return;
     // The bookmark first: the preview redraws from the write and reads through it.
-    tessel::BookmarkManager::shared().saveBookmark(*url);
+    if (!tessel::BookmarkManager::shared().saveBookmark(*url))
+        LogMan::shared().warn(QStringLiteral("can't bookmark the background image ") + url->toString());
     write([&](VProject& p) { p.bg_replace = url->toString(QUrl::FullyEncoded); });
 }
 

@@ -73,7 +73,8 @@ bool QuickCutViewModel::openMedia(const QUrl& url) {
         if (player_)
             player_->openFile(url);
     }
-    tessel::saveBookmark(url);
+    if (!tessel::saveBookmark(url))
+        LogMan::shared().warn(QStringLiteral("can't bookmark the media ") + url.toString());
     prepareWaveformAudio();
     probeMediaInfo();
     setIsShowManual(false);

@@ -56,11 +56,12 @@ bool TesselKit::registerFont(const QString& folder, const QString& name, const Q
 void TesselKit::registerFonts() {
     const QString fonts = KitBundle::folder() + QStringLiteral("/fonts");
     for (const char* name : {"devopicons", "file-icons", "fontawesome", "mfixx", "octicons"})
-        registerFont(fonts, QLatin1String(name), QStringLiteral("ttf"));
+        (void)registerFont(fonts, QLatin1String(name), QStringLiteral("ttf"));  // prints its failure; labels fall back to text
 }
 
 void TesselKit::registerFontAwesome() {
-    registerFont(KitBundle::folder() + QStringLiteral("/fonts"), QStringLiteral("fontawesome"), QStringLiteral("ttf"));
+    // Prints its failure; the icons' labels fall back to text.
+    (void)registerFont(KitBundle::folder() + QStringLiteral("/fonts"), QStringLiteral("fontawesome"), QStringLiteral("ttf"));
 }
 
 TesselState& TesselState::shared() {

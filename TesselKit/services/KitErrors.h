@@ -45,7 +45,7 @@ public:
     static void registerFontAwesome();
     // Registers one font file for the process; false (and "Couldn't create font from
     // data" on standard output) when it can't be read. A second registration is harmless.
-    static bool registerFont(const QString& folder, const QString& name, const QString& ext);
+    [[nodiscard]] static bool registerFont(const QString& folder, const QString& name, const QString& ext);
 };
 
 // The kit's shared UI state.
