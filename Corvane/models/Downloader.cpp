@@ -1,5 +1,8 @@
 #include "models/Downloader.h"
 
+#include <QFutureWatcher>
+#include <QPromise>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -140,6 +143,63 @@ void Downloader::cancel() {
     complete(DownloadingError{DownloadingError::Kind::cancelled, 0, {}});
     if (currentTask_)
         currentTask_->abort();
+}
+
+QFuture<void> Downloader::waitForCompletion() {
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    // The watcher lives on this (the main) thread, so a cancel from any thread
+    // reaches the run as a main-thread call; it goes with the run's end.
+    auto* watcher = new QFutureWatcher<void>(this);
+    QPointer<Downloader> self(this);
+    connect(watcher, &QFutureWatcherBase::canceled, this, [self] {
+        if (self)
+            self->cancel();
+    });
+    watcher->setFuture(future);
+    completion([promise, watcher](const Result& result) {
+        if (result)
+            promise->setException(std::make_exception_ptr(DownloadFailure(*result)));
+        promise->finish();
+        watcher->deleteLater();
+    });
+    return future;
+}
+
+Downloader::Observer Downloader::Observer::progress(std::function<void(const Progress&)> h) {
+    return {[h](Downloader& d) { d.onProgress(h); }};
+}
+Downloader::Observer Downloader::Observer::values(
+    std::function<void(qint64, std::optional<qint64>, qint64, qint64, std::optional<qint64>)> h) {
+    return {[h](Downloader& d) { d.onProgressValues(h); }};
+}
+Downloader::Observer Downloader::Observer::bytes(std::function<void(qint64, std::optional<qint64>)> h) {
+    return {[h](Downloader& d) { d.onBytesProgress(h); }};
+}
+Downloader::Observer Downloader::Observer::fraction(std::function<void(float)> h) {
+    return {[h](Downloader& d) { d.onFractionProgress(h); }};
+}
+
+QFuture<void> Downloader::fetch(QVector<Item> items, const Observer& observer, bool expectsPreciseProgress,
+                                CachePolicy cachePolicy, double timeoutInterval, QHash<QString, QString> requestHeaders) {
+    auto* d = new Downloader(std::move(items), expectsPreciseProgress, cachePolicy, timeoutInterval,
+                             std::move(requestHeaders));
+    if (observer.attach)
+        observer.attach(*d);
+    QFuture<void> future = d->waitForCompletion();
+    d->completion([d](const Result&) { d->deleteLater(); });
+    return future;
+}
+
+QFuture<void> Downloader::fetch(const QVector<QPair<QUrl, QString>>& pairs, const Observer& observer,
+                                bool expectsPreciseProgress, CachePolicy cachePolicy, double timeoutInterval,
+                                QHash<QString, QString> requestHeaders) {
+    QVector<Item> items;
+    for (const auto& [url, dest] : pairs)
+        items.push_back(Item{url, dest, std::nullopt, std::nullopt, {}});
+    return fetch(std::move(items), observer, expectsPreciseProgress, cachePolicy, timeoutInterval,
+                 std::move(requestHeaders));
 }
 
 void Downloader::complete(const Result& result) {

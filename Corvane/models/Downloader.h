@@ -7,6 +7,8 @@
 // event loop's next turn after construction.
 
 #include <QDateTime>
+#include <QException>
+#include <QFuture>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -27,6 +29,19 @@ struct DownloadingError {
     int httpStatus = 0;   // response: the status received
     QString cause;        // the transport's or the file system's message
     QString describe() const;
+};
+
+// The exception a fetch's future carries when its run fails.
+class DownloadFailure : public QException {
+public:
+    explicit DownloadFailure(DownloadingError error) : error_(std::move(error)) {}
+    const DownloadingError& error() const { return error_; }
+    void raise() const override { throw *this; }
+    DownloadFailure* clone() const override { return new DownloadFailure(*this); }
+    const char* what() const noexcept override { return "download failed"; }
+
+private:
+    DownloadingError error_;
 };
 
 class Downloader : public QObject {
@@ -74,6 +89,29 @@ public:
     // Calls `handler` with the run's result: at once when it has ended.
     void completion(std::function<void(const Result&)> handler);
     void cancel();
+
+    // The run's end as a future: finished on success, holding a DownloadFailure
+    // otherwise. Cancelling the future (from any thread) cancels the run on the
+    // main thread; once the run has ended, cancelling changes nothing.
+    QFuture<void> waitForCompletion();
+
+    // How a fetch reports progress: one of the registration forms, or none.
+    struct Observer {
+        std::function<void(Downloader&)> attach;
+        static Observer progress(std::function<void(const Progress&)> h);
+        static Observer values(std::function<void(qint64, std::optional<qint64>, qint64, qint64, std::optional<qint64>)> h);
+        static Observer bytes(std::function<void(qint64, std::optional<qint64>)> h);
+        static Observer fraction(std::function<void(float)> h);
+    };
+    // One call: a downloader of the items with the observer registered before
+    // the run starts, awaited as by waitForCompletion; the downloader is
+    // released when its run ends.
+    static QFuture<void> fetch(QVector<Item> items, const Observer& observer, bool expectsPreciseProgress,
+                               CachePolicy cachePolicy, double timeoutInterval,
+                               QHash<QString, QString> requestHeaders = {});
+    static QFuture<void> fetch(const QVector<QPair<QUrl, QString>>& pairs, const Observer& observer,
+                               bool expectsPreciseProgress, CachePolicy cachePolicy, double timeoutInterval,
+                               QHash<QString, QString> requestHeaders = {});
 
     // The network is reached through this manager (tests point it elsewhere).
     QNetworkAccessManager* network() { return &network_; }

@@ -109,10 +109,11 @@ void reportButtons(QWidget* window, const QString& name) {
         if (clipped)
             ++failures;
     }
-    // A toolbar too narrow for its buttons hides the last ones in its overflow menu.
+    // A toolbar too narrow for its buttons hides the last ones in its overflow
+    // menu (an action hidden on purpose has no button to show).
     for (QToolBar* bar : window->findChildren<QToolBar*>())
         for (QAction* a : bar->actions())
-            if (!a->isSeparator() && !a->text().isEmpty())
+            if (!a->isSeparator() && !a->text().isEmpty() && a->isVisible())
                 if (QWidget* w = bar->widgetForAction(a); w && !w->isVisible())
                     fail(QStringLiteral("toolbar button out of room: ") + a->text());
 }
@@ -272,7 +273,9 @@ int main(int argc, char** argv) {
     if (!getenv("CORVANE_TEST_DISPLAY"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     tessel::Defaults::shared().useFile(QString::fromUtf8(home + "/.config/Corvane/Corvane.ini"));
-    corvane::CorvaneApplication app(argc, argv);
+    // The program's own arguments are files to open: it gets none of ours.
+    int appArgc = 1;
+    corvane::CorvaneApplication app(appArgc, argv);
     corvane::installRunnerServices();
     corvane::installProjectViews();
     corvane::installPrefs();
