@@ -15,6 +15,7 @@
 #include "store/CacheFolderMoveJob.h"
 #include "store/AppSettings.h"
 #include "store/LogMan.h"
+#include "store/StoreTexts.h"
 #include "store/MDBHelper.h"
 #include "store/MSandbox.h"
 #include "store/ProjectDBHelper.h"
@@ -184,8 +185,8 @@ void ProjectKit::createDemoProjects() {
         files << tessel::TesselApp::assetFileURL(name, QStringLiteral("mp4"));
     files << background;
     for (const QString& f : files)
-        if (QFileInfo::exists(f))
-            tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(f));
+        if (QFileInfo::exists(f) && !tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(f)))
+            LogMan::shared().warn(QStringLiteral("can't bookmark the demo file ") + f);
 
     Database& db = MDBHelper::shared().database();
     // Each demo's model and options, in the order of demoVideoNames().
@@ -205,11 +206,8 @@ void ProjectKit::createDemoProjects() {
         VProject created;
         try {
             created = ProjectDBHelper::createProject(tessel::UIDKit::dateId(), video);
-        } catch (const tessel::TextError& e) {
-            model.showAlertAsync(e.text());
-            return;
         } catch (const std::exception& e) {
-            model.showAlertAsync(QString::fromUtf8(e.what()));
+            model.showAlertAsync(userErrorText(e));
             return;
         }
         model.makeCover(created.pid, video, 1);
