@@ -137,7 +137,8 @@ void ProjectKit::revealOutput(const VProject& project) {
         DesktopOpen::explain(AppText::textProjectHasNoResult(), {});
         return;
     }
-    MSandbox::shared().startAccessing(*url);
+    // Showing the folder says itself when the file can't be reached.
+    (void)MSandbox::shared().startAccessing(*url);
     DesktopOpen::showInFolder(url->toLocalFile());
 }
 
