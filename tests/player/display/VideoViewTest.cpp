@@ -85,7 +85,7 @@ TEST_F(VideoViewTest, ShowsAFrameOfTheVideo) {
     w.core()->togglePause();
     ASSERT_TRUE(waitUntil([&] { return w.core()->info().isPaused; }));
     EXPECT_TRUE(view->idleTimerActive());
-    EXPECT_TRUE(waitUntil([&] { return !view->isDisplayLinkRunning(); }, std::chrono::seconds(6)));
+    EXPECT_TRUE(waitUntil([&] { return !view->isDisplayLinkRunning(); }));
 
     PlayerCore* core = w.core();  // the view model goes with its window
     w.window->close();

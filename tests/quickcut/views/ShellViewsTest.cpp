@@ -60,7 +60,7 @@ TEST_F(ShellTest, EveryChangeOfTheNoBeepMarkGivesTheKeyViewTheFocus) {
     for (int i = 0; i < 2; ++i) {
         page.manualPage()->openButton()->setFocus();
         model->toggleFocusNoBeepMark();
-        EXPECT_TRUE(waitUntil([&] { return page.keyView()->hasFocus(); }, std::chrono::seconds(2)));
+        EXPECT_TRUE(waitUntil([&] { return page.keyView()->hasFocus(); }));
     }
     QTest::keyClick(page.keyView(), Qt::Key_Q);
     EXPECT_EQ(page.keyView()->keysSwallowed(), 1);
@@ -73,7 +73,7 @@ TEST_F(ShellTest, ControlsHandTheFocusBackToTheKeyView) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     page.activateWindow();
     page.keyView()->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return page.keyView()->hasFocus(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(waitUntil([&] { return page.keyView()->hasFocus(); }));
     QTest::keyClick(page.keyView(), Qt::Key_Tab);
     EXPECT_TRUE(page.keyView()->hasFocus());
     page.manualPage()->openButton()->setFocus(Qt::MouseFocusReason);
@@ -136,7 +136,7 @@ TEST_F(ShellTest, EachStripedStyleChangeRedrawsOnceLater) {
     AppSettings::quickcutWaveStripedStyle().set(true);
     AppSettings::quickcutWaveStripedStyle().set(false);
     EXPECT_EQ(redraws.count(), 0);
-    EXPECT_TRUE(waitUntil([&] { return redraws.count() == 2; }, std::chrono::seconds(3)));
+    EXPECT_TRUE(waitUntil([&] { return redraws.count() == 2; }));
 }
 
 TEST_F(ShellTest, LeavingTheTimeFieldTellsThePageOnce) {
@@ -148,7 +148,7 @@ TEST_F(ShellTest, LeavingTheTimeFieldTellsThePageOnce) {
     bar.timeBlock()->show();
     bar.timeField()->show();
     bar.timeField()->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return model->isTextFieldFocused(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(waitUntil([&] { return model->isTextFieldFocused(); }));
     QSignalSpy noBeep(model.get(), &QuickCutViewModel::focusNoBeepMarkChanged);
     QTest::keyClick(bar.timeField(), Qt::Key_Escape);
     EXPECT_FALSE(model->isTextFieldFocused());
@@ -157,7 +157,7 @@ TEST_F(ShellTest, LeavingTheTimeFieldTellsThePageOnce) {
     bar.timeBlock()->show();
     bar.timeField()->show();
     bar.timeField()->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return model->isTextFieldFocused(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(waitUntil([&] { return model->isTextFieldFocused(); }));
     model->toggleCurrentPosFocusMark();  // a click into the waveform
     EXPECT_FALSE(bar.timeField()->hasFocus());
     EXPECT_EQ(noBeep.count(), 2);
@@ -250,7 +250,7 @@ TEST_F(ShellTest, ToolbarHasThreeItemsAndTheOutputItemAsksForAFolder) {
     tessel::MacOSKit::setKeyWindowProvider([&] { return &key; });
     AppSettings::cacheFolder().set(std::nullopt);
     bar.item(QStringLiteral("cutterOutputFolder"))->trigger();
-    EXPECT_EQ(alerts.messages, QStringList{AppText::textQuickCutCacheFolderIsSameWi()});
+    EXPECT_EQ(alerts.informativeTexts(), QStringList{AppText::textQuickCutCacheFolderIsSameWi()});
     EXPECT_EQ(prefWins, 1);
     tessel::MacOSKit::setKeyWindowProvider({});
 }

@@ -84,7 +84,7 @@ TEST_F(TimelineTest, FlagClickSelectsWithoutMovingAndDragCommitsThePlayerTime) {
     ASSERT_FALSE(player->percentSeeks.isEmpty());
     EXPECT_NEAR(player->percentSeeks.last(), 32.6, 1e-9);
     QTest::mouseRelease(flag, Qt::LeftButton, {}, to.toPoint());
-    EXPECT_TRUE(waitUntil([&] { return model->cutPoints()[0]->cutOnSecond == 32.6; }, std::chrono::seconds(2)));
+    EXPECT_TRUE(waitUntil([&] { return model->cutPoints()[0]->cutOnSecond == 32.6; }));
 }
 
 TEST_F(TimelineTest, FlagDragFarLeftOfTheContentIsIgnored) {
@@ -320,7 +320,7 @@ TEST_F(TimelineTest, BatchButtonsShowTheRunningJobAndDisableAll) {
     EXPECT_TRUE(actions.mergeButton()->shownText().endsWith(QStringLiteral(" 42%")));
 
     // The file does not exist, so the job ends; every button comes back idle.
-    EXPECT_TRUE(waitUntil([&] { return model->actionState() != ActionState::running; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(waitUntil([&] { return model->actionState() != ActionState::running; }));
     for (BatchActionButton* b : {actions.outChunksButton(), actions.mergeButton(), actions.sendButton()}) {
         EXPECT_TRUE(b->isEnabled());
         EXPECT_FALSE(b->showsProgress());
