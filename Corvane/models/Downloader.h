@@ -86,6 +86,8 @@ private:
     void fetchNext();
     void fetch(const Item& item);
     void finishTransfer(QNetworkReply* reply, const Item& item);
+    // Writes all of `data` or sets writeError_.
+    bool writeAll(QFile* part, const QByteArray& data);
     void complete(const Result& result);
     void report();
     CachePolicy policyOf(const Item& item) const;

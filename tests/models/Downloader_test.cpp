@@ -32,7 +32,7 @@ RunOutcome runToEnd(Downloader* d) {
     RunOutcome run;
     d->onFractionProgress([&](float f) { run.fractions << f; });
     d->completion([&](const Downloader::Result& r) { run.result = r; });
-    EXPECT_TRUE(waitUntil([&] { return run.result.has_value(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(waitUntil([&] { return run.result.has_value(); }));
     return run;
 }
 
@@ -58,7 +58,7 @@ TEST_F(DownloaderTest, DownloadsEveryItemWithProgressAndStampsLastModified) {
     server.route("/a.zip", HttpRoute{200, QByteArray(300000, 'a'), {}, stamp});
     server.route("/b.zip", HttpRoute{200, QByteArray(100000, 'b'), {}, {}});
     auto* d = new Downloader({item("/a.zip", "a.zip"), item("/b.zip", "b.zip")}, true,
-                             Policy::reloadIgnoringLocalCacheData, 10);
+                             Policy::reloadIgnoringLocalCacheData, 30);
     const RunOutcome run = runToEnd(d);
     ASSERT_FALSE(run.result->has_value()) << run.result->value().describe().toStdString();
     EXPECT_EQ(readAll(dest("a.zip")).size(), 300000);
@@ -76,10 +76,10 @@ TEST_F(DownloaderTest, UnchangedFileIsNotFetchedAgain) {
     const QDateTime stamp(QDate(2024, 3, 1), QTime(10, 0, 0), QTimeZone::utc());
     server.route("/m.zip", HttpRoute{200, "model", {}, stamp});
     for (bool precise : {true, false}) {
-        auto* first = new Downloader({item("/m.zip", "m.zip")}, precise, Policy::returnCacheDataIfUnmodifiedElseLoad, 10);
+        auto* first = new Downloader({item("/m.zip", "m.zip")}, precise, Policy::returnCacheDataIfUnmodifiedElseLoad, 30);
         ASSERT_FALSE(runToEnd(first).result->has_value());
         const int gets = server.count("GET", "/m.zip");
-        auto* second = new Downloader({item("/m.zip", "m.zip")}, precise, Policy::returnCacheDataIfUnmodifiedElseLoad, 10);
+        auto* second = new Downloader({item("/m.zip", "m.zip")}, precise, Policy::returnCacheDataIfUnmodifiedElseLoad, 30);
         ASSERT_FALSE(runToEnd(second).result->has_value());
         // With the probe: no GET at all; without: a GET answered 304.
         EXPECT_EQ(server.count("GET", "/m.zip"), precise ? gets : gets + 1);
@@ -94,10 +94,14 @@ TEST_F(DownloaderTest, UnchangedFileIsNotFetchedAgain) {
 TEST_F(DownloaderTest, FailuresGiveTheirErrorAndLeaveNoFile) {
     server.route("/slow", HttpRoute{200, "x", {}, {}, true});
     server.route("/drop", HttpRoute{200, QByteArray(200000, 'd'), {}, {}, false, true});
-    struct Case { QByteArray path; Kind kind; int status; };
-    const Case cases[] = {{"/missing", Kind::response, 404}, {"/slow", Kind::timeout, 0}, {"/drop", Kind::network, 0}};
+    // Only the stalled reply may time out: a short limit on the others would
+    // turn a slow machine into a time-out.
+    struct Case { QByteArray path; Kind kind; int status; double timeout; };
+    const Case cases[] = {{"/missing", Kind::response, 404, 30},
+                          {"/slow", Kind::timeout, 0, 0.5},
+                          {"/drop", Kind::network, 0, 30}};
     for (const Case& c : cases) {
-        auto* d = new Downloader({item(c.path, "out.bin")}, false, Policy::reloadIgnoringLocalCacheData, 0.5);
+        auto* d = new Downloader({item(c.path, "out.bin")}, false, Policy::reloadIgnoringLocalCacheData, c.timeout);
         const RunOutcome run = runToEnd(d);
         ASSERT_TRUE(run.result->has_value()) << c.path.constData();
         EXPECT_EQ(run.result->value().kind, c.kind) << c.path.constData();
@@ -107,7 +111,7 @@ TEST_F(DownloaderTest, FailuresGiveTheirErrorAndLeaveNoFile) {
     }
     // A retry after the server is mended succeeds.
     server.route("/drop", HttpRoute{200, "whole", {}, {}});
-    auto* retry = new Downloader({item("/drop", "out.bin")}, false, Policy::reloadIgnoringLocalCacheData, 5);
+    auto* retry = new Downloader({item("/drop", "out.bin")}, false, Policy::reloadIgnoringLocalCacheData, 30);
     EXPECT_FALSE(runToEnd(retry).result->has_value());
     EXPECT_EQ(readAll(dest("out.bin")), QByteArray("whole"));
     delete retry;
@@ -116,7 +120,7 @@ TEST_F(DownloaderTest, FailuresGiveTheirErrorAndLeaveNoFile) {
 TEST_F(DownloaderTest, MissingFolderIsAnIoError) {
     server.route("/f", HttpRoute{200, "f", {}, {}});
     auto* d = new Downloader({{server.url("/f"), dir.filePath("no/such/f"), {}, {}, {}}}, false,
-                             Policy::reloadIgnoringLocalCacheData, 5);
+                             Policy::reloadIgnoringLocalCacheData, 30);
     const RunOutcome run = runToEnd(d);
     ASSERT_TRUE(run.result->has_value());
     EXPECT_EQ(run.result->value().kind, Kind::io);
@@ -132,7 +136,7 @@ TEST_F(DownloaderTest, FileThatCantBeWrittenIsAnIoError) {
     struct rlimit small = old;
     small.rlim_cur = 1 << 20;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    auto* d = new Downloader({item("/big", "big.bin")}, false, Policy::reloadIgnoringLocalCacheData, 10);
+    auto* d = new Downloader({item("/big", "big.bin")}, false, Policy::reloadIgnoringLocalCacheData, 30);
     const RunOutcome run = runToEnd(d);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
@@ -165,11 +169,11 @@ TEST_F(DownloaderTest, CancelEndsTheRunOnceAndKeepsTheOldFile) {
 }
 
 TEST_F(DownloaderTest, EmptyRunSucceedsAtOnceAndOutsideHttpIsRefused) {
-    auto* empty = new Downloader({}, true, Policy::reloadIgnoringLocalCacheData, 5);
+    auto* empty = new Downloader({}, true, Policy::reloadIgnoringLocalCacheData, 30);
     EXPECT_FALSE(runToEnd(empty).result->has_value());
     delete empty;
     auto* plain = new Downloader({{QUrl("http://example.com/m.zip"), dest("m.zip"), {}, {}, {}}}, false,
-                                 Policy::reloadIgnoringLocalCacheData, 5);
+                                 Policy::reloadIgnoringLocalCacheData, 30);
     const RunOutcome run = runToEnd(plain);
     ASSERT_TRUE(run.result->has_value());
     EXPECT_EQ(run.result->value().kind, Kind::insecure);
