@@ -346,6 +346,17 @@ void Downloader::finishTransfer(QNetworkReply* reply, const Item& item) {
             discard();
             return complete(DownloadingError{DownloadingError::Kind::io, 0, why});
         }
+        // A connection closed early can end the reply without an error: a body
+        // shorter than its declared length is a failed transfer, not a file.
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (declared.isValid() && reply->rawHeader("Content-Encoding").isEmpty()
+            && part->size() != declared.toLongLong()) {
+            const QString why = QStringLiteral("the connection closed after %1 of %2 bytes")
+                                    .arg(part->size())
+                                    .arg(declared.toLongLong());
+            discard();
+            return complete(DownloadingError{DownloadingError::Kind::network, 0, why});
+        }
         part->close();
         QFile::remove(item.destination);  // a failure here is decided by the rename
         auto* temp = static_cast<QTemporaryFile*>(part);

@@ -9,9 +9,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <atomic>
 #include <clocale>
@@ -58,10 +60,13 @@ struct QuietHost : RunnerHost {
     bool finished = false;
 };
 
+// Runs the event loop until `done`: it sleeps in the dispatcher, woken by any
+// event or a short timer, so the measured run is not slowed by polling.
 void spin(const std::function<bool()>& done) {
     while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
+        QEventLoop idle;
+        QTimer::singleShot(5, &idle, &QEventLoop::quit);
+        idle.exec();
     }
 }
 

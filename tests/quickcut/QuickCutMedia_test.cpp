@@ -138,7 +138,12 @@ protected:
         model->setMediaPicker([path] { return QList<QUrl>{QUrl::fromLocalFile(path)}; });
         if (!model->openMediaFile())
             return false;
-        return waitUntil([&] { return model->wavState() == CutMediaWavState::wavDone; }, std::chrono::seconds(60));
+        if (!waitUntil([&] { return model->wavState() == CutMediaWavState::wavDone; }, std::chrono::seconds(60)))
+            return false;
+        // The saved cut points are read in a call posted with the audio's end:
+        // the opening is over once it ran.
+        QCoreApplication::sendPostedEvents();
+        return true;
     }
     // The folders of a clip made by makeClip: the user's results, the editor's files.
     QString outOf(const QString& name) const {
@@ -201,6 +206,19 @@ TEST_F(QuickCutMedia, reopeningReusesTheAudioAndRestoresTheCuts) {
     EXPECT_EQ(QFileInfo(wav).lastModified(), written);
     EXPECT_EQ(model->chunks().size(), 3);
     EXPECT_EQ(model->cutPointsIdx(), 1);
+}
+
+TEST_F(QuickCutMedia, cutsMadeWhileTheMediaOpensAreSaved) {
+    const QString clip = makeClip("early.mp4");
+    model->setMediaPicker([clip] { return QList<QUrl>{QUrl::fromLocalFile(clip)}; });
+    ASSERT_TRUE(model->openMediaFile());
+    ASSERT_TRUE(waitUntil([&] { return model->mediaDuration() > 0; }));
+    if (model->wavState() == CutMediaWavState::wavDone)
+        GTEST_SKIP() << "the audio was ready before the cut";  // never seen: extraction takes longer
+    model->addCutPoint(3);  // while the audio is still being extracted
+    ASSERT_TRUE(waitUntil([&] { return model->wavState() == CutMediaWavState::wavDone; }, std::chrono::seconds(60)));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(tessel::textContents(workOf("early.mp4") + "/chunks.txt"), "3.0=1&8.0=1");
 }
 
 TEST_F(QuickCutMedia, aSecondFileInTheWindowKeepsTheHistoryBelow) {

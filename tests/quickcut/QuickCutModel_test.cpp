@@ -1,6 +1,7 @@
 // The editor model without media jobs: chunks, the chunk file, undo, navigation.
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <cmath>
 
 #include "QuickCutTestSupport.h"
@@ -318,7 +319,11 @@ TEST_F(QuickCutEditing, moveSelectedFollowsThePausedPlayer) {
     EXPECT_TRUE(waitUntil([&] { return model->cutPoints()[0]->cutOnSecond == 25; }));
     player->paused = false;
     model->movePlayPosition(1, true, false);
-    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    // A move of the point would read the player 100 ms later: a timer of that
+    // length started now runs out after it.
+    bool due = false;
+    QTimer::singleShot(100, model.get(), [&] { due = true; });
+    ASSERT_TRUE(waitUntil([&] { return due; }));
     EXPECT_EQ(model->cutPoints()[0]->cutOnSecond, 25);
 }
 

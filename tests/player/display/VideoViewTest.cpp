@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QSet>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QScreen>
 #include <QWidget>
@@ -125,7 +126,9 @@ TEST_F(VideoViewTest, HostingOpensItsMediaOnceAndHandsTheViewOn) {
     const auto opened = [&] { return env.console.filter("update playerCore").size(); };
     w.window->hide();
     w.window->show();
-    waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    // The update comes with the show event; what it would post is delivered here.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.data()));
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(opened(), 1);  // later updates open nothing
 
     // A new hosting view on the same model gets the same video view and opens again.

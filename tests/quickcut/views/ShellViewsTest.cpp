@@ -13,6 +13,7 @@
 #include "ViewsFixture.h"
 #include "TesselKit/ui/KeyEventHandlingView.h"
 #include "app/MWinKit.h"
+#include "quickcut/views/MediaChunksListView.h"
 #include "quickcut/views/MediaProbeInfoView.h"
 #include "quickcut/views/QuickCutBars.h"
 #include "quickcut/views/QuickCutControlBox.h"
@@ -23,6 +24,7 @@
 #include "quickcut/views/QuickCutToolbar.h"
 #include "quickcut/views/QuickCutWaveformView.h"
 #include "texts/AppText.h"
+#include "support/ScreenChecks.h"
 
 namespace corvane::test {
 namespace {
@@ -276,8 +278,13 @@ TEST_F(ShellTest, ScreenshotsOfTheIntroAndEditorPages) {
         page.resize(1100, 760);
         page.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-        QTest::qWait(100);
-        EXPECT_TRUE(page.grab().save(dir + QStringLiteral("/quickcut-intro.png")));
+        const QImage shot = page.grab().toImage();
+        EXPECT_TRUE(shot.save(dir + QStringLiteral("/quickcut-intro.png")));
+        EXPECT_TRUE(drewSomething(shot, &page, page.manualPage()));
+        // The manual's body is in the theme's secondary text colour, 3.9:1 on
+        // the light page: held to 3:1, the theme's own text to 4.5:1.
+        EXPECT_TRUE(textsAreReadable(shot, &page, 3.0));
+        EXPECT_TRUE(paletteContrastHolds(&page));
     }
 
     const QString video = cachePath(QStringLiteral("sample.mp4"));
@@ -294,7 +301,8 @@ TEST_F(ShellTest, ScreenshotsOfTheIntroAndEditorPages) {
     ASSERT_TRUE(waitUntil([&] { return model->wavState() == CutMediaWavState::wavDone &&
                                        playerModel->initState() == MPlayerInitState::inited; }));
     ASSERT_TRUE(waitUntil([&] { return model->mediaDuration() > 0; }));
-    QTest::qWait(1500);  // the opening restores its chunk file meanwhile
+    // The opening restores its chunk file in a call posted once the audio is ready.
+    QCoreApplication::sendPostedEvents();
     model->addCutPoint(2.0);
     model->addCutPoint(4.0);
     ASSERT_EQ(model->chunks().size(), 3);
@@ -303,8 +311,17 @@ TEST_F(ShellTest, ScreenshotsOfTheIntroAndEditorPages) {
     model->toggleChunkSelection(2);
     model->toggleZoomRedrawMark();
     ASSERT_TRUE(waitUntil([&] { return model->waveformState() == WaveformState::drawDone; }));
-    QTest::qWait(1500);
-    EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/quickcut-editor.png")));
+    // The picture once the waveform and the chunk list are drawn.
+    QWidget* strip = page->bottomArea()->waveformStrip();
+    QWidget* chunks = page->inspector()->chunkList();
+    QImage shot;
+    EXPECT_TRUE(waitUntil([&] {
+        shot = window->grab().toImage();
+        return drewSomething(shot, window.get(), strip, 500) && drewSomething(shot, window.get(), chunks);
+    })) << drewSomething(shot, window.get(), strip, 500).message() << drewSomething(shot, window.get(), chunks).message();
+    EXPECT_TRUE(shot.save(dir + QStringLiteral("/quickcut-editor.png")));
+    // Unticked chunks are faded on purpose: only the fit of the texts is checked.
+    EXPECT_TRUE(textsFit(window.get()));
     window.reset();
 }
 
