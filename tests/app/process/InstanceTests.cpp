@@ -48,10 +48,12 @@ TEST(OneInstance, ALaterLaunchHandsItsFilesToTheOneThatRuns) {
     EXPECT_EQ(home.logCount(started), 1) << "the later launch ran no start-up of its own";
     EXPECT_EQ(home.logCount(QStringLiteral("db warmup")), 1);
 
+    // Each file becomes a project once its probe, run in the background, is done.
+    EXPECT_TRUE(waitUntil([&] {
+        const auto projects = home.projects();
+        return holdsProjectOf(projects, first) && holdsProjectOf(projects, second);
+    }, std::chrono::seconds(60)));
     quit(*owner);
-    const auto projects = home.projects();
-    EXPECT_TRUE(holdsProjectOf(projects, first));
-    EXPECT_TRUE(holdsProjectOf(projects, second));
 }
 
 TEST(OneInstance, AKilledOwnersLockIsTakenOver) {
@@ -76,6 +78,6 @@ TEST(OneInstance, AKilledOwnersLockIsTakenOver) {
     EXPECT_EQ(later->exitCode(), 0);
     ASSERT_TRUE(waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + more) == 1; }));
     EXPECT_EQ(home.logCount(started), 2);
+    EXPECT_TRUE(waitUntil([&] { return holdsProjectOf(home.projects(), more); }, std::chrono::seconds(60)));
     quit(*next);
-    EXPECT_TRUE(holdsProjectOf(home.projects(), more));
 }

@@ -272,7 +272,9 @@ int main(int argc, char** argv) {
     if (!getenv("CORVANE_TEST_DISPLAY"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     tessel::Defaults::shared().useFile(QString::fromUtf8(home + "/.config/Corvane/Corvane.ini"));
-    corvane::CorvaneApplication app(argc, argv);
+    // The program's own arguments are files to open: it gets none of ours.
+    int appArgc = 1;
+    corvane::CorvaneApplication app(appArgc, argv);
     corvane::installRunnerServices();
     corvane::installProjectViews();
     corvane::installPrefs();
