@@ -153,7 +153,11 @@ protected:
         return QuickCutViewModel::workFolder(QUrl::fromLocalFile(media_.filePath(name))).value_or(QString());
     }
     bool waitAction() {
-        return waitUntil([&] { return model->actionState() != ActionState::running; }, std::chrono::seconds(60));
+        if (!waitUntil([&] { return model->actionState() != ActionState::running; }, std::chrono::seconds(60)))
+            return false;
+        // The action's alerts are queued to the main thread before it ends: deliver them.
+        QCoreApplication::sendPostedEvents();
+        return true;
     }
 
     QTemporaryDir media_;
