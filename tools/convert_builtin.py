@@ -5,9 +5,9 @@ frame workers, and packs them into the built-in archive.
 
 Every graph follows the application's image convention: input NCHW float32 RGB
 in [0, 1], output the same at four times the size. A model's own value range
-is folded into its first and last convolution. Graphs with a depth-to-space
-step have fixed input dimensions (OpenCV 4.6 needs them there) and carry the
-tile size and overlap the runner uses; all carry their scale factor.
+is folded into its first and last convolution. Every graph has free height
+and width, so a frame runs whole or in large tiles; each carries its scale
+factor and the overlap the runner's tiles share.
 
 The output only depends on the weights and this script, so a rebuild writes
 byte-identical files (the archive too: fixed entry times and order).
@@ -28,12 +28,10 @@ import tfjs_layers  # noqa: E402
 OPSET = 13
 SCALE = 4
 
-# Tile edge and overlap (input pixels) of the fixed-size graphs. The overlap
-# covers the band along a tile's edge whose result the padding there changes,
-# so the runner's blended tiles show no seams; a 128-pixel tile keeps one
-# network's memory below about 150 MB (bench/builtin measures the speed).
-RESR_TILE, RESR_OVERLAP = 128, 16
-RESRANI_TILE, RESRANI_OVERLAP = 128, 24
+# Overlap (input pixels) of the runner's tiles when a frame is too large for
+# one pass: it covers the band along a tile's edge whose result the padding
+# there changes, so the blended tiles show no seams.
+RESR_OVERLAP, RESRNDN_OVERLAP, RESRANI_OVERLAP = 16, 16, 24
 
 
 class Packages:
@@ -100,7 +98,7 @@ class GraphBuilder:
         return model
 
 
-def keras_to_onnx(model, fixed, input_scale, output_scale, doc, props):
+def keras_to_onnx(model, fixed, input_scale, output_scale, doc, props, scale=SCALE):
     """Converts a Keras functional model of the ESRGAN family to ONNX.
 
     `fixed` is the tile edge for graphs that need fixed dimensions, else None.
@@ -145,7 +143,7 @@ def keras_to_onnx(model, fixed, input_scale, output_scale, doc, props):
             beta = g.const(name + "_beta", np.array([0.2], dtype=np.float32))
             tensor[name] = g.node("Mul", [srcs[0], beta], name)
         elif kind.startswith("PixelShuffle"):
-            block = int(kind[len("PixelShuffle"):].rstrip("x"))
+            block = tfjs_layers.shuffle_block(layer)
             # TensorFlow's depth_to_space orders channels as ONNX's DCR mode.
             tensor[name] = g.node("DepthToSpace", srcs, name, blocksize=block, mode="DCR")
         elif kind == "UpSampling2D":
@@ -160,9 +158,9 @@ def keras_to_onnx(model, fixed, input_scale, output_scale, doc, props):
             raise ValueError("unsupported Keras layer %s" % kind)
     out = tensor[model.output_name]
     if fixed:
-        dims_in, dims_out = [1, 3, fixed, fixed], [1, 3, fixed * SCALE, fixed * SCALE]
+        dims_in, dims_out = [1, 3, fixed, fixed], [1, 3, fixed * scale, fixed * scale]
     else:
-        dims_in, dims_out = [1, 3, "height", "width"], [1, 3, "height4", "width4"]
+        dims_in, dims_out = [1, 3, "height", "width"], [1, 3, "height%d" % scale, "width%d" % scale]
     _rename_uses(g, out, "output")
     return g.model("output", dims_in, dims_out, doc, props)
 
@@ -279,15 +277,15 @@ def _anime_stage(g, x, layers, stage):
     return g.node("Add", [residual, base], p + "out")
 
 
-def anime_to_onnx(weights_json, tile, doc, props):
+def anime_to_onnx(weights_json, doc, props):
     with open(weights_json, encoding="utf-8") as f:
         layers = json.load(f)["layers"]
     g = GraphBuilder()
     g._used.update({"input", "output"})
     x2 = _anime_stage(g, "input", layers, 1)
     # The first pass writes an 8-bit texture in the original: keep its range.
-    # OpenCV 4.6 takes neither Clip's input form nor Min with a constant, so
-    # clamp(x, 0, 1) = 1 - relu(1 - relu(x)).
+    # clamp(x, 0, 1) = 1 - relu(1 - relu(x)): OpenCV 4.6 (the benchmark's
+    # comparison engine) takes neither Clip's input form nor Min with a constant.
     one = g.const("one", np.array([1.0], dtype=np.float32))
     minus = g.const("minus", np.array([-1.0], dtype=np.float32))
 
@@ -298,7 +296,7 @@ def anime_to_onnx(weights_json, tile, doc, props):
     x2 = one_minus(g.node("Relu", [one_minus(low, "s1_flip")], "s1_clamp_high"), "s1_clamp")
     x4 = _anime_stage(g, x2, layers, 2)
     _rename_uses(g, x4, "output")
-    return g.model("output", [1, 3, tile, tile], [1, 3, tile * 4, tile * 4], doc, props)
+    return g.model("output", [1, 3, "height", "width"], [1, 3, "height4", "width4"], doc, props)
 
 
 # ---------------------------------------------------------------------------
@@ -309,14 +307,15 @@ def convert(packages, key):
     doc = "%s: converted from %s (%s)" % (key, spec, sub)
     props = {"corvane.scale": str(SCALE), "corvane.source": spec}
     if key == "Resr":
-        props.update({"corvane.tile": str(RESR_TILE), "corvane.overlap": str(RESR_OVERLAP)})
+        props["corvane.overlap"] = str(RESR_OVERLAP)
         # Takes and gives 0-1 already.
-        return keras_to_onnx(tfjs_layers.load(src), RESR_TILE, 1.0, 1.0, doc, props)
+        return keras_to_onnx(tfjs_layers.load(src), None, 1.0, 1.0, doc, props)
     if key == "ResrNDN":
+        props["corvane.overlap"] = str(RESRNDN_OVERLAP)
         # Takes and gives 0-255: fold the range into the first and last convolution.
         return keras_to_onnx(tfjs_layers.load(src), None, 255.0, 1.0 / 255.0, doc, props)
-    props.update({"corvane.tile": str(RESRANI_TILE), "corvane.overlap": str(RESRANI_OVERLAP)})
-    return anime_to_onnx(src, RESRANI_TILE, doc, props)
+    props["corvane.overlap"] = str(RESRANI_OVERLAP)
+    return anime_to_onnx(src, doc, props)
 
 
 def licence_text(packages, key):

@@ -17,12 +17,11 @@ CorvaneApplication::CorvaneApplication(int& argc, char** argv) : QApplication(ar
     setApplicationName(QStringLiteral("Corvane"));
     setApplicationDisplayName(QStringLiteral("Corvane"));
     setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+    setProperty("buildNumber", QStringLiteral(CORVANE_BUILD_NUMBER));
     setDesktopFileName(QStringLiteral("corvane"));
     // libmpv reads numbers with the C locale.
     std::setlocale(LC_NUMERIC, "C");
-    tessel::TesselApp::setInfoDictionary({{QStringLiteral("CFBundleDisplayName"), QStringLiteral("Corvane")},
-                                          {QStringLiteral("CFBundleShortVersionString"), QStringLiteral(CORVANE_VERSION)},
-                                          {QStringLiteral("CFBundleIdentifier"), QStringLiteral("app.corvane.Corvane")}});
+    tessel::TesselApp::setInfoDictionary(bundleInfo());
     // Before the delegate: a second instance must not touch the log, the
     // settings or the database of the one that runs.
     const QStringList files = SingleInstance::commandLineFiles(arguments());
@@ -44,6 +43,13 @@ CorvaneApplication::CorvaneApplication(int& argc, char** argv) : QApplication(ar
 }
 
 CorvaneApplication::~CorvaneApplication() = default;
+
+QVariantMap CorvaneApplication::bundleInfo() {
+    return {{QStringLiteral("CFBundleDisplayName"), QStringLiteral("Corvane")},
+            {QStringLiteral("CFBundleShortVersionString"), QStringLiteral(CORVANE_VERSION)},
+            {QStringLiteral("CFBundleVersion"), QStringLiteral(CORVANE_BUILD_NUMBER)},
+            {QStringLiteral("CFBundleIdentifier"), QStringLiteral("app.corvane.Corvane")}};
+}
 
 int CorvaneApplication::run() {
     if (!strongDelegate_)

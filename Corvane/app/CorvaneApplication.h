@@ -3,6 +3,7 @@
 // before anything else and keeps it for the process.
 
 #include <QApplication>
+#include <QVariantMap>
 #include <memory>
 
 namespace corvane {
@@ -22,6 +23,8 @@ public:
     // then the loop; returns the exit status. A launch that handed its files
     // over returns at once.
     int run();
+    // The bundle values the kit reads: name, version, build number (from the build), identifier.
+    static QVariantMap bundleInfo();
 
 private:
     SingleInstance* instance_ = nullptr;

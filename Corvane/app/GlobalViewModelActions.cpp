@@ -100,7 +100,7 @@ void GlobalViewModel::addMedia(const QUrl& url) {
 void GlobalViewModel::makeCover(const QString& pid, const QUrl& videoUrl, int second) {
     const QString folder = tessel::TesselApp::dataFolderURL(QStringLiteral("cover"));
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-        showAlertAsync(QStringLiteral("Can't create the folder %1").arg(folder));
+        showAlertAsync(AppText::get(QStringLiteral("textCantCreateFolder")).arg(folder));
         return;
     }
     const QString target = folder + QLatin1Char('/') + pid + QStringLiteral(".jpg");
@@ -110,7 +110,7 @@ void GlobalViewModel::makeCover(const QString& pid, const QUrl& videoUrl, int se
             return;
         if (!out.ok) {
             MErr::report(out.error);
-            self->showAlertAsync(out.error);
+            self->showAlertAsync(AppText::get(QStringLiteral("textCantMakeCover")).arg(out.error));
             return;
         }
         if (QFileInfo::exists(target))
@@ -225,8 +225,7 @@ bool GlobalViewModel::removeProjectFolders(const std::vector<VProject>& list, Pr
             continue;
         QString error;
         if (!ProjectDBHelper::removeProjectFolder(p, &error)) {
-            showAlertAsync(error.isEmpty() ? QStringLiteral("Can't remove the project folder of %1").arg(p.displayName())
-                                           : error);
+            showAlertAsync(AppText::get(QStringLiteral("textCantRemoveProjectFolder")).arg(p.displayName(), error));
             return false;
         }
     }

@@ -96,8 +96,9 @@ void clean(CleanKind kind) {
     if (AppSettings::cacheFolderPath().isEmpty())
         return;
     for (const VProject& p : marked) {
-        if (!ProjectDBHelper::removeProjectFolder(p) && GlobalViewModel::exists()) {
-            const QString text = QStringLiteral("Can't remove the project folder of %1").arg(p.displayName());
+        QString why;
+        if (!ProjectDBHelper::removeProjectFolder(p, &why) && GlobalViewModel::exists()) {
+            const QString text = AppText::get(QStringLiteral("textCantRemoveProjectFolder")).arg(p.displayName(), why);
             QMetaObject::invokeMethod(&GlobalViewModel::shared(), [text] { GlobalViewModel::shared().showAlert(text); },
                                       Qt::QueuedConnection);
         }

@@ -12,6 +12,8 @@
 #include "TesselKit/services/MacOSKit.h"
 #include "app/MainWin.h"
 #include "prefs/PrefsWiring.h"
+#include "TesselKit/ui/ImageView.h"
+#include "app/MIcons.h"
 #include "projects/GlobalProjectViewsModel.h"
 #include "quickcut/QuickCutWin.h"
 
@@ -23,6 +25,11 @@ void wireServices() {
     corvane::installProjectViews();
     corvane::installPrefs();
     corvane::MainWin::setQuickCutOpener([] { corvane::QuickCutWin::startEditor(); });
+    // The kit's named images are the application's symbol table.
+    tessel::setNamedImageProvider([](const QString& name) {
+        const QIcon icon = corvane::MIcons::image(name);
+        return icon.isNull() ? QImage() : icon.pixmap(256, 256).toImage();
+    });
     // A relaunch writes the log out before the new process starts.
     tessel::MacOSKit::addFlushBeforeExit([] { corvane::LogMan::shared().flush(); });
 }

@@ -1,12 +1,16 @@
 #pragma once
-// Downloads an ordered list of files over HTTP(S), one after another, each into
-// its destination path, and ends the run with one result: success, the first
-// failure, or cancellation. Optional conditional fetching (If-Modified-Since
+// Downloads an ordered list of files over HTTP(S), or copies them from file:
+// URLs (a model folder installed on this machine), one after another, each
+// into its destination path, and ends the run with one result: success, the
+// first failure, or cancellation. A local file is copied in slices on the
+// event loop, so it reports progress and can be cancelled like a transfer. Optional conditional fetching (If-Modified-Since
 // out, Last-Modified stamped on the file), an optional HEAD probe for precise
 // progress over all items, and cancel. Main thread only; the run starts at the
 // event loop's next turn after construction.
 
 #include <QDateTime>
+#include <QException>
+#include <QFuture>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -22,11 +26,24 @@ class QFile;
 namespace corvane {
 
 struct DownloadingError {
-    enum class Kind { timeout, network, response, io, cancelled, insecure };
+    enum class Kind { timeout, network, response, io, cancelled, insecure, missing };
     Kind kind = Kind::network;
     int httpStatus = 0;   // response: the status received
-    QString cause;        // the transport's or the file system's message
+    QString cause;        // the transport's or the file system's message; missing: the path
     QString describe() const;
+};
+
+// The exception a fetch's future carries when its run fails.
+class DownloadFailure : public QException {
+public:
+    explicit DownloadFailure(DownloadingError error) : error_(std::move(error)) {}
+    const DownloadingError& error() const { return error_; }
+    void raise() const override { throw *this; }
+    DownloadFailure* clone() const override { return new DownloadFailure(*this); }
+    const char* what() const noexcept override { return "download failed"; }
+
+private:
+    DownloadingError error_;
 };
 
 class Downloader : public QObject {
@@ -75,9 +92,33 @@ public:
     void completion(std::function<void(const Result&)> handler);
     void cancel();
 
+    // The run's end as a future: finished on success, holding a DownloadFailure
+    // otherwise. Cancelling the future (from any thread) cancels the run on the
+    // main thread; once the run has ended, cancelling changes nothing.
+    QFuture<void> waitForCompletion();
+
+    // How a fetch reports progress: one of the registration forms, or none.
+    struct Observer {
+        std::function<void(Downloader&)> attach;
+        static Observer progress(std::function<void(const Progress&)> h);
+        static Observer values(std::function<void(qint64, std::optional<qint64>, qint64, qint64, std::optional<qint64>)> h);
+        static Observer bytes(std::function<void(qint64, std::optional<qint64>)> h);
+        static Observer fraction(std::function<void(float)> h);
+    };
+    // One call: a downloader of the items with the observer registered before
+    // the run starts, awaited as by waitForCompletion; the downloader is
+    // released when its run ends.
+    static QFuture<void> fetch(QVector<Item> items, const Observer& observer, bool expectsPreciseProgress,
+                               CachePolicy cachePolicy, double timeoutInterval,
+                               QHash<QString, QString> requestHeaders = {});
+    static QFuture<void> fetch(const QVector<QPair<QUrl, QString>>& pairs, const Observer& observer,
+                               bool expectsPreciseProgress, CachePolicy cachePolicy, double timeoutInterval,
+                               QHash<QString, QString> requestHeaders = {});
+
     // The network is reached through this manager (tests point it elsewhere).
     QNetworkAccessManager* network() { return &network_; }
-    // Outside addresses must be https; plain http only to this machine.
+    // Outside addresses must be https; plain http only to this machine; file:
+    // URLs name files on this machine.
     static bool isAllowedUrl(const QUrl& url);
 
 private:
@@ -85,6 +126,9 @@ private:
     void probeNext();
     void fetchNext();
     void fetch(const Item& item);
+    void copyLocal(const Item& item);
+    void copySlice(QFile* source, const Item& item);
+    void finishCopy(QFile* source, const Item& item, const std::optional<DownloadingError>& error);
     void finishTransfer(QNetworkReply* reply, const Item& item);
     // Writes all of `data` or sets writeError_.
     bool writeAll(QFile* part, const QByteArray& data);
@@ -113,6 +157,7 @@ private:
     QVector<std::optional<qint64>> lengths_;
     QPointer<QNetworkReply> currentTask_;
     QFile* partFile_ = nullptr;
+    QFile* localSource_ = nullptr;  // the file: item being copied
     QString writeError_;  // why the current transfer's file couldn't be written
     bool isCancelled_ = false;
 };

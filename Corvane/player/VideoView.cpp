@@ -1,5 +1,8 @@
 #include "player/VideoView.h"
 
+#include "player/DisplayProfile.h"
+
+#include <QFile>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QScreen>
@@ -165,12 +168,20 @@ std::optional<bool> VideoView::activateHdrIfSupported() {
 }
 
 void VideoView::applyIccProfile() {
-    // X11 names no colour profile per display here, so a wanted profile leaves
-    // "icc-profile" as it is; the standard targets are libmpv's own defaults.
-    if (MPreference::boolValue(MPreference::loadIccProfile))
+    mpv_handle* mpv = player && player->mpv() ? player->mpv()->mpv() : nullptr;
+    if (!mpv)
         return;
-    if (player && player->mpv() && player->mpv()->mpv())
-        mpv_set_property_string(player->mpv()->mpv(), "icc-profile", "");
+    if (!MPreference::boolValue(MPreference::loadIccProfile)) {
+        mpv_set_property_string(mpv, "icc-profile", "");
+        return;
+    }
+    // The display's profile as the X server or colord publishes it; without
+    // one "icc-profile" keeps its value.
+    const QScreen* screen = window() && window()->windowHandle() ? window()->windowHandle()->screen() : nullptr;
+    if (const auto path = DisplayProfile::profilePath(screen)) {
+        PlayerConsole::print(QStringLiteral("ICC profile of the display: ") + *path);
+        mpv_set_property_string(mpv, "icc-profile", QFile::encodeName(*path).constData());
+    }
 }
 
 }  // namespace corvane

@@ -9,6 +9,9 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
 #include <QXmlStreamReader>
 #include <memory>
 
@@ -29,6 +32,14 @@ bool isWellFormedDigest(const QByteArray& hex) {
     return form.match(QString::fromLatin1(hex)).hasMatch();
 }
 
+// A length that is no whole number of bytes is taken as unknown: the digest
+// still checks the file.
+qint64 lengthOf(const QString& text) {
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    return ok && n >= 0 ? n : -1;
+}
+
 AppcastItem readItem(QXmlStreamReader& xml) {
     AppcastItem item;
     while (xml.readNextStartElement()) {
@@ -43,7 +54,7 @@ AppcastItem readItem(QXmlStreamReader& xml) {
             for (const QXmlStreamAttribute& a : xml.attributes()) {
                 const auto n = a.name();
                 if (n == QLatin1String("url")) item.url = QUrl(a.value().toString().trimmed());
-                else if (n == QLatin1String("length")) item.length = a.value().toString().toLongLong();
+                else if (n == QLatin1String("length")) item.length = lengthOf(a.value().toString());
                 else if (n == QLatin1String("sha256")) item.sha256 = a.value().toString().trimmed().toLower().toLatin1();
                 else if (n == QLatin1String("version") && item.version.isEmpty()) item.version = a.value().toString().trimmed();
             }
@@ -121,6 +132,37 @@ std::optional<AppcastItem> AppcastReader::bestUpdate(const QList<AppcastItem>& i
     return best;
 }
 
+QString AppcastReader::sanitizedNotes(const QString& notes) {
+    if (!Qt::mightBeRichText(notes))
+        return notes.left(maxNotesLength).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    // Qt's own reader takes the markup apart; only text, line breaks and https
+    // links are written back, so nothing else of the feed's markup reaches the window.
+    QTextDocument doc;
+    doc.setHtml(notes);
+    QString out;
+    qsizetype length = 0;
+    for (QTextBlock block = doc.begin(); block.isValid() && length < maxNotesLength; block = block.next()) {
+        if (!out.isEmpty())
+            out += QStringLiteral("<br>");
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            QString text = fragment.text().left(maxNotesLength - length);
+            text.remove(QChar::ObjectReplacementCharacter);  // an image's place
+            length += text.size();
+            const QString escaped = text.toHtmlEscaped();
+            const QTextCharFormat format = fragment.charFormat();
+            const QUrl href(format.anchorHref(), QUrl::StrictMode);
+            if (format.isAnchor() && href.scheme() == QLatin1String("https") && !href.host().isEmpty())
+                out += QStringLiteral("<a href=\"%1\">%2</a>").arg(href.toString(QUrl::FullyEncoded).toHtmlEscaped(), escaped);
+            else
+                out += escaped;
+        }
+    }
+    return out;
+}
+
 void AppcastReader::fetch(const QUrl& feed, FeedDone done) {
     if (!tessel::KitNetwork::isPermittedAddress(feed)) {
         done({{}, appText("textUpdateFeedNeedsHttps").arg(feed.toString())});
@@ -144,6 +186,10 @@ void AppcastReader::download(const AppcastItem& item, const QString& folder, Dow
                              std::function<void(double)> progress) {
     if (!tessel::KitNetwork::isPermittedAddress(item.url)) {
         done(std::nullopt, appText("textUpdateDownloadNeedsHttps").arg(item.url.toString()));
+        return;
+    }
+    if (item.sha256.isEmpty()) {
+        done(std::nullopt, appText("textUpdateNoDigest"));
         return;
     }
     if (!QDir().mkpath(folder)) {
@@ -181,7 +227,7 @@ void AppcastReader::download(const AppcastItem& item, const QString& folder, Dow
             error = appText("textUpdateDownloadFailed").arg(status).arg(reply->errorString());
         else if (item.length >= 0 && *written != item.length)
             error = appText("textUpdateDownloadWrongLength").arg(*written).arg(item.length);
-        else if (!item.sha256.isEmpty() && hash->result().toHex() != item.sha256)
+        else if (hash->result().toHex() != item.sha256)
             error = appText("textUpdateDownloadWrongDigest");
         if (!error.isEmpty()) {
             file->cancelWriting();

@@ -25,8 +25,8 @@ struct AppcastItem {
     QString version;
     QString notes;
     QUrl url;
-    qint64 length = -1;  // -1: not given
-    QByteArray sha256;   // lower-case hex; empty: not given
+    qint64 length = -1;  // -1: not given, or not a number
+    QByteArray sha256;   // lower-case hex; empty: not given (such a release is never downloaded)
 };
 
 class AppcastReader {
@@ -43,13 +43,19 @@ public:
     // this machine), whose digest (when given) is well formed; none when there is none.
     static std::optional<AppcastItem> bestUpdate(const QList<AppcastItem>& items, const QString& running);
 
+    // The release notes as rich text for a label: plain notes escaped, rich
+    // ones reduced to their text, line breaks and https links.
+    static QString sanitizedNotes(const QString& notes);
+    static constexpr qsizetype maxNotesLength = 2000;
+
     // Fetches and parses a feed; `done` runs once, on the main thread, with the
     // items or an error text.
     using FeedDone = std::function<void(const Parsed& result)>;
     static void fetch(const QUrl& feed, FeedDone done);
 
     // Downloads the item into `folder` (a name from the address, made unique),
-    // checks length and digest, and removes the file on any failure. `done`
+    // checks length (when given) and digest, and removes the file on any
+    // failure; an item without a digest is refused. `done`
     // gets the path or an error text; `progress` the fraction when known.
     using DownloadDone = std::function<void(const std::optional<QString>& path, const QString& error)>;
     static void download(const AppcastItem& item, const QString& folder, DownloadDone done,

@@ -1,5 +1,6 @@
 #include "prefs/MUpdaterViewModel.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -80,8 +81,14 @@ MUpdaterViewModel::Prompts MUpdaterViewModel::defaultPrompts() {
         QMessageBox box(QMessageBox::Information, tessel::MText::sysCheckForUpdates(),
                         AppText::get(QStringLiteral("textUpdateAvailable")).arg(item.version, tessel::TesselApp::appVersion()),
                         QMessageBox::NoButton);
-        box.setInformativeText(item.notes.left(2000));
         box.setTextFormat(Qt::PlainText);
+        // The notes come from the feed: only their text and https links are shown,
+        // and a link opens only when it is clicked.
+        box.setInformativeText(AppcastReader::sanitizedNotes(item.notes));
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            label->setTextFormat(Qt::RichText);
+            label->setOpenExternalLinks(true);
+        }
         QPushButton* download = box.addButton(tessel::MText::sysDownload(), QMessageBox::AcceptRole);
         box.addButton(tessel::MText::sysCancel(), QMessageBox::RejectRole);
         box.setDefaultButton(download);
@@ -140,6 +147,13 @@ void MUpdaterViewModel::feedLoaded(const AppcastReader::Parsed& parsed, bool use
         return;
     }
     LogMan::shared().info(QStringLiteral("Update available: ") + best->version);
+    if (best->sha256.isEmpty()) {
+        // Nothing without a digest is downloaded: there would be no way to check it.
+        LogMan::shared().error(QStringLiteral("Update refused: the feed gives no SHA-256 for ") + best->version);
+        if (userInitiated)
+            prompts_.fail(AppText::get(QStringLiteral("textUpdateNoDigest")));
+        return;
+    }
     if (prompts_.offer(*best))
         startDownload(*best);
 }

@@ -16,9 +16,11 @@
 #include "TesselKit/services/MText.h"
 #include "TesselKit/services/TesselApp.h"
 #include "app/MIcons.h"
+#include "prefs/LicencesDialog.h"
 #include "prefs/MUpdaterViewModel.h"
 #include "prefs/PrefIcons.h"
 #include "store/LogMan.h"
+#include "texts/AppText.h"
 
 namespace corvane {
 
@@ -133,6 +135,21 @@ PrefAboutView::PrefAboutView(PrefViewModel* prefViewModel, MUpdaterViewModel& up
     });
     row->addStretch();
     v->addWidget(buttonRow_);
+    // The licences and credits of everything shipped, below the pane's own buttons.
+    auto* creditsRow = new QHBoxLayout();
+    creditsRow->addStretch();
+    licences_ = new QPushButton(AppText::get(QStringLiteral("textLicences")), this);
+    licences_->setObjectName(QStringLiteral("licences"));
+    licences_->setAutoDefault(false);
+    licences_->setFlat(true);
+    connect(licences_, &QPushButton::clicked, this, [this] {
+        auto* dialog = new LicencesDialog(this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
+    creditsRow->addWidget(licences_);
+    creditsRow->addStretch();
+    v->addLayout(creditsRow);
     v->addStretch();
 
     auto syncCheck = [this](bool can) {

@@ -27,6 +27,7 @@ public:
     QLabel* uidRow() const { return uid_; }
     QLabel* devMark() const { return devMark_; }
     QPushButton* preReleaseButton() const { return preRelease_; }
+    QPushButton* licencesButton() const { return licences_; }
     QList<QPushButton*> buttons() const;
     // One click on the icon; the fifth within the interval inverts developer mode.
     void iconClicked();
@@ -46,6 +47,7 @@ private:
     QWidget* buttonRow_ = nullptr;
     QPushButton* checkUpdates_ = nullptr;
     QPushButton* preRelease_ = nullptr;
+    QPushButton* licences_ = nullptr;
     qint64 clickWindowStart_ = 0;
     int clicks_ = 0;
 };

@@ -1,9 +1,11 @@
 #include "prefs/PrefMyAppsView.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "TesselKit/ui/DunmereAppsView.h"
 #include "app/MTrack.h"
+#include "texts/AppText.h"
 
 namespace corvane {
 
@@ -24,7 +26,17 @@ PrefMyAppsView::PrefMyAppsView(PrefViewModel*, QWidget* parent) : QWidget(parent
     setObjectName(QStringLiteral("prefMyAppsView"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    view_ = new tessel::DunmereAppsView(showApps(), QString(), tessel::DunmereAppsViewDisplayPlace::tinyWithFeatures,
+    const QList<tessel::MyAppsId> apps = showApps();
+    if (apps.isEmpty()) {
+        // An empty catalogue says so rather than showing an empty list.
+        empty_ = new QLabel(AppText::get(QStringLiteral("textNoOtherApps")), this);
+        empty_->setObjectName(QStringLiteral("noOtherApps"));
+        empty_->setAlignment(Qt::AlignCenter);
+        empty_->setWordWrap(true);
+        v->addWidget(empty_);
+        return;
+    }
+    view_ = new tessel::DunmereAppsView(apps, QString(), tessel::DunmereAppsViewDisplayPlace::tinyWithFeatures,
                                         &PrefMyAppsView::report);
     v->addWidget(new tessel::DunmereAppsViewInWindow(view_, this));
 }

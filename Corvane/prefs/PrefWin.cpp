@@ -112,6 +112,9 @@ void PrefWin::setupToolbar() {
         QAction* action = itemForIdentifier(id);
         group_->addAction(action);
         toolbar_->addAction(action);
+        // The my-apps tab only when the catalogue has an application to show.
+        if (id == PrefViewModel::myApps())
+            action->setVisible(!PrefMyAppsView::showApps().isEmpty());
         if (!itemHasToolTip(id)) {
             if (QWidget* button = toolbar_->widgetForAction(action))
                 button->installEventFilter(this);

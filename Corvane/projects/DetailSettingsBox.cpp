@@ -21,8 +21,6 @@
 #include "projects/ProjectStyle.h"
 #include "projects/ProjectViewsModel.h"
 #include "store/AppSettings.h"
-#include "store/Database.h"
-#include "store/MDBHelper.h"
 #include "texts/AppText.h"
 
 namespace corvane {
@@ -189,11 +187,7 @@ void DetailSettingsBox::followDefaults(const VProject& before, const VProject& a
 }
 
 void DetailSettingsBox::write(const std::function<void(VProject&)>& change) {
-    WriteTransaction txn(MDBHelper::shared().database());
-    if (auto live = txn.db().thaw(project_)) {
-        change(*live);
-        txn.update(*live);
-    }
+    viewModel_->changeProjectSettings(project_, change);
 }
 
 QComboBox* DetailSettingsBox::picker(const QString& name, bool menuStyle) {
@@ -203,6 +197,20 @@ QComboBox* DetailSettingsBox::picker(const QString& name, bool menuStyle) {
         c->setFont(ps::systemFont(pickerFontSize));
     c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     c->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return c;
+}
+
+template <class E>
+QComboBox* DetailSettingsBox::enumPicker(const QString& name, bool menuStyle, E VProject::*field,
+                                         const std::function<QString(E)>& text) {
+    auto* c = picker(name, menuStyle);
+    for (E e : allCases<E>())
+        c->addItem(text(e), qlonglong(rawValue(e)));
+    c->setCurrentIndex(c->findData(qlonglong(rawValue(project_.*field))));
+    connect(c, &QComboBox::activated, this, [this, c, field](int index) {
+        if (const auto chosen = fromRaw<E>(c->itemData(index).toLongLong()))
+            write([&](VProject& p) { p.*field = *chosen; });
+    });
     return c;
 }
 
@@ -255,9 +263,11 @@ void DetailSettingsBox::addModelRow() {
         }
         c->setCurrentIndex(current);
         connect(c, &QComboBox::activated, this, [this, c](int index) {
+            // From the list the picker shows: a model gone from it is no choice.
             const qint64 key = c->itemData(index).toLongLong();
-            auto model = MDBHelper::shared().database().model(key);
-            write([&](VProject& p) { p.aiModel = model; });
+            for (const RModel& m : viewModel_->aiModels())
+                if (m.key == key)
+                    return write([&](VProject& p) { p.aiModel = m; });
         });
         modelPickerShown_ = true;
         control = c;
@@ -291,15 +301,7 @@ void DetailSettingsBox::addScaleRow() {
 void DetailSettingsBox::addSketchRow() {
     QWidget* control;
     if (isEditable()) {
-        auto* c = picker(QStringLiteral("sketchPicker"), true);
-        for (SketchThicknessMode m : allCases<SketchThicknessMode>())
-            c->addItem(sketchText(m), qlonglong(rawValue(m)));
-        c->setCurrentIndex(c->findData(qlonglong(rawValue(project_.ui_sketch))));
-        connect(c, &QComboBox::activated, this, [this, c](int index) {
-            const auto mode = fromRaw<SketchThicknessMode>(c->itemData(index).toLongLong());
-            write([&](VProject& p) { p.ui_sketch = mode.value_or(SketchThicknessMode::auto_); });
-        });
-        control = c;
+        control = enumPicker<SketchThicknessMode>(QStringLiteral("sketchPicker"), true, &VProject::ui_sketch, sketchText);
     } else {
         control = valueText(sketchText(project_.ui_sketch), QStringLiteral("sketchText"), this);
     }
@@ -313,29 +315,15 @@ void DetailSettingsBox::addAnimeRow() {
     v->setSpacing(10);
     const bool editable = isEditable();
     if (editable) {
-        auto* c = picker(QStringLiteral("animeStylePicker"), true);
-        for (AnimeStyleModel s : allCases<AnimeStyleModel>())
-            c->addItem(styleOptionText(s), qlonglong(rawValue(s)));
-        c->setCurrentIndex(c->findData(qlonglong(rawValue(project_.ui_cartoonStyle))));
-        connect(c, &QComboBox::activated, this, [this, c](int index) {
-            const auto style = fromRaw<AnimeStyleModel>(c->itemData(index).toLongLong());
-            write([&](VProject& p) { p.ui_cartoonStyle = style.value_or(AnimeStyleModel::a); });
-        });
-        v->addWidget(c);
+        v->addWidget(enumPicker<AnimeStyleModel>(QStringLiteral("animeStylePicker"), true, &VProject::ui_cartoonStyle,
+                                                 styleOptionText));
     } else {
         v->addWidget(valueText(description(project_.ui_cartoonStyle), QStringLiteral("animeStyleText"), column));
     }
     if (styleHasSize(project_.ui_cartoonStyle)) {
         if (editable) {
-            auto* c = picker(QStringLiteral("animeSizePicker"), true);
-            for (AnimeStyleSize s : allCases<AnimeStyleSize>())
-                c->addItem(sizeText(s), qlonglong(rawValue(s)));
-            c->setCurrentIndex(c->findData(qlonglong(rawValue(project_.ui_cartoonSize))));
-            connect(c, &QComboBox::activated, this, [this, c](int index) {
-                const auto size = fromRaw<AnimeStyleSize>(c->itemData(index).toLongLong());
-                write([&](VProject& p) { p.ui_cartoonSize = size.value_or(AnimeStyleSize::normal); });
-            });
-            v->addWidget(c);
+            v->addWidget(enumPicker<AnimeStyleSize>(QStringLiteral("animeSizePicker"), true, &VProject::ui_cartoonSize,
+                                                    sizeText));
         } else {
             v->addWidget(valueText(sizeText(project_.ui_cartoonSize), QStringLiteral("animeSizeText"), column));
         }
@@ -398,14 +386,8 @@ void DetailSettingsBox::addBackgroundRows() {
 void DetailSettingsBox::addQualityRow() {
     QWidget* control;
     if (isEditable()) {
-        auto* c = picker(QStringLiteral("qualityPicker"), true);
-        for (ImageQuality q : allCases<ImageQuality>())
-            c->addItem(description(q), qlonglong(rawValue(q)));
-        c->setCurrentIndex(c->findData(qlonglong(rawValue(project_.ui_quality))));
-        connect(c, &QComboBox::activated, this, [this, c](int index) {
-            const auto q = fromRaw<ImageQuality>(c->itemData(index).toLongLong());
-            write([&](VProject& p) { p.ui_quality = q.value_or(ImageQuality::normal); });
-        });
+        auto* c = enumPicker<ImageQuality>(QStringLiteral("qualityPicker"), true, &VProject::ui_quality,
+                                           [](ImageQuality q) { return description(q); });
         qualityPickerShown_ = true;
         control = hstack(this, {c}, true);
     } else {
@@ -427,15 +409,8 @@ void DetailSettingsBox::addQualityRow() {
 void DetailSettingsBox::addOutputRow() {
     QWidget* control;
     if (isOutputEditable()) {
-        auto* c = picker(QStringLiteral("outputPicker"), false);
-        for (OutputFileType t : allCases<OutputFileType>())
-            c->addItem(description(t), qlonglong(rawValue(t)));
-        c->setCurrentIndex(c->findData(qlonglong(rawValue(project_.output_filetype))));
-        connect(c, &QComboBox::activated, this, [this, c](int index) {
-            const auto t = fromRaw<OutputFileType>(c->itemData(index).toLongLong());
-            write([&](VProject& p) { p.output_filetype = t.value_or(OutputFileType::mp4); });
-        });
-        control = c;
+        control = enumPicker<OutputFileType>(QStringLiteral("outputPicker"), false, &VProject::output_filetype,
+                                             [](OutputFileType t) { return description(t); });
     } else {
         control = valueText(description(project_.output_filetype), QStringLiteral("outputText"), this);
     }

@@ -2,9 +2,9 @@
 // The conversion settings of the detail panel: the model, the model's own
 // options (scale, pen, anime style and size, replacement background and blur),
 // the quality and the output container. While the project may still be
-// changed each control writes its field in one transaction; the model, scale
-// and quality are also kept as the defaults for new projects. Afterwards the
-// same rows show the stored values as text.
+// changed each control writes its field through the view model (one
+// transaction); the model, scale and quality are also kept as the defaults for
+// new projects. Afterwards the same rows show the stored values as text.
 
 #include <QFrame>
 #include <QStringList>
@@ -60,6 +60,10 @@ private:
     void write(const std::function<void(VProject&)>& change);
     void followDefaults(const VProject& before, const VProject& after);
     QComboBox* picker(const QString& name, bool menuStyle);
+    // A picker of every case of the project's enum `field`, named by `text`;
+    // the chosen case is written to that field.
+    template <class E>
+    QComboBox* enumPicker(const QString& name, bool menuStyle, E VProject::*field, const std::function<QString(E)>& text);
     void addModelRow();
     void addScaleRow();
     void addSketchRow();

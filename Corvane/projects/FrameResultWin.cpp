@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QWindow>
 #include <QScreen>
 #include <QSettings>
 #include <QVBoxLayout>
@@ -194,6 +195,27 @@ void FrameResultWin::setRootView(QWidget* rootView) {
     root_ = rootView;
     if (root_)
         layout_->addWidget(root_);
+}
+
+void FrameResultWin::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    event->accept();
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void FrameResultWin::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragOffset_ || !(event->buttons() & Qt::LeftButton))
+        return QWidget::mouseMoveEvent(event);
+    move(event->globalPosition().toPoint() - *dragOffset_);
+    event->accept();
+}
+
+void FrameResultWin::mouseReleaseEvent(QMouseEvent* event) {
+    dragOffset_.reset();
+    QWidget::mouseReleaseEvent(event);
 }
 
 void FrameResultWin::closeEvent(QCloseEvent* event) {

@@ -3,6 +3,7 @@
 // twin, at their pixel sizes, while the project is converted. The window is
 // opened, refreshed and closed through MWinKit; closing it turns the viewer off.
 
+#include <QPoint>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -57,9 +58,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A press on the background (what no child takes) drags the window: by the
+    // window manager where the platform offers it, else by following the pointer.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QVBoxLayout* layout_;
+    std::optional<QPoint> dragOffset_;  // pointer minus window origin while following the pointer
     QWidget* root_ = nullptr;
     CloseHandler onClose_;
 };

@@ -10,6 +10,7 @@
 #include "projects/ProjectDetailView.h"
 #include "projects/ProjectListView.h"
 #include "projects/SmallControls.h"
+#include "store/Database.h"
 #include "store/LogMan.h"
 #include "store/MDBHelper.h"
 
@@ -50,6 +51,14 @@ void GlobalProjectViewsModel::moveProjectToTop(const VProject& p) { model_.moveP
 void GlobalProjectViewsModel::moveSelectedToTop() { model_.moveSelectedToTop(); }
 void GlobalProjectViewsModel::duplicateProject(const VProject& p) { model_.duplicateProject(p); }
 void GlobalProjectViewsModel::reuseOutputAsMedia(const VProject& p) { model_.reuseOutputAsMedia(p); }
+void GlobalProjectViewsModel::changeProjectSettings(const VProject& project,
+                                                    const std::function<void(VProject&)>& change) {
+    WriteTransaction txn(MDBHelper::shared().database());
+    if (auto live = txn.db().thaw(project)) {
+        change(*live);
+        txn.update(*live);
+    }
+}
 void GlobalProjectViewsModel::openOutput(const VProject& p) { ProjectKit::openOutput(p); }
 void GlobalProjectViewsModel::openSourceVideo(const VProject& p) { ProjectKit::openSourceVideo(p); }
 void GlobalProjectViewsModel::revealOutputInFinder(const VProject& p) { ProjectKit::revealOutput(p); }

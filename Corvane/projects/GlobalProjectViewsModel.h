@@ -31,6 +31,7 @@ public:
     void moveSelectedToTop() override;
     void duplicateProject(const VProject& project) override;
     void reuseOutputAsMedia(const VProject& project) override;
+    void changeProjectSettings(const VProject& project, const std::function<void(VProject&)>& change) override;
     void openOutput(const VProject& project) override;
     void openSourceVideo(const VProject& project) override;
     void revealOutputInFinder(const VProject& project) override;

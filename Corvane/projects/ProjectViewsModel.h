@@ -1,11 +1,13 @@
 #pragma once
 // What the project views need of the application model: the rows, the
-// selection, the queue count, the model list and the project actions. The
+// selection, the queue count, the model list, the project actions and the
+// write of a project's settings (views open no transaction themselves). The
 // shell's GlobalViewModel stands behind it in the application
 // (GlobalProjectViewsModel); tests put in their own. Main thread only.
 
 #include <QObject>
 #include <QSet>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -39,6 +41,11 @@ public:
     virtual void moveSelectedToTop() = 0;
     virtual void duplicateProject(const VProject& project) = 0;
     virtual void reuseOutputAsMedia(const VProject& project) = 0;
+
+    // A change of a project's settings: `change` edits the stored project (read
+    // again by key) and the result is written in one transaction; nothing when
+    // the project is gone.
+    virtual void changeProjectSettings(const VProject& project, const std::function<void(VProject&)>& change) = 0;
 
     // File actions.
     virtual void openOutput(const VProject& project) = 0;

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 #include <cmath>
@@ -13,13 +12,13 @@
 #include <memory>
 #include <mutex>
 
-#include "TesselKit/foundation/ChildProcesses.h"
 #include "TesselKit/foundation/FileURL.h"
 #include "TesselKit/foundation/KitHelpers.h"
 #include "TesselKit/foundation/NumberTexts.h"
 #include "TesselKit/foundation/TextError.h"
 #include "app/MTrack.h"
 #include "quickcut/QuickCutViewModel.h"
+#include "runner/MediaJob.h"
 #include "store/LogMan.h"
 #include "store/MSandbox.h"
 #include "texts/AppText.h"
@@ -45,17 +44,23 @@ Programs& programs() {
 QString ffmpeg() { return MediaKit::ffmpegProgram(); }
 QString ffprobe() { return MediaKit::ffprobeProgram(); }
 
-// "file:" and an absolute path: never an option, never a protocol.
-QString filePath(const QString& path) { return QStringLiteral("file:") + QFileInfo(path).absoluteFilePath(); }
+QString filePath(const QString& path) { return MediaJob::inputPath(path); }
 
 using RunRecord = MediaJob::Result;
 
-// The one place the editor makes its child processes.
-QProcess* newProcess(QObject* parent) {
-    auto* proc = new QProcess(parent);
-    tessel::dieWithParent(*proc);  // the kernel ends it if we die
-    proc->setStandardInputFile(QProcess::nullDevice());
-    return proc;
+// The editor's two programs over the one runner; `progress` gets the media
+// time processed so far (milliseconds).
+MediaJob* runFfmpeg(QObject* owner, const QStringList& args, MediaJob::Done done, std::function<void(double ms)> progress,
+                    const QStringList& partialFiles) {
+    MediaJob::OnProgress onProgress = [progress](const MediaJob::Progress& p) {
+        if (p.outTimeUs >= 0)
+            progress(double(p.outTimeUs) / 1000.0);
+    };
+    return MediaJob::ffmpeg(owner, MediaKit::ffmpegProgram(), args, std::move(done), std::move(onProgress), partialFiles);
+}
+
+MediaJob* runFfprobe(QObject* owner, const QStringList& args, MediaJob::Done done, const QStringList& partialFiles = {}) {
+    return MediaJob::run(owner, MediaKit::ffprobeProgram(), args, std::move(done), {}, partialFiles);
 }
 
 // A failed asynchronous job: its log and command to the error report (paths
@@ -92,105 +97,6 @@ tessel::DomainError error(int code, const QString& message) { return tessel::Dom
 
 }  // namespace
 
-// --- MediaJob ------------------------------------------------------------------
-
-MediaJob::MediaJob(QObject* owner, Done done, Progress progress, const QStringList& partialFiles)
-    : QObject(owner), done_(std::move(done)), progress_(std::move(progress)), partialFiles_(partialFiles) {}
-
-MediaJob* MediaJob::ffmpeg(QObject* owner, const QStringList& args, Done done, Progress progress,
-                           const QStringList& partialFiles) {
-    auto* job = new MediaJob(owner, std::move(done), std::move(progress), partialFiles);
-    QStringList full{QStringLiteral("-nostdin"), QStringLiteral("-progress"), QStringLiteral("pipe:1"),
-                     QStringLiteral("-nostats")};
-    job->start(MediaKit::ffmpegProgram(), full + args);
-    return job;
-}
-
-MediaJob* MediaJob::ffprobe(QObject* owner, const QStringList& args, Done done, const QStringList& partialFiles) {
-    auto* job = new MediaJob(owner, std::move(done), {}, partialFiles);
-    job->start(MediaKit::ffprobeProgram(), args);
-    return job;
-}
-
-qint64 MediaJob::processId() const { return proc_ && !finished_ ? proc_->processId() : 0; }
-
-QList<MediaJob*> MediaJob::jobsOf(QObject* owner) {
-    return owner ? owner->findChildren<MediaJob*>(Qt::FindDirectChildrenOnly) : QList<MediaJob*>{};
-}
-
-void MediaJob::start(const QString& program, const QStringList& args) {
-    proc_ = newProcess(this);
-    connect(proc_, &QProcess::readyReadStandardOutput, this, &MediaJob::readOutput);
-    connect(proc_, &QProcess::readyReadStandardError, this, [this] { err_ += proc_->readAllStandardError(); });
-    connect(proc_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart)
-            finish(Result{});
-    });
-    connect(proc_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
-        Result r;
-        r.started = true;
-        if (status == QProcess::NormalExit)
-            r.code = code;
-        finish(r);
-    });
-    proc_->start(program, args);
-}
-
-void MediaJob::readOutput() {
-    out_ += proc_->readAllStandardOutput();
-    if (!progress_)
-        return;
-    // Progress lines are consumed; what ffprobe prints is kept whole.
-    qsizetype nl;
-    while ((nl = out_.indexOf('\n')) >= 0) {
-        const QByteArray line = out_.left(nl).trimmed();
-        out_.remove(0, nl + 1);
-        if (!line.startsWith("out_time_us="))
-            continue;
-        bool ok = false;
-        const qint64 us = line.mid(12).trimmed().toLongLong(&ok);
-        if (ok && us >= 0)
-            progress_(double(us) / 1000.0);
-    }
-}
-
-void MediaJob::finish(Result r) {
-    if (finished_)
-        return;
-    finished_ = true;
-    readOutput();
-    err_ += proc_->readAllStandardError();
-    r.output = out_;
-    r.log = QString::fromUtf8(err_);
-    // The job goes before its callback runs, so an owner that starts the next
-    // step or is cancelled from there never sees it among its jobs.
-    Done done = std::move(done_);
-    deleteLater();
-    setParent(nullptr);
-    if (done)
-        done(r);
-}
-
-void MediaJob::cancel() {
-    if (finished_)
-        return;
-    finished_ = true;
-    done_ = nullptr;
-    progress_ = nullptr;
-    if (proc_) {
-        proc_->disconnect(this);
-        if (proc_->state() != QProcess::NotRunning) {
-            proc_->kill();
-            proc_->waitForFinished(5000);
-        }
-    }
-    for (const QString& f : partialFiles_)
-        QFile::remove(f);
-    LogMan::shared().info(QStringLiteral("Media job cancelled"));
-}
-
-MediaJob::~MediaJob() { cancel(); }
-
 // --- MediaKit ------------------------------------------------------------------
 
 double MediaKit::Timecode::totalSeconds() const {
@@ -214,10 +120,7 @@ void MediaKit::setPrograms(const QString& ffmpegProgram, const QString& ffprobeP
 }
 
 QString MediaKit::commandText(const QString& program, const QStringList& args) {
-    QStringList parts{QFileInfo(program).fileName()};
-    for (const QString& a : args)
-        parts << (a.contains(QLatin1Char(' ')) || a.isEmpty() ? QLatin1Char('"') + a + QLatin1Char('"') : a);
-    return parts.join(QLatin1Char(' '));
+    return MediaJob::commandText(program, args);
 }
 
 QStringList MediaKit::extractWavArguments(const QString& mediaPath, const QString& wavPath) {
@@ -324,13 +227,13 @@ std::optional<double> MediaKit::latestKeyframe(const QByteArray& packetLines, do
 void MediaKit::probeDuration(QObject* owner, const QString& path, std::function<void(double)> done) {
     const QStringList args = durationArguments(path);
     LogMan::shared().trace(QStringLiteral("ffprobe ") + commandText(ffprobe(), args));
-    MediaJob::ffprobe(owner, args, [done](const RunRecord& r) { done(r.succeeded() ? durationFromOutput(r.output) : 0); });
+    runFfprobe(owner, args, [done](const RunRecord& r) { done(r.succeeded() ? durationFromOutput(r.output) : 0); });
 }
 
 void MediaKit::probeMedia(QObject* owner, const QString& path, std::function<void(std::optional<QJsonObject>)> done) {
     const QStringList args = probeArguments(path);
     LogMan::shared().trace(QStringLiteral("ffprobe ") + commandText(ffprobe(), args));
-    MediaJob::ffprobe(owner, args, [done](const RunRecord& r) {
+    runFfprobe(owner, args, [done](const RunRecord& r) {
         if (!r.succeeded())
             return done(std::nullopt);
         const QJsonDocument doc = QJsonDocument::fromJson(r.output.trimmed());
@@ -347,7 +250,7 @@ void findKeyframe(QPointer<QObject> owner, QString path, double second, double w
     const double from = std::max(0.0, second - window);
     const QStringList args = MediaKit::keyframeArguments(path, from, second + 0.001);
     LogMan::shared().trace(QStringLiteral("ffprobe ") + MediaKit::commandText(ffprobe(), args));
-    MediaJob::ffprobe(owner, args, [owner, path, second, window, from, done](const RunRecord& r) {
+    runFfprobe(owner, args, [owner, path, second, window, from, done](const RunRecord& r) {
         if (!r.succeeded())
             return done(std::nullopt);
         if (r.output.trimmed().isEmpty() && from <= 0)
@@ -386,7 +289,7 @@ void MediaKit::extractQuickCutWav(QuickCutViewModel* model, const QString& wavPa
         const QStringList args = extractWavArguments(mediaPath, partial);
         const QString command = commandText(ffmpeg(), args);
         LogMan::shared().trace(command);
-        MediaJob::ffmpeg(
+        runFfmpeg(
             owner,
             args,
             [done, command, partial, wavPath](const RunRecord& r) {
@@ -452,7 +355,7 @@ void MediaKit::cutVideo(const QString& sourcePath, const QString& t0, const QStr
     LogMan::shared().trace(command);
     const double divisor = duration * 1000;
     QPointer<QuickCutViewModel> vm(model);
-    MediaJob::ffmpeg(
+    runFfmpeg(
         model->actionJobs(), args,
         [done, command, outPath](const RunRecord& r) {
             if (!r.succeeded()) {
@@ -484,14 +387,14 @@ void MediaKit::mergeFiles(QuickCutViewModel* model, const QString& listPath, con
     };
     QPointer<QuickCutViewModel> vm(model);
     QPointer<QObject> owner(model->actionJobs());
-    MediaJob::ffmpeg(
+    runFfmpeg(
         owner, args,
         [owner, done, fail, partial, outputPath, expectedSeconds](const RunRecord& r) {
             if (!r.succeeded())
                 return done(fail(r.log));
             // The parts are deleted after a merge: make sure the merged file holds them.
             // Until renamed the output is partial, also while it is probed.
-            MediaJob::ffprobe(owner, durationArguments(partial), [done, fail, partial, outputPath, expectedSeconds, log = r.log](const RunRecord& p) {
+            runFfprobe(owner, durationArguments(partial), [done, fail, partial, outputPath, expectedSeconds, log = r.log](const RunRecord& p) {
                 const double merged = p.succeeded() ? durationFromOutput(p.output) : 0;
                 if (merged <= 0 || (expectedSeconds > 0 && merged < expectedSeconds * 0.9 - 0.5))
                     return done(fail(log + QStringLiteral("\nmerged duration %1 s, expected %2 s").arg(merged).arg(expectedSeconds)));

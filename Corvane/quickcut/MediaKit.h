@@ -5,14 +5,14 @@
 // with argument lists, so no file name can change what they do; inputs are passed
 // as "file:" paths so that a name like "-y" or "concat:x" stays a name.
 //
-// Every asynchronous job is a MediaJob owned by a QObject (the editor model): it
-// never blocks the main thread, calls back on the main thread only while its
-// owner lives, and ends with its owner (the child is killed and the job's partial
-// files are removed). Errors are tessel::DomainError with the domain "MediaKit".
+// Every asynchronous job is a MediaJob (the runner's) owned by a QObject of the
+// editor model: it never blocks the main thread, calls back on the main thread
+// only while its owner lives, and ends with its owner (the child is killed and
+// the job's partial files are removed). Errors are tessel::DomainError with the
+// domain "MediaKit".
 
 #include <QJsonObject>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -20,55 +20,11 @@
 #include <functional>
 #include <optional>
 
-class QProcess;
+#include "runner/MediaJob.h"
 
 namespace corvane {
 
 class QuickCutViewModel;
-
-// One ffmpeg or ffprobe child process of an owner.
-class MediaJob : public QObject {
-    Q_OBJECT
-public:
-    struct Result {
-        bool started = false;
-        std::optional<int> code;   // none when it did not start or crashed
-        QByteArray output;         // standard output (ffprobe's answer)
-        QString log;               // standard error
-        bool succeeded() const { return code && *code == 0; }
-    };
-    using Done = std::function<void(const Result&)>;
-    using Progress = std::function<void(double ms)>;
-
-    // ffmpeg with "-progress pipe:1": `progress` gets the media time processed so
-    // far (milliseconds). `partialFiles` are removed when the job is cancelled.
-    static MediaJob* ffmpeg(QObject* owner, const QStringList& args, Done done, Progress progress = {},
-                            const QStringList& partialFiles = {});
-    static MediaJob* ffprobe(QObject* owner, const QStringList& args, Done done, const QStringList& partialFiles = {});
-
-    // Ends the child and removes the partial files; `done` is not called.
-    void cancel();
-    ~MediaJob() override;
-
-    // The child's process id; 0 before it started and after it ended.
-    qint64 processId() const;
-    // The jobs an owner runs now.
-    static QList<MediaJob*> jobsOf(QObject* owner);
-
-private:
-    MediaJob(QObject* owner, Done done, Progress progress, const QStringList& partialFiles);
-    void start(const QString& program, const QStringList& args);
-    void readOutput();
-    void finish(Result r);
-
-    QProcess* proc_ = nullptr;
-    Done done_;
-    Progress progress_;
-    QStringList partialFiles_;
-    QByteArray out_;
-    QByteArray err_;
-    bool finished_ = false;
-};
 
 class MediaKit {
 public:

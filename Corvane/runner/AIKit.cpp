@@ -9,10 +9,10 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QThreadPool>
-#include <opencv2/dnn.hpp>
 
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/services/TesselApp.h"
+#include "runner/OrtEngine.h"
 #include "store/LogMan.h"
 
 namespace corvane {
@@ -42,49 +42,76 @@ std::vector<OnnxTensorInfo> tensorsFromJson(const QJsonArray& list) {
     return tensors;
 }
 
-// Tile edge of a model whose input had to be fixed.
-constexpr qint64 defaultTile = 256;
-
 int metaInt(const OnnxInfo& info, const char* key) { return info.metadata.value(QLatin1String(key)).toInt(); }
 
-// Loads the model with OpenCV and runs it once; returns the error text, empty
-// when it ran. `scale` gets the measured output/input size of image models.
-QString tryRun(const QByteArray& bytes, const OnnxInfo& info, int tile, double& scale) {
-    // The count is the process's: the trial run must not leave it changed.
-    struct ThreadsKept {
-        int threads = cv::getNumThreads();
-        ~ThreadsKept() { cv::setNumThreads(threads); }
-    } kept;
-    try {
-        cv::dnn::Net net = cv::dnn::readNetFromONNX(bytes.constData(), static_cast<size_t>(bytes.size()));
-        if (net.empty())
-            return QStringLiteral("OpenCV loaded an empty network");
-        cv::setNumThreads(1);
-        int probeH = 0;
-        for (const auto& in : info.inputs) {
-            std::vector<int> dims;
-            for (size_t i = 0; i < in.shape.size(); ++i) {
-                const qint64 d = in.shape[i];
-                // Free batch and channel dimensions get 1 and 3; free spatial ones a small edge.
-                dims.push_back(d > 0 ? static_cast<int>(d) : (i == 0 ? 1 : i == 1 ? 3 : (tile > 0 ? tile : 16)));
-            }
-            if (dims.size() == 4)
-                probeH = dims[2];
-            net.setInput(cv::Mat(dims, CV_32F, cv::Scalar(0.5)), in.name.toStdString());
+// What a probe pass tells: the output/input height ratio and the largest
+// memory the session held.
+struct Probe {
+    double scale = 1;
+    qint64 maxInUse = 0;
+};
+
+// Runs the graph at `path` once, with every free spatial dimension of its
+// inputs set to `edge` (free batch 1, free channels 3); throws Ort::Exception.
+Probe probeRun(const QString& path, const OnnxInfo& info, int edge) {
+    // The arena stays on here: its statistics are the pass's memory.
+    Ort::SessionOptions options = OrtEngine::sessionOptions(ORT_DISABLE_ALL);
+    Ort::Session session(OrtEngine::env(), path.toStdString().c_str(), options);
+    const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeDefault);
+    std::vector<std::vector<float>> buffers;
+    std::vector<std::vector<int64_t>> shapes;
+    std::vector<Ort::Value> values;
+    std::vector<std::string> names;
+    int probeH = 0;
+    for (const auto& in : info.inputs) {
+        std::vector<int64_t> dims;
+        for (size_t i = 0; i < in.shape.size(); ++i) {
+            const qint64 d = in.shape[i];
+            dims.push_back(d > 0 ? d : (i == 0 ? 1 : (i == 1 && in.shape.size() == 4) ? 3 : edge));
         }
-        std::vector<std::string> names;
-        for (const auto& out : info.outputs)
-            names.push_back(out.name.toStdString());
-        std::vector<cv::Mat> outs;
-        net.forward(outs, names);
-        if (outs.empty() || outs[0].empty())
-            return QStringLiteral("the model gave no output");
-        if (probeH > 0 && outs[0].dims >= 3)
-            scale = static_cast<double>(outs[0].size[outs[0].dims - 2]) / probeH;
-        return {};
-    } catch (const cv::Exception& e) {
-        return QString::fromStdString(e.msg);
+        if (dims.size() == 4)
+            probeH = static_cast<int>(dims[2]);
+        size_t count = 1;
+        for (int64_t d : dims)
+            count *= static_cast<size_t>(d);
+        buffers.emplace_back(count, 0.5f);
+        shapes.push_back(dims);
+        names.push_back(in.name.toStdString());
     }
+    for (size_t i = 0; i < buffers.size(); ++i)
+        values.push_back(Ort::Value::CreateTensor<float>(memory, buffers[i].data(), buffers[i].size(), shapes[i].data(),
+                                                         shapes[i].size()));
+    std::vector<const char*> inNames, outNames;
+    for (const auto& n : names)
+        inNames.push_back(n.c_str());
+    std::vector<std::string> outs;
+    for (const auto& o : info.outputs)
+        outs.push_back(o.name.toStdString());
+    for (const auto& o : outs)
+        outNames.push_back(o.c_str());
+    auto results = session.Run(Ort::RunOptions{nullptr}, inNames.data(), values.data(), values.size(), outNames.data(),
+                               outNames.size());
+    if (results.empty() || !results[0].IsTensor())
+        throw Ort::Exception("the model gave no output", ORT_FAIL);
+    Probe p;
+    const auto shape = results[0].GetTensorTypeAndShapeInfo().GetShape();
+    if (probeH > 0 && shape.size() >= 3)
+        p.scale = static_cast<double>(shape[shape.size() - 2]) / probeH;
+    try {
+        const Ort::Allocator allocator(session, Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault));
+        const char* v = allocator.GetStats().GetValue("MaxInUse");
+        p.maxInUse = v ? QByteArray(v).toLongLong() : 0;
+    } catch (const Ort::Exception&) {
+        // No statistics: the memory stays unknown and the runner assumes a default.
+    }
+    return p;
+}
+
+bool hasFreeSpatialInput(const OnnxInfo& info) {
+    for (const auto& in : info.inputs)
+        if (in.shape.size() == 4 && (in.shape[2] <= 0 || in.shape[3] <= 0))
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -104,6 +131,9 @@ std::optional<ModelMeta> ModelMeta::read(const QString& compiledFolder) {
     m.tile = o.value("tile").toInt();
     m.overlap = o.value("overlap").toInt();
     m.scale = o.value("scale").toDouble(1);
+    m.passBytesFixed = static_cast<qint64>(o.value("pass_bytes_fixed").toDouble());
+    m.passBytesPerPixel = o.value("pass_bytes_per_pixel").toDouble();
+    m.engine = o.value("engine").toString();
     if (m.inputs.empty() || m.outputs.empty())
         return std::nullopt;
     return m;
@@ -112,7 +142,9 @@ std::optional<ModelMeta> ModelMeta::read(const QString& compiledFolder) {
 bool ModelMeta::write(const QString& compiledFolder) const {
     const QJsonObject o{{"inputs", tensorsToJson(inputs)}, {"outputs", tensorsToJson(outputs)},
                         {"size", static_cast<double>(size)}, {"sha256", sha256}, {"tile", tile},
-                        {"overlap", overlap}, {"scale", scale}};
+                        {"overlap", overlap}, {"scale", scale},
+                        {"pass_bytes_fixed", static_cast<double>(passBytesFixed)},
+                        {"pass_bytes_per_pixel", passBytesPerPixel}, {"engine", engine}};
     QSaveFile f(compiledFolder + QStringLiteral("/meta.json"));
     return f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(o).toJson()) > 0 && f.commit();
 }
@@ -148,37 +180,58 @@ QString AIKit::compileModel(const QString& name) {
     meta.sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     meta.tile = metaInt(*info, "corvane.tile");
     meta.overlap = metaInt(*info, "corvane.overlap");
-    double measured = 1;
-    QByteArray model = bytes;
-    QString runError = tryRun(model, *info, meta.tile, measured);
-    if (!runError.isEmpty()) {
-        // Some operators import only for fixed sizes: fix the input to a tile
-        // and run the model over tiles of it.
-        auto& shape = meta.inputs.front().shape;
-        if (shape.size() != 4 || (shape[2] > 0 && shape[3] > 0))
-            return fail(runError);
-        const qint64 tile = meta.tile > 0 ? meta.tile : defaultTile;
-        const std::vector<qint64> fixed{shape[0] > 0 ? shape[0] : 1, shape[1] > 0 ? shape[1] : 3, tile, tile};
-        QByteArray rewritten = OnnxInfo::withFixedInput(bytes, meta.inputs.front().name, fixed);
-        auto fixedInfo = rewritten.isEmpty() ? std::nullopt : OnnxInfo::parse(rewritten);
-        if (!fixedInfo || !tryRun(rewritten, *fixedInfo, static_cast<int>(tile), measured).isEmpty())
-            return fail(runError);
-        LogMan::shared().info(QStringLiteral("ai model %1 runs over fixed tiles of %2 pixels").arg(name).arg(tile));
-        model = rewritten;
-        shape = fixed;
-        meta.tile = static_cast<int>(tile);
-        meta.size = model.size();
-        meta.sha256 = QString::fromLatin1(QCryptographicHash::hash(model, QCryptographicHash::Sha256).toHex());
-    }
-    const double given = info->metadata.value(QStringLiteral("corvane.scale")).toDouble();
-    meta.scale = given > 0 ? given : measured;
-
+    QString engineError;
+    if (!OrtEngine::available(&engineError))
+        return fail(engineError);
     // Built beside the target and renamed, so a half-written folder never looks compiled.
     const QString staging = folder + QStringLiteral("/.") + name + QStringLiteral(".onnxc.tmp");
     QDir(staging).removeRecursively();
-    QSaveFile out(staging + QStringLiteral("/model.onnx"));
-    const bool modelWritten = QDir().mkpath(staging) && out.open(QIODevice::WriteOnly) && out.write(model) == model.size() && out.commit();
-    if (!modelWritten || !meta.write(staging)) {
+    if (!QDir().mkpath(staging))
+        return fail(QStringLiteral("can't write ") + staging);
+    const QString optimised = staging + QStringLiteral("/model.onnx");
+    try {
+        // ONNX Runtime's offline optimisation, saved as the compiled graph.
+        Ort::SessionOptions options = OrtEngine::sessionOptions(ORT_ENABLE_ALL);
+        options.SetOptimizedModelFilePath(optimised.toStdString().c_str());
+        Ort::Session session(OrtEngine::env(), bytes.constData(), static_cast<size_t>(bytes.size()), options);
+    } catch (const Ort::Exception& e) {
+        QDir(staging).removeRecursively();
+        return fail(QString::fromUtf8(e.what()));
+    }
+    QFile written(optimised);
+    if (!written.open(QIODevice::ReadOnly)) {
+        QDir(staging).removeRecursively();
+        return fail(QStringLiteral("can't read ") + optimised);
+    }
+    const QByteArray model = written.readAll();
+    written.close();
+    meta.size = model.size();
+    meta.sha256 = QString::fromLatin1(QCryptographicHash::hash(model, QCryptographicHash::Sha256).toHex());
+    meta.engine = QStringLiteral("onnxruntime ") + OrtEngine::libraryVersion();
+    double measured = 1;
+    try {
+        // Two free sizes tell the memory of a pass as fixed bytes plus bytes per pixel.
+        // (Large enough that the arena's rounding and the borders don't skew the slope.)
+        const int small = meta.tile > 0 ? meta.tile : 64;
+        const Probe a = probeRun(optimised, *info, small);
+        measured = a.scale;
+        if (hasFreeSpatialInput(*info)) {
+            const Probe b = probeRun(optimised, *info, 2 * small);
+            const double pixels = 3.0 * small * small;
+            if (a.maxInUse > 0 && b.maxInUse > a.maxInUse) {
+                meta.passBytesPerPixel = static_cast<double>(b.maxInUse - a.maxInUse) / pixels;
+                meta.passBytesFixed = std::max<qint64>(0, a.maxInUse - static_cast<qint64>(meta.passBytesPerPixel * small * small));
+            }
+        } else {
+            meta.passBytesFixed = a.maxInUse;
+        }
+    } catch (const Ort::Exception& e) {
+        QDir(staging).removeRecursively();
+        return fail(QString::fromUtf8(e.what()));
+    }
+    const double given = info->metadata.value(QStringLiteral("corvane.scale")).toDouble();
+    meta.scale = given > 0 ? given : measured;
+    if (!meta.write(staging)) {
         QDir(staging).removeRecursively();
         return fail(QStringLiteral("can't write ") + staging);
     }

@@ -1,7 +1,9 @@
 #pragma once
 // Model compilation: "<models>/K.onnx" becomes the folder "<models>/K.onnxc"
-// holding "model.onnx" and "meta.json". The folder appears only after OpenCV has
-// loaded the model and run it once on a small input; the source is then removed.
+// holding "model.onnx" (ONNX Runtime's offline optimisation of the graph, so a
+// start loads it as it is) and "meta.json". The folder appears only after the
+// engine has run the optimised graph on small inputs (which also measures the
+// memory of a pass); the source is then removed.
 
 #include <QString>
 #include <optional>
@@ -20,6 +22,11 @@ struct ModelMeta {
     int tile = 0;           // tile edge for a model of fixed input size, else 0
     int overlap = 0;        // pixels the tiles share
     double scale = 1;       // output size / input size
+    // Memory of one pass of an image model: fixed bytes plus bytes per input
+    // pixel (measured at compilation; 0 when unknown).
+    qint64 passBytesFixed = 0;
+    double passBytesPerPixel = 0;
+    QString engine;         // e.g. "onnxruntime 1.31.1", the library that optimised model.onnx
 
     static std::optional<ModelMeta> read(const QString& compiledFolder);
     bool write(const QString& compiledFolder) const;

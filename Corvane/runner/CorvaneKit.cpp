@@ -5,15 +5,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <optional>
 
-#include "TesselKit/foundation/ChildProcesses.h"
 #include "TesselKit/foundation/TextError.h"
+#include "runner/MediaJob.h"
 #include "runner/ProjectFiles.h"
 #include "runner/RunnerTexts.h"
 #include "store/LogMan.h"
@@ -34,79 +31,27 @@ Programs& programs() {
     return p;
 }
 
-QString findProgram(const QString& name) {
-    const QString found = QStandardPaths::findExecutable(name);
-    return found.isEmpty() ? name : found;
-}
-
 // A path handed to ffmpeg as an input: "file:" keeps a name such as
 // "concat:x" or "-y" from being read as a protocol or an option.
-QString inputPath(const QString& path) { return QStringLiteral("file:") + QFileInfo(path).absoluteFilePath(); }
+QString inputPath(const QString& path) { return MediaJob::inputPath(path); }
 
-QString readableCommand(const QString& program, const QStringList& args) {
-    QStringList parts{QFileInfo(program).fileName()};
-    for (const QString& a : args)
-        parts << (a.contains(QLatin1Char(' ')) || a.isEmpty() ? QLatin1Char('"') + a + QLatin1Char('"') : a);
-    return parts.join(QLatin1Char(' '));
-}
-
-// What a finished run left: its exit code (none when it did not start or
-// crashed) and its whole log (standard error).
-struct RunEnd {
-    bool started = false;
-    std::optional<int> code;
-    QString log;
-};
+using RunEnd = MediaJob::Result;
 
 // One ffmpeg child process; frame counts of `-progress pipe:1` go to `progress`,
 // the end to `finished`, both on the starting thread.
 void runFfmpeg(const QStringList& args, CorvaneKit::Progress progress, std::function<void(const RunEnd&)> finished) {
-    auto* proc = tessel::ChildProcesses::shared().create();
-    auto stdoutRest = std::make_shared<QByteArray>();
-    auto errLog = std::make_shared<QByteArray>();
-    auto done = std::make_shared<bool>(false);
-    auto finish = [proc, errLog, done, finished](RunEnd end) {
-        if (*done)
-            return;
-        *done = true;
-        *errLog += proc->readAllStandardError();
-        end.log = QString::fromUtf8(*errLog);
-        proc->deleteLater();
-        finished(end);
-    };
-    QObject::connect(proc, &QProcess::readyReadStandardOutput, proc, [proc, stdoutRest, progress] {
-        *stdoutRest += proc->readAllStandardOutput();
-        qsizetype nl;
-        while ((nl = stdoutRest->indexOf('\n')) >= 0) {
-            const QByteArray line = stdoutRest->left(nl).trimmed();
-            stdoutRest->remove(0, nl + 1);
-            if (line.startsWith("frame=") && progress) {
-                bool ok = false;
-                const qint64 frame = line.mid(6).trimmed().toLongLong(&ok);
-                if (ok)
-                    progress(frame);
-            }
-        }
-    });
-    QObject::connect(proc, &QProcess::readyReadStandardError, proc, [proc, errLog] { *errLog += proc->readAllStandardError(); });
-    QObject::connect(proc, &QProcess::errorOccurred, proc, [finish](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart)
-            finish(RunEnd{});
-    });
-    QObject::connect(proc, &QProcess::finished, proc, [proc, finish](int code, QProcess::ExitStatus status) {
-        RunEnd end;
-        end.started = true;
-        if (status == QProcess::NormalExit)
-            end.code = code;
-        finish(end);
-    });
-    proc->setStandardInputFile(QProcess::nullDevice());
-    proc->start(CorvaneKit::ffmpegProgram(), args);
+    MediaJob::OnProgress onProgress;
+    if (progress)
+        onProgress = [progress](const MediaJob::Progress& p) {
+            if (p.frame >= 0)
+                progress(p.frame);
+        };
+    MediaJob::run(nullptr, CorvaneKit::ffmpegProgram(), args, std::move(finished), std::move(onProgress));
 }
 
 void logCommand(LogMan& log, const QString& marker, const QStringList& args) {
     log.trace(marker);
-    log.trace(readableCommand(CorvaneKit::ffmpegProgram(), args));
+    log.trace(MediaJob::commandText(CorvaneKit::ffmpegProgram(), args));
     log.trace(marker);
 }
 
@@ -163,14 +108,14 @@ void CorvaneKit::setPrograms(const QString& ffmpeg, const QString& ffprobe) {
 QString CorvaneKit::ffmpegProgram() {
     std::lock_guard lock(programs().mutex);
     if (programs().ffmpeg.isEmpty())
-        programs().ffmpeg = findProgram(QStringLiteral("ffmpeg"));
+        programs().ffmpeg = MediaJob::findProgram(QStringLiteral("ffmpeg"));
     return programs().ffmpeg;
 }
 
 QString CorvaneKit::ffprobeProgram() {
     std::lock_guard lock(programs().mutex);
     if (programs().ffprobe.isEmpty())
-        programs().ffprobe = findProgram(QStringLiteral("ffprobe"));
+        programs().ffprobe = MediaJob::findProgram(QStringLiteral("ffprobe"));
     return programs().ffprobe;
 }
 
@@ -279,7 +224,7 @@ void CorvaneKit::combineFrame(const MediaJobProject& p, const QString& imgFormat
 
 void CorvaneKit::extractCover(const QString& videoPath, const QString& coverPath, int atSecond, int quality, Done done) {
     const QStringList args = coverArguments(videoPath, coverPath, atSecond, quality);
-    std::printf("---\n%s\n---\n", readableCommand(ffmpegProgram(), args).toLocal8Bit().constData());
+    std::printf("---\n%s\n---\n", MediaJob::commandText(ffmpegProgram(), args).toLocal8Bit().constData());
     runFfmpeg(args, {}, [done](const RunEnd& end) {
         JobOutcome out;
         out.ok = end.code && *end.code == 0;
@@ -290,17 +235,12 @@ void CorvaneKit::extractCover(const QString& videoPath, const QString& coverPath
 }
 
 VInfo CorvaneKit::readMediaInfo(const QString& path) {
-    QProcess proc;
-    tessel::dieWithParent(proc);
-    proc.setStandardInputFile(QProcess::nullDevice());
-    proc.start(ffprobeProgram(), {"-v", "error", "-print_format", "json", "-show_streams", "-show_format",
-                                  "-protocol_whitelist", "file", inputPath(path)});
-    if (!proc.waitForStarted(10000) || !proc.waitForFinished(120000) || proc.exitStatus() != QProcess::NormalExit ||
-        proc.exitCode() != 0) {
-        proc.kill();
+    const MediaJob::Result r =
+        MediaJob::runAndWait(ffprobeProgram(), {"-v", "error", "-print_format", "json", "-show_streams", "-show_format",
+                                                "-protocol_whitelist", "file", inputPath(path)}, 120000);
+    if (!r.succeeded())
         throw tessel::TextError(tr_("textCantGetProbeMediaInfo"));
-    }
-    return parseMediaInfo(proc.readAllStandardOutput());
+    return parseMediaInfo(r.output);
 }
 
 VInfo CorvaneKit::parseMediaInfo(const QByteArray& json) {
@@ -358,16 +298,14 @@ VInfo CorvaneKit::parseMediaInfo(const QByteArray& json) {
 }
 
 qint64 CorvaneKit::countVideoFrames(const QString& path) {
-    QProcess proc;
-    tessel::dieWithParent(proc);
-    proc.setStandardInputFile(QProcess::nullDevice());
-    proc.start(ffprobeProgram(), {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
-                                  "stream=nb_read_packets", "-of", "default=nokey=1:noprint_wrappers=1",
-                                  "-protocol_whitelist", "file", inputPath(path)});
-    if (!proc.waitForStarted(10000) || !proc.waitForFinished(300000) || proc.exitCode() != 0)
+    const MediaJob::Result r = MediaJob::runAndWait(
+        ffprobeProgram(), {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                           "stream=nb_read_packets", "-of", "default=nokey=1:noprint_wrappers=1",
+                           "-protocol_whitelist", "file", inputPath(path)}, 300000);
+    if (!r.succeeded())
         return -1;
     bool ok = false;
-    const qint64 n = proc.readAllStandardOutput().trimmed().toLongLong(&ok);
+    const qint64 n = r.output.trimmed().toLongLong(&ok);
     return ok ? n : -1;
 }
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <cmath>
+#include <limits>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -159,41 +160,43 @@ OnnxModel* FrameConverter::aiModel() {
         return nullptr;
     QString error;
     try {
-        model_ = OnnxModel::load(path, &error);
+        model_ = OnnxModel::shared(path, &error, layout_.sessions);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
     if (!model_) {
         log_->error(QStringLiteral("can't load the model at %1: %2").arg(path, error));
         modelError_ = error;
+        return nullptr;
     }
+    if (layout_.maxPassPixels > 0)
+        model_->setPassLimits(layout_.maxPassPixels, std::numeric_limits<qint64>::max());
     return model_.get();
+}
+
+cv::Size FrameConverter::modelInputSize(cv::Size frame) {
+    if (!project_.aiModel)
+        return frame;
+    const QString key = project_.aiModel->modelKey;
+    if (project_.aiModel->processType == ModelProcessType::fixedSizeInOut) {
+        const int s = static_cast<int>(project_.aiModel->fixedWidth);
+        return {s, s};
+    }
+    if (project_.aiModel->processType == ModelProcessType::code) {
+        const int side = key == QLatin1String("pen1") ? sketchSide(project_) : key == QLatin1String("animegan") ? animeSide(project_) : 0;
+        if (side > 0)
+            return {side, side};
+        if (OnnxModel* model = aiModel(); model && !model->fixedInputSize().empty())
+            return model->fixedInputSize();
+    }
+    return frame;
 }
 
 bool FrameConverter::runsInOnePass(cv::Size frame) {
     if (project_.aiModel && project_.aiModel->modelKey == QLatin1String("colorizerA"))
         return true;
     OnnxModel* model = aiModel();
-    if (!model)
-        return false;
-    cv::Size input = frame;
-    const QString key = project_.aiModel->modelKey;
-    if (project_.aiModel->processType == ModelProcessType::fixedSizeInOut) {
-        const int s = static_cast<int>(project_.aiModel->fixedWidth);
-        input = {s, s};
-    } else if (project_.aiModel->processType == ModelProcessType::code) {
-        const int side = key == QLatin1String("pen1") ? sketchSide(project_) : key == QLatin1String("animegan") ? animeSide(project_) : 0;
-        if (side > 0)
-            input = {side, side};
-        else if (!model->fixedInputSize().empty())
-            input = model->fixedInputSize();
-    }
-    return model->runsInOnePass(input);
-}
-
-void FrameConverter::setTileLanes(int lanes) {
-    if (OnnxModel* model = aiModel())
-        model->setTileLanes(lanes);
+    return model && model->runsInOnePass(modelInputSize(frame));
 }
 
 void FrameConverter::processFrame(const VTask& task) {
@@ -244,6 +247,11 @@ cv::Mat FrameConverter::convertImage(const cv::Mat& frame, const QString& frameT
         }
     } catch (const cv::Exception& e) {
         throw tessel::TextError(QString::fromStdString(e.msg));
+    } catch (const tessel::TextError&) {
+        throw;
+    } catch (const std::runtime_error& e) {
+        // A failed pass of the engine: the frame fails, the run goes on.
+        throw tessel::TextError(QString::fromUtf8(e.what()));
     }
     fail("textUnableProcessToImageResult", QLatin1Char(' ') + frameText);
 }

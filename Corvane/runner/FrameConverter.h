@@ -10,6 +10,7 @@
 #include <opencv2/core.hpp>
 #include <optional>
 
+#include "runner/PassLayout.h"
 #include "store/VProject.h"
 #include "store/VTask.h"
 
@@ -51,12 +52,17 @@ public:
 
     // True when a frame of this size goes through the model in one pass (no tiles).
     bool runsInOnePass(cv::Size frame);
-    // Networks that run the tiles of one large frame side by side.
-    void setTileLanes(int lanes);
+    // The run's sessions and pass size; applies to the next model load.
+    void setLayout(const PassLayout& layout) { layout_ = layout; }
+    // The model's input size for a frame of this size (the frame itself for
+    // free-size models).
+    cv::Size modelInputSize(cv::Size frame);
 
-    // The worker's model, loaded on first use; nothing when it can't be loaded
-    // (the next call tries again).
+    // The run's model, loaded on first use and shared by every lane of the run;
+    // nothing when it can't be loaded (the next call tries again).
     OnnxModel* aiModel();
+    // The loaded model, shared (nothing before the first frame).
+    std::shared_ptr<OnnxModel> loadedModel() const { return model_; }
     // The new background of the background remover as premultiplied BGRA floats
     // of the frame's size (transparent when there is none).
     cv::Mat backgroundImage(const cv::Mat& frame, const cv::Mat& mask);
@@ -75,7 +81,8 @@ private:
     VProject project_;
     float rescale_;
     std::shared_ptr<LogMan> log_;
-    std::unique_ptr<OnnxModel> model_;
+    PassLayout layout_;
+    std::shared_ptr<OnnxModel> model_;
     QString modelError_;   // why the model could not be loaded
     std::unique_ptr<ImageColorizer> colorizer_;
     std::optional<cv::Mat> cachedBackground_;

@@ -44,29 +44,27 @@ void FramesConvThread::guarded(const std::function<void()>& body) {
 }
 
 void FramesConvThread::runLanes() {
-    // The networks are made on the worker's threads and used only there.
-    converter_ = std::make_unique<FrameConverter>(project_, projectRunner_->aiImageRescale(), projectRunner_->logman());
+    // Every lane converts its own frames; the passes of all lanes of all
+    // workers go to one queue served by the run's inference sessions.
+    const PassLayout layout = projectRunner_->passLayout();
+    auto makeConverter = [this, &layout] {
+        auto c = std::make_unique<FrameConverter>(project_, projectRunner_->aiImageRescale(), projectRunner_->logman());
+        c->setLayout(layout);
+        return c;
+    };
+    converter_ = makeConverter();
     const int lanes = mode_ == ConvMode::scan ? 1 : projectRunner_->lanesPerWorker();
-    const cv::Size frame(static_cast<int>(project_.width), static_cast<int>(project_.height));
-    if (lanes > 1 && converter_->runsInOnePass(frame)) {
-        // Small frames: several frames at once, each lane with its own network.
-        std::vector<std::thread> extra;
-        for (int i = 1; i < lanes; ++i)
-            extra.emplace_back([this] {
-                guarded([this] {
-                    FrameConverter own(project_, projectRunner_->aiImageRescale(), projectRunner_->logman());
-                    runLane(own);
-                });
+    std::vector<std::thread> extra;
+    for (int i = 1; i < lanes; ++i)
+        extra.emplace_back([this, &makeConverter] {
+            guarded([this, &makeConverter] {
+                auto own = makeConverter();
+                runLane(*own);
             });
-        guarded([this] { runLane(*converter_); });
-        for (auto& t : extra)
-            t.join();
-    } else {
-        // Large frames: one frame at a time, its tiles side by side.
-        if (lanes > 1)
-            converter_->setTileLanes(std::min(lanes, ProjectRunner::maxTileLanes));
-        runLane(*converter_);
-    }
+        });
+    guarded([this] { runLane(*converter_); });
+    for (auto& t : extra)
+        t.join();
 }
 
 void FramesConvThread::runLane(FrameConverter& converter) {
@@ -106,6 +104,8 @@ void FramesConvThread::processTask(FrameConverter& converter, const VTask& task)
 }
 
 void FramesConvThread::leaveThreadGroup() {
+    if (converter_)
+        projectRunner_->holdModel(converter_->loadedModel());
     converter_.reset();
     projectRunner_->logman()->info(modeText(mode_) + QStringLiteral(" leave()"));
     projectRunner_->workerLeft(this);

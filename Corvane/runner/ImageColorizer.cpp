@@ -106,6 +106,9 @@ std::optional<cv::Mat> ImageColorizer::colorize(const cv::Mat& bgr) {
     } catch (const cv::Exception& e) {
         std::printf("[colorizer] %s\n", e.msg.c_str());
         return std::nullopt;
+    } catch (const std::runtime_error& e) {
+        std::printf("[colorizer] %s\n", e.what());
+        return std::nullopt;
     }
     if (ab.dims != 4 || ab.size[1] < 2 || ab.size[2] != inputSide || ab.size[3] != inputSide) {
         report("postprocessFailure");

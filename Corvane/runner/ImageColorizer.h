@@ -40,7 +40,7 @@ public:
     static constexpr int inputSide = 256;
 
 private:
-    std::unique_ptr<OnnxModel> model_;
+    std::shared_ptr<OnnxModel> model_;
 };
 
 }  // namespace corvane

@@ -3,15 +3,19 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
-#include <atomic>
-#include <exception>
-#include <mutex>
-#include <thread>
+#include <future>
+#include <malloc.h>
+#include <map>
+#include <stdexcept>
 #include <opencv2/imgproc.hpp>
+
+#include "runner/OrtEngine.h"
 
 namespace corvane {
 
 namespace {
+
+thread_local int lastTiles = 0;
 
 // Start positions of tiles of `tile` pixels along `length`, each sharing at
 // least `overlap` pixels with the next; the last one ends at the edge.
@@ -43,7 +47,35 @@ std::vector<float> edgeWeights(int size, int ramp, bool before, bool after) {
     return w;
 }
 
+// Tile edge along `length` when it is cut into `n` tiles sharing `overlap`.
+int tileEdge(int length, int n, int overlap) { return n <= 1 ? length : (length + (n - 1) * overlap + n - 1) / n; }
+
 }  // namespace
+
+// The sessions' shared state: the queue of passes and the sessions' thread loop.
+struct OnnxModel::Pool {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void(Ort::Session&)>> jobs;
+    bool stopping = false;
+    std::vector<std::unique_ptr<Ort::Session>> sessions;
+    Ort::PrepackedWeightsContainer prepacked{nullptr};
+
+    void serve(Ort::Session& session) {
+        for (;;) {
+            std::function<void(Ort::Session&)> job;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+                if (jobs.empty())
+                    return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            job(session);
+        }
+    }
+};
 
 cv::Mat blobToImage(const cv::Mat& blob) {
     if (blob.dims == 2)
@@ -60,12 +92,49 @@ cv::Mat blobToImage(const cv::Mat& blob) {
     return out;
 }
 
-std::unique_ptr<OnnxModel> OnnxModel::load(const QString& compiledFolder, QString* error) {
-    auto fail = [&](const QString& why) -> std::unique_ptr<OnnxModel> {
+Tensor imageToTensor(const cv::Mat& hwc) {
+    const int c = hwc.channels();
+    Tensor t;
+    t.shape = {1, c, hwc.rows, hwc.cols};
+    t.data.resize(static_cast<size_t>(c) * hwc.total());
+    std::vector<cv::Mat> planes;
+    for (int i = 0; i < c; ++i)
+        planes.emplace_back(hwc.rows, hwc.cols, CV_32F, t.data.data() + static_cast<size_t>(i) * hwc.total());
+    cv::split(hwc, planes);
+    return t;
+}
+
+cv::Mat tensorToImage(const Tensor& t) {
+    if (t.shape.size() < 2 || t.data.empty())
+        return {};
+    const int h = static_cast<int>(t.shape[t.shape.size() - 2]);
+    const int w = static_cast<int>(t.shape.back());
+    const int c = t.shape.size() == 4 ? static_cast<int>(t.shape[1]) : 1;
+    if (static_cast<size_t>(h) * w * c != t.data.size())
+        return {};
+    std::vector<cv::Mat> planes;
+    for (int i = 0; i < c; ++i)
+        planes.emplace_back(h, w, CV_32F, const_cast<float*>(t.data.data() + static_cast<size_t>(i) * h * w));
+    cv::Mat out;
+    cv::merge(planes, out);
+    return out;
+}
+
+std::shared_ptr<OnnxModel> OnnxModel::load(const QString& compiledFolder, QString* error, int sessions) {
+    auto fail = [&](const QString& why) -> std::shared_ptr<OnnxModel> {
         if (error)
             *error = why;
         return nullptr;
     };
+    QString engineError;
+    if (!OrtEngine::available(&engineError))
+        return fail(engineError);
+    // A pass's feature maps are tens of MB each, freed at its end. Served from
+    // the malloc arenas of a few dozen threads they stay resident (glibc raises
+    // its mmap threshold to 32 MB after the first frees), so a run grew to twice
+    // its budget; mapped on their own they go back to the system when freed.
+    static const bool mapped = mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1;
+    (void)mapped;
     auto meta = ModelMeta::read(compiledFolder);
     if (!meta)
         return fail(QStringLiteral("no meta.json in ") + compiledFolder);
@@ -73,21 +142,59 @@ std::unique_ptr<OnnxModel> OnnxModel::load(const QString& compiledFolder, QStrin
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("can't read ") + file.fileName());
     const QByteArray bytes = file.readAll();
-    std::unique_ptr<OnnxModel> model(new OnnxModel);
-    try {
-        model->net_ = cv::dnn::readNetFromONNX(bytes.constData(), static_cast<size_t>(bytes.size()));
-    } catch (const cv::Exception& e) {
-        return fail(QString::fromStdString(e.msg));
-    }
-    if (model->net_.empty())
-        return fail(QStringLiteral("OpenCV loaded an empty network from ") + file.fileName());
-    model->bytes_ = bytes;
-    model->net_.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-    model->net_.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+    std::shared_ptr<OnnxModel> model(new OnnxModel);
     model->meta_ = *meta;
-    model->inputName_ = meta->inputs.front().name.toStdString();
-    model->outputName_ = meta->outputs.front().name.toStdString();
+    for (const auto& in : meta->inputs)
+        model->inputNames_.push_back(in.name.toStdString());
+    for (const auto& out : meta->outputs)
+        model->outputNames_.push_back(out.name.toStdString());
+    auto pool = std::make_shared<Pool>();
+    try {
+        pool->prepacked = Ort::PrepackedWeightsContainer();
+        // The compiled graph is optimised already: loading it as it is is quick.
+        Ort::SessionOptions options = OrtEngine::sessionOptions(ORT_DISABLE_ALL);
+        // Without the arena a session's buffers go back after every pass, so
+        // memory follows the tiles in flight instead of each session's peak.
+        options.DisableCpuMemArena();
+        for (int i = 0; i < std::max(1, sessions); ++i)
+            pool->sessions.push_back(std::make_unique<Ort::Session>(OrtEngine::env(), bytes.constData(),
+                                                                    static_cast<size_t>(bytes.size()), options,
+                                                                    pool->prepacked));
+    } catch (const Ort::Exception& e) {
+        // The engine's reason, with the file it refused.
+        return fail(file.fileName() + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
+    model->pool_ = pool;
+    for (auto& s : pool->sessions)
+        model->threads_.emplace_back([pool, session = s.get()] { pool->serve(*session); });
     return model;
+}
+
+std::shared_ptr<OnnxModel> OnnxModel::shared(const QString& compiledFolder, QString* error, int sessions) {
+    static std::mutex mutex;
+    static std::map<QString, std::weak_ptr<OnnxModel>> loaded;
+    std::lock_guard lock(mutex);
+    auto& slot = loaded[compiledFolder];
+    if (auto model = slot.lock(); model && model->sessionCount() >= sessions)
+        return model;
+    auto model = load(compiledFolder, error, sessions);
+    if (model)
+        slot = model;
+    return model;
+}
+
+OnnxModel::~OnnxModel() {
+    if (pool_) {
+        std::lock_guard lock(pool_->mutex);
+        pool_->stopping = true;
+    }
+    if (pool_)
+        pool_->wake.notify_all();
+    for (auto& t : threads_)
+        t.join();
+    pool_.reset();
+    // What the run's passes left in malloc's free lists goes back to the system now.
+    malloc_trim(0);
 }
 
 cv::Size OnnxModel::fixedInputSize() const {
@@ -104,29 +211,86 @@ void OnnxModel::setPassLimits(qint64 maxInputPixels, qint64 maxOutputPixels) {
     maxOutputPixels_ = maxOutputPixels;
 }
 
-cv::Mat OnnxModel::forward(const cv::Mat& blob, const QString& inputName, const QString& outputName) {
-    net_.setInput(blob, inputName.toStdString());
-    return net_.forward(outputName.toStdString()).clone();
-}
+int OnnxModel::lastTileCount() const { return lastTiles; }
 
-cv::Mat OnnxModel::forwardImage(cv::dnn::Net& net, const cv::Mat& rgb) {
-    net.setInput(cv::dnn::blobFromImage(rgb), inputName_);
-    return blobToImage(net.forward(outputName_));
-}
-
-void OnnxModel::setTileLanes(int lanes) {
-    while (static_cast<int>(laneNets_.size()) < lanes - 1) {
-        cv::dnn::Net net = cv::dnn::readNetFromONNX(bytes_.constData(), static_cast<size_t>(bytes_.size()));
-        net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-        net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
-        laneNets_.push_back(net);
+std::future<std::vector<Tensor>> OnnxModel::enqueue(std::vector<Tensor> inputs, std::vector<std::string> outputs) {
+    auto promise = std::make_shared<std::promise<std::vector<Tensor>>>();
+    auto result = promise->get_future();
+    auto job = [promise, names = inputNames_, inputs = std::move(inputs), outputs = std::move(outputs)](Ort::Session& session) mutable {
+        try {
+            const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeDefault);
+            std::vector<Ort::Value> values;
+            std::vector<const char*> inNames, outNames;
+            for (size_t i = 0; i < inputs.size(); ++i) {
+                values.push_back(Ort::Value::CreateTensor<float>(memory, inputs[i].data.data(), inputs[i].data.size(),
+                                                                 inputs[i].shape.data(), inputs[i].shape.size()));
+                inNames.push_back(names[i].c_str());
+            }
+            for (const auto& o : outputs)
+                outNames.push_back(o.c_str());
+            auto outs = session.Run(Ort::RunOptions{nullptr}, inNames.data(), values.data(), values.size(), outNames.data(),
+                                    outNames.size());
+            std::vector<Tensor> tensors;
+            for (auto& v : outs) {
+                const auto info = v.GetTensorTypeAndShapeInfo();
+                if (info.GetElementType() != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT)
+                    throw std::runtime_error("the model gave a tensor that is not float32");
+                Tensor t;
+                t.shape = info.GetShape();
+                const float* data = v.GetTensorData<float>();
+                t.data.assign(data, data + info.GetElementCount());
+                tensors.push_back(std::move(t));
+            }
+            inputs.clear();   // the pass's input goes now, not when the queue's copy of the job goes
+            promise->set_value(std::move(tensors));
+        } catch (const std::exception& e) {
+            promise->set_exception(std::make_exception_ptr(std::runtime_error(e.what())));
+        }
+    };
+    {
+        std::lock_guard lock(pool_->mutex);
+        pool_->jobs.emplace_back(std::move(job));
     }
-    laneNets_.resize(static_cast<size_t>(std::max(0, lanes - 1)));
+    pool_->wake.notify_one();
+    return result;
+}
+
+std::vector<Tensor> OnnxModel::submit(std::vector<Tensor> inputs, std::vector<std::string> outputs) {
+    return enqueue(std::move(inputs), std::move(outputs)).get();
+}
+
+std::vector<Tensor> OnnxModel::run(const std::vector<Tensor>& inputs) {
+    if (inputs.size() != inputNames_.size())
+        throw std::runtime_error("the model takes " + std::to_string(inputNames_.size()) + " inputs");
+    return submit(inputs, outputNames_);
+}
+
+cv::Mat OnnxModel::forward(const cv::Mat& blob, const QString& inputName, const QString& outputName) {
+    if (inputNames_.size() != 1 || inputNames_.front() != inputName.toStdString())
+        throw std::runtime_error("the model has no single input " + inputName.toStdString());
+    Tensor in;
+    for (int i = 0; i < blob.dims; ++i)
+        in.shape.push_back(blob.size[i]);
+    const cv::Mat dense = blob.isContinuous() ? blob : blob.clone();
+    in.data.assign(dense.ptr<float>(), dense.ptr<float>() + dense.total());
+    auto outs = submit({std::move(in)}, {outputName.toStdString()});
+    const Tensor& t = outs.front();
+    std::vector<int> dims(t.shape.begin(), t.shape.end());
+    cv::Mat out(static_cast<int>(dims.size()), dims.data(), CV_32F);
+    std::copy(t.data.begin(), t.data.end(), out.ptr<float>());
+    return out;
 }
 
 qint64 OnnxModel::onePassLimit() const {
     const double scale = std::max(1.0, meta_.scale);
     return std::min<qint64>(maxInputPixels_, static_cast<qint64>(static_cast<double>(maxOutputPixels_) / (scale * scale)));
+}
+
+int OnnxModel::overlap() const {
+    if (meta_.overlap > 0)
+        return meta_.overlap;
+    const cv::Size fixed = fixedInputSize();
+    return fixed.empty() ? 16 : std::min(16, std::min(fixed.width, fixed.height) / 8);
 }
 
 bool OnnxModel::runsInOnePass(cv::Size input) const {
@@ -136,21 +300,54 @@ bool OnnxModel::runsInOnePass(cv::Size input) const {
     return static_cast<qint64>(input.area()) <= onePassLimit();
 }
 
+cv::Size OnnxModel::passSize(cv::Size input) const {
+    const cv::Size fixed = fixedInputSize();
+    if (!fixed.empty())
+        return fixed;
+    const qint64 limit = std::max<qint64>(onePassLimit(), 32 * 32);
+    if (static_cast<qint64>(input.area()) <= limit)
+        return input;
+    // The grid of tiles within the limit that computes the fewest pixels (the
+    // overlap is computed twice).
+    const int ov = overlap();
+    cv::Size best;
+    qint64 bestWork = std::numeric_limits<qint64>::max();
+    for (int nx = 1; nx <= input.width; ++nx) {
+        const int tw = tileEdge(input.width, nx, ov);
+        if (tw <= 2 * ov && nx > 1)
+            break;
+        for (int ny = 1; ny <= input.height; ++ny) {
+            const int th = tileEdge(input.height, ny, ov);
+            if (th <= 2 * ov && ny > 1)
+                break;
+            if (static_cast<qint64>(tw) * th > limit)
+                continue;
+            const qint64 work = static_cast<qint64>(nx) * ny * tw * th;
+            if (work < bestWork) {
+                bestWork = work;
+                best = {tw, th};
+            }
+            break;   // more rows only add work
+        }
+    }
+    if (best.empty()) {
+        const int edge = std::max(2 * ov + 8, static_cast<int>(std::sqrt(static_cast<double>(limit))));
+        best = {std::min(edge, input.width), std::min(edge, input.height)};
+    }
+    return best;
+}
+
 cv::Mat OnnxModel::runImage(const cv::Mat& rgb) {
     const cv::Size fixed = fixedInputSize();
-    if (!fixed.empty()) {
-        const int overlap = meta_.overlap > 0 ? meta_.overlap : std::min(16, std::min(fixed.width, fixed.height) / 8);
-        return runTiled(rgb, fixed, overlap);
+    if (!fixed.empty())
+        return runTiled(rgb, fixed, overlap());
+    const cv::Size pass = passSize(rgb.size());
+    if (pass == rgb.size()) {
+        lastTiles = 1;
+        auto outs = submit({imageToTensor(rgb)}, {outputNames_.front()});
+        return tensorToImage(outs.front());
     }
-    const qint64 limit = onePassLimit();
-    if (static_cast<qint64>(rgb.total()) <= limit) {
-        lastTiles_ = 1;
-        return forwardImage(net_, rgb);
-    }
-    // Networks running side by side share the budget of one pass.
-    const double share = static_cast<double>(limit) / static_cast<double>(laneNets_.size() + 1);
-    const int edge = std::max(64, static_cast<int>(std::sqrt(share)) / 8 * 8);
-    return runTiled(rgb, {edge, edge}, meta_.overlap > 0 ? meta_.overlap : 16);
+    return runTiled(rgb, pass, overlap());
 }
 
 cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap) {
@@ -161,24 +358,40 @@ cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap) {
         cv::copyMakeBorder(rgb, src, 0, padH, 0, padW, cv::BORDER_REPLICATE);
     const auto xs = tileStarts(src.cols, tile.width, overlap);
     const auto ys = tileStarts(src.rows, tile.height, overlap);
-    lastTiles_ = static_cast<int>(xs.size() * ys.size());
+    lastTiles = static_cast<int>(xs.size() * ys.size());
 
-    std::vector<std::pair<size_t, size_t>> order;
-    for (size_t yi = 0; yi < ys.size(); ++yi)
-        for (size_t xi = 0; xi < xs.size(); ++xi)
-            order.emplace_back(xi, yi);
-
+    // Every tile joins the queue at once, so the sessions share the tiles of
+    // all frames in flight; the results are blended here as they come.
+    std::vector<std::future<std::vector<Tensor>>> pending;
+    for (int y : ys)
+        for (int x : xs)
+            pending.push_back(enqueue({imageToTensor(src(cv::Rect(x, y, tile.width, tile.height)))}, {outputNames_.front()}));
+    const double scale = meta_.scale > 0 ? meta_.scale : 1.0;
+    const int ramp = static_cast<int>(std::lround(overlap * scale));
     cv::Mat acc, weightSum;
-    double scale = 0;
     int channels = 0;
-    std::mutex accMutex;
-    auto addTile = [&](size_t xi, size_t yi, const cv::Mat& out) {
-        const cv::Rect in(xs[xi], ys[yi], tile.width, tile.height);
-        const int ox = static_cast<int>(std::lround(in.x * scale)), oy = static_cast<int>(std::lround(in.y * scale));
-        const int ramp = static_cast<int>(std::lround(overlap * scale));
+    std::exception_ptr failure;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        cv::Mat out;
+        try {
+            out = tensorToImage(pending[i].get().front());
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+            continue;
+        }
+        if (failure)
+            continue;
+        if (acc.empty()) {
+            channels = out.channels();
+            acc = cv::Mat::zeros(static_cast<int>(std::lround(src.rows * scale)), static_cast<int>(std::lround(src.cols * scale)),
+                                 CV_32FC(channels));
+            weightSum = cv::Mat::zeros(acc.size(), CV_32F);
+        }
+        const size_t xi = i % xs.size(), yi = i / xs.size();
+        const int ox = static_cast<int>(std::lround(xs[xi] * scale)), oy = static_cast<int>(std::lround(ys[yi] * scale));
         const auto wx = edgeWeights(out.cols, ramp, xi > 0, xi + 1 < xs.size());
         const auto wy = edgeWeights(out.rows, ramp, yi > 0, yi + 1 < ys.size());
-        std::lock_guard lock(accMutex);
         const int rows = std::min(out.rows, acc.rows - oy), cols = std::min(out.cols, acc.cols - ox);
         for (int y = 0; y < rows; ++y) {
             const float* o = out.ptr<float>(y);
@@ -191,42 +404,7 @@ cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap) {
                 ws[x] += w;
             }
         }
-    };
-    auto runTile = [&](cv::dnn::Net& net, size_t i) {
-        const auto [xi, yi] = order[i];
-        return forwardImage(net, src(cv::Rect(xs[xi], ys[yi], tile.width, tile.height)).clone());
-    };
-    // The first tile tells the output's scale and channels.
-    const cv::Mat first = runTile(net_, 0);
-    scale = static_cast<double>(first.rows) / tile.height;
-    channels = first.channels();
-    acc = cv::Mat::zeros(static_cast<int>(std::lround(src.rows * scale)), static_cast<int>(std::lround(src.cols * scale)), CV_32FC(channels));
-    weightSum = cv::Mat::zeros(acc.size(), CV_32F);
-    addTile(order[0].first, order[0].second, first);
-    std::atomic<size_t> next{1};
-    // A lane's exception stops the others and is thrown again here, on the
-    // frame's own thread, once every lane has ended.
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    auto lane = [&](cv::dnn::Net& net) {
-        try {
-            for (size_t i; (i = next++) < order.size();) {
-                const cv::Mat out = runTile(net, i);
-                addTile(order[i].first, order[i].second, out);
-            }
-        } catch (...) {
-            next = order.size();
-            std::lock_guard lock(failureMutex);
-            if (!failure)
-                failure = std::current_exception();
-        }
-    };
-    std::vector<std::thread> lanes;
-    for (size_t l = 0; l < laneNets_.size() && l + 1 < order.size(); ++l)
-        lanes.emplace_back(lane, std::ref(laneNets_[l]));
-    lane(net_);
-    for (auto& t : lanes)
-        t.join();
+    }
     if (failure)
         std::rethrow_exception(failure);
     for (int y = 0; y < acc.rows; ++y) {

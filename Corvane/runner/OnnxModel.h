@@ -1,25 +1,49 @@
 #pragma once
-// One loaded network of a compiled model, owned by one worker thread. Image
-// inputs and outputs follow the tensor convention NCHW float32 RGB in [0, 1].
-// A frame too large for one pass (or a model of fixed input size) runs over
-// overlapping tiles whose seams are blended, so the picture is the same.
+// One compiled model on ONNX Runtime, shared by every frame lane of a run: a
+// pool of single-thread inference sessions (one copy of the prepacked weights)
+// serving one queue of passes. A frame too large for one pass runs over
+// overlapping tiles whose seams are blended, so the picture is the same; the
+// tiles of all frames in flight share the queue, so every session stays busy.
+// Inputs and outputs are named and shaped as the file says; image inputs and
+// outputs follow the tensor convention NCHW float32 RGB in [0, 1].
 
 #include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <opencv2/core.hpp>
-#include <opencv2/dnn.hpp>
+#include <thread>
+#include <vector>
 
 #include "runner/AIKit.h"
 
 namespace corvane {
 
+// A float tensor of any rank, row-major.
+struct Tensor {
+    std::vector<int64_t> shape;
+    std::vector<float> data;
+};
+
 class OnnxModel {
 public:
-    // Loads "<compiledFolder>/model.onnx" with its "meta.json"; nothing when
-    // either is missing or OpenCV refuses the model (`error` says why).
-    static std::unique_ptr<OnnxModel> load(const QString& compiledFolder, QString* error = nullptr);
+    // Loads "<compiledFolder>/model.onnx" with its "meta.json" into `sessions`
+    // sessions; nothing when either is missing or the engine refuses the model
+    // (`error` says why).
+    static std::shared_ptr<OnnxModel> load(const QString& compiledFolder, QString* error = nullptr, int sessions = 1);
+    // The model of that folder already loaded in this process (by any lane of
+    // the run), else a new load; the process keeps it while someone uses it.
+    static std::shared_ptr<OnnxModel> shared(const QString& compiledFolder, QString* error = nullptr, int sessions = 1);
+    ~OnnxModel();
+    OnnxModel(const OnnxModel&) = delete;
+    OnnxModel& operator=(const OnnxModel&) = delete;
 
     const ModelMeta& meta() const { return meta_; }
+    int sessionCount() const { return static_cast<int>(threads_.size()); }
     // The first input's fixed width and height, or an empty size when free.
     cv::Size fixedInputSize() const;
     // Rank of the first output (4 for [1, C, H, W], 3 for [1, H, W]).
@@ -27,37 +51,47 @@ public:
 
     // Runs the model on an RGB image (CV_32FC3, 0...1); the first output as an
     // H x W image of its channels (CV_32FC(C)), values as the model gives them.
+    // Safe from several threads; throws std::runtime_error on a failed pass.
     cv::Mat runImage(const cv::Mat& rgb);
-    // One pass of a raw input blob; the named output's blob.
+    // One pass of raw inputs (in the file's input order); every output.
+    std::vector<Tensor> run(const std::vector<Tensor>& inputs);
+    // One pass of one raw input blob (OpenCV N-d float Mat); the named output.
     cv::Mat forward(const cv::Mat& blob, const QString& inputName, const QString& outputName);
 
     // Largest input and output pixel counts of one pass of a free-size model.
     void setPassLimits(qint64 maxInputPixels, qint64 maxOutputPixels);
-    // Tiles run by the last runImage (1 when the frame went through whole).
-    int lastTileCount() const { return lastTiles_; }
+    // Tiles of the calling thread's last runImage (1 when the frame went whole).
+    int lastTileCount() const;
     // True when an input of this size goes through the model in one pass.
     bool runsInOnePass(cv::Size input) const;
-    // Networks that run the tiles of one frame side by side (1: one after another).
-    void setTileLanes(int lanes);
+    // The tile edge (input pixels) of a frame of this size, or its own size
+    // when it runs in one pass.
+    cv::Size passSize(cv::Size input) const;
 
 private:
+    struct Pool;
     OnnxModel() = default;
-    cv::Mat forwardImage(cv::dnn::Net& net, const cv::Mat& rgb);
+    // Queues one pass; the future holds its outputs or its failure.
+    std::future<std::vector<Tensor>> enqueue(std::vector<Tensor> inputs, std::vector<std::string> outputs);
+    std::vector<Tensor> submit(std::vector<Tensor> inputs, std::vector<std::string> outputs);
     cv::Mat runTiled(const cv::Mat& rgb, cv::Size tile, int overlap);
     qint64 onePassLimit() const;
+    int overlap() const;
 
-    cv::dnn::Net net_;
-    std::vector<cv::dnn::Net> laneNets_;
-    QByteArray bytes_;
     ModelMeta meta_;
-    std::string inputName_;
-    std::string outputName_;
-    qint64 maxInputPixels_ = 1920 * 1088;
-    qint64 maxOutputPixels_ = 1920 * 1088;
-    int lastTiles_ = 0;
+    std::vector<std::string> inputNames_;
+    std::vector<std::string> outputNames_;
+    // Set by every lane of a run (to the same values), read by all.
+    std::atomic<qint64> maxInputPixels_{1920 * 1088};
+    std::atomic<qint64> maxOutputPixels_{qint64(1920) * 1088 * 16};
+    std::shared_ptr<Pool> pool_;
+    std::vector<std::thread> threads_;
 };
 
 // [1, C, H, W], [1, H, W] or [H, W] float blob to an H x W image of C channels.
 cv::Mat blobToImage(const cv::Mat& blob);
+// An HxW image of C channels as a [1, C, H, W] tensor, and back.
+Tensor imageToTensor(const cv::Mat& hwc);
+cv::Mat tensorToImage(const Tensor& t);
 
 }  // namespace corvane

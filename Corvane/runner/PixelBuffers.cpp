@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
+#include <QFile>
+#include <cstdint>
+#include <new>
 #include <opencv2/dnn.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "runner/OnnxModel.h"
@@ -27,6 +31,22 @@ std::optional<cv::Mat> makePixelBuffer(int width, int height, PixelFormat format
 }
 
 std::optional<cv::Mat> makeBGRAPixelBuffer(int width, int height) { return makePixelBuffer(width, height, PixelFormat::bgra32); }
+
+std::optional<cv::Mat> makePixelBufferOwningBytes(int width, int height, PixelFormat) {
+    // 4 bytes per pixel whatever the format; the area is checked before asking for it.
+    if (width <= 0 || height <= 0 || std::int64_t(width) * height > (std::int64_t(1) << 28)) {
+        report("Error: could not create new pixel buffer");
+        return std::nullopt;
+    }
+    try {
+        return cv::Mat(height, width, CV_8UC4);
+    } catch (const cv::Exception&) {
+        report("Error: out of memory");
+    } catch (const std::bad_alloc&) {
+        report("Error: out of memory");
+    }
+    return std::nullopt;
+}
 
 cv::Mat copyPixelBuffer(const cv::Mat& source) { return source.clone(); }
 
@@ -69,6 +89,51 @@ std::optional<cv::Mat> rotated(const cv::Mat& source, int quarterTurns) {
     case 3: cv::rotate(source, out, cv::ROTATE_90_CLOCKWISE); break;
     }
     return out;
+}
+
+void renderScaled(const cv::Mat& source, cv::Mat& destination, int width, int height, const RenderContext& context) {
+    if (source.empty() || destination.empty() || source.type() != destination.type() || width <= 0 || height <= 0 ||
+        std::int64_t(width) * height > (std::int64_t(1) << 28)) {
+        report("Error: could not render the scaled image");
+        return;
+    }
+    cv::Mat picture;
+    cv::resize(source, picture, cv::Size(width, height), 0, 0, context.interpolation);
+    // Origin at the lower-left: the picture's bottom row meets the destination's.
+    const int top = destination.rows - height;
+    const cv::Rect place = cv::Rect(0, top, width, height) & cv::Rect(0, 0, destination.cols, destination.rows);
+    if (place.area() > 0)
+        picture(cv::Rect(place.x, place.y - top, place.width, place.height)).copyTo(destination(place));
+}
+
+std::optional<cv::Mat> argbPixelBuffer(const cv::Mat& image) { return pixelBuffer(image, image.cols, image.rows, PixelFormat::argb32); }
+std::optional<cv::Mat> argbPixelBuffer(const cv::Mat& image, int width, int height) {
+    return pixelBuffer(image, width, height, PixelFormat::argb32);
+}
+std::optional<cv::Mat> grayPixelBuffer(const cv::Mat& image) { return pixelBuffer(image, image.cols, image.rows, PixelFormat::gray8); }
+std::optional<cv::Mat> grayPixelBuffer(const cv::Mat& image, int width, int height) {
+    return pixelBuffer(image, width, height, PixelFormat::gray8);
+}
+
+std::optional<cv::Mat> makeCGImage(const cv::Mat& buffer, PixelFormat format) {
+    if (buffer.empty() || buffer.type() != typeOf(format))
+        return std::nullopt;
+    if (format != PixelFormat::argb32)
+        return buffer.clone();
+    // X, R, G, B bytes to B, G, R, A: the skipped first byte gives an opaque alpha.
+    cv::Mat out(buffer.size(), CV_8UC4, cv::Scalar::all(255));
+    const int order[] = {3, 0, 2, 1, 1, 2};
+    cv::mixChannels(&buffer, 1, &out, 1, order, 3);
+    return out;
+}
+
+std::optional<cv::Mat> makeCGImage(const cv::Mat& buffer, PixelFormat format, const RenderContext& context) {
+    const auto image = makeCGImage(buffer, format);
+    if (!image)
+        return std::nullopt;
+    cv::Mat drawn(image->size(), image->type(), cv::Scalar::all(0));
+    renderScaled(*image, drawn, image->cols, image->rows, context);
+    return drawn;
 }
 
 std::optional<cv::Mat> pixelBuffer(const cv::Mat& image, int width, int height, PixelFormat format) {
@@ -147,6 +212,23 @@ std::optional<cv::Mat> featureValue(const OnnxModel& model, const cv::Mat& image
     else
         bgr = image;
     return cv::dnn::blobFromImage(bgr, 1.0 / 255.0, *size, cv::Scalar(), true, false, CV_32F);
+}
+
+std::optional<cv::Mat> featureValue(const OnnxModel& model, const QString& imagePath, const QString& inputName) {
+    if (!imageConstraint(model, inputName)) {
+        std::printf("Error: could not get image constraint for input named '%s'\n", inputName.toUtf8().constData());
+        return std::nullopt;
+    }
+    cv::Mat image;
+    try {
+        image = cv::imread(QFile::encodeName(imagePath).toStdString(), cv::IMREAD_UNCHANGED);
+    } catch (const cv::Exception&) {
+    }
+    if (image.empty() || image.depth() != CV_8U) {
+        std::printf("Error: could not get feature value for image at '%s'\n", imagePath.toUtf8().constData());
+        return std::nullopt;
+    }
+    return featureValue(model, image, inputName);
 }
 
 std::vector<float> softmax(const std::vector<float>& values) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QLocale>
 #include <QStorageInfo>
 #include <QThreadPool>
 #include <opencv2/core.hpp>
@@ -15,6 +16,7 @@
 #include "runner/AIKit.h"
 #include "runner/CorvaneKit.h"
 #include "runner/ModelChoice.h"
+#include "runner/OnnxModel.h"
 #include "runner/FramesConvThread.h"
 #include "runner/RunnerHost.h"
 #include "runner/RunnerTexts.h"
@@ -161,6 +163,8 @@ void ProjectRunner::run() {
         throw tessel::TextError(tr_("textCantThawProject"));
     const bool toExtract = (state == ProjectState::created || state == ProjectState::pause ||
                             state == ProjectState::extract) && project_.real_frames == 0;
+    if (toExtract)
+        warnIfCacheTooSmall();
     if (toExtract) {
         writeProject([](VProject& p) {
             p.used_time = 0;
@@ -174,6 +178,37 @@ void ProjectRunner::run() {
     } else {
         resumeConversion();
     }
+}
+
+qint64 ProjectRunner::cacheBytesNeeded(const VProject& project) {
+    const double pixels = static_cast<double>(std::max<qint64>(0, project.width)) * std::max<qint64>(0, project.height);
+    // The super-resolution models write at the project's scale; the others at the frame's size.
+    double outScale = 1;
+    if (project.aiModel) {
+        const QString key = project.aiModel->modelKey;
+        if (key == QLatin1String("Resr") || key == QLatin1String("ResrAni") || key == QLatin1String("ResrNDN"))
+            outScale = project.ui_scale == 1 ? 1 : project.ui_scale == 2 ? 2 : 4;
+    }
+    // Bytes per pixel of a frame file: PNG (ultra) about 0.6 of the raw RGB,
+    // JPEG at the qualities offered about 0.15 (measured on video frames).
+    const double perPixel = 3.0 * (isUltra(project) ? 0.6 : 0.15);
+    const double frames = static_cast<double>(std::max<qint64>(0, project.total_frames));
+    return static_cast<qint64>(frames * pixels * (1 + outScale * outScale) * perPixel);
+}
+
+void ProjectRunner::warnIfCacheTooSmall() {
+    const qint64 needed = cacheBytesNeeded(project_);
+    QStorageInfo storage(cacheFolder_);
+    storage.refresh();
+    if (!storage.isValid() || needed <= 0 || storage.bytesAvailable() >= needed)
+        return;
+    const QLocale c = QLocale::c();
+    const QString text = tr_("textCacheFolderTooSmall")
+                             .arg(c.formattedDataSize(storage.bytesAvailable(), 1, QLocale::DataSizeTraditionalFormat),
+                                  c.formattedDataSize(needed, 1, QLocale::DataSizeTraditionalFormat), cacheFolder_);
+    logman_->warn(text);
+    if (host_)
+        host_->showAlertAsync(text);
 }
 
 qint64 ProjectRunner::takeInventory() {
@@ -238,13 +273,19 @@ void ProjectRunner::runExtraction(bool keepConverted) {
 void ProjectRunner::startWorkerPass() {
     logman_->info(QStringLiteral("ready to run project ") + project_.pid);
     const int n = static_cast<int>(AppSettings::runnerThreadCount());
-    // Several networks on one thread each beat one network on many threads
-    // (OpenCV's threads are one pool for the process): every worker runs
-    // its share of the cores as lanes of one thread each.
+    // The frame lanes have the cores: OpenCV's own threads would only compete.
     if (!savedCvThreads_)
         savedCvThreads_ = cv::getNumThreads();
     cv::setNumThreads(1);
-    lanesPerWorker_ = std::max(1, QThread::idealThreadCount() / n);
+    passLayout_ = planPass(project_, n);
+    lanesPerWorker_ = std::max(1, (passLayout_.framesInFlight + n - 1) / n);
+    logman_->info(QStringLiteral("conversion layout: %1 sessions, passes of %2 pixels, %3 frames in flight, "
+                                 "memory %4 of %5 MB")
+                      .arg(passLayout_.sessions)
+                      .arg(passLayout_.maxPassPixels > 0 ? QString::number(passLayout_.maxPassPixels) : QStringLiteral("whole-frame"))
+                      .arg(passLayout_.framesInFlight)
+                      .arg(passLayout_.plannedBytes / (1024 * 1024))
+                      .arg(passLayout_.budgetBytes / (1024 * 1024)));
     auto self = shared_from_this();
     onWorkersDone_ = [self] {
         self->logman_->info(QStringLiteral("all thread run done"));
@@ -255,6 +296,32 @@ void ProjectRunner::startWorkerPass() {
         logman_->info(QStringLiteral("<Thread-%1> start").arg(i));
         startConvThread(ConvMode::normal);
     }
+}
+
+PassLayout ProjectRunner::planPass(const VProject& project, int workers) {
+    const int cores = std::max(1, QThread::idealThreadCount());
+    PassLayout layout;
+    layout.sessions = 1;
+    layout.framesInFlight = std::max(cores, workers);
+    const QString name = compiledModelName(project);
+    const auto meta = name.isEmpty() ? std::nullopt : ModelMeta::read(AIKit::modelsFolderPath() + QLatin1Char('/') + name);
+    if (!meta || !project.aiModel)
+        return layout;   // the colorizer, or a model that fails to load on every frame anyway
+    cv::Size input(static_cast<int>(project.width), static_cast<int>(project.height));
+    const QString key = project.aiModel->modelKey;
+    if (project.aiModel->processType == ModelProcessType::fixedSizeInOut) {
+        input = {static_cast<int>(project.aiModel->fixedWidth), static_cast<int>(project.aiModel->fixedWidth)};
+    } else if (project.aiModel->processType == ModelProcessType::code) {
+        const int side = key == QLatin1String("pen1") ? sketchSide(project) : key == QLatin1String("animegan") ? animeSide(project) : 0;
+        const auto& shape = meta->inputs.front().shape;
+        if (side > 0)
+            input = {side, side};
+        else if (shape.size() == 4 && shape[2] > 0 && shape[3] > 0)
+            input = {static_cast<int>(shape[3]), static_cast<int>(shape[2])};
+    }
+    if (input.empty())
+        input = {1920, 1080};
+    return PassLayout::plan(*meta, input, cores, passMemoryBudget());
 }
 
 void ProjectRunner::startConvThread(ConvMode mode) {
@@ -390,11 +457,22 @@ void ProjectRunner::endRun(RunOutcome outcome, const QString& error) {
     if (outcome_ != RunOutcome::running)
         return;
     outcome_ = outcome;
+    {
+        std::lock_guard lock(heldModelMutex_);
+        heldModel_.reset();
+    }
     if (savedCvThreads_)
         cv::setNumThreads(*savedCvThreads_);   // the process's own count again
     if (!error.isEmpty())
         lastError_ = error;
     globalRunnerGroup_->leave();
+}
+
+void ProjectRunner::holdModel(std::shared_ptr<OnnxModel> model) {
+    if (!model)
+        return;
+    std::lock_guard lock(heldModelMutex_);
+    heldModel_ = std::move(model);
 }
 
 std::optional<VTask> ProjectRunner::nextTask(bool scan) {

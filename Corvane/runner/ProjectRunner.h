@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "runner/PassLayout.h"
 #include "runner/ProjectFiles.h"
 #include "store/VProject.h"
 #include "store/VTask.h"
@@ -24,6 +25,7 @@
 namespace corvane {
 
 class FramesConvThread;
+class OnnxModel;
 class LogMan;
 class RunnerHost;
 class RunGroup;
@@ -65,6 +67,9 @@ public:
     // A worker that could not go on (its thread caught the exception).
     void workerFailed(const QString& reason);
     void workerLeft(FramesConvThread* worker);
+    // Keeps the run's loaded model (its sessions) for the next pass of the
+    // run, so the validation pass does not load it again.
+    void holdModel(std::shared_ptr<OnnxModel> model);
 
     // Main-thread bodies, public for the workers' hops and the tests.
     // The conversion pass hands out every unconverted frame once, in order; the
@@ -97,15 +102,21 @@ public:
     static constexpr int scanAttemptsPerFrame = 2;
     // The run fails at once when this many first frames fail for the same reason.
     static constexpr int failFastFrames = 3;
-    // Networks of one worker (each on one thread) in the current pass.
+    // Frame lanes of one worker (each on a thread of its own) in the current pass.
     int lanesPerWorker() const { return lanesPerWorker_; }
-    // At most this many networks run the tiles of one large frame together
-    // (each holds a tile's buffers; the frame's own buffers are shared).
-    static constexpr int maxTileLanes = 4;
+    // The pass's inference sessions, pass size and frames in flight.
+    const PassLayout& passLayout() const { return passLayout_; }
+    // Bytes the frames of a whole run of `project` take in the cache folder
+    // (its extracted and its converted frames), estimated from the frame
+    // count, size, output scale and quality.
+    static qint64 cacheBytesNeeded(const VProject& project);
+    // The layout of a conversion pass of `project` with `workers` workers.
+    static PassLayout planPass(const VProject& project, int workers);
 
 private:
     bool writeProject(const std::function<void(VProject&)>& change, std::optional<ProjectState> state = {});
     bool ownsRecord(const VProject& live) const;
+    void warnIfCacheTooSmall();
     void runExtraction(bool keepConverted);
     void resumeConversion();
     // Reads which frames are converted; returns the frames lost (neither file).
@@ -140,6 +151,9 @@ private:
     std::vector<std::shared_ptr<FramesConvThread>> cacheThreads_;
     int activeWorkers_ = 0;
     int lanesPerWorker_ = 1;
+    PassLayout passLayout_;
+    std::mutex heldModelMutex_;
+    std::shared_ptr<OnnxModel> heldModel_;
     std::function<void()> onWorkersDone_;
     // Frames with a converted file ([n], index 0 unused), counted once each.
     std::vector<char> converted_;

@@ -21,6 +21,10 @@ const DefaultsKey<qint64>& AppSettings::runnerThreads() {
     static const DefaultsKey<qint64> key(QStringLiteral("runner_threads"), 2);
     return key;
 }
+const DefaultsKey<qint64>& AppSettings::runnerMemoryMB() {
+    static const DefaultsKey<qint64> key(QStringLiteral("runner_memory_mb"), 0);
+    return key;
+}
 const DefaultsKey<ImageQuality>& AppSettings::newprojQuality() {
     static const DefaultsKey<ImageQuality> key(QStringLiteral("newproj_quality_new"), ImageQuality::normal);
     return key;

@@ -19,6 +19,8 @@ public:
     static const tessel::OptionalDefaultsKey<QUrl>& cacheFolder();    // "cache_folder"
     static const tessel::DefaultsKey<bool>& appFloating();            // "appFloating", false
     static const tessel::DefaultsKey<qint64>& runnerThreads();        // "runner_threads", 2
+    // Memory a conversion pass may use, in MB; 0: half of what is available at its start.
+    static const tessel::DefaultsKey<qint64>& runnerMemoryMB();       // "runner_memory_mb", 0
     static const tessel::DefaultsKey<ImageQuality>& newprojQuality(); // "newproj_quality_new", normal
     static const tessel::DefaultsKey<qint64>& newprojNoise();         // "newproj_noise", 0
     static const tessel::DefaultsKey<qint64>& newprojScale();         // "newproj_scale", 1

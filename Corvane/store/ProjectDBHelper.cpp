@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QThreadPool>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/services/TesselApp.h"
@@ -33,15 +35,18 @@ bool strictlyInside(const QString& parent, const QString& path) {
 }
 
 // Removes a project's folder; a link in its place is removed, never followed.
-bool removeFolder(const QString& parent, const QString& folder) {
-    if (!strictlyInside(parent, folder))
+// The file system's reason goes to `error` when the removal fails.
+bool removeFolder(const QString& parent, const QString& folder, QString* error = nullptr) {
+    if (!strictlyInside(parent, folder)) {
+        if (error)
+            *error = QStringLiteral("%1 lies outside %2").arg(folder, parent);
         return false;
-    const QFileInfo info(folder);
-    if (info.isSymLink())
-        return QFile::remove(folder);
-    if (!info.exists())
-        return true;
-    return QDir(folder).removeRecursively();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(folder).toStdString()), ec);  // a link itself, not its target
+    if (ec && error)
+        *error = QString::fromLocal8Bit(ec.message().c_str());
+    return !ec;
 }
 
 bool checkedKey(const VProject& project) {
@@ -294,8 +299,11 @@ QStringList ProjectDBHelper::outputsInFolder(const VProject& project) {
 }
 
 bool ProjectDBHelper::removeProjectFolder(const VProject& project, QString* error) {
-    if (!checkedKey(project))
+    if (!checkedKey(project)) {
+        if (error)
+            *error = QStringLiteral("not a project key: \"%1\"").arg(project.pid);
         return false;
+    }
     const QString cache = AppSettings::cacheFolderPath();
     if (cache.isEmpty())
         return true;
@@ -308,7 +316,7 @@ bool ProjectDBHelper::removeProjectFolder(const VProject& project, QString* erro
         }
         LogMan::shared().info(QStringLiteral("Moved %1 to the trash").arg(video));
     }
-    return removeFolder(cache, QDir(cache).filePath(project.pid));
+    return removeFolder(cache, QDir(cache).filePath(project.pid), error);
 }
 
 int ProjectDBHelper::removeFrameFiles(const QString& folder) {

@@ -23,12 +23,21 @@ inline std::optional<std::uint64_t> truncatedUInt64(double x) {
     return x < 0 ? 0u : static_cast<std::uint64_t>(x);
 }
 
-// A pixel count: x truncated, when 1 <= x and the count stays below 2^20
-// (far beyond any frame, small enough that rows times columns fit an int).
+// A pixel count of one side: x truncated, when 1 <= x < 2^20. Two such sides
+// can still make an area of up to 2^40 pixels, far more than memory holds, so a
+// buffer's size is checked with pixelAreaFits as well.
 inline std::optional<int> pixelCount(double x) {
     if (!std::isfinite(x) || x < 1.0 || x >= 1048576.0)
         return std::nullopt;
     return static_cast<int>(x);
+}
+
+// The largest buffer an image operation makes: 2^28 pixels (1 GiB of 8-bit
+// RGBA), many times an 8K frame.
+inline constexpr std::int64_t maxPixelArea = std::int64_t(1) << 28;
+
+inline bool pixelAreaFits(int width, int height) {
+    return width > 0 && height > 0 && std::int64_t(width) * height <= maxPixelArea;
 }
 
 }  // namespace tessel

@@ -19,8 +19,23 @@ QColor rgbF(double r, double g, double b, double a) {
     return c;
 }
 
-// Components written as bytes: times 255.999999, truncated.
-int byte(double component) { return int(std::clamp(component, 0.0, 1.0) * 255.999999); }
+// Components written as bytes: times 255.999999, truncated. A colour keeps 16 bits
+// per component, rounded, so the component is taken as the lowest value that rounds
+// to it: alpha 0.5, stored as 32768, reads as 7F, and every byte survives the trip.
+int byte(int component16) {
+    const double component = (component16 - 0.5) / 65535.0;
+    return int(std::clamp(component, 0.0, 1.0) * 255.999999);
+}
+
+struct Bytes {
+    int r, g, b, a;
+    bool opaque;
+};
+
+Bytes bytesOf(const QColor& c) {
+    const QRgba64 v = c.toRgb().rgba64();
+    return {byte(v.red()), byte(v.green()), byte(v.blue()), byte(v.alpha()), v.alpha() == 65535};
+}
 
 QString hex2(int v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper(); }
 
@@ -92,21 +107,21 @@ QColor colorFromRGB255(int red, int green, int blue, double alpha) {
 }
 
 QString hexString(const QColor& c) {
-    const QColor s = c.toRgb();
-    QString out = QLatin1Char('#') + hex2(byte(s.redF())) + hex2(byte(s.greenF())) + hex2(byte(s.blueF()));
-    return s.alphaF() == 1.0f ? out : out + hex2(byte(s.alphaF()));
+    const Bytes s = bytesOf(c);
+    QString out = QLatin1Char('#') + hex2(s.r) + hex2(s.g) + hex2(s.b);
+    return s.opaque ? out : out + hex2(s.a);
 }
 
 QString argbHexString(const QColor& c) {
-    const QColor s = c.toRgb();
-    const QString rgb = hex2(byte(s.redF())) + hex2(byte(s.greenF())) + hex2(byte(s.blueF()));
-    return s.alphaF() == 1.0f ? QLatin1Char('#') + rgb : QLatin1Char('#') + hex2(byte(s.alphaF())) + rgb;
+    const Bytes s = bytesOf(c);
+    const QString rgb = hex2(s.r) + hex2(s.g) + hex2(s.b);
+    return s.opaque ? QLatin1Char('#') + rgb : QLatin1Char('#') + hex2(s.a) + rgb;
 }
 
 QString assColorString(const QColor& c) {
-    const QColor s = c.toRgb();
-    const QString bgr = hex2(byte(s.blueF())) + hex2(byte(s.greenF())) + hex2(byte(s.redF()));
-    const QString a = s.alphaF() == 1.0f ? QStringLiteral("00") : hex2(byte(1.0 - s.alphaF()));
+    const Bytes s = bytesOf(c);
+    const QString bgr = hex2(s.b) + hex2(s.g) + hex2(s.r);
+    const QString a = s.opaque ? QStringLiteral("00") : hex2(byte(65535 - c.toRgb().rgba64().alpha()));
     return QStringLiteral("&H") + a + bgr + QLatin1Char('&');
 }
 

@@ -1,10 +1,10 @@
 #include "TesselKit/foundation/DateTexts.h"
 
-#include <QCoreApplication>
 #include <cmath>
 
 #include "TesselKit/foundation/Checked.h"
 #include "TesselKit/foundation/LocaleUnits.h"
+#include "TesselKit/services/MText.h"
 
 namespace tessel {
 
@@ -12,24 +12,28 @@ namespace {
 
 std::int64_t part(double x) { return truncatedInt64(x).value_or(0); }
 
-// Qt's letters for one run of a Unicode pattern letter.
+// Qt's letters for one run of a Unicode pattern letter; a letter Qt would read
+// otherwise is quoted, so it comes out as it stands.
 QString qtRun(QChar letter, int n) {
     switch (letter.unicode()) {
-    case 'y': return n == 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+    case 'y': case 'u': return n == 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
     case 'M': case 'L': return QString(std::min(n, 4), QLatin1Char('M'));
     case 'd': return QString(std::min(n, 2), QLatin1Char('d'));
-    case 'E': case 'e': case 'c': return n >= 4 ? QStringLiteral("dddd") : QStringLiteral("ddd");
-    case 'H': return QString(std::min(n, 2), QLatin1Char('H'));
-    case 'h': return QString(std::min(n, 2), QLatin1Char('h'));
+    case 'E': return n >= 4 ? QStringLiteral("dddd") : QStringLiteral("ddd");
+    case 'e': case 'c': return n <= 2 ? QString(n, QLatin1Char('d')) : n == 3 ? QStringLiteral("ddd") : QStringLiteral("dddd");
+    case 'H': case 'k': return QString(std::min(n, 2), QLatin1Char('H'));
+    case 'h': case 'K': return QString(std::min(n, 2), QLatin1Char('h'));
     case 'm': return QString(std::min(n, 2), QLatin1Char('m'));
     case 's': return QString(std::min(n, 2), QLatin1Char('s'));
     case 'S': return QStringLiteral("zzz");
     case 'a': return QStringLiteral("AP");
-    default: return QString(n, letter);
+    case 'z': case 'v': case 'V': case 'O': return QStringLiteral("t");
+    default: return QLatin1Char('\'') + QString(n, letter) + QLatin1Char('\'');
     }
 }
 
-QString tr(const char* text) { return QCoreApplication::translate("TesselKit", text); }
+// The three relative texts live in the kit's string tables under their English text.
+QString tr(const char* text) { return MText::text(QString::fromUtf8(text)); }
 
 }  // namespace
 

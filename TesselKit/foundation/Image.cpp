@@ -14,6 +14,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "TesselKit/foundation/Checked.h"
+#include "TesselKit/foundation/GifEncoder.h"
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/foundation/KitConsole.h"
 
@@ -86,8 +87,7 @@ std::optional<QByteArray> encodeMat(const cv::Mat& src, BitmapFileType type, dou
         break;
     }
     case BitmapFileType::GIF:
-        // Neither OpenCV nor Qt encodes GIF.
-        return std::nullopt;
+        return encodeGif(src);
     }
     std::vector<uchar> buf;
     try {
@@ -140,10 +140,18 @@ Image Image::decode(const QByteArray& data) {
         return {};
     try {
         const cv::Mat raw(1, static_cast<int>(data.size()), CV_8U, const_cast<char*>(data.constData()));
-        return Image(cv::imdecode(raw, cv::IMREAD_UNCHANGED));
+        cv::Mat decoded = cv::imdecode(raw, cv::IMREAD_UNCHANGED);
+        if (!decoded.empty())
+            return Image(decoded);
     } catch (const cv::Exception&) {
-        return {};
     }
+    // OpenCV reads no GIF; Qt does.
+    if (data.startsWith("GIF8")) {
+        const QImage image = QImage::fromData(data, "GIF");
+        if (!image.isNull())
+            return Image(fromQImage(image).mat());
+    }
+    return {};
 }
 
 Image Image::fromQImage(const QImage& image) {
@@ -278,7 +286,7 @@ Image Image::rebuiltImage(const QString& pathForType) const { return rebuildImag
 
 Image Image::lanczosScaled(double width, double height) const {
     const auto w = roundedPixels(width), h = roundedPixels(height);
-    if (isNull() || !w || !h)
+    if (isNull() || !w || !h || !pixelAreaFits(*w, *h))
         return *this;
     cv::Mat out;
     cv::resize(mat_, out, cv::Size(*w, *h), 0, 0, cv::INTER_LANCZOS4);
@@ -387,7 +395,7 @@ Image Image::blendedWithMask(const Image& mask) const {
 
 std::optional<Image> Image::redrawn(double width, double height) const {
     const auto w = pixelCount(width), h = pixelCount(height);
-    if (isNull() || !w || !h)
+    if (isNull() || !w || !h || !pixelAreaFits(*w, *h))
         return std::nullopt;
     return Image(resizedMat(mat_, *w, *h, cv::INTER_AREA, cv::INTER_CUBIC));
 }
@@ -404,21 +412,21 @@ Image Image::rgbConverted() const {
 
 Image Image::resized(double width, double height) const {
     const auto w = roundedPixels(width), h = roundedPixels(height);
-    if (isNull() || !w || !h)
+    if (isNull() || !w || !h || !pixelAreaFits(*w, *h))
         return empty(QSizeF(width, height));
     return Image(resizedMat(mat_, *w, *h, cv::INTER_AREA, cv::INTER_CUBIC), QSizeF(width, height));
 }
 
 std::optional<Image> Image::bitmapResized(double width, double height) const {
     const auto w = pixelCount(width), h = pixelCount(height);
-    if (isNull() || !w || !h)
+    if (isNull() || !w || !h || !pixelAreaFits(*w, *h))
         return std::nullopt;
     return Image(resizedMat(toBGRA8(mat_), *w, *h, cv::INTER_AREA, cv::INTER_CUBIC), QSizeF(width, height));
 }
 
 Image Image::scaled(double width, double height, ScalingMode mode) const {
     const auto cw = roundedPixels(width), ch = roundedPixels(height);
-    if (isNull() || !cw || !ch || hasNoArea(size_))
+    if (isNull() || !cw || !ch || !pixelAreaFits(*cw, *ch) || hasNoArea(size_))
         return empty(QSizeF());
     const double fx = width / size_.width(), fy = height / size_.height();
     const double f = mode == ScalingMode::AspectFit ? std::min(fx, fy) : std::max(fx, fy);
@@ -429,7 +437,7 @@ Image Image::scaled(double width, double height, ScalingMode mode) const {
     const cv::Mat src = toBGRA8(mat_);
     const auto pw = roundedPixels(dw * kx), ph = roundedPixels(dh * ky);
     cv::Mat canvas = cv::Mat::zeros(*ch, *cw, CV_8UC4);
-    if (!pw || !ph)
+    if (!pw || !ph || !pixelAreaFits(*pw, *ph))
         return Image(canvas, QSizeF(width, height));
     const cv::Mat picture = resizedMat(src, *pw, *ph, cv::INTER_AREA, cv::INTER_CUBIC);
     const cv::Point at(int(std::lround(ox * kx)), int(std::lround(oy * ky)));
@@ -463,7 +471,7 @@ std::optional<Image> Image::aspectFillResized(double width, double height) const
 
 std::optional<Image> Image::aspectFillCropped(double width, double height) const {
     const auto w = roundedPixels(width), h = roundedPixels(height);
-    if (!w || !h)
+    if (!w || !h || !pixelAreaFits(*w, *h))
         return std::nullopt;
     const auto r = aspectFillResized(width, height);
     if (!r)

@@ -46,7 +46,7 @@ public:
     // An image with a size but no pixels (what failed crops give).
     static Image empty(QSizeF pointSize);
 
-    // Decodes a file (any format OpenCV reads); a null image when it can't.
+    // Decodes a file (any format OpenCV reads, and GIF); a null image when it can't.
     static Image load(const QString& path);
     static Image decode(const QByteArray& data);
     static Image fromQImage(const QImage& image);

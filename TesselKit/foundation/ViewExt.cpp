@@ -1,5 +1,7 @@
 #include "TesselKit/foundation/ViewExt.h"
 
+#include <QDockWidget>
+
 #include <QAbstractItemView>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
@@ -107,6 +109,23 @@ void mirrorSubviewLayouts(QWidget* parent, const QSet<QWidget*>& excluding) {
 }
 
 QImage snapshot(QWidget* widget) { return widget ? widget->grab().toImage() : QImage(); }
+
+QWidget* titlebarContainerView(QWidget* window) {
+    if (!window)
+        return nullptr;
+    if (auto* dock = qobject_cast<QDockWidget*>(window))
+        return dock->titleBarWidget();
+    return window->findChild<QWidget*>(QStringLiteral("titlebarContainer"), Qt::FindDirectChildrenOnly);
+}
+
+QWidget* titlebarView(QWidget* window) {
+    QWidget* container = titlebarContainerView(window);
+    if (!container)
+        return nullptr;
+    if (qobject_cast<QDockWidget*>(window))
+        return container;
+    return container->findChild<QWidget*>(QStringLiteral("titlebar"), Qt::FindDirectChildrenOnly);
+}
 
 QList<QSplitter*> descendantSplitViews(QWidget* widget) {
     QList<QSplitter*> out;

@@ -36,6 +36,12 @@ void scrollToOrigin(QScrollArea* area);
 void mirrorLayout(QWidget* parent, QWidget* child);
 void mirrorSubviewLayouts(QWidget* parent, const QSet<QWidget*>& excluding = {});
 QImage snapshot(QWidget* widget);
+// The title bar of a window that draws its own: its direct child named
+// "titlebarContainer", and that container's first direct child named
+// "titlebar" (a dock widget's own title-bar widget counts as both). None for a
+// window whose title bar the window manager draws, which is every other one.
+QWidget* titlebarContainerView(QWidget* window);
+QWidget* titlebarView(QWidget* window);
 // Splitters among the descendants: children first, then each child's descendants in turn.
 QList<QSplitter*> descendantSplitViews(QWidget* widget);
 QSplitter* firstSplitView(QWidget* window);

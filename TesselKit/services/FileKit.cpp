@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "TesselKit/foundation/DateTexts.h"
 #include "TesselKit/foundation/ResourceLocator.h"
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/services/BookmarkManager.h"
@@ -93,9 +94,10 @@ std::optional<QString> FileKit::readText(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
-    auto decoder = QStringDecoder::decoderForHtml(bytes);  // honours a byte-order mark
-    if (!decoder.isValid())
-        decoder = QStringDecoder(QStringDecoder::Utf8);
+    // Only a byte-order mark picks another encoding; markup inside the text never does.
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
+    // Stateless: a sequence cut off at the end is an error, not a state kept for more bytes.
+    QStringDecoder decoder(marked.value_or(QStringConverter::Utf8), QStringConverter::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
@@ -226,12 +228,30 @@ bool FileKit::removeDirectory(const std::optional<QString>& path) {
 
 bool FileKit::isDirectory(const std::optional<QString>& path) { return path && QFileInfo(*path).isDir(); }
 
+// Written to a temporary file that replaces the target only once every byte is on
+// disk, so a failed write leaves the old content and is reported.
 void JSONKit::save(const QJsonDocument& document, const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw TextError(QStringLiteral("Can't write %1: %2").arg(path, file.errorString()));
-    if (file.write(document.toJson(QJsonDocument::Compact)) < 0)
-        throw TextError(QStringLiteral("Can't write %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = document.toJson(QJsonDocument::Compact);
+    const auto fail = [&path](const QString& why) { throw TextError(QStringLiteral("Can't write %1: %2").arg(path, why)); };
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile()) {
+        // A device or pipe is written in place: renaming a temporary file over it
+        // would replace the device itself.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+            fail(file.errorString());
+        return;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        fail(file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        fail(why);
+    }
+    if (!file.commit())
+        fail(file.errorString());
 }
 
 std::optional<QJsonDocument> JSONKit::json(const QString& text) {
@@ -253,7 +273,7 @@ std::optional<QJsonDocument> JSONKit::jsonResource(const QString& name) {
 }
 
 QString DateKit::currentText(const QString& pattern) {
-    return pattern.isEmpty() ? QString() : QLocale::system().toString(QDateTime::currentDateTime(), pattern);
+    return pattern.isEmpty() ? QString() : formatted(QDateTime::currentDateTime(), pattern, QLocale::system());
 }
 QString DateKit::currentTimeText() { return now("HH:mm:ss"); }
 QString DateKit::currentMonthDayTimeSecondsText() { return now("MMdd-HHmmss"); }

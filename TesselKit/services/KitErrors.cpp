@@ -43,11 +43,13 @@ bool TesselKit::registerFont(const QString& folder, const QString& name, const Q
     const QString path = folder + QLatin1Char('/') + name + QLatin1Char('.') + ext;
     std::lock_guard lock(mutex);
     if (registered.contains(path))
-        return true;
+        return true;  // a second registration is no error
     const int id = QFile::exists(path) ? QFontDatabase::addApplicationFont(path) : -1;
     if (id < 0) {
-        std::puts("Couldn't create font from data");
-        return false;
+        // The fonts are the kit's own resources: only a damaged installation lacks them.
+        std::fprintf(stderr, "Couldn't create font from data\n");
+        std::fflush(stdout);
+        std::exit(EXIT_FAILURE);
     }
     registered.insert(path, id);
     return true;

@@ -39,12 +39,13 @@ public:
 class TesselKit {
 public:
     TesselKit() = delete;
-    // The kit ships no icon fonts of its own; each call registers what the bundle's
-    // "fonts" folder holds and reports a missing file instead of stopping.
+    // The kit's five icon fonts from its bundle's "fonts" folder: devopicons,
+    // file-icons, fontawesome, mfixx, octicons (".ttf"), in this order.
     static void registerFonts();
     static void registerFontAwesome();
-    // Registers one font file for the process; false (and "Couldn't create font from
-    // data" on standard output) when it can't be read. A second registration is harmless.
+    // Registers one font file for the process (true); a file that can't be read
+    // or isn't a font stops the program with "Couldn't create font from data".
+    // A second registration is harmless.
     static bool registerFont(const QString& folder, const QString& name, const QString& ext);
 };
 

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QMutex>
+#include <QVector>
 #include <QtConcurrent/QtConcurrentRun>
 #include "TesselKit/foundation/KitConsole.h"
 
@@ -39,32 +41,63 @@ private:
     QString path_;
 };
 
-// Reports go to the main thread, each as its own event.
-template <class Fn>
-void onMain(Fn fn) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
-}
-
 }  // namespace
+
+// Everything a load touches. The task owns it; loads hold it weakly, so a load
+// that settles after the task is gone is dropped, and reports posted to the main
+// thread check that the task still wants them.
+struct PhotoTask::Core : std::enable_shared_from_this<PhotoTask::Core> {
+    explicit Core(int total) : total(total) {}
+
+    void loadFinished(const QString& file, const QString& error);
+    QString destinationFor(const QString& folder, const QString& name) const;
+    void itemFinished(bool isError);
+    void progress(int slot, double fraction);
+    void updateProgress();
+    // Runs `fn` with the delegate on the main thread, unless the task was released by then.
+    void onMain(std::function<void(PhotoTaskDelegate&)> fn);
+
+    const int total;
+    QMutex fileMutex;      // the file-processing queue: copies one at a time
+    mutable QMutex mutex;  // guards everything below: loads report from any thread
+    std::shared_ptr<PhotoTaskDelegate> delegate;
+    bool released = false;
+    QUrl docTmpDir;
+    QList<QUrl> finalResults;
+    int currentFinishedCount = 0;
+    int currentErrorCount = 0;
+    QVector<double> progressHub;  // fraction of each started load, in pick order
+    bool finished = false;
+};
 
 std::shared_ptr<PickedItemProvider> filePickerItem(const QString& path) { return std::make_shared<FilePickerItem>(path); }
 
 PhotoTask::PhotoTask(QList<std::shared_ptr<PickedItemProvider>> pickResult, QObject* parent)
-    : QThread(parent), pickResult_(std::move(pickResult)) {}
+    : QThread(parent), pickResult_(std::move(pickResult)), core_(std::make_shared<Core>(int(pickResult_.size()))) {}
 
 PhotoTask::~PhotoTask() {
     wait();
+    {
+        QMutexLocker lock(&core_->mutex);
+        core_->released = true;
+        core_->delegate.reset();
+    }
     say(QStringLiteral("Photo task released"));
 }
 
+void PhotoTask::setDelegate(std::shared_ptr<PhotoTaskDelegate> delegate) {
+    QMutexLocker lock(&core_->mutex);
+    core_->delegate = std::move(delegate);
+}
+
 QUrl PhotoTask::docTmpDir() const {
-    QMutexLocker lock(&mutex_);
-    return docTmpDir_;
+    QMutexLocker lock(&core_->mutex);
+    return core_->docTmpDir;
 }
 
 QList<QUrl> PhotoTask::finalResults() const {
-    QMutexLocker lock(&mutex_);
-    return finalResults_;
+    QMutexLocker lock(&core_->mutex);
+    return core_->finalResults;
 }
 
 void PhotoTask::run() {
@@ -75,8 +108,8 @@ void PhotoTask::run() {
                          + QString::number(pickResult_.size());
     const QString folder = docs + QStringLiteral("/TMP/") + name;
     if (QDir().mkpath(folder)) {
-        QMutexLocker lock(&mutex_);
-        docTmpDir_ = QUrl::fromLocalFile(folder);
+        QMutexLocker lock(&core_->mutex);
+        core_->docTmpDir = QUrl::fromLocalFile(folder);
     } else {
         say(QStringLiteral("You don't have permission to save the file \"%1\".").arg(name));
     }
@@ -84,44 +117,79 @@ void PhotoTask::run() {
 }
 
 void PhotoTask::loadPickResults() {
+    const std::weak_ptr<Core> weak = core_;
     for (int i = 0; i < pickResult_.size(); ++i) {
         const auto& provider = pickResult_[i];
         const QStringList types = provider->registeredTypeIdentifiers();
         if (types.isEmpty()) {
-            itemFinished(true);
+            core_->itemFinished(true);
             continue;
         }
         int slot;
         {
-            QMutexLocker lock(&mutex_);
-            slot = progressHub_.size();
-            progressHub_ << 0.0;
+            QMutexLocker lock(&core_->mutex);
+            slot = int(core_->progressHub.size());
+            core_->progressHub << 0.0;
         }
         provider->loadFileRepresentation(
             types.first(),
-            [this, slot](double f) {
-                {
-                    QMutexLocker lock(&mutex_);
-                    if (finished_ || slot >= progressHub_.size())
-                        return;
-                    progressHub_[slot] = f;
-                }
-                updateProgress();
+            [weak, slot](double f) {
+                if (const auto core = weak.lock())
+                    core->progress(slot, f);
             },
-            [this](const QString& file, const QString& error) { loadFinished(file, error); });
+            [weak](const QString& file, const QString& error) {
+                if (const auto core = weak.lock())
+                    core->loadFinished(file, error);
+            });
     }
 }
 
-void PhotoTask::loadFinished(const QString& file, const QString& error) {
+void PhotoTask::Core::progress(int slot, double fraction) {
+    {
+        QMutexLocker lock(&mutex);
+        if (finished || released || slot >= progressHub.size())
+            return;
+        progressHub[slot] = fraction;
+    }
+    updateProgress();
+}
+
+void PhotoTask::Core::onMain(std::function<void(PhotoTaskDelegate&)> fn) {
+    const std::weak_ptr<Core> weak = weak_from_this();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [weak, fn = std::move(fn)] {
+            const auto core = weak.lock();
+            if (!core)
+                return;
+            std::shared_ptr<PhotoTaskDelegate> delegate;
+            {
+                QMutexLocker lock(&core->mutex);
+                if (!core->released)
+                    delegate = core->delegate;
+            }
+            if (delegate)
+                fn(*delegate);
+        },
+        Qt::QueuedConnection);
+}
+
+void PhotoTask::Core::loadFinished(const QString& file, const QString& error) {
     if (!error.isEmpty())
         say(error);
     if (file.isEmpty())
         return itemFinished(true);
-    const QUrl folder = docTmpDir();
+    QUrl folder;
+    {
+        QMutexLocker lock(&mutex);
+        if (released)
+            return;
+        folder = docTmpDir;
+    }
     if (folder.isEmpty())
         return itemFinished(true);  // no folder to copy into: settled as failed
     // One copy at a time: two items may carry the same name.
-    QMutexLocker files(&fileMutex_);
+    QMutexLocker files(&fileMutex);
     const QString dest = destinationFor(folder.toLocalFile(), QFileInfo(file).fileName());
     if (QFileInfo::exists(dest) && !QFile::remove(dest)) {
         itemFinished(true);
@@ -132,18 +200,18 @@ void PhotoTask::loadFinished(const QString& file, const QString& error) {
         return say(QStringLiteral("\"%1\" couldn't be copied.").arg(QFileInfo(file).fileName()));
     }
     {
-        QMutexLocker lock(&mutex_);
-        finalResults_ << QUrl::fromLocalFile(dest);
+        QMutexLocker lock(&mutex);
+        finalResults << QUrl::fromLocalFile(dest);
     }
     itemFinished(false);
 }
 
-QString PhotoTask::destinationFor(const QString& folder, const QString& name) const {
+QString PhotoTask::Core::destinationFor(const QString& folder, const QString& name) const {
     // A name an earlier item of this task already took gets a number, so no
     // picked file replaces another one.
     const auto taken = [this](const QString& path) {
-        QMutexLocker lock(&mutex_);
-        return finalResults_.contains(QUrl::fromLocalFile(path));
+        QMutexLocker lock(&mutex);
+        return finalResults.contains(QUrl::fromLocalFile(path));
     };
     const QString first = folder + QLatin1Char('/') + name;
     if (!taken(first))
@@ -158,39 +226,33 @@ QString PhotoTask::destinationFor(const QString& folder, const QString& name) co
     }
 }
 
-void PhotoTask::itemFinished(bool isError) {
-    onMain([this, isError] {
-        QList<QUrl> results;
-        QUrl folder;
-        {
-            QMutexLocker lock(&mutex_);
-            (isError ? currentErrorCount_ : currentFinishedCount_) += 1;
-            if (float(currentFinishedCount_ + currentErrorCount_) / float(pickResult_.size()) != 1.0f)
-                return;
-            finished_ = true;
-            progressHub_.clear();
-            results = finalResults_;
-            folder = docTmpDir_;
-        }
-        if (delegate_)
-            delegate_->photoTaskFinished(results, folder);
-    });
+void PhotoTask::Core::itemFinished(bool isError) {
+    QList<QUrl> results;
+    QUrl folder;
+    {
+        QMutexLocker lock(&mutex);
+        (isError ? currentErrorCount : currentFinishedCount) += 1;
+        if (float(currentFinishedCount + currentErrorCount) / float(total) != 1.0f)
+            return;
+        finished = true;
+        progressHub.clear();
+        results = finalResults;
+        folder = docTmpDir;
+    }
+    onMain([results, folder](PhotoTaskDelegate& d) { d.photoTaskFinished(results, folder); });
 }
 
-void PhotoTask::updateProgress() {
+void PhotoTask::Core::updateProgress() {
     float fraction;
     {
-        QMutexLocker lock(&mutex_);
+        QMutexLocker lock(&mutex);
         double sum = 0;
-        for (double f : progressHub_)
+        for (double f : progressHub)
             sum += f;
         // A failed item whose load had already completed counts twice: keep the figure a share.
-        fraction = std::min(1.0f, (float(currentErrorCount_) + float(sum)) / float(pickResult_.size()));
+        fraction = std::min(1.0f, (float(currentErrorCount) + float(sum)) / float(total));
     }
-    onMain([this, fraction] {
-        if (delegate_)
-            delegate_->photoTaskProgress(fraction);
-    });
+    onMain([fraction](PhotoTaskDelegate& d) { d.photoTaskProgress(fraction); });
 }
 
 }  // namespace tessel

@@ -6,11 +6,9 @@
 // picker's choice, or a test's).
 
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QThread>
 #include <QUrl>
-#include <QVector>
 #include <functional>
 #include <memory>
 
@@ -38,13 +36,15 @@ public:
     virtual void photoTaskFinished(const QList<QUrl>& results, const QUrl& folder) = 0;
 };
 
+// Loads report to a state the task shares with them: a load that ends after the
+// task was deleted finds it released and does nothing.
 class PhotoTask : public QThread {
     Q_OBJECT
 public:
     explicit PhotoTask(QList<std::shared_ptr<PickedItemProvider>> pickResult, QObject* parent = nullptr);
     ~PhotoTask() override;
 
-    void setDelegate(std::shared_ptr<PhotoTaskDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::shared_ptr<PhotoTaskDelegate> delegate);
     QUrl docTmpDir() const;
     QList<QUrl> finalResults() const;
 
@@ -52,22 +52,11 @@ protected:
     void run() override;
 
 private:
+    struct Core;
     void loadPickResults();
-    void loadFinished(const QString& file, const QString& error);
-    QString destinationFor(const QString& folder, const QString& name) const;
-    void itemFinished(bool isError);
-    void updateProgress();
 
     QList<std::shared_ptr<PickedItemProvider>> pickResult_;
-    std::shared_ptr<PhotoTaskDelegate> delegate_;
-    QMutex fileMutex_;      // the file-processing queue: copies one at a time
-    mutable QMutex mutex_;  // guards everything below: loads report from any thread
-    QUrl docTmpDir_;
-    QList<QUrl> finalResults_;
-    int currentFinishedCount_ = 0;
-    int currentErrorCount_ = 0;
-    QVector<double> progressHub_;  // fraction of each started load, in pick order
-    bool finished_ = false;
+    std::shared_ptr<Core> core_;
 };
 
 }  // namespace tessel

@@ -21,6 +21,9 @@ bool RateKit::askForReviewIfNeeded(QWidget* window, const QString& appName, bool
     const qint64 count = KitKeys::tesselStartup().get();
     if (!schedule(flag).contains(count) || !window)
         return false;
+    // Without a review address there is nowhere to send the user: no prompt.
+    if (!reviewPageURL())
+        return false;
     // Unlike the kit's other alerts it keeps the window's own appearance.
     const AlertSpec spec{AlertStyle::informational, KitTexts::tesselTextDearUser(),
                          KitTexts::tesselTextCanYouGiveMeReview(),

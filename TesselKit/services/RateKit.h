@@ -17,7 +17,8 @@ public:
     // The launch counts on which the prompt comes: 7, 17, 27, 37, 77 (flag false)
     // or 10, 30, 50, 70, 0 (flag true).
     static QList<qint64> schedule(bool flag);
-    // True when the prompt was shown. `appName` is not used.
+    // True when the prompt was shown; never without a review address
+    // (reviewPageURL). `appName` is not used.
     static bool askForReviewIfNeeded(QWidget* window, const QString& appName, bool flag);
     // The store's review page of the application; an alert when the identity is unset.
     static void openReviewPage();

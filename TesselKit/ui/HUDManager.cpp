@@ -1,5 +1,7 @@
 #include "TesselKit/ui/HUDManager.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
@@ -182,11 +184,20 @@ void HUDViewModifier::sync() {
     if (!content_ || !manager_)
         return;
     const bool up = manager_->isPresented();
-    // The content's own children take no input while the plate is up.
-    for (QObject* child : content_->children()) {
-        auto* w = qobject_cast<QWidget*>(child);
-        if (w && w != cover_ && w != plate_)
-            w->setEnabled(!(up && options_.disablesContent));
+    // The content's own children take no input while the plate is up; only those
+    // the plate disabled are enabled again, the others keep their own state.
+    if (up && options_.disablesContent) {
+        for (QObject* child : content_->children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (w && w != cover_ && w != plate_ && !w->testAttribute(Qt::WA_ForceDisabled)) {
+                w->setEnabled(false);
+                disabledByPlate_ << w;
+            }
+        }
+    } else if (!up) {
+        for (const QPointer<QWidget>& w : std::exchange(disabledByPlate_, {}))
+            if (w)
+                w->setEnabled(true);
     }
     cover_->setVisible(up);
     plate_->setVisible(up);

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
@@ -91,6 +92,7 @@ private:
     HUDOptions options_;
     QWidget* cover_ = nullptr;
     HUD* plate_ = nullptr;
+    QList<QPointer<QWidget>> disabledByPlate_;
 };
 
 // hud(manager:options:) as a call on any widget.

@@ -1,4 +1,6 @@
 #include "TesselKit/ui/TipsOnClickModifier.h"
+#include "TesselKit/services/TextKit.h"
+#include "TesselKit/services/MText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -71,7 +73,7 @@ TipsOnClickModifier* tipsOnClick(QWidget* view, std::optional<Edge> edge, const 
 TipsOnClickModifier* tipsOnClick(QWidget* view, const QString& details, bool copyable, double width,
                                  std::function<void(const QString&)> copy) {
     if (!copy)
-        copy = [](const QString& t) { QApplication::clipboard()->setText(t); };
+        copy = [](const QString& t) { TextKit::copyToPasteboardSerially(t); };
     auto content = [details, copyable, width, copy](std::function<void()>) -> QWidget* {
         auto* box = new QWidget;
         auto* v = new QVBoxLayout(box);
@@ -81,7 +83,7 @@ TipsOnClickModifier* tipsOnClick(QWidget* view, const QString& details, bool cop
         v->addWidget(text, 0, Qt::AlignLeft);
         if (copyable) {
             auto* row = new QHBoxLayout;
-            auto* button = new QPushButton(QStringLiteral("Copy"));
+            auto* button = new QPushButton(MText::sysCopy());
             button->setObjectName(QStringLiteral("sysCopy"));
             button->setDefault(true);
             button->setAutoDefault(true);
@@ -91,7 +93,7 @@ TipsOnClickModifier* tipsOnClick(QWidget* view, const QString& details, bool cop
         }
         return box;
     };
-    return tipsOnClick(view, std::nullopt, QStringLiteral("Click to view details"), content);
+    return tipsOnClick(view, std::nullopt, MText::sysClickToViewDetails(), content);
 }
 
 }  // namespace tessel

@@ -116,18 +116,37 @@ void onMouseInside(QWidget* view, std::function<void(bool)> mouseIsInside) {
     });
 }
 
-void hoverCursor(QWidget* view, const QCursor& cursor) {
-    auto pushed = std::make_shared<bool>(false);
-    new Watcher(view, [pushed, cursor](QWidget*, QEvent* e) {
-        if (e->type() == QEvent::Enter && !*pushed) {
-            QApplication::setOverrideCursor(cursor);
-            *pushed = true;
-        } else if ((e->type() == QEvent::Leave || e->type() == QEvent::Hide) && *pushed) {
-            QApplication::restoreOverrideCursor();
-            *pushed = false;
+namespace {
+// Pushes the cursor while the pointer is over the view; a child of the view, so
+// the cursor it pushed is popped also when the view dies under the pointer.
+class HoverCursor : public QObject {
+public:
+    HoverCursor(QWidget* view, QCursor cursor) : QObject(view), cursor_(std::move(cursor)) { view->installEventFilter(this); }
+    ~HoverCursor() override { pop(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Enter && !pushed_) {
+            QApplication::setOverrideCursor(cursor_);
+            pushed_ = true;
+        } else if (e->type() == QEvent::Leave || e->type() == QEvent::Hide) {
+            pop();
         }
-    });
-}
+        return false;
+    }
+
+private:
+    void pop() {
+        if (pushed_)
+            QApplication::restoreOverrideCursor();
+        pushed_ = false;
+    }
+    QCursor cursor_;
+    bool pushed_ = false;
+};
+}  // namespace
+
+void hoverCursor(QWidget* view, const QCursor& cursor) { new HoverCursor(view, cursor); }
 
 QColor blendedWithWhite(const QColor& c, double f) {
     const QColor rgb = c.toRgb();

@@ -44,6 +44,7 @@ public:
     void moveSelectedToTop() override {}
     void duplicateProject(const VProject&) override {}
     void reuseOutputAsMedia(const VProject&) override {}
+    void changeProjectSettings(const VProject&, const std::function<void(VProject&)>&) override {}
     void openOutput(const VProject&) override {}
     void openSourceVideo(const VProject&) override {}
     void revealOutputInFinder(const VProject&) override {}

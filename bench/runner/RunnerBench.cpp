@@ -1,16 +1,24 @@
-// Measures, on the same frames and model:
-//  1. frames per second of the runner's conversion pass (its worker layout from
-//     "runner_threads") against a plain OpenCV loop (read, forward, write) at
-//     its best thread layout;
-//  2. the whole project (extract, convert, combine through the queue) against
-//     the bare steps run back to back;
-//  3. the peak memory of one worker converting a 1080p frame with a 4x model.
-// Runs in a private HOME; prints one line per figure.
+// The built-in models at two frame sizes, as users run them:
+//  - through the real runner (a project in the queue, default settings): the
+//    conversion pass's frames per second, cores busy (CPU time / wall time),
+//    GFLOP/s (FLOPs counted from the graph), peak RSS, and the whole project;
+//  - beside a bare loop over the same engine at its best layout on the same
+//    frames (read, convert, write), and the bare steps (extraction + bare
+//    conversion + combination) beside the whole project;
+//  - with --opencv, the first engine (OpenCV DNN, one network per core) beside
+//    ONNX Runtime (one session per core) on the same tiles.
+// Every case runs in a child process of its own (peak RSS is per process), in
+// a private HOME.
+//
+//   runner_bench [--frames N] [--models Resr,ResrNDN,ResrAni] [--sizes 320x240,1280x720] [--opencv]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -18,21 +26,21 @@
 #include <atomic>
 #include <clocale>
 #include <cstdio>
+#include <map>
 #include <opencv2/dnn.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sys/resource.h>
-#include <map>
 #include <thread>
 
 #include "TesselKit/services/Defaults.h"
 #include "runner/AIKit.h"
-#include "runner/CorvaneKit.h"
 #include "runner/FrameConverter.h"
 #include "runner/GlobalRunnerThread.h"
+#include "runner/OnnxInfo.h"
 #include "runner/OnnxModel.h"
-#include "runner/ProjectFiles.h"
-#include "runner/ProjectRunner.h"
+#include "runner/OrtEngine.h"
+#include "runner/PassLayout.h"
 #include "runner/RunnerHost.h"
 #include "runner/RunnerServices.h"
 #include "store/AppSettings.h"
@@ -44,8 +52,6 @@
 using namespace corvane;
 
 namespace {
-
-const QString kModel = QStringLiteral("BenchEsrFree");
 
 struct QuietHost : RunnerHost {
     void setGlobalRunning(bool) override {}
@@ -60,6 +66,20 @@ struct QuietHost : RunnerHost {
     bool finished = false;
 };
 
+double seconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+long peakRssMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+
 // Runs the event loop until `done`: it sleeps in the dispatcher, woken by any
 // event or a short timer, so the measured run is not slowed by polling.
 void spin(const std::function<bool()>& done) {
@@ -70,64 +90,64 @@ void spin(const std::function<bool()>& done) {
     }
 }
 
-bool run(const QStringList& args) {
+bool ffmpeg(const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral(CORVANE_FFMPEG), args);
     return p.waitForFinished(-1) && p.exitCode() == 0;
 }
 
-QString compiledModel() {
+// FLOPs per input pixel, counted from the graph at build time.
+double flopsPerPixel(const QString& key) {
+    QFile f(QStringLiteral(CORVANE_BENCH_FLOPS));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return QJsonDocument::fromJson(f.readAll()).object().value(key).toDouble();
+}
+
+QString compiled(const QString& key) {
     const QString folder = AIKit::modelsFolderPath();
     QDir().mkpath(folder);
-    if (!QFileInfo::exists(folder + "/" + kModel + ".onnxc")) {
-        QFile::copy(QStringLiteral(CORVANE_BENCH_MODELS "/") + kModel + ".onnx", folder + "/" + kModel + ".onnx");
-        const QString error = AIKit::compileModel(kModel);
+    if (!QFileInfo::exists(folder + "/" + key + ".onnxc")) {
+        QFile::copy(QStringLiteral(CORVANE_BUILTIN_MODELS "/") + key + ".onnx", folder + "/" + key + ".onnx");
+        const QString error = AIKit::compileModel(key);
         if (!error.isEmpty())
             std::printf("compile failed: %s\n", qPrintable(error));
     }
-    return folder + "/" + kModel + ".onnxc";
+    return folder + "/" + key + ".onnxc";
 }
 
-// The plain loop: `nets` threads, each with its own network, over the frames.
-double plainLoop(const QStringList& frames, const QString& outFolder, int nets, int cvThreads) {
-    cv::setNumThreads(cvThreads);
-    std::atomic<int> next{0};
-    QElapsedTimer t;
-    t.start();
-    std::vector<std::thread> threads;
-    for (int i = 0; i < nets; ++i)
-        threads.emplace_back([&] {
-            auto model = OnnxModel::load(compiledModel());
-            for (int n; (n = next++) < frames.size();) {
-                cv::Mat bgr = cv::imread(frames[n].toStdString()), rgb;
-                cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-                rgb.convertTo(rgb, CV_32FC3, 1 / 255.0);
-                cv::Mat out = model->runImage(rgb), img;
-                out.convertTo(img, CV_8UC3, 255);
-                cv::cvtColor(img, img, cv::COLOR_RGB2BGR);
-                cv::imwrite((outFolder + "/" + ProjectFiles::convertedName(QFileInfo(frames[n]).fileName())).toStdString(), img,
-                            {cv::IMWRITE_JPEG_QUALITY, 90});
-            }
-        });
-    for (auto& th : threads)
-        th.join();
-    return frames.size() / (t.nsecsElapsed() / 1e9);
+QString makeVideo(const QString& folder, cv::Size size, int frames) {
+    const QString video = folder + "/bench.mp4";
+    const double duration = frames / 24.0;
+    ffmpeg({"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+            QStringLiteral("testsrc2=size=%1x%2:rate=24:duration=%3").arg(size.width).arg(size.height).arg(duration), "-f",
+            "lavfi", "-i", QStringLiteral("sine=duration=%1").arg(duration), "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g",
+            "7", "-c:a", "aac", "-shortest", video});
+    return video;
 }
 
-VProject addProject(const QString& video, const RModel& model) {
-    VProject p = ProjectDBHelper::createProject(
-        QDate::currentDate().toString("yyyyMMdd") + "-" + QString::number(QDateTime::currentMSecsSinceEpoch()).right(10), QUrl::fromLocalFile(video));
-    WriteTransaction txn;
-    auto live = txn.db().thaw(p);
-    live->aiModel = model;
-    txn.update(*live);
-    return *live;
-}
-
-// Seconds of the queue run of a new project; `convertSeconds` gets the time of
-// its conversion pass (from state running to framed), `frames` its frame count.
-double runnerProject(const QString& video, const RModel& model, double& convertSeconds, qint64& frames) {
-    const VProject p = addProject(video, model);
+// The real runner: a project of the video in the queue, default settings.
+int runnerCase(const QString& key, cv::Size size, int frameCount) {
+    installRunnerServices();
+    QTemporaryDir work;
+    const QString video = makeVideo(work.path(), size, frameCount);
+    AppSettings::cacheFolder().set(QUrl::fromLocalFile(work.filePath("cache")));
+    QDir().mkpath(work.filePath("cache"));
+    compiled(key);
+    RModel model(key, ModelState::downloaded, key + ".onnx", "", ModelProcessType::freeInOut, 0);
+    {
+        WriteTransaction txn;
+        txn.add(model);
+    }
+    VProject p = ProjectDBHelper::createProject(QStringLiteral("20260101-") + QString::number(QDateTime::currentMSecsSinceEpoch()).right(10),
+                                                QUrl::fromLocalFile(video));
+    {
+        WriteTransaction txn;
+        auto live = txn.db().thaw(p);
+        live->aiModel = model;
+        txn.update(*live);
+        p = *live;
+    }
     QuietHost host;
     GlobalRunnerThread thread(&host);
     QElapsedTimer t, pass;
@@ -135,57 +155,195 @@ double runnerProject(const QString& video, const RModel& model, double& convertS
     thread.start();
     Database& db = MDBHelper::shared().database();
     bool running = false;
-    std::map<ProjectState, double> firstSeen;
+    double passSeconds = 0, passCpu = 0, cpuAtStart = 0;
     spin([&] {
         const auto live = db.thaw(p);
-        if (live && !firstSeen.count(live->state))
-            firstSeen[live->state] = t.nsecsElapsed() / 1e9;
         if (!running && live && live->state == ProjectState::running) {
             running = true;
             pass.start();
+            cpuAtStart = cpuSeconds();
         }
-        if (running && live && live->state == ProjectState::framed && convertSeconds == 0)
-            convertSeconds = pass.nsecsElapsed() / 1e9;
+        if (running && passSeconds == 0 && live && live->state == ProjectState::framed) {
+            passSeconds = seconds(pass);
+            passCpu = cpuSeconds() - cpuAtStart;
+        }
         return host.finished;
     });
-    const double total = t.nsecsElapsed() / 1e9;
-    std::printf("  stages: extract at %.2f s, running at %.2f s, framed at %.2f s, finish at %.2f s\n",
-                firstSeen[ProjectState::extract], firstSeen[ProjectState::running], firstSeen[ProjectState::framed], total);
+    const double total = seconds(t);
     thread.wait();
-    frames = db.thaw(p)->real_frames;
-    return total;
+    const qint64 frames = db.thaw(p)->real_frames;
+    std::printf("RESULT kind=runner frames=%lld pass=%.3f cpu=%.3f project=%.3f rss=%ld\n", static_cast<long long>(frames),
+                passSeconds, passCpu, total, peakRssMb());
+    return passSeconds > 0 ? 0 : 1;
 }
 
-long peakRssMb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024;
-}
-
-int memoryMode() {
-    const long before = peakRssMb();
-    VProject p;
-    p.aiModel = RModel(kModel, ModelState::downloaded, kModel + ".onnx", "", ModelProcessType::freeInOut, 0);
-    p.ui_quality = ImageQuality::normal;
-    p.quality = "0.9";
-    QTemporaryDir dir;
-    const QString frame = dir.filePath("0001.jpg");
-    cv::Mat img(1080, 1920, CV_8UC3);
-    cv::randu(img, 0, 255);
-    cv::imwrite(frame.toStdString(), img);
-    compiledModel();
+// The bare steps: extraction, the engine's best layout over the frames (read,
+// convert, write as the runner writes), combination.
+int bareCase(const QString& key, cv::Size size, int frameCount) {
+    QTemporaryDir work;
+    const QString video = makeVideo(work.path(), size, frameCount);
+    const QString dir = work.filePath("frames");
+    QDir().mkpath(dir);
     QElapsedTimer t;
     t.start();
-    {
-        // As a worker runs a large frame: its tiles on several one-thread networks.
-        cv::setNumThreads(1);
-        FrameConverter conv(p, 1.0f, std::make_shared<LogMan>("bench"));
-        conv.setTileLanes(ProjectRunner::maxTileLanes);
-        conv.processFrame({1, QUrl::fromLocalFile(frame)});
+    ffmpeg({"-nostdin", "-y", "-loglevel", "error", "-i", video, "-q:v", "2", dir + "/%05d.jpg", "-vn", "-acodec", "copy",
+            dir + "/audio.aac"});
+    const double extract = seconds(t);
+    QStringList frames;
+    for (const QString& f : QDir(dir).entryList({"*.jpg"}, QDir::Files, QDir::Name))
+        frames << dir + "/" + f;
+
+    const QString folder = compiled(key);
+    const auto meta = ModelMeta::read(folder);
+    const int cores = std::max(1, QThread::idealThreadCount());
+    const PassLayout layout = PassLayout::plan(*meta, size, cores, passMemoryBudget());
+    QString error;
+    auto model = OnnxModel::load(folder, &error, layout.sessions);
+    if (!model) {
+        std::printf("load failed: %s\n", qPrintable(error));
+        return 1;
     }
-    std::printf("memory: one worker (%d tile lanes), 1080p frame, 4x model: peak %ld MB (process before: %ld MB), %.1f s\n",
-                ProjectRunner::maxTileLanes, peakRssMb(), before, t.nsecsElapsed() / 1e9);
+    if (layout.maxPassPixels > 0)
+        model->setPassLimits(layout.maxPassPixels, std::numeric_limits<qint64>::max());
+    cv::setNumThreads(1);
+    std::atomic<int> next{0};
+    t.restart();
+    const double cpu0 = cpuSeconds();
+    std::vector<std::thread> lanes;
+    for (int i = 0; i < layout.framesInFlight; ++i)
+        lanes.emplace_back([&] {
+            for (int n; (n = next++) < frames.size();) {
+                cv::Mat bgr = cv::imread(frames[n].toStdString()), rgb;
+                cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+                rgb.convertTo(rgb, CV_32FC3, 1 / 255.0);
+                cv::Mat out = model->runImage(rgb), img;
+                out.convertTo(img, CV_8UC3, 255);
+                cv::cvtColor(img, img, cv::COLOR_RGB2BGR);
+                QString name = QFileInfo(frames[n]).fileName();
+                name.replace(".", "_.");
+                FrameConverter::writeImage(img, dir + "/" + name, false, 0.9, 0.25);
+            }
+        });
+    for (auto& l : lanes)
+        l.join();
+    const double convert = seconds(t), cpu = cpuSeconds() - cpu0;
+    t.restart();
+    ffmpeg({"-nostdin", "-y", "-loglevel", "error", "-r", "24", "-i", dir + "/%05d_.jpg", "-i", dir + "/audio.aac", "-pix_fmt",
+            "yuv420p", "-vcodec", "libx264", "-acodec", "copy", "-crf", "18", "-preset", "medium", dir + "/out.mp4"});
+    const double combine = seconds(t);
+    std::printf("RESULT kind=bare frames=%lld pass=%.3f cpu=%.3f extract=%.3f combine=%.3f rss=%ld sessions=%d passpx=%lld "
+                "inflight=%d planned=%lld budget=%lld bpp=%.0f fixedmb=%lld\n",
+                static_cast<long long>(frames.size()), convert, cpu, extract, combine, peakRssMb(), layout.sessions,
+                static_cast<long long>(layout.maxPassPixels), layout.framesInFlight,
+                static_cast<long long>(layout.plannedBytes >> 20), static_cast<long long>(layout.budgetBytes >> 20),
+                meta->passBytesPerPixel, static_cast<long long>(meta->passBytesFixed >> 20));
     return 0;
+}
+
+cv::Mat testTile(int edge) {
+    cv::Mat tile(edge, edge, CV_32FC3);
+    cv::randu(tile, 0.0, 1.0);
+    cv::GaussianBlur(tile, tile, {0, 0}, 2.0);
+    return tile;
+}
+
+// One network per core on the same tiles: OpenCV DNN (the input fixed to the
+// tile, as it needs) or ONNX Runtime sessions; tiles per second.
+int engineCase(const QString& engine, const QString& key, int edge, int tilesPerLane) {
+    const int cores = std::max(1, QThread::idealThreadCount());
+    const cv::Mat tile = testTile(edge);
+    std::atomic<int> done{0};
+    QElapsedTimer t;
+    double cpu0 = 0;
+    if (engine == "opencv") {
+        QFile f(QStringLiteral(CORVANE_BUILTIN_MODELS "/") + key + ".onnx");
+        f.open(QIODevice::ReadOnly);
+        const QByteArray bytes = OnnxInfo::withFixedInput(f.readAll(), "input", {1, 3, edge, edge});
+        cv::setNumThreads(1);
+        std::vector<cv::dnn::Net> nets;
+        for (int i = 0; i < cores; ++i)
+            nets.push_back(cv::dnn::readNetFromONNX(bytes.constData(), static_cast<size_t>(bytes.size())));
+        const cv::Mat blob = cv::dnn::blobFromImage(tile);
+        for (auto& n : nets) {   // the first pass allocates
+            n.setInput(blob);
+            n.forward();
+        }
+        t.start();
+        cpu0 = cpuSeconds();
+        std::vector<std::thread> lanes;
+        for (auto& n : nets)
+            lanes.emplace_back([&, net = &n] {
+                for (int i = 0; i < tilesPerLane; ++i) {
+                    net->setInput(blob);
+                    net->forward();
+                    ++done;
+                }
+            });
+        for (auto& l : lanes)
+            l.join();
+    } else {
+        auto model = OnnxModel::load(compiled(key), nullptr, cores);
+        std::vector<std::thread> warm;
+        for (int i = 0; i < cores; ++i)
+            warm.emplace_back([&] { model->runImage(tile); });
+        for (auto& w : warm)
+            w.join();
+        t.start();
+        cpu0 = cpuSeconds();
+        std::vector<std::thread> lanes;
+        for (int i = 0; i < cores; ++i)
+            lanes.emplace_back([&] {
+                for (int k = 0; k < tilesPerLane; ++k) {
+                    model->runImage(tile);
+                    ++done;
+                }
+            });
+        for (auto& l : lanes)
+            l.join();
+    }
+    const double wall = seconds(t);
+    std::printf("RESULT kind=%s tiles=%d pass=%.3f cpu=%.3f rss=%ld\n", qPrintable(engine), done.load(), wall,
+                cpuSeconds() - cpu0, peakRssMb());
+    return 0;
+}
+
+std::map<QString, double> parseResult(const QString& output) {
+    std::map<QString, double> r;
+    for (const QString& line : output.split('\n'))
+        if (line.startsWith("RESULT "))
+            for (const QString& kv : line.mid(7).split(' ', Qt::SkipEmptyParts)) {
+                const int eq = kv.indexOf('=');
+                r[kv.left(eq)] = kv.mid(eq + 1).toDouble();
+            }
+    return r;
+}
+
+std::map<QString, double> child(const QStringList& args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), args);
+    p.waitForFinished(-1);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    for (const QString& line : out.split('\n'))
+        if (line.startsWith("alert:") || line.contains("failed"))
+            std::printf("  %s\n", qPrintable(line));
+    return parseResult(out);
+}
+
+QStringList option(const QStringList& args, const QString& name, const QString& fallback) {
+    const int i = args.indexOf(name);
+    return (i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback).split(',', Qt::SkipEmptyParts);
+}
+
+cv::Size sizeOf(const QString& text) {
+    const auto parts = text.split('x');
+    return parts.size() == 2 ? cv::Size(parts[0].toInt(), parts[1].toInt()) : cv::Size();
+}
+
+void loadLine() {
+    QFile f("/proc/loadavg");
+    if (f.open(QIODevice::ReadOnly))
+        std::printf("load average: %s", f.readAll().constData());
 }
 
 }  // namespace
@@ -201,80 +359,63 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     tessel::Defaults::shared().useFile(home.path() + "/.config/Corvane/Corvane.ini");
     const QStringList args = app.arguments();
-    if (args.contains("--memory"))
-        return memoryMode();
-
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(app.applicationFilePath(), {"--memory"});
-    child.waitForFinished(-1);
-
-    installRunnerServices();
-    const int frameCount = args.size() > 1 && args[1].toInt() > 0 ? args[1].toInt() : 48;
-    QTemporaryDir work;
-    const QString video = work.filePath("bench.mp4");
-    run({"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-         QStringLiteral("testsrc2=size=320x180:rate=24:duration=%1").arg(frameCount / 24.0), "-f", "lavfi", "-i",
-         QStringLiteral("sine=duration=%1").arg(frameCount / 24.0), "-pix_fmt", "yuv420p", "-c:v", "libx264", "-c:a", "aac",
-         "-shortest", video});
-    AppSettings::cacheFolder().set(QUrl::fromLocalFile(work.filePath("cache")));
-    QDir().mkpath(work.filePath("cache"));
-    compiledModel();
-    RModel model(kModel, ModelState::downloaded, kModel + ".onnx", "", ModelProcessType::freeInOut, 0);
-    {
-        WriteTransaction txn;
-        txn.add(model);
+    const int frames = option(args, "--frames", "16").value(0).toInt();
+    if (const int i = args.indexOf("--case"); i >= 0 && i + 3 < args.size()) {
+        const QString kind = args[i + 1], key = args[i + 2];
+        const cv::Size size = sizeOf(args[i + 3]);
+        if (kind == "runner")
+            return runnerCase(key, size, frames);
+        if (kind == "bare")
+            return bareCase(key, size, frames);
+        return engineCase(kind, key, size.width, frames);
     }
-
-    // The bare steps, with the plain loop at each layout.
-    const QString bare = work.filePath("bare");
-    QDir().mkpath(bare);
-    QElapsedTimer t;
-    t.start();
-    run({"-nostdin", "-y", "-loglevel", "error", "-i", video, "-q:v", "1", "-qmin", "1", bare + "/%02d.jpg", "-acodec",
-         "copy", bare + "/audio.aac"});
-    const double extractSeconds = t.nsecsElapsed() / 1e9;
-    QStringList frames;
-    for (const QString& f : QDir(bare).entryList({"*.jpg"}, QDir::Files, QDir::Name))
-        frames << bare + "/" + f;
     const int cores = QThread::idealThreadCount();
-    double bestFps = 0;
-    QString bestLayout;
-    for (const auto& [nets, threads] : std::vector<std::pair<int, int>>{{1, cores}, {2, cores / 2}, {4, cores / 4},
-                                                                        {5, std::max(1, cores / 5)}, {cores, 1}}) {
-        const double fps = plainLoop(frames, bare, nets, threads);
-        std::printf("plain loop: %d nets x %d threads: %.2f frames/s\n", nets, threads, fps);
-        if (fps > bestFps) {
-            bestFps = fps;
-            bestLayout = QStringLiteral("%1x%2").arg(nets).arg(threads);
+    std::printf("ONNX Runtime %s (C API %d), %d cores, memory budget %lld MB\n", qPrintable(OrtEngine::libraryVersion()),
+                OrtEngine::headerApiVersion(), cores, static_cast<long long>(passMemoryBudget() >> 20));
+    loadLine();
+    const QStringList models = option(args, "--models", "Resr,ResrNDN,ResrAni");
+    if (args.contains("--opencv")) {
+        std::printf("%-8s %-6s %12s %12s %7s %10s %10s\n", "model", "tile", "opencv t/s", "ort t/s", "ratio", "cv RSS MB",
+                    "ort RSS MB");
+        for (const QString& key : models) {
+            const int edge = 128;
+            const QString tile = QStringLiteral("%1x%1").arg(edge);
+            const int perLane = key == "Resr" ? 2 : key == "ResrNDN" ? 6 : 20;
+            auto cv = child({"--case", "opencv", key, tile, "--frames", QString::number(perLane)});
+            auto ort = child({"--case", "ort", key, tile, "--frames", QString::number(perLane)});
+            const double cvRate = cv["tiles"] / cv["pass"], ortRate = ort["tiles"] / ort["pass"];
+            std::printf("%-8s %-6s %12.2f %12.2f %7.2f %10.0f %10.0f\n", qPrintable(key), qPrintable(tile), cvRate, ortRate,
+                        ortRate / cvRate, cv["rss"], ort["rss"]);
+            std::fflush(stdout);
         }
+        loadLine();
+        return 0;
     }
-    t.restart();
-    const bool combined = run({"-nostdin", "-y", "-loglevel", "error", "-r", "24", "-i", bare + "/%02d_.jpg", "-i", bare + "/audio.aac",
-         "-pix_fmt", "yuv420p", "-vcodec", "libx264", "-acodec", "copy", "-crf", "30", "-preset", "medium",
-         "-filter_complex", "[0:v]pad=ceil(iw/2)*2:ceil(ih/2)*2", bare + "/out.mp4"});
-    const double combineSeconds = t.nsecsElapsed() / 1e9;
-    std::printf("bare steps: extract %.2f s, combine %.2f s%s\n", extractSeconds, combineSeconds, combined ? "" : " (failed)");
-    const double bareSeconds = extractSeconds + frames.size() / bestFps + combineSeconds;
-
-    double bestRunnerFps = 0, bestProject = 1e9;
-    int bestWorkers = 0;
-    for (int workers : {1, 2, 4, 5}) {
-        AppSettings::runnerThreads().set(workers);
-        double convertSeconds = 0;
-        qint64 n = 0;
-        const double total = runnerProject(video, model, convertSeconds, n);
-        const double fps = n / convertSeconds;
-        std::printf("runner: %d workers: conversion pass %.2f frames/s (incl. validation), project %.2f s\n", workers, fps, total);
-        if (fps > bestRunnerFps) {
-            bestRunnerFps = fps;
-            bestWorkers = workers;
+    const QStringList sizes = option(args, "--sizes", "320x240,1280x720");
+    std::printf("%-8s %-9s %6s %8s %8s %6s %6s %8s %8s %8s %8s\n", "model", "size", "frames", "fps", "bare", "ratio",
+                "cores", "GFLOP/s", "RSS MB", "project", "/bare");
+    for (const QString& key : models)
+        for (const QString& sizeText : sizes) {
+            const cv::Size size = sizeOf(sizeText);
+            // Large frames take long: fewer of them.
+            const int n = size.area() > 320 * 240 ? std::max(2, frames / 4) : frames;
+            auto bare = args.contains("--runner-only") ? std::map<QString, double>{}
+                                                       : child({"--case", "bare", key, sizeText, "--frames", QString::number(n)});
+            auto run = child({"--case", "runner", key, sizeText, "--frames", QString::number(n)});
+            const double fps = run["frames"] / run["pass"];
+            const double bareFps = bare.count("pass") ? bare["frames"] / bare["pass"] : 0;
+            const double gflops = fps * flopsPerPixel(key) * size.area() / 1e9;
+            const double bareSteps = bare["extract"] + bare["pass"] + bare["combine"];
+            std::printf("%-8s %-9s %6.0f %8.3f %8.3f %6.2f %6.1f %8.1f %8.0f %8.1f %8.2f\n", qPrintable(key), qPrintable(sizeText),
+                        run["frames"], fps, bareFps, bareFps > 0 ? fps / bareFps : 0, run["cpu"] / run["pass"], gflops, run["rss"],
+                        run["project"], bareSteps > 0 ? run["project"] / bareSteps : 0);
+            if (bare.count("sessions"))
+                std::printf("         layout: %.0f sessions, passes of %s pixels, %.0f frames in flight, planned %.0f of %.0f MB; "
+                            "bare cores %.1f, RSS %.0f MB\n",
+                            bare["sessions"], bare["passpx"] > 0 ? qPrintable(QString::number(bare["passpx"])) : "whole-frame",
+                            bare["inflight"], bare["planned"], bare["budget"], bare["cpu"] / bare["pass"], bare["rss"]);
+            std::fflush(stdout);
         }
-        bestProject = std::min(bestProject, total);
-    }
-    std::printf("conversion: runner %.2f frames/s (%d workers) / plain loop %.2f frames/s (%s) = %.2f (target >= 0.9)\n",
-                bestRunnerFps, bestWorkers, bestFps, qPrintable(bestLayout), bestRunnerFps / bestFps);
-    std::printf("project: runner %.2f s / bare steps %.2f s = %.2f (target <= 1.10)\n", bestProject, bareSeconds,
-                bestProject / bareSeconds);
+    loadLine();
     return 0;
 }

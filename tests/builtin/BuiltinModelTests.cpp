@@ -8,7 +8,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <iostream>
-#include <opencv2/dnn.hpp>
+#include <limits>
 #include <opencv2/imgproc.hpp>
 #include <zip.h>
 
@@ -32,15 +32,17 @@ cv::Mat blobToRgb(const cv::Mat& blob) {
 
 class BuiltinConversion : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(BuiltinConversion, OpenCvMatchesTheNumpyForwardOfTheOriginalLayers) {
+TEST_P(BuiltinConversion, TheEngineMatchesTheNumpyForwardOfTheOriginalLayers) {
     const QString key = QString::fromLatin1(GetParam());
     const cv::Mat input = readBlob(refs(key + ".in.f32"));
     const cv::Mat expected = readBlob(refs(key + ".expected.f32"));
     ASSERT_FALSE(input.empty());
     ASSERT_FALSE(expected.empty());
-    cv::dnn::Net net = cv::dnn::readNetFromONNX(refs(key + ".small.onnx").toStdString());
-    net.setInput(input);
-    const cv::Mat out = net.forward();
+    QString error;
+    auto model = loadAsWorker(key, &error);
+    ASSERT_TRUE(model) << error.toStdString();
+    // The compiled (optimised) graph, run on the engine as the workers run it.
+    const cv::Mat out = model->forward(input, QStringLiteral("input"), QStringLiteral("output"));
     ASSERT_EQ(out.dims, 4);
     for (int i = 0; i < 4; ++i)
         ASSERT_EQ(out.size[i], expected.size[i]) << "dimension " << i;
@@ -53,27 +55,27 @@ TEST_P(BuiltinConversion, OpenCvMatchesTheNumpyForwardOfTheOriginalLayers) {
 
 INSTANTIATE_TEST_SUITE_P(Models, BuiltinConversion, ::testing::Values("Resr", "ResrNDN", "ResrAni"));
 
-// A frame larger than one tile: the runner's tiled pass must give the picture
-// that one pass over the whole frame gives, without visible seams (the overlap
-// the model carries is wide enough).
+// A frame cut into tiles (as a small memory budget makes the runner do) must
+// give the picture that one pass over the whole frame gives, without visible
+// seams: the overlap the model carries is wide enough.
 class BuiltinTiling : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(BuiltinTiling, TiledRunMatchesOnePassOverTheWholeFrame) {
     const QString key = QString::fromLatin1(GetParam());
-    const cv::Mat input = readBlob(refs(key + ".frame.in.f32"));
+    const cv::Mat input = blobToImage(readBlob(refs("frame.in.f32")));
     ASSERT_FALSE(input.empty());
-    cv::dnn::Net net = cv::dnn::readNetFromONNX(refs(key + ".frame.onnx").toStdString());
-    net.setInput(input);
-    const cv::Mat whole = blobToRgb(net.forward());
-
-    QTemporaryDir scratch;
     QString error;
-    auto model = loadAsWorker(key, scratch, &error);
+    auto model = loadAsWorker(key, &error, 3);
     ASSERT_TRUE(model) << error.toStdString();
-    cv::Mat tiled = model->runImage(blobToImage(input));
-    EXPECT_GT(model->lastTileCount(), 1);
+    cv::Mat whole = model->runImage(input);
+    ASSERT_EQ(model->lastTileCount(), 1);
+    model->setPassLimits(64 * 64, std::numeric_limits<qint64>::max());
+    cv::Mat tiled = model->runImage(input);
+    model->setPassLimits(1920 * 1088, std::numeric_limits<qint64>::max());
+    EXPECT_GT(model->lastTileCount(), 4);
     ASSERT_EQ(tiled.size(), whole.size());
     cv::min(cv::max(tiled, 0.0), 1.0, tiled);
+    cv::min(cv::max(whole, 0.0), 1.0, whole);
     cv::Mat diff;
     cv::absdiff(tiled, whole, diff);
     double worst = 0;
@@ -81,7 +83,7 @@ TEST_P(BuiltinTiling, TiledRunMatchesOnePassOverTheWholeFrame) {
     EXPECT_LE(worst * 255, 4.0) << key.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, BuiltinTiling, ::testing::Values("Resr", "ResrAni"));
+INSTANTIATE_TEST_SUITE_P(Models, BuiltinTiling, ::testing::Values("Resr", "ResrNDN", "ResrAni"));
 
 // ---------------------------------------------------------------------------
 
@@ -107,16 +109,11 @@ TEST(BuiltinArchive, HoldsTheThreeModelsWithTheRunnersTilingAndTheirLicences) {
         names.insert(QString::fromUtf8(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0)));
     EXPECT_EQ(names, (QSet<QString>{"Resr.onnx", "ResrNDN.onnx", "ResrAni.onnx"}));
 
-    struct Case {
-        const char* key;
-        const char* package;
-        bool fixed;   // depth-to-space graphs have fixed dimensions and run in tiles
-    };
-    for (const Case& c : {Case{"Resr", "@upscalerjs/esrgan-thick@1.0.0", true},
-                          Case{"ResrNDN", "@upscalerjs/esrgan-medium@1.0.0", false},
-                          Case{"ResrAni", "@websr/websr@0.0.15", true}}) {
-        SCOPED_TRACE(c.key);
-        const QByteArray bytes = readEntry(archive, (std::string(c.key) + ".onnx").c_str());
+    for (const auto& [key, package] : {std::pair{"Resr", "@upscalerjs/esrgan-thick@1.0.0"},
+                                       std::pair{"ResrNDN", "@upscalerjs/esrgan-medium@1.0.0"},
+                                       std::pair{"ResrAni", "@websr/websr@0.0.15"}}) {
+        SCOPED_TRACE(key);
+        const QByteArray bytes = readEntry(archive, (std::string(key) + ".onnx").c_str());
         ASSERT_FALSE(bytes.isEmpty());
         const auto info = OnnxInfo::parse(bytes);
         ASSERT_TRUE(info.has_value());
@@ -129,25 +126,16 @@ TEST(BuiltinArchive, HoldsTheThreeModelsWithTheRunnersTilingAndTheirLicences) {
         ASSERT_EQ(out.size(), 4u);
         EXPECT_EQ(in[1], 3);
         EXPECT_EQ(out[1], 3);
-        if (c.fixed) {
-            const int tile = info->metadata.value("corvane.tile").toInt();
-            const int overlap = info->metadata.value("corvane.overlap").toInt();
-            EXPECT_EQ(in[2], tile);
-            EXPECT_EQ(in[3], tile);
-            EXPECT_EQ(out[2], 4 * tile);
-            EXPECT_EQ(out[3], 4 * tile);
-            EXPECT_GT(overlap, 0);
-            EXPECT_LT(overlap, tile / 2);
-        } else {
-            EXPECT_EQ(in[2], -1);
-            EXPECT_EQ(in[3], -1);
-            EXPECT_FALSE(info->metadata.contains("corvane.tile"));
-        }
-        QFile licence(modelsDir() + "/" + c.key + ".LICENSE.txt");
+        // Free height and width: frames run whole, or in tiles sharing the overlap.
+        EXPECT_EQ(in[2], -1);
+        EXPECT_EQ(in[3], -1);
+        EXPECT_FALSE(info->metadata.contains("corvane.tile"));
+        EXPECT_GT(info->metadata.value("corvane.overlap").toInt(), 0);
+        QFile licence(modelsDir() + "/" + key + ".LICENSE.txt");
         ASSERT_TRUE(licence.open(QIODevice::ReadOnly));
         const QByteArray text = licence.readAll();
         EXPECT_TRUE(text.contains("MIT License"));
-        EXPECT_TRUE(text.contains(c.package));
+        EXPECT_TRUE(text.contains(package));
     }
     zip_close(archive);
 }
@@ -184,9 +172,8 @@ Scores score(OnnxModel& model, const QString& image) {
 
 // The mean of the scores over `images`.
 Scores scoreImages(const QString& key, const QStringList& images) {
-    QTemporaryDir scratch;
     QString error;
-    auto model = loadAsWorker(key, scratch, &error);
+    auto model = loadAsWorker(key, &error);
     EXPECT_TRUE(model) << error.toStdString();
     if (!model)
         return {};

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <opencv2/imgproc.hpp>
 
@@ -28,37 +29,20 @@ cv::Mat readBlob(const QString& path) {
     return blob;
 }
 
-std::unique_ptr<OnnxModel> loadAsWorker(const QString& key, const QTemporaryDir& scratch, QString* error) {
-    const QString folder = scratch.filePath(key + QStringLiteral(".onnxc"));
-    QFile source(modelsDir() + QLatin1Char('/') + key + QStringLiteral(".onnx"));
-    if (!QDir().mkpath(folder) || !source.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("can't read ") + source.fileName();
-        return nullptr;
+std::shared_ptr<OnnxModel> loadAsWorker(const QString& key, QString* error, int sessions) {
+    const QString folder = AIKit::modelsFolderPath();
+    const QString compiled = folder + QLatin1Char('/') + key + QStringLiteral(".onnxc");
+    if (!QFileInfo::exists(compiled)) {
+        QDir().mkpath(folder);
+        QFile::copy(modelsDir() + QLatin1Char('/') + key + QStringLiteral(".onnx"), folder + QLatin1Char('/') + key + QStringLiteral(".onnx"));
+        const QString failure = AIKit::compileModel(key);
+        if (!failure.isEmpty()) {
+            if (error)
+                *error = failure;
+            return nullptr;
+        }
     }
-    const QByteArray bytes = source.readAll();
-    const auto info = OnnxInfo::parse(bytes);
-    if (!info) {
-        if (error)
-            *error = QStringLiteral("not an ONNX model: ") + source.fileName();
-        return nullptr;
-    }
-    ModelMeta meta;
-    meta.inputs = info->inputs;
-    meta.outputs = info->outputs;
-    meta.size = bytes.size();
-    meta.sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-    meta.tile = info->metadata.value(QStringLiteral("corvane.tile")).toInt();
-    meta.overlap = info->metadata.value(QStringLiteral("corvane.overlap")).toInt();
-    meta.scale = info->metadata.value(QStringLiteral("corvane.scale")).toDouble();
-    QFile copy(folder + QStringLiteral("/model.onnx"));
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !meta.write(folder)) {
-        if (error)
-            *error = QStringLiteral("can't write ") + folder;
-        return nullptr;
-    }
-    copy.close();
-    return OnnxModel::load(folder, error);
+    return OnnxModel::load(compiled, error, sessions);
 }
 
 double psnr8(const cv::Mat& a, const cv::Mat& b, int shave) {

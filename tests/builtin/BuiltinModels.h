@@ -17,9 +17,9 @@ QString modelsDir();
 // An .f32 blob of the reference data: four int32 dimensions, then float32 data.
 cv::Mat readBlob(const QString& path);
 
-// Loads "<modelsDir>/<key>.onnx" as a compiled model in `scratch` (model.onnx
-// and meta.json, as the compilation writes them) and opens it as a worker does.
-std::unique_ptr<OnnxModel> loadAsWorker(const QString& key, const QTemporaryDir& scratch, QString* error = nullptr);
+// Compiles "<modelsDir>/<key>.onnx" into the models folder (once per process)
+// and opens it as the run's workers do, with `sessions` sessions.
+std::shared_ptr<OnnxModel> loadAsWorker(const QString& key, QString* error = nullptr, int sessions = 1);
 
 // PSNR in dB of two RGB float images in [0, 1] after 8-bit rounding, with
 // `shave` pixels of each border left out.

@@ -1,12 +1,9 @@
 """Writes what builtin_tests compares the converted built-in models with:
 
-- <out>/<Key>.small.onnx: the converted graph with its input fixed to a small
-  non-square size (the shipped tile size is too slow for the numpy forward),
-- <out>/<Key>.in.f32 and <Key>.expected.f32: a photograph crop and the numpy
-  forward of the original layers on it,
-- <out>/<Key>.frame.onnx and <Key>.frame.in.f32: the tiled models' graphs
-  fixed to a frame larger than one tile, and a crop of that size, so the tests
-  can compare a tiled run with one pass over the whole frame,
+- <out>/<Key>.in.f32 and <Key>.expected.f32: a small non-square photograph
+  crop and the numpy forward of the original layers on it,
+- <out>/frame.in.f32: a larger crop, so the tests can compare a tiled run with
+  one pass over the whole frame,
 - <out>/<name>.hr.f32 and <name>.lr.f32: natural photographs from
   python3-skimage and a drawing with hard edges, cropped to a multiple of 4,
   and the same downscaled 4x the way super-resolution benchmarks do it
@@ -20,7 +17,6 @@ import os
 import sys
 
 import numpy as np
-import onnx
 from skimage import data
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
@@ -28,7 +24,6 @@ import builtin_numpy  # noqa: E402
 
 SMALL_H, SMALL_W = 20, 28
 FRAME_H, FRAME_W = 140, 150
-TILED = ("Resr", "ResrAni")
 
 SOURCES = {
     "Resr": lambda w: builtin_numpy.esrgan_forward(
@@ -99,27 +94,11 @@ def write_f32(path, hwc):
     os.replace(path + ".tmp", path)
 
 
-def fixed_model(src, dst, h, w):
-    model = onnx.load(src)
-    for value, factor in ((model.graph.input[0], 1), (model.graph.output[0], 4)):
-        dims = value.type.tensor_type.shape.dim
-        dims[2].ClearField("dim_param")
-        dims[3].ClearField("dim_param")
-        dims[2].dim_value = h * factor
-        dims[3].dim_value = w * factor
-    onnx.save(model, dst + ".tmp")
-    os.replace(dst + ".tmp", dst)
-
-
 def main():
     models, weights, out = sys.argv[1:4]
     os.makedirs(out, exist_ok=True)
+    write_f32(os.path.join(out, "frame.in.f32"), crop(FRAME_H, FRAME_W))
     for key, forward in SOURCES.items():
-        src = os.path.join(models, key + ".onnx")
-        fixed_model(src, os.path.join(out, key + ".small.onnx"), SMALL_H, SMALL_W)
-        if key in TILED:
-            fixed_model(src, os.path.join(out, key + ".frame.onnx"), FRAME_H, FRAME_W)
-            write_f32(os.path.join(out, key + ".frame.in.f32"), crop(FRAME_H, FRAME_W))
         write_f32(os.path.join(out, key + ".in.f32"), crop())
         write_f32(os.path.join(out, key + ".expected.f32"), forward(weights))
     images = {name: load().astype(np.float64) / 255.0 for name, load in PHOTOS.items()}

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
+#include <thread>
 
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
@@ -32,7 +34,7 @@ RunOutcome runToEnd(Downloader* d) {
     RunOutcome run;
     d->onFractionProgress([&](float f) { run.fractions << f; });
     d->completion([&](const Downloader::Result& r) { run.result = r; });
-    EXPECT_TRUE(waitUntil([&] { return run.result.has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return run.result.has_value(); }, std::chrono::seconds(20)));
     return run;
 }
 
@@ -94,12 +96,11 @@ TEST_F(DownloaderTest, UnchangedFileIsNotFetchedAgain) {
 TEST_F(DownloaderTest, FailuresGiveTheirErrorAndLeaveNoFile) {
     server.route("/slow", HttpRoute{200, "x", {}, {}, true});
     server.route("/drop", HttpRoute{200, QByteArray(200000, 'd'), {}, {}, false, true});
-    // Only the stalled reply may time out: a short limit on the others would
-    // turn a slow machine into a time-out.
+    // Only the stalled route relies on the short time-out: on a busy machine the
+    // others must not run into it.
     struct Case { QByteArray path; Kind kind; int status; double timeout; };
-    const Case cases[] = {{"/missing", Kind::response, 404, 30},
-                          {"/slow", Kind::timeout, 0, 0.5},
-                          {"/drop", Kind::network, 0, 30}};
+    const Case cases[] = {{"/missing", Kind::response, 404, 20}, {"/slow", Kind::timeout, 0, 0.5},
+                          {"/drop", Kind::network, 0, 20}};
     for (const Case& c : cases) {
         auto* d = new Downloader({item(c.path, "out.bin")}, false, Policy::reloadIgnoringLocalCacheData, c.timeout);
         const RunOutcome run = runToEnd(d);
@@ -189,4 +190,84 @@ TEST(DownloaderProgress, FractionRules) {
     EXPECT_EQ(httpDate(QDateTime(QDate(1994, 11, 6), QTime(8, 49, 37), QTimeZone::utc())),
               QStringLiteral("Sun, 06 Nov 1994 08:49:37 GMT"));
     EXPECT_FALSE(parseHttpDate(QStringLiteral("yesterday")).has_value());
+}
+
+namespace {
+// The future's outcome once it has finished: none for success, else the run's error.
+std::optional<DownloadingError> failureOf(QFuture<void> future) {
+    try {
+        future.waitForFinished();
+    } catch (const DownloadFailure& failure) {
+        return failure.error();
+    }
+    return std::nullopt;
+}
+}  // namespace
+
+TEST_F(DownloaderTest, FetchAwaitsTheRunWithEachProgressForm) {
+    server.route("/a", HttpRoute{200, QByteArray(1000, 'a'), {}, {}});
+    server.route("/b", HttpRoute{200, QByteArray(3000, 'b'), {}, {}});
+    QVector<float> fractions;
+    QVector<qint64> bytes;
+    int reports = 0;
+    const Downloader::Observer observers[] = {
+        Downloader::Observer::fraction([&](float f) { fractions << f; }),
+        Downloader::Observer::bytes([&](qint64 done, std::optional<qint64>) { bytes << done; }),
+        Downloader::Observer::values([&](qint64, std::optional<qint64>, qint64, qint64, std::optional<qint64>) { ++reports; }),
+        Downloader::Observer::progress([&](const Downloader::Progress&) { ++reports; }),
+        {},
+    };
+    for (const auto& observer : observers) {
+        QFile::remove(dest("a.bin"));
+        QFile::remove(dest("b.bin"));
+        QFuture<void> done = Downloader::fetch(QVector<QPair<QUrl, QString>>{{server.url("/a"), dest("a.bin")},
+                                                                            {server.url("/b"), dest("b.bin")}},
+                                               observer, true, Policy::reloadIgnoringLocalCacheData, 30);
+        ASSERT_TRUE(waitUntil([&] { return done.isFinished(); }));
+        EXPECT_FALSE(failureOf(done));
+        EXPECT_EQ(readAll(dest("b.bin")), QByteArray(3000, 'b'));
+    }
+    ASSERT_FALSE(fractions.isEmpty());
+    EXPECT_FLOAT_EQ(fractions.last(), 1.0f);
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(bytes.last(), 4000);
+    EXPECT_GE(reports, 2);
+
+    const int before = int(server.requests().size());
+    QFuture<void> nothing = Downloader::fetch(QVector<Downloader::Item>{}, {}, true, Policy::reloadIgnoringLocalCacheData, 30);
+    ASSERT_TRUE(waitUntil([&] { return nothing.isFinished(); }));
+    EXPECT_FALSE(failureOf(nothing));
+    EXPECT_EQ(server.requests().size(), before);
+}
+
+TEST_F(DownloaderTest, FetchFailsWithTheRunsErrorAndCancelFromAnyThreadStopsIt) {
+    QFuture<void> missing = Downloader::fetch(QVector<Downloader::Item>{item("/none", "none.bin")}, {}, false,
+                                              Policy::reloadIgnoringLocalCacheData, 30);
+    ASSERT_TRUE(waitUntil([&] { return missing.isFinished(); }));
+    const auto error = failureOf(missing);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, Kind::response);
+    EXPECT_EQ(error->httpStatus, 404);
+
+    server.route("/slow", HttpRoute{200, "x", {}, {}, true});
+    QFile old(dest("keep.bin"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    QFuture<void> slow = Downloader::fetch(QVector<Downloader::Item>{item("/slow", "keep.bin")}, {}, false,
+                                           Policy::reloadIgnoringLocalCacheData, 30);
+    ASSERT_TRUE(waitUntil([&] { return server.count("GET", "/slow") == 1; }));
+    std::thread([slow]() mutable { slow.cancel(); }).join();
+    ASSERT_TRUE(waitUntil([&] { return slow.isFinished(); }));
+    EXPECT_TRUE(slow.isCanceled());
+    // The run itself ended: its transfer is gone and the old file is whole.
+    ASSERT_TRUE(waitUntil([&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() == 1; }));
+    EXPECT_EQ(readAll(dest("keep.bin")), QByteArray("old"));
+
+    // Cancelling after the end changes nothing.
+    QFuture<void> ended = Downloader::fetch(QVector<Downloader::Item>{}, {}, false, Policy::reloadIgnoringLocalCacheData, 30);
+    ASSERT_TRUE(waitUntil([&] { return ended.isFinished(); }));
+    ended.cancel();
+    EXPECT_FALSE(failureOf(ended));
 }

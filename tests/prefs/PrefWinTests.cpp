@@ -17,13 +17,18 @@
 #include "TesselKit/services/MText.h"
 #include "TesselKit/ui/HUDManager.h"
 
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include "PrefsTestSupport.h"
 #include "TesselKit/services/Identifiers.h"
 #include "TesselKit/ui/DunmereAppsView.h"
 #include "store/CacheFolderMove.h"
 #include "prefs/FirstGuideView.h"
 #include "prefs/MUpdaterViewModel.h"
+#include "prefs/LicencesDialog.h"
+#include "TesselKit/services/TesselApp.h"
 #include "prefs/PrefAboutView.h"
+#include "prefs/PrefMyAppsView.h"
 #include "prefs/PrefGeneralView.h"
 #include "prefs/PrefWin.h"
 #include "store/Database.h"
@@ -57,6 +62,24 @@ TEST_F(PrefsTest, ToolbarHasFourItemsAndTabSwitchRefreshes) {
     EXPECT_EQ(win.prefViewModel()->selectedTab(), "prefAbout");
     QCoreApplication::processEvents();
     EXPECT_NE(qobject_cast<PrefAboutView*>(win.container()->pane()), nullptr);
+}
+
+// The catalogue holds only Corvane itself: the pane says there is nothing to show and its tab is hidden.
+TEST_F(PrefsTest, AnEmptyCatalogueHidesTheMyAppsTab) {
+    tessel::TesselApp::setup(tessel::MyAppsId::corvane, tessel::ReleaseChannel::direct);  // as at launch
+    ASSERT_TRUE(PrefMyAppsView::showApps().isEmpty());
+    PrefWin win;
+    win.show();
+    ASSERT_NE(win.item("prefMyApps"), nullptr);
+    EXPECT_FALSE(win.item("prefMyApps")->isVisible());
+    QWidget* tab = win.toolbar()->widgetForAction(win.item("prefMyApps"));
+    EXPECT_TRUE(tab == nullptr || !tab->isVisible());
+    EXPECT_TRUE(win.toolbar()->widgetForAction(win.item("prefAbout"))->isVisible());
+    PrefViewModel model;
+    PrefMyAppsView pane(&model);
+    EXPECT_EQ(pane.appsView(), nullptr);
+    ASSERT_NE(pane.emptyNote(), nullptr);
+    EXPECT_EQ(pane.emptyNote()->text(), AppText::get("textNoOtherApps"));
 }
 
 TEST_F(PrefsTest, CloseWithoutCacheFolderAsksFirst) {
@@ -228,6 +251,31 @@ TEST_F(PrefsTest, FiveIconClicksToggleDeveloperMode) {
     for (int i = 0; i < 5; ++i)
         QTest::mouseClick(pane.icon(), Qt::LeftButton);
     EXPECT_FALSE(tessel::KitKeys::sysDevTester().get());
+}
+
+// Every shipped component's licence is listed and readable; the pane opens the list on a click.
+TEST_F(PrefsTest, AboutPaneShowsTheLicencesOfWhatIsShipped) {
+    PrefViewModel model;
+    PrefAboutView pane(&model, MUpdaterViewModel::shared());
+    pane.show();
+    EXPECT_EQ(pane.buttons().size(), 4);  // the pane's own row keeps its four buttons
+    QTest::mouseClick(pane.licencesButton(), Qt::LeftButton);
+    LicencesDialog* dialog = pane.findChild<LicencesDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
+    QStringList titles;
+    for (int i = 0; i < dialog->list()->count(); ++i)
+        titles << dialog->list()->item(i)->text();
+    for (const char* shipped : {"Qt 6", "FFmpeg", "libmpv", "OpenCV", "SQLite", "Model Resr", "Model ResrAni", "Icon fonts"})
+        EXPECT_TRUE(titles.contains(QLatin1String(shipped))) << shipped << " in " << titles.join(", ").toStdString();
+    const auto rowOf = [&](const char* title) { return int(titles.indexOf(QLatin1String(title))); };
+    dialog->list()->scrollToItem(dialog->list()->item(rowOf("Model Resr")));
+    QTest::mouseClick(dialog->list()->viewport(), Qt::LeftButton, {},
+                      dialog->list()->visualItemRect(dialog->list()->item(rowOf("Model Resr"))).center());
+    EXPECT_TRUE(dialog->text()->toPlainText().contains(QStringLiteral("MIT License")));
+    dialog->list()->setCurrentRow(rowOf("FFmpeg"));
+    EXPECT_TRUE(dialog->text()->toPlainText().contains(QStringLiteral("GNU")));
+    dialog->close();
 }
 
 TEST_F(PrefsTest, FirstGuideAsksBeforeSwitchingOff) {

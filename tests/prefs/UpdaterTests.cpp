@@ -11,15 +11,17 @@
 #include "prefs/MUpdaterViewModel.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
+#include "texts/AppText.h"
 
 namespace corvane::test {
 namespace {
 
-QByteArray feed(const QList<std::pair<QString, QString>>& versionsAndUrls, const QByteArray& sha = {}) {
+QByteArray feed(const QList<std::pair<QString, QString>>& versionsAndUrls, const QByteArray& sha = {},
+               const QByteArray& length = "4") {
     QByteArray xml = "<?xml version=\"1.0\"?><rss version=\"2.0\" xmlns:corvane=\"https://corvane.invalid/appcast\"><channel>";
     for (const auto& [v, url] : versionsAndUrls) {
         xml += "<item><title>Corvane " + v.toUtf8() + "</title><corvane:version>" + v.toUtf8() +
-               "</corvane:version><enclosure url=\"" + url.toUtf8() + "\" length=\"4\"" +
+               "</corvane:version><enclosure url=\"" + url.toUtf8() + "\" length=\"" + length + "\"" +
                (sha.isEmpty() ? QByteArray() : " corvane:sha256=\"" + sha + "\"") + "/></item>";
     }
     return xml + "</channel></rss>";
@@ -41,6 +43,29 @@ TEST(Appcast, PicksNewestPermittedReleaseNumerically) {
     EXPECT_FALSE(AppcastReader::bestUpdate(badDigest.items, "1.0.0"));
     EXPECT_TRUE(AppcastReader::parse("<html><body/></html>").error);
     EXPECT_TRUE(AppcastReader::parse("<rss><channel><item>").error);
+}
+
+TEST(Appcast, LengthThatIsNoNumberIsUnknown) {
+    const struct { QByteArray text; qint64 length; } cases[] = {{"4", 4}, {"abc", -1}, {"12 MB", -1}, {"-5", -1}, {"", -1}};
+    for (const auto& c : cases) {
+        const auto parsed = AppcastReader::parse(feed({{"2.0.0", "https://h.example/a.tar"}}, {}, c.text));
+        ASSERT_EQ(parsed.items.size(), 1) << c.text.constData();
+        EXPECT_EQ(parsed.items[0].length, c.length) << c.text.constData();
+    }
+}
+
+TEST(Appcast, NotesKeepOnlyTheirTextAndHttpsLinks) {
+    const struct { const char* notes; const char* shown; } cases[] = {
+        {"Faster <export> & fixes\nsecond line", "Faster &lt;export&gt; &amp; fixes<br>second line"},
+        {"<p>See <a href=\"https://h.example/n?a=1&amp;b=2\">notes</a></p>",
+         "See <a href=\"https://h.example/n?a=1&amp;b=2\">notes</a>"},
+        {"<p><a href=\"javascript:alert(1)\">run</a> <a href=\"http://h.example/\">plain</a> "
+         "<a href=\"file:///etc/passwd\">file</a></p>", "run plain file"},
+        {"<b>bold</b><img src=\"/etc/hosts\"><script>alert(1)</script>", "bold"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AppcastReader::sanitizedNotes(QString::fromUtf8(c.notes)), QString::fromUtf8(c.shown)) << c.notes;
+    EXPECT_LE(AppcastReader::sanitizedNotes(QString(5000, QLatin1Char('x'))).size(), AppcastReader::maxNotesLength);
 }
 
 TEST_F(PrefsTest, FeedFollowsButtonAndHost) {
@@ -93,6 +118,22 @@ TEST_F(PrefsTest, CheckOffersReleaseAndRefusesABadDownload) {
     EXPECT_TRUE(failed[0].contains("SHA-256"));
     EXPECT_EQ(QDir(downloads.path()).entryList(QDir::Files).size(), 1);  // the bad file is gone
     EXPECT_EQ(server.count("GET", "/Corvane/appcast-pre.xml"), 1);
+
+    // A release without a digest is refused before anything is fetched; a
+    // length that is no number does not stop one that has its digest.
+    server.route("/Corvane/appcast.xml", {200, feed({{"999.2.0", server.url("/plain.tar").toString()}}), {}, {}});
+    server.route("/plain.tar", {200, payload, {}, {}});
+    MUpdaterViewModelHelper::usePreReleaseFeed = false;
+    failed.clear();
+    updater.checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return !failed.isEmpty(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(failed[0], AppText::get("textUpdateNoDigest"));
+    EXPECT_EQ(server.count("GET", "/plain.tar"), 0);
+    server.route("/Corvane/appcast.xml",
+                 {200, feed({{"999.3.0", server.url("/good.tar").toString()}}, goodSha, "about 4 bytes"), {}, {}});
+    revealed.clear();
+    updater.checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return !revealed.isEmpty(); }, std::chrono::seconds(10)));
 
     MUpdaterViewModelHelper::usePreReleaseFeed = false;
     MUpdaterViewModelHelper::updateHost().set(QString());

@@ -86,6 +86,40 @@ TEST(WhatsNewStore, SettingsStoreRecordsReadsAndRemoves) {
     tessel::Defaults::shared().remove("whatsnewLegacy");
 }
 
+namespace {
+struct MapBackend : tessel::CloudKeyValueBackend {
+    QVariantMap entries;
+    QVariantMap dictionaryRepresentation() const override { return entries; }
+    void setString(const QString& k, const QString& v) override { entries.insert(k, v); }
+    void removeObject(const QString& k) override { entries.remove(k); }
+};
+}  // namespace
+
+// Without a cloud the store keeps nothing and every version counts as not shown;
+// over a store that holds entries it reads and writes them as the settings store does.
+TEST(WhatsNewStore, CloudStoreIsNotAvailableHereAndKeepsNothing) {
+    tessel::CloudKeyValueStore& cloud = tessel::CloudKeyValueStore::shared();
+    ASSERT_FALSE(cloud.isAvailable());
+    NSUbiquitousKeyValueWhatsNewVersionStore none;
+    none.recordPresented(V::parse("2.1.0"));
+    EXPECT_TRUE(none.storedVersions().isEmpty());
+    EXPECT_FALSE(isVersionPresented(V::parse("2.1.0"), none));
+    EXPECT_NO_THROW(none.removeAllVersions());
+
+    tessel::CloudKeyValueStore account;
+    auto backend = std::make_shared<MapBackend>();
+    backend->entries.insert("whatsnew.bytes", QByteArray("\x01", 1));
+    backend->entries.insert("other", "9.0.0");
+    account.setBackend(backend);
+    NSUbiquitousKeyValueWhatsNewVersionStore store(account);
+    store.recordPresented(V::parse("2.1.0"));
+    EXPECT_EQ(backend->entries.value("whatsnew.2.1.0").toString(), "2.1.0");
+    EXPECT_EQ(store.storedVersions(), QList<V>{V::parse("2.1.0")});
+    store.removeAllVersions();
+    EXPECT_TRUE(store.storedVersions().isEmpty());
+    EXPECT_TRUE(backend->entries.contains("other"));
+}
+
 TEST(WhatsNewEnvironment, PendingEntryFollowsVersionAndStore) {
     struct Case {
         QString current;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QTest>
 #include <algorithm>
 
 #include "ProjectsFixture.h"
@@ -188,6 +189,27 @@ TEST_F(FrameResultTest, ClosingTheWindowTurnsTheViewerOff) {
     win.show();
     win.close();
     EXPECT_TRUE(closed);
+}
+
+// A press on the background, off every control, drags the window along with the pointer.
+TEST_F(FrameResultTest, DraggingTheBackgroundMovesTheWindow) {
+    const VProject p = addProject(QStringLiteral("clip"), ProjectState::created);
+    FrameResultWin win(new FrameResultView(p), {});
+    win.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
+    QLabel* caption = nullptr;
+    for (QLabel* label : win.findChildren<QLabel*>())
+        if (label->text() == AppText::textSource() + " 0 x 0")
+            caption = label;
+    ASSERT_NE(caption, nullptr);
+    const QPoint before = win.pos();
+    const QPoint at = caption->rect().center();
+    QTest::mousePress(caption, Qt::LeftButton, {}, at);
+    QTest::mouseMove(caption, at + QPoint(40, 25));
+    QTest::mouseRelease(caption, Qt::LeftButton, {}, at + QPoint(40, 25));
+    EXPECT_TRUE(waitUntil([&] { return win.pos() == before + QPoint(40, 25); }, std::chrono::seconds(5)))
+        << win.pos().x() << "," << win.pos().y();
+    win.close();
 }
 
 }  // namespace

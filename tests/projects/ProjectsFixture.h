@@ -48,6 +48,14 @@ public:
     void moveSelectedToTop() override { record("moveSelectedUp", std::nullopt); }
     void duplicateProject(const VProject& p) override { record("duplicate", p); }
     void reuseOutputAsMedia(const VProject& p) override { record("reuse", p); }
+    // Written as the application's model does: the pickers' tests read the store.
+    void changeProjectSettings(const VProject& p, const std::function<void(VProject&)>& change) override {
+        WriteTransaction txn;
+        if (auto live = txn.db().thaw(p)) {
+            change(*live);
+            txn.update(*live);
+        }
+    }
     void openOutput(const VProject& p) override { record("openOutput", p); }
     void openSourceVideo(const VProject& p) override { record("openSource", p); }
     void revealOutputInFinder(const VProject& p) override { record("reveal", p); }

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -15,6 +16,7 @@
 #include "runner/ImageColorizer.h"
 #include "runner/ModelChoice.h"
 #include "runner/OnnxModel.h"
+#include "runner/PixelBuffers.h"
 #include "runner/RunnerTexts.h"
 #include "store/LogMan.h"
 
@@ -83,6 +85,9 @@ TEST(AIKit, CompilesIntoAFolderWithMetaAndRemovesTheSource) {
     const auto free = ModelMeta::read(models() + "/CompileFree.onnxc");
     EXPECT_EQ(free->inputs.front().shape, (std::vector<qint64>{1, 3, -1, -1}));
     EXPECT_DOUBLE_EQ(free->scale, 4);   // measured on the trial run
+    // The engine's optimised graph, and what a pass costs, for the run's layout.
+    EXPECT_TRUE(free->engine.startsWith("onnxruntime "));
+    EXPECT_GT(free->passBytesPerPixel, 12);   // at least its own float output
 }
 
 TEST(AIKit, RefusesBrokenMissingAndAlreadyCompiledModels) {
@@ -103,8 +108,9 @@ TEST(AIKit, RefusesBrokenMissingAndAlreadyCompiledModels) {
 
 TEST(OnnxModel, TilesGiveTheSamePictureAsOnePass) {
     ASSERT_EQ(test::installModel("TestFree4x", "TileFree"), "");
-    auto model = OnnxModel::load(models() + "/TileFree.onnxc");
+    auto model = OnnxModel::load(models() + "/TileFree.onnxc", nullptr, 3);
     ASSERT_TRUE(model);
+    EXPECT_EQ(model->sessionCount(), 3);
     cv::Mat rgb;
     gradient(150, 97).convertTo(rgb, CV_32FC3, 1 / 255.0);
     const cv::Mat whole = model->runImage(rgb);
@@ -114,8 +120,15 @@ TEST(OnnxModel, TilesGiveTheSamePictureAsOnePass) {
     EXPECT_GT(model->lastTileCount(), 4);
     ASSERT_EQ(tiled.size(), cv::Size(600, 388));
     EXPECT_LT(maxDiff(whole, tiled), 1e-5);
-    model->setTileLanes(3);   // tiles side by side on three networks
-    EXPECT_LT(maxDiff(whole, model->runImage(rgb)), 1e-5);
+    // Frames of several lanes at once: their tiles share the sessions' queue.
+    std::vector<cv::Mat> results(4);
+    std::vector<std::thread> lanes;
+    for (auto& r : results)
+        lanes.emplace_back([&model, &rgb, &r] { r = model->runImage(rgb); });
+    for (auto& t : lanes)
+        t.join();
+    for (const auto& r : results)
+        EXPECT_LT(maxDiff(whole, r), 1e-5);
 
     // A model of fixed input runs over its tiles, also for a frame smaller than one.
     ASSERT_EQ(test::installModel("TestTile2x", "TileFixed"), "");
@@ -131,17 +144,30 @@ TEST(OnnxModel, TilesGiveTheSamePictureAsOnePass) {
     }
     EXPECT_FALSE(OnnxModel::load(models() + "/NoSuch.onnxc"));
 
-    // A model that OpenCV imports only with a fixed input gets one at compilation.
-    ASSERT_EQ(test::installModel("TestFreeD2S", "TileRewritten"), "");
-    auto rewritten = OnnxModel::load(models() + "/TileRewritten.onnxc");
-    ASSERT_TRUE(rewritten);
-    EXPECT_EQ(rewritten->fixedInputSize(), cv::Size(48, 48));
+    // Depth-to-space with free dimensions stays free: the whole frame in one pass.
+    ASSERT_EQ(test::installModel("TestFreeD2S", "FreeD2S"), "");
+    auto d2s = OnnxModel::load(models() + "/FreeD2S.onnxc");
+    ASSERT_TRUE(d2s);
+    EXPECT_TRUE(d2s->fixedInputSize().empty());
     cv::Mat in, expected;
     gradient(150, 97).convertTo(in, CV_32FC3, 1 / 255.0);
     cv::resize(in, expected, {}, 2, 2, cv::INTER_NEAREST);
-    const cv::Mat out = rewritten->runImage(in);
+    const cv::Mat out = d2s->runImage(in);
+    EXPECT_EQ(d2s->lastTileCount(), 1);
     ASSERT_EQ(out.size(), expected.size());
     EXPECT_LT(maxDiff(out, expected), 1e-5);
+}
+
+TEST(OnnxModel, AFailedPassThrowsToTheLaneAndTheSessionsGoOn) {
+    ASSERT_EQ(test::installModel("TestTile2x", "FailFixed"), "");
+    auto model = OnnxModel::load(models() + "/FailFixed.onnxc", nullptr, 2);
+    ASSERT_TRUE(model);
+    // A tensor of the wrong shape fails inside the engine, on a session's thread.
+    Tensor wrong{{1, 3, 10, 10}, std::vector<float>(300, 0.5f)};
+    EXPECT_THROW(model->run({wrong}), std::runtime_error);
+    cv::Mat in;
+    gradient(64, 64).convertTo(in, CV_32FC3, 1 / 255.0);
+    EXPECT_EQ(model->runImage(in).size(), cv::Size(128, 128));
 }
 
 TEST(ModelChoice, PicksTheFileForTheProjectsOptions) {
@@ -339,4 +365,25 @@ TEST(FrameConverter, FailuresLeaveTheFrameWithoutAFile) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("0001_.jpg"));
     EXPECT_TRUE(thrownBy([&] { ok.processFrame(task); }).startsWith(tr_("textCantWriteFrame")));
     EXPECT_TRUE(QDir(dir.path()).rmdir("0001_.jpg"));
+}
+
+TEST(OnnxModel, FeatureValueOfAnImageFile) {
+    ASSERT_EQ(test::installModel("TestTile2x", "Feature"), "");
+    auto model = OnnxModel::load(models() + "/Feature.onnxc");
+    ASSERT_TRUE(model);
+    const QString input = model->meta().inputs.at(0).name;
+    const auto size = imageConstraint(*model, input);
+    ASSERT_TRUE(size);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("frame.png");
+    ASSERT_TRUE(cv::imwrite(path.toStdString(), cv::Mat(37, 53, CV_8UC3, cv::Scalar(0, 0, 255))));
+    const auto blob = featureValue(*model, path, input);
+    ASSERT_TRUE(blob);
+    ASSERT_EQ(blob->dims, 4);
+    EXPECT_EQ(blob->size[1], 3);
+    EXPECT_EQ(blob->size[2], size->height);
+    EXPECT_EQ(blob->size[3], size->width);
+    EXPECT_FLOAT_EQ(blob->ptr<float>(0, 0)[0], 1.0f);  // red comes first, at full strength
+    EXPECT_FALSE(featureValue(*model, dir.filePath("missing.png"), input));
+    EXPECT_FALSE(featureValue(*model, path, QStringLiteral("no-such-input")));
 }

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QCoreApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <csignal>
 #include <functional>
 #include <unistd.h>
@@ -284,15 +285,41 @@ TEST_F(RunnerFixture, AFullDiskFailsTheProjectSayingWhyAndLosesNothing) {
         runProgram("umount", {mountPoint.path()});
         ASSERT_TRUE(ended) << c.name;
         EXPECT_EQ(reload(p).state, ProjectState::error) << c.name;
-        ASSERT_EQ(host.alerts.size(), 1) << c.name;
+        // The warning of too little space before the run, then the failure.
+        ASSERT_EQ(host.alerts.size(), 2) << c.name;
+        EXPECT_TRUE(host.alerts[0].contains(mountPoint.path())) << c.name;
         // Says which disk is full and what the run needs.
         const QString expected = tr_("textCacheDiskFull");
-        EXPECT_TRUE(host.alerts[0].startsWith(expected.left(expected.indexOf("%1")) + mountPoint.path()))
-            << c.name << ": " << host.alerts[0].toStdString();
-        EXPECT_FALSE(host.alerts[0].contains("%2"));
+        EXPECT_TRUE(host.alerts[1].startsWith(expected.left(expected.indexOf("%1")) + mountPoint.path()))
+            << c.name << ": " << host.alerts[1].toStdString();
+        EXPECT_FALSE(host.alerts[1].contains("%2"));
         EXPECT_TRUE(reload(p).out_file.isEmpty());
         EXPECT_TRUE(QFile::exists(video));
     }
+}
+
+TEST_F(RunnerFixture, ACacheFolderTooSmallForTheFramesIsWarnedOfBeforeTheRun) {
+    QTemporaryDir mountPoint;
+    const auto mounted = runProgram("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", mountPoint.path()});
+    if (mounted.exitCode != 0)
+        GTEST_SKIP() << "can't mount a tmpfs here: " << mounted.err.toStdString();
+    AppSettings::cacheFolder().set(QUrl::fromLocalFile(mountPoint.path()));
+    const QString video = mediaPath("ultra.mp4");
+    makeVideo(video, {.width = 320, .height = 240, .seconds = 1.0});
+    // 24 PNG frames of 320 x 240, each converted at the same size: about 8 MB.
+    addProject(video, ensureModel("E2EFree4x", "TestFree4x", ModelProcessType::freeInOut), {.quality = ImageQuality::ultra});
+    RecordingHost host;
+    const bool ended = runQueue(host);
+    runProgram("umount", {mountPoint.path()});
+    ASSERT_TRUE(ended);
+    ASSERT_GE(host.alerts.size(), 1u);
+    const QString warning = host.alerts.front();
+    EXPECT_TRUE(warning.contains(mountPoint.path())) << warning.toStdString();
+    static const QRegularExpression needed(QStringLiteral("need about (\\d+\\.\\d) MB"));
+    const auto m = needed.match(warning);
+    ASSERT_TRUE(m.hasMatch()) << warning.toStdString();
+    EXPECT_GT(m.captured(1).toDouble(), 4.0);
+    EXPECT_LT(m.captured(1).toDouble(), 20.0);
 }
 
 TEST_F(RunnerFixture, AProjectDeletedDuringItsRunStaysDeleted) {

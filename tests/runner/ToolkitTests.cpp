@@ -101,7 +101,48 @@ TEST(PixelBuffers, RotateScaleAndConvert) {
     EXPECT_EQ(argb->at<cv::Vec4b>(0, 0), cv::Vec4b(255, 255, 0, 0));
 }
 
+TEST(PixelBuffers, OwnedBytesRenderingAndImagesBack) {
+    // Four bytes a pixel whatever the format; an area no memory holds is refused, not thrown.
+    const auto owned = makePixelBufferOwningBytes(7, 3, PixelFormat::gray8);
+    ASSERT_TRUE(owned);
+    EXPECT_EQ(owned->step[0], 28u);
+    EXPECT_EQ(owned->rows, 3);
+    EXPECT_NO_THROW(EXPECT_FALSE(makePixelBufferOwningBytes(1 << 19, 1 << 19, PixelFormat::bgra32)));
+
+    // Scaled 2x2 -> 4x4 into an 8x8 buffer: the picture sits at the lower-left.
+    const cv::Mat red(2, 2, CV_8UC4, cv::Scalar(0, 0, 255, 255));
+    cv::Mat canvas(8, 8, CV_8UC4, cv::Scalar::all(0));
+    renderScaled(red, canvas, 4, 4);
+    EXPECT_EQ(canvas.at<cv::Vec4b>(7, 0), cv::Vec4b(0, 0, 255, 255));
+    EXPECT_EQ(canvas.at<cv::Vec4b>(4, 3), cv::Vec4b(0, 0, 255, 255));
+    EXPECT_EQ(canvas.at<cv::Vec4b>(3, 0), cv::Vec4b(0, 0, 0, 0));
+    EXPECT_EQ(canvas.at<cv::Vec4b>(7, 4), cv::Vec4b(0, 0, 0, 0));
+    cv::Mat gray(8, 8, CV_8UC1, cv::Scalar(7));
+    renderScaled(red, gray, 4, 4);  // types differ: refused, left as it was
+    EXPECT_EQ(cv::countNonZero(gray != 7), 0);
+
+    // An ARGB buffer and back gives the colours and an opaque alpha; a gray one stays gray.
+    const cv::Mat orange(3, 5, CV_8UC3, cv::Scalar(0, 128, 255));
+    const auto argb = argbPixelBuffer(orange);
+    ASSERT_TRUE(argb);
+    EXPECT_EQ(argbPixelBuffer(orange, 10, 6)->size(), cv::Size(10, 6));
+    for (const auto& image : {makeCGImage(*argb, PixelFormat::argb32), makeCGImage(*argb, PixelFormat::argb32, {})}) {
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->at<cv::Vec4b>(2, 4), cv::Vec4b(0, 128, 255, 255));
+    }
+    const auto g = grayPixelBuffer(orange);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(makeCGImage(*g, PixelFormat::gray8)->type(), CV_8UC1);
+    EXPECT_EQ(grayPixelBuffer(orange, 2, 2)->size(), cv::Size(2, 2));
+    EXPECT_FALSE(makeCGImage(*g, PixelFormat::argb32));
+}
+
 TEST(Numeric, ArgmaxSigmoidSoftmax) {
+    // Every second element: 1, 3, 5 at positions 0, 2, 4; the position is reported.
+    const float strided[] = {1, 9, 3, 9, 5, 9};
+    EXPECT_EQ(argmax(strided, 3, 2), (std::pair<long, float>{4, 5}));
+    const double ties[] = {2, 7, 7};
+    EXPECT_EQ(argmax(ties, 3, 1), (std::pair<long, double>{1, 7}));
     EXPECT_EQ(argmax(std::vector<float>{1, 5, 9}, 2), (std::pair<long, float>{1, 5}));
     EXPECT_DOUBLE_EQ(sigmoid(0.0), 0.5);
     std::vector<float> s{0, 100};

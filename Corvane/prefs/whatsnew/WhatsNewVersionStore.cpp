@@ -46,6 +46,30 @@ void UserDefaultsWhatsNewVersionStore::removeAllVersions() {
         removeVersion(v);
 }
 
+QList<WhatsNew::Version> NSUbiquitousKeyValueWhatsNewVersionStore::storedVersions() const {
+    QList<WhatsNew::Version> versions;
+    const QVariantMap all = store_.dictionaryRepresentation();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        if (it.key().startsWith(UserDefaultsWhatsNewVersionStore::recordPrefix()) &&
+            it.value().typeId() == QMetaType::QString)
+            versions << WhatsNew::Version::parse(it.value().toString());
+    }
+    return versions;
+}
+
+void NSUbiquitousKeyValueWhatsNewVersionStore::recordPresented(const WhatsNew::Version& version) {
+    store_.setString(UserDefaultsWhatsNewVersionStore::recordKey(version), version.description());
+}
+
+void NSUbiquitousKeyValueWhatsNewVersionStore::removeVersion(const WhatsNew::Version& version) {
+    store_.removeObject(UserDefaultsWhatsNewVersionStore::recordKey(version));
+}
+
+void NSUbiquitousKeyValueWhatsNewVersionStore::removeAllVersions() {
+    for (const WhatsNew::Version& v : storedVersions())
+        removeVersion(v);
+}
+
 InMemoryWhatsNewVersionStore& InMemoryWhatsNewVersionStore::sharedStore() {
     static InMemoryWhatsNewVersionStore* store = new InMemoryWhatsNewVersionStore();
     return *store;

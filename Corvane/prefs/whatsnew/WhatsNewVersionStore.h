@@ -1,11 +1,12 @@
 #pragma once
 // Where the versions whose what's-new sheet was shown are remembered: the
-// settings (one entry per version under "whatsnew.<version>") or memory. The
-// platform has no cloud key-value store; nothing would use one.
+// settings (one entry per version under "whatsnew.<version>"), the cloud
+// key-value store (not available here: it holds nothing) or memory.
 
 #include <QList>
 #include <QSet>
 
+#include "TesselKit/services/CloudKeyValueStore.h"
 #include "prefs/whatsnew/WhatsNew.h"
 
 namespace corvane {
@@ -38,6 +39,24 @@ public:
     void recordPresented(const WhatsNew::Version& version) override;
     void removeVersion(const WhatsNew::Version& version) override;
     void removeAllVersions() override;
+};
+
+// Over the account's cloud key-value store, one entry per version under the
+// same keys as the settings store. The platform has no such store, so it reads
+// no version and keeps none; the application creates none of it.
+class NSUbiquitousKeyValueWhatsNewVersionStore : public WhatsNewVersionStore {
+public:
+    explicit NSUbiquitousKeyValueWhatsNewVersionStore(
+        tessel::CloudKeyValueStore& store = tessel::CloudKeyValueStore::shared())
+        : store_(store) {}
+
+    QList<WhatsNew::Version> storedVersions() const override;
+    void recordPresented(const WhatsNew::Version& version) override;
+    void removeVersion(const WhatsNew::Version& version) override;
+    void removeAllVersions() override;
+
+private:
+    tessel::CloudKeyValueStore& store_;
 };
 
 // For one thread; forgets everything when released.

@@ -41,10 +41,11 @@ TEST(Colors, HexByLength) {
 TEST(Colors, TextsFromColoursRoundTrip) {
     const QColor orange = colorFromHexRGB(QStringLiteral("#ff8000"));
     EXPECT_EQ(hexString(orange), QStringLiteral("#FF8000"));
-    // A colour keeps 16 bits per component, so alpha 0.5 is stored as 32768/65535 and reads as 80.
+    // Alpha 0.5 times 255.999999 truncates to 7F, though the colour stores it as 32768/65535.
+    EXPECT_EQ(hexString(withAlpha(orange, 0.5)), QStringLiteral("#FF80007F"));
+    EXPECT_EQ(argbHexString(withAlpha(orange, 0.5)), QStringLiteral("#7FFF8000"));
     EXPECT_EQ(hexString(withAlpha(orange, 127 / 255.0)), QStringLiteral("#FF80007F"));
-    EXPECT_EQ(argbHexString(withAlpha(orange, 127 / 255.0)), QStringLiteral("#7FFF8000"));
-    EXPECT_EQ(hexString(withAlpha(orange, 0.5)), QStringLiteral("#FF800080"));
+    EXPECT_EQ(hexString(withAlpha(orange, 128 / 255.0)), QStringLiteral("#FF800080"));
     const QColor red = colorFromRGB(0xFF0000);
     EXPECT_EQ(assColorString(red), QStringLiteral("&H000000FF&"));
     EXPECT_EQ(assColorString(withAlpha(red, 0.5)), QStringLiteral("&H7F0000FF&"));
@@ -53,8 +54,13 @@ TEST(Colors, TextsFromColoursRoundTrip) {
     EXPECT_EQ(colorFromAssHex(QStringLiteral("&H000000FF&")).alpha(), 0);
     EXPECT_EQ(colorFromAssHex(QString()).alpha(), 0);
     // Every byte survives the trip through a colour and back.
-    for (int v = 0; v < 256; ++v)
-        ASSERT_EQ(hexString(colorFromRGB(v)).right(2), QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper());
+    for (int v = 0; v < 256; ++v) {
+        const QString digits = QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
+        ASSERT_EQ(hexString(colorFromRGB(v)).right(2), digits);
+        if (v < 255) {
+            ASSERT_EQ(argbHexString(withAlpha(orange, v / 255.0)).mid(1, 2), digits);
+        }
+    }
 }
 
 TEST(Colors, DerivedColours) {

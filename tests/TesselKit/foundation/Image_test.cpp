@@ -29,6 +29,14 @@ QByteArray head(const QString& path, int n) {
     return f.open(QIODevice::ReadOnly) ? f.read(n) : QByteArray();
 }
 
+cv::Mat bgr(const cv::Mat& m) {
+    if (m.channels() != 4)
+        return m;
+    cv::Mat out;
+    cv::cvtColor(m, out, cv::COLOR_BGRA2BGR);
+    return out;
+}
+
 const QByteArray kPng("\x89PNG", 4);
 const QByteArray kJpeg("\xFF\xD8\xFF", 3);
 
@@ -51,6 +59,7 @@ TEST(ImageWrite, WriteImageChoosesFormatByExtension) {
     const Image img = gradient(8, 8);
     const struct { const char* name; QByteArray magic; } cases[] = {
         {"x.JPG", kJpeg}, {"x.jpeg", kJpeg}, {"x.tif", kPng}, {"noext", kPng}, {"x.png", kPng}, {"x.bmp", "BM"},
+        {"x.gif", "GIF89a"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,13 +74,13 @@ TEST(ImageWrite, FailedWriteLeavesNoFileAndKeepsTheOldOne) {
     // Missing folder: nothing written anywhere, failure reported.
     EXPECT_FALSE(img.writePNG(dir.filePath("missing/a.png"), 1.0f));
     EXPECT_FALSE(QFile::exists(dir.filePath("missing/a.png")));
-    // GIF cannot be encoded: an existing file under that name is left whole.
+    // A GIF wider than its 16-bit sides can say is not encoded: an existing file under that name is left whole.
     const QString gif = dir.filePath("keep.gif");
     QFile f(gif);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("old contents");
     f.close();
-    EXPECT_FALSE(img.writeImage(gif, 1.0));
+    EXPECT_FALSE(gradient(70000, 1).writeImage(gif, 1.0));
     EXPECT_EQ(head(gif, 100), QByteArray("old contents"));
     // A null image throws from the PNG file writer and creates nothing.
     EXPECT_THROW(Image().writePNGFile(dir.filePath("n.png")), tessel::ImageExtensionError);
@@ -215,4 +224,53 @@ TEST(ImageConvert, QImageRoundTripKeepsPixels) {
     const auto rebuilt = src.rebuildImage(tessel::BitmapFileType::JPEG, 0.9);
     EXPECT_EQ(rebuilt.mat().channels(), 3);
     EXPECT_EQ(Image().rebuildImage(tessel::BitmapFileType::PNG, 1).isNull(), true);
+}
+
+// Sides that each pass the per-side limit but whose area no memory holds: every
+// operation answers as for an unusable size instead of throwing.
+TEST(ImageResize, ExtremeAreasFailOrderly) {
+    const Image img = gradient(8, 6);
+    const struct { double w, h; } sizes[] = {{1e6, 1e6}, {1048575, 300}, {20000, 20000}};
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(testing::Message() << s.w << " x " << s.h);
+        EXPECT_NO_THROW({
+            EXPECT_EQ(img.lanczosScaled(s.w, s.h).pixelSize(), QSizeF(8, 6));
+            EXPECT_TRUE(img.resized(s.w, s.h).isNull());
+            EXPECT_FALSE(img.bitmapResized(s.w, s.h));
+            EXPECT_FALSE(img.redrawn(s.w, s.h));
+            EXPECT_TRUE(img.scaled(s.w, s.h, Image::ScalingMode::AspectFit).isNull());
+            EXPECT_FALSE(img.aspectFillCropped(s.w, s.h));
+            EXPECT_FALSE(img.aspectFillResized(s.w, s.h));
+        });
+    }
+}
+
+// A picture of few colours comes back exactly; a smooth one, with far more than
+// 256 colours, comes back close; transparent pixels stay transparent.
+TEST(ImageWrite, GifKeepsFewColoursExactlyAndApproximatesMany) {
+    cv::Mat flat(30, 40, CV_8UC3, cv::Scalar(10, 200, 30));
+    flat(cv::Rect(0, 0, 20, 15)).setTo(cv::Scalar(250, 5, 120));
+    const Image few = Image(flat).rebuildImage(tessel::BitmapFileType::GIF, 1.0);
+    ASSERT_EQ(few.pixelSize(), QSizeF(40, 30));
+    cv::Mat back;
+    back = bgr(few.mat());
+    EXPECT_EQ(cv::norm(back, flat, cv::NORM_INF), 0.0);
+
+    const Image smooth = gradient(256, 200);  // 256 x 200 distinct colours
+    const Image many = smooth.rebuildImage(tessel::BitmapFileType::GIF, 1.0);
+    ASSERT_EQ(many.pixelSize(), QSizeF(256, 200));
+    ASSERT_NE(many.mat().data, smooth.mat().data) << "the GIF was not encoded";
+    back = bgr(many.mat());
+    cv::Mat diff;
+    cv::absdiff(back, smooth.mat(), diff);
+    EXPECT_LT(cv::mean(diff)[0] + cv::mean(diff)[1] + cv::mean(diff)[2], 12.0);
+
+    cv::Mat clear(16, 16, CV_8UC4, cv::Scalar(0, 0, 255, 255));
+    clear(cv::Rect(0, 0, 8, 16)).setTo(cv::Scalar(0, 0, 0, 0));
+    QTemporaryDir dir;
+    ASSERT_TRUE(Image(clear).writeImage(dir.filePath("clear.gif"), 0.3));
+    const Image read = Image::load(dir.filePath("clear.gif"));
+    ASSERT_EQ(read.mat().channels(), 4);
+    EXPECT_EQ(read.mat().at<cv::Vec4b>(4, 2)[3], 0);
+    EXPECT_EQ(read.mat().at<cv::Vec4b>(4, 12), cv::Vec4b(0, 0, 255, 255));
 }

@@ -7,6 +7,7 @@
 #include <QSplitter>
 #include <QTextEdit>
 #include <QThread>
+#include <QDockWidget>
 #include <gtest/gtest.h>
 
 #include "TesselKit/services/Defaults.h"
@@ -56,6 +57,30 @@ TEST(ViewExt, SplitViewsInBreadthThenDepthOrderAndSelections) {
     c.setPosition(11, QTextCursor::KeepAnchor);
     edit.setTextCursor(c);
     EXPECT_EQ(selectedText(&edit), QStringLiteral("world"));
+}
+
+TEST(ViewExt, TitleBarLookupsFindOnlyATitleBarOfTheWindowsOwn) {
+    QWidget plain;
+    plain.show();
+    EXPECT_EQ(titlebarContainerView(&plain), nullptr);  // the window manager draws it
+    EXPECT_EQ(titlebarView(&plain), nullptr);
+    EXPECT_EQ(titlebarView(nullptr), nullptr);
+    QWidget frameless(nullptr, Qt::FramelessWindowHint);
+    auto* container = new QWidget(&frameless);
+    container->setObjectName(QStringLiteral("titlebarContainer"));
+    EXPECT_EQ(titlebarContainerView(&frameless), container);
+    EXPECT_EQ(titlebarView(&frameless), nullptr);
+    auto* deeper = new QWidget(new QWidget(container));
+    deeper->setObjectName(QStringLiteral("titlebar"));
+    EXPECT_EQ(titlebarView(&frameless), nullptr);  // direct children only
+    auto* bar = new QWidget(container);
+    bar->setObjectName(QStringLiteral("titlebar"));
+    EXPECT_EQ(titlebarView(&frameless), bar);
+    QDockWidget dock;
+    EXPECT_EQ(titlebarView(&dock), nullptr);
+    auto* own = new QWidget;
+    dock.setTitleBarWidget(own);
+    EXPECT_EQ(titlebarView(&dock), own);
 }
 
 TEST(ViewExt, ScrollEndsAndSnapshots) {

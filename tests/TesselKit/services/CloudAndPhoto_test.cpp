@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "TesselKit/services/CloudFileKit.h"
 #include "TesselKit/services/PhotoTask.h"
@@ -72,7 +73,40 @@ struct NoTypes : PickedItemProvider {
     void loadFileRepresentation(const QString&, std::function<void(double)>,
                                 std::function<void(const QString&, const QString&)>) override {}
 };
+// Keeps the load's callbacks, to settle it whenever the test says.
+struct Deferred : PickedItemProvider {
+    std::function<void(double)> progress;
+    std::function<void(const QString&, const QString&)> done;
+    QStringList registeredTypeIdentifiers() const override { return {QStringLiteral("public.jpeg")}; }
+    void loadFileRepresentation(const QString&, std::function<void(double)> p,
+                                std::function<void(const QString&, const QString&)> d) override {
+        progress = std::move(p);
+        done = std::move(d);
+    }
+};
 }  // namespace
+
+TEST(PhotoTask, ALoadThatEndsAfterTheTaskIsGoneDoesNothing) {
+    QTemporaryDir src;
+    touch(src.filePath("late.jpg"));
+    auto recorder = std::make_shared<Recorder>();
+    auto item = std::make_shared<Deferred>();
+    auto task = std::make_unique<PhotoTask>(QList<std::shared_ptr<PickedItemProvider>>{item});
+    task->setDelegate(recorder);
+    task->start();
+    task->wait();
+    const QString folder = task->docTmpDir().toLocalFile();
+    ASSERT_TRUE(item->done);
+    task.reset();
+    std::thread([&] {
+        item->progress(0.5);
+        item->done(src.filePath("late.jpg"), QString());
+    }).join();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(recorder->fractions.isEmpty());
+    EXPECT_FALSE(recorder->finished.has_value());
+}
 
 TEST(PhotoTask, CopiesPickedFilesIntoANewDocumentsFolder) {
     QTemporaryDir src;

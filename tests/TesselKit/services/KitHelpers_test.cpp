@@ -1,7 +1,10 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFontDatabase>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QTemporaryDir>
@@ -9,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/RecordingAlerts.h"
+#include "TesselKit/foundation/DateTexts.h"
 #include "TesselKit/services/FileKit.h"
 #include "TesselKit/services/KitErrors.h"
 #include "TesselKit/services/KitKeys.h"
@@ -64,10 +68,30 @@ TEST(TextKit, SmallTests) {
     EXPECT_TRUE(ran);
 }
 
+namespace {
+// Catches the pages the kit asks the desktop to open.
+class OpenedPages : public QObject {
+    Q_OBJECT
+public:
+    OpenedPages() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~OpenedPages() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+}  // namespace
+
 TEST(RateKit, PromptComesOnScheduledLaunchesUntilRated) {
     corvane::test::RecordingAlerts alerts;
+    OpenedPages pages;  // a confirmed prompt opens no browser here
     QWidget window;
     KitKeys::tesselRated().reset();
+    // No review address: never a prompt, on any launch.
+    KitKeys::storeProductPagePrefix().set(QString());
+    KitKeys::tesselStartup().set(7);
+    EXPECT_FALSE(RateKit::askForReviewIfNeeded(&window, {}, false));
+    EXPECT_TRUE(alerts.shown.empty());
+    KitKeys::storeProductPagePrefix().set(QStringLiteral("https://store.invalid/app/id"));
     KitKeys::tesselStartup().set(8);
     EXPECT_FALSE(RateKit::askForReviewIfNeeded(&window, {}, false));
     KitKeys::tesselStartup().set(7);
@@ -83,6 +107,7 @@ TEST(RateKit, PromptComesOnScheduledLaunchesUntilRated) {
     EXPECT_FALSE(RateKit::askForReviewIfNeeded(&window, {}, true));
     EXPECT_EQ(alerts.shown[0].window, &window);
     EXPECT_FALSE(alerts.shown[0].lightAppearance.has_value());  // the window's own appearance
+    KitKeys::storeProductPagePrefix().reset();
     KitKeys::tesselRated().reset();
     KitKeys::tesselStartup().reset();
 }
@@ -150,6 +175,30 @@ TEST(FileKit, DirectoriesReadsAndJson) {
     EXPECT_FALSE(JSONKit::json(QStringLiteral("{nope")).has_value());
     EXPECT_FALSE(JSONKit::jsonResource(QStringLiteral("no-such-resource")).has_value());
     EXPECT_THROW(JSONKit::save(QJsonDocument(), dir.path() + QStringLiteral("/none/x.json")), std::exception);
+    // A full device: the bytes never reach it, the caller hears so, and the device stays a device.
+    ASSERT_FALSE(QFileInfo(QStringLiteral("/dev/full")).isFile());
+    EXPECT_THROW(JSONKit::save(QJsonDocument(QJsonObject{{QStringLiteral("a"), 1}}), QStringLiteral("/dev/full")),
+                 std::exception);
+    EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/full")).isFile());
+}
+
+TEST(FileKit, ReadTextFollowsByteOrderMarksAndNeverMarkup) {
+    QTemporaryDir dir;
+    const QByteArray cafe = QStringLiteral("café").toUtf8();
+    const struct { const char* name; QByteArray bytes; std::optional<QString> text; } cases[] = {
+        {"tagged.json", "{\"x\":\"<meta charset=\\\"iso-8859-1\\\">" + cafe + "\"}",
+         QStringLiteral("{\"x\":\"<meta charset=\\\"iso-8859-1\\\">café\"}")},
+        {"page.html", "<html><head><meta charset=\"windows-1252\"></head>" + cafe + "</html>",
+         QStringLiteral("<html><head><meta charset=\"windows-1252\"></head>café</html>")},
+        {"bom8.txt", "\xEF\xBB\xBF" + cafe, QStringLiteral("café")},
+        {"bom16.txt", QByteArray("\xFF\xFE" "c\0a\0f\0\xE9\0", 10), QStringLiteral("café")},
+        {"latin1.txt", "caf\xE9", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        writeFile(path, c.bytes);
+        EXPECT_EQ(FileKit::readText(path), c.text) << c.name;
+    }
 }
 
 TEST(DateKit, PastAndFutureAgainstTheStartOfTheLocalDay) {
@@ -160,8 +209,24 @@ TEST(DateKit, PastAndFutureAgainstTheStartOfTheLocalDay) {
     EXPECT_FALSE(DateKit::isPast(QStringLiteral("2024-03-12"), QDateTime(QDate(2024, 3, 12), QTime(0, 0))));
     EXPECT_FALSE(DateKit::isPast(QStringLiteral("12.03.2024"), now));
     EXPECT_EQ(DateKit::currentText(QString()), QString());
+    const QString weekday = QLocale::system().dayName(QDate::currentDate().dayOfWeek(), QLocale::ShortFormat);
+    EXPECT_EQ(DateKit::currentText(QStringLiteral("EEE")), weekday);
     EXPECT_EQ(DateKit::currentStampText().size(), 15);
     EXPECT_EQ(DateKit::currentDateText(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+TEST(DateKit, EveryPatternLetterIsConvertedAndTheRestQuoted) {
+    const QDateTime at(QDate(2024, 3, 12), QTime(14, 5, 9, 250));
+    const QLocale c(QLocale::C);
+    const struct { const char* pattern; const char* text; } cases[] = {
+        {"yyyyMMdd-HHmmss", "20240312-140509"}, {"yy MMM d", "24 Mar 12"}, {"EEE HH:mm", "Tue 14:05"},
+        {"EEEE", "Tuesday"}, {"h:mm a", "2:05 PM"}, {"ss.SSS", "09.250"}, {"'at' HH 'o''clock'", "at 14 o'clock"},
+        // Letters without a conversion come out as they stand, never as Qt's own fields.
+        {"G t A Q", "G t A Q"}, {"x", "x"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(formatted(at, QString::fromLatin1(k.pattern), c), QString::fromLatin1(k.text)) << k.pattern;
+    EXPECT_NE(formatted(at, QStringLiteral("zzzz"), c), QStringLiteral("0250"));
 }
 
 TEST(Workspace, ExportNeverLosesTheOldFileNorTheSource) {
@@ -204,5 +269,29 @@ TEST(KitErrors, TypeNamesAreUnqualifiedAndDynamic) {
     EXPECT_EQ(QString::fromStdString(AppError(QStringLiteral("Broken")).what()), QStringLiteral("Broken"));
     EXPECT_TRUE(TesselState::shared().swipeEnabled);
     EXPECT_EQ(&TesselState::shared(), &TesselState::shared());
-    EXPECT_FALSE(TesselKit::registerFont(QDir::tempPath(), QStringLiteral("no-such-font"), QStringLiteral("ttf")));
 }
+
+TEST(KitFonts, TheFiveIconFontsRegisterOnceFromTheBundle) {
+    TesselKit::registerFonts();
+    TesselKit::registerFonts();  // twice: no error, nothing registered again
+    const QStringList families = QFontDatabase::families();
+    for (const char* family : {"DevOpicons", "file-icons", "FontAwesome", "MFixx", "octicons"})
+        EXPECT_TRUE(families.contains(QLatin1String(family))) << family;
+    EXPECT_EQ(families.count(QStringLiteral("FontAwesome")), 1);
+}
+
+// A font file missing from the kit's resources stops the program with the message.
+TEST(KitFontsDeathTest, AMissingFontStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    EXPECT_EXIT(TesselKit::registerFont(dir.path(), QStringLiteral("no-such-font"), QStringLiteral("ttf")),
+                testing::ExitedWithCode(EXIT_FAILURE), "Couldn't create font from data");
+    QFile notAFont(dir.filePath(QStringLiteral("broken.ttf")));
+    ASSERT_TRUE(notAFont.open(QIODevice::WriteOnly));
+    notAFont.write("this is no font");
+    notAFont.close();
+    EXPECT_EXIT(TesselKit::registerFont(dir.path(), QStringLiteral("broken"), QStringLiteral("ttf")),
+                testing::ExitedWithCode(EXIT_FAILURE), "Couldn't create font from data");
+}
+
+#include "KitHelpers_test.moc"

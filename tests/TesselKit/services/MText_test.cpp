@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -45,6 +47,12 @@ TEST(MText, EveryKeyHasAnEnglishText) {
     EXPECT_EQ(MText::sysOK(), QStringLiteral("OK"));
     EXPECT_EQ(MText::sysWarnning(), QStringLiteral("Warning"));
     EXPECT_NE(KitTexts::tesselTextLater(), QStringLiteral("tesselTextLater"));
+    // The relative-time texts are keyed by their English text, so a missing entry would go unseen.
+    QFile table(KitBundle::folder() + QStringLiteral("/strings/en.json"));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    const QJsonObject english = QJsonDocument::fromJson(table.readAll()).object();
+    for (const char* key : {"Just now", "%d minutes ago", "%d hours ago"})
+        EXPECT_EQ(english.value(QLatin1String(key)).toString(), QLatin1String(key)) << key;
 }
 
 TEST(MText, MissingTextsShowTheirKey) {

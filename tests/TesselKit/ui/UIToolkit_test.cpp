@@ -1,4 +1,11 @@
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QClipboard>
+#include <QEnterEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,12 +18,15 @@
 #include "TesselKit/ui/DocumentPicker.h"
 #include "TesselKit/ui/EdgeBorder.h"
 #include "TesselKit/ui/HUDManager.h"
+#include "TesselKit/ui/ImageView.h"
 #include "TesselKit/ui/KeyEventHandlingView.h"
 #include "TesselKit/ui/LineSpacing.h"
 #include "TesselKit/ui/MViewModel.h"
 #include "TesselKit/ui/OptionalWrapper.h"
 #include "TesselKit/ui/TesselState.h"
 #include "TesselKit/ui/ViewModifiers.h"
+#include "TesselKit/services/MText.h"
+#include "TesselKit/ui/TipsOnClickModifier.h"
 #include "TesselKit/services/Defaults.h"
 #include "support/TestSupport.h"
 
@@ -41,6 +51,8 @@ TEST(HUDViewModifier, VeilDisablesContentAndPlateSitsBelowTop) {
         QWidget content;
         content.resize(600, 400);
         auto* button = new QPushButton(QStringLiteral("Go"), &content);
+        auto* off = new QPushButton(QStringLiteral("Off"), &content);
+        off->setEnabled(false);
         HUDManager manager;
         HUDOptions options = HUDOptions::standard();
         options.disablesContent = disables;
@@ -54,7 +66,45 @@ TEST(HUDViewModifier, VeilDisablesContentAndPlateSitsBelowTop) {
         manager.hide();
         EXPECT_FALSE(mod->cover()->isVisible());
         EXPECT_TRUE(button->isEnabled());
+        EXPECT_FALSE(off->isEnabled()) << "a child disabled before the plate stays disabled";
     }
+}
+
+// The details tip speaks the kit's texts and copies through the serial clipboard queue.
+TEST(TipsOnClick, DetailsTipTextsAndCopy) {
+    QWidget window;
+    auto* view = new QLabel(QStringLiteral("info"), &window);
+    view->resize(80, 20);
+    TipsOnClickModifier* tip = tipsOnClick(view, QStringLiteral("the long details"), true, 300);
+    window.show();
+    EXPECT_EQ(view->toolTip(), MText::sysClickToViewDetails());
+    QTest::mouseClick(view, Qt::LeftButton);
+    ASSERT_TRUE(tip->isShow());
+    ASSERT_NE(tip->popover(), nullptr);
+    auto* copy = tip->popover()->findChild<QPushButton*>(QStringLiteral("sysCopy"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->text(), MText::sysCopy());
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_TRUE(corvane::test::waitUntil(
+        [] { return QApplication::clipboard()->text() == QStringLiteral("the long details"); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(tip->isShow());  // the popover stays open after copying
+}
+
+TEST(ViewModifiers, HoverCursorIsPoppedWhenTheViewDiesUnderThePointer) {
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+    QWidget window;
+    window.resize(200, 200);
+    auto* view = new QWidget(&window);
+    hoverCursor(view, QCursor(Qt::PointingHandCursor));
+    view->resize(100, 100);
+    window.show();
+    QEnterEvent enter(QPointF(50, 50), QPointF(50, 50), QPointF(50, 50));
+    QApplication::sendEvent(view, &enter);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
+    delete view;
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(HUDViewModifier, NoSpinnerWhenOptionsForbidIt) {
@@ -160,6 +210,44 @@ TEST(KeyEventHandlingView, SwallowsKeysAndTakesFocusOnce) {
     QApplication::processEvents();
 }
 
+// The document types become the dialog's filter; folders among them bring a
+// button that picks the folder shown.
+TEST(DocumentPicker, TypesFilterTheDialogAndFoldersCanBePicked) {
+    QTemporaryDir dir;
+    struct Seen { QFileDialog::FileMode mode; QStringList filters; bool folderButton; };
+    const auto open = [&](const QStringList& types, bool pressFolder) {
+        Seen seen{};
+        QList<QUrl> picked;
+        DocumentPicker picker(types, [] {}, [&](const QList<QUrl>& urls) { picked = urls; });
+        picker.setDialogRunner([&](QFileDialog& d) {
+            seen = {d.fileMode(), d.nameFilters(), d.findChild<QPushButton*>(QStringLiteral("chooseFolder")) != nullptr};
+            if (!pressFolder)
+                return int(QDialog::Rejected);
+            d.setDirectory(dir.path());
+            d.show();
+            QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("chooseFolder")), Qt::LeftButton);
+            return d.result();
+        });
+        picker.setPresented(true);
+        return std::make_pair(seen, picked);
+    };
+    const auto [pngs, folder] = open({QStringLiteral("png"), QStringLiteral("folder")}, true);
+    EXPECT_EQ(pngs.mode, QFileDialog::ExistingFile);
+    ASSERT_EQ(pngs.filters.size(), 1);
+    EXPECT_TRUE(pngs.filters[0].contains(QLatin1String("*.png")));
+    EXPECT_FALSE(pngs.filters[0].contains(QLatin1String("*.jpg")));
+    EXPECT_EQ(folder, QList<QUrl>{QUrl::fromLocalFile(QDir(dir.path()).canonicalPath())});
+
+    const Seen movies = open({QStringLiteral("movie")}, false).first;
+    EXPECT_TRUE(movies.filters.join(' ').contains(QLatin1String("*.mp4")));
+    EXPECT_FALSE(movies.filters.join(' ').contains(QLatin1String("*.png")));
+    EXPECT_FALSE(movies.folderButton);
+    EXPECT_EQ(open({QStringLiteral("folder")}, false).first.mode, QFileDialog::Directory);
+    const Seen all = open(DocumentPicker::allDocumentTypes(), false).first;
+    EXPECT_TRUE(all.folderButton);
+    EXPECT_FALSE(all.filters.join(' ').contains(QLatin1String("*.png")));  // "item" limits nothing
+}
+
 TEST(DocumentPicker, OneDialogAndExactlyOneCallback) {
     for (int answer : {int(QDialog::Accepted), int(QDialog::Rejected)}) {
         int cancels = 0, picks = 0, dialogs = 0;
@@ -229,3 +317,57 @@ TEST(Gradients, LiftedWhiteStaysWhite) {
 }
 
 #include "UIToolkit_test.moc"
+
+namespace {
+// A 20 x 10 picture: red on the left half, blue on the right.
+QImage halves() {
+    QImage image(20, 10, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QPainter(&image).fillRect(0, 0, 10, 10, Qt::red);
+    return image;
+}
+QRgb at(ImageView* view, int x, int y) { return view->grab().toImage().pixel(x, y); }
+}  // namespace
+
+TEST(ImageView, FittedFilledAndMirroredLayouts) {
+    QWidget holder;
+    auto* fitted = (new ImageView(halves(), &holder))->fitted(40);
+    EXPECT_EQ(fitted->size(), QSize(40, 40));
+    EXPECT_EQ(fitted->pictureRect(), QRectF(0, 10, 40, 20));  // aspect kept, centred
+    EXPECT_NE(at(fitted, 20, 4), QColor(Qt::red).rgb());  // above the picture: the background
+    EXPECT_NE(at(fitted, 20, 4), QColor(Qt::blue).rgb());
+    EXPECT_EQ(at(fitted, 5, 20), QColor(Qt::red).rgb());
+    auto* frame = (new ImageView(halves(), &holder))->fitted(30, 60);
+    EXPECT_EQ(frame->pictureRect(), QRectF(0, 22.5, 30, 15));
+
+    auto* filled = (new ImageView(halves(), &holder))->filling();
+    filled->resize(40, 40);
+    EXPECT_EQ(filled->pictureRect(), QRectF(-20, 0, 80, 40));  // covers, clipped to the view
+    EXPECT_EQ(at(filled, 2, 20), QColor(Qt::red).rgb());
+    EXPECT_EQ(at(filled, 37, 20), QColor(Qt::blue).rgb());
+
+    auto* mirrored = (new ImageView(halves(), &holder))->fitted(40)->mirroredHorizontally();
+    EXPECT_EQ(at(mirrored, 5, 20), QColor(Qt::blue).rgb());
+    EXPECT_EQ(at(mirrored, 35, 20), QColor(Qt::red).rgb());
+    QImage topRed(10, 10, QImage::Format_ARGB32);
+    topRed.fill(Qt::blue);
+    QPainter(&topRed).fillRect(0, 0, 10, 5, Qt::red);
+    auto* flipped = (new ImageView(topRed, &holder))->fitted(10)->mirroredVertically();
+    EXPECT_EQ(at(flipped, 5, 1), QColor(Qt::blue).rgb());
+    EXPECT_EQ(at(flipped, 5, 8), QColor(Qt::red).rgb());
+}
+
+TEST(ImageView, NamedImagesAndLineHeight) {
+    EXPECT_TRUE(imageNamed(QStringLiteral("AppIcon")).isNull());  // no provider: nothing, orderly
+    setNamedImageProvider([](const QString& name) {
+        return name == QLatin1String("AppIcon") ? halves() : QImage();
+    });
+    EXPECT_EQ(imageNamed(QStringLiteral("AppIcon")).size(), QSize(20, 10));
+    EXPECT_TRUE(imageNamed(QStringLiteral("nothing")).isNull());
+    setNamedImageProvider({});
+    QFont font;
+    font.setPointSizeF(13);
+    const QFontMetricsF metrics(font);
+    EXPECT_DOUBLE_EQ(defaultLineHeight(font), metrics.ascent() + metrics.descent() + metrics.leading());
+    EXPECT_GT(defaultLineHeight(font), metrics.height() - 0.001);
+}

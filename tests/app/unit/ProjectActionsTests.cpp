@@ -1,6 +1,11 @@
 // The project actions over selections of projects in every state, with the
 // project the queue works on left alone whatever its stage.
 #include <QDir>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <future>
 #include <memory>
 #include <gtest/gtest.h>
@@ -134,6 +139,41 @@ TEST_F(ProjectActions, DeleteAndResetConfirmAndKeepTheQueuesProjectAndItsFolder)
     EXPECT_EQ(stateOf(made[0]), S::created);
     EXPECT_EQ(stateOf(made[1]), S::created);
     EXPECT_FALSE(folderExists(made[1]));
+}
+
+// A file the file system refuses to remove, for the superuser too; unset when the scope ends.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const QString& path) : path_(path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        set(FS_IMMUTABLE_FL);
+    }
+    ~ImmutableFile() { set(0); }
+
+private:
+    void set(int flags) {
+        const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        const int rc = ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        ::close(fd);
+        ASSERT_EQ(rc, 0) << "the test folder's file system takes no immutable flag";
+    }
+    QString path_;
+};
+
+TEST_F(ProjectActions, AFolderThatCantBeRemovedIsReportedWithItsReason) {
+    RecordingAlerts alerts;
+    const auto made = selectionOf({S::finish});
+    const ImmutableFile pinned(cache_->path() + QLatin1Char('/') + made[0].pid + QStringLiteral("/frame.png"));
+    alerts.answers = {tessel::ModalResponse::firstButton};
+    model().deleteProjects();
+    const QString expected = AppText::get(QStringLiteral("textCantRemoveProjectFolder"))
+                                 .arg(made[0].displayName(), QString::fromLocal8Bit(std::strerror(EPERM)));
+    ASSERT_TRUE(waitUntil([&] { return model().alertMsg() == expected; })) << model().alertMsg().toStdString();
+    EXPECT_TRUE(folderExists(made[0]));
+    model().setAlertShow(false);
 }
 
 TEST_F(ProjectActions, CleanUpsRetireTheirStatesButNeverTheQueuesProject) {

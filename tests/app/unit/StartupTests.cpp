@@ -9,6 +9,7 @@
 #include "TesselKit/services/KitKeys.h"
 #include "TesselKit/services/TesselApp.h"
 #include "app/AppDelegate.h"
+#include "app/CorvaneApplication.h"
 #include "app/GlobalViewModel.h"
 #include "app/MTrack.h"
 #include "app/MainWin.h"
@@ -38,6 +39,12 @@ QString globalLog() {
 }
 
 }  // namespace
+
+// The build sets the number (the source tree's commit count unless configured), so it is never the 0 of a missing one.
+TEST(Startup, TheBuildNumberComesFromTheBuild) {
+    const QString text = corvane::CorvaneApplication::bundleInfo().value(QStringLiteral("CFBundleVersion")).toString();
+    EXPECT_GT(tessel::TesselApp::parseBuildNumber(text), 0) << text.toStdString();
+}
 
 TEST(Startup, LogsInOrderAndSetsTheFirstStart) {
     const QString log = globalLog();

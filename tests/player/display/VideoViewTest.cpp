@@ -1,6 +1,11 @@
 // The video view on the X display: a frame of the test video reaches the screen,
 // and player windows open and close again and again on one pooled core.
 #include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+#include <cstdlib>
+#include <xcb/xcb.h>
 #include <QImage>
 #include <QPointer>
 #include <QSet>
@@ -12,7 +17,10 @@
 #include <gtest/gtest.h>
 
 #include "../PlayerTestSupport.h"
+#include "player/DisplayProfile.h"
 #include "player/MPlayerView.h"
+#include "player/MPreference.h"
+#include "TesselKit/services/Defaults.h"
 #include "player/MPlayerViewModel.h"
 #include "player/VideoView.h"
 
@@ -91,6 +99,53 @@ TEST_F(VideoViewTest, ShowsAFrameOfTheVideo) {
     PlayerCore* core = w.core();  // the view model goes with its window
     w.window->close();
     EXPECT_TRUE(waitUntil([&] { return w.window.isNull() && core->isFree(); }));
+}
+
+namespace {
+// Publishes (or withdraws, for empty bytes) a display profile the way colour
+// managers do: the "_ICC_PROFILE" property of the X root window.
+void publishProfile(const QByteArray& bytes) {
+    xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    ASSERT_NE(c, nullptr);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 12, "_ICC_PROFILE"), nullptr);
+    ASSERT_NE(atom, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    if (bytes.isEmpty())
+        xcb_delete_property(c, root, atom->atom);
+    else
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_CARDINAL, 8, uint32_t(bytes.size()),
+                            bytes.constData());
+    std::free(atom);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // round trip: the server has it
+}
+}  // namespace
+
+// The display's published profile reaches libmpv while "loadIccProfile" is on, and nothing does when it is off.
+TEST_F(VideoViewTest, TheDisplaysIccProfileGoesToThePlayer) {
+    QFile icc(QStringLiteral(CORVANE_BUILD_DIR "/resources/sRGB_v4_ICC_preference.icc"));
+    ASSERT_TRUE(icc.open(QIODevice::ReadOnly));
+    const QByteArray profile = icc.readAll();
+    publishProfile(profile);
+    const auto path = DisplayProfile::profilePath(QGuiApplication::primaryScreen());
+    ASSERT_TRUE(path);
+    QFile written(*path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), profile);
+
+    for (bool on : {true, false}) {
+        tessel::Defaults::shared().setValue(MPreference::loadIccProfile.rawValue, on);
+        PlayerWindow w = openPlayerWindow(video());
+        ASSERT_TRUE(waitUntil([&] { return w.core()->mpv()->fileLoaded() && w.core()->info().isPaused; }));
+        const QString expected = on ? *path : QString();
+        EXPECT_TRUE(waitUntil([&] { return test::propertyText(w.core(), "icc-profile") == expected; }))
+            << on << ": " << test::propertyText(w.core(), "icc-profile").toStdString();
+        PlayerCore* core = w.core();
+        w.window->close();
+        ASSERT_TRUE(waitUntil([&] { return w.window.isNull() && core->isFree(); }));
+    }
+    tessel::Defaults::shared().remove(MPreference::loadIccProfile.rawValue);
+    publishProfile({});
+    EXPECT_FALSE(DisplayProfile::x11Profile(0));
 }
 
 TEST_F(VideoViewTest, WindowsOpenAndCloseOnOnePooledCore) {

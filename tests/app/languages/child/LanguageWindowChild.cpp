@@ -109,10 +109,11 @@ void reportButtons(QWidget* window, const QString& name) {
         if (clipped)
             ++failures;
     }
-    // A toolbar too narrow for its buttons hides the last ones in its overflow menu.
+    // A toolbar too narrow for its buttons hides the last ones in its overflow
+    // menu (an action hidden on purpose has no button to show).
     for (QToolBar* bar : window->findChildren<QToolBar*>())
         for (QAction* a : bar->actions())
-            if (!a->isSeparator() && !a->text().isEmpty())
+            if (!a->isSeparator() && !a->text().isEmpty() && a->isVisible())
                 if (QWidget* w = bar->widgetForAction(a); w && !w->isVisible())
                     fail(QStringLiteral("toolbar button out of room: ") + a->text());
 }
