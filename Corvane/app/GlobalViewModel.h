@@ -9,6 +9,7 @@
 // modelChanged() says "redraw everything" after reloadProjects.
 
 #include <QObject>
+#include <QSize>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -129,6 +130,8 @@ public:
     // are shown in the alert.
     void addMedia(const QUrl& url);
     void makeCover(const QString& pid, const QUrl& videoUrl, int second);
+    // The frame size a run of the result would produce with the new project's model and scale.
+    static QSize enhanceAgainSize(const VProject& project);
     void reuseOutputAsMedia(const VProject& project);
     void duplicateProject(const VProject& project);
 
@@ -203,7 +206,7 @@ private:
     void restoreSelection(const QSet<qint64>& ids);
     std::vector<VProject> targets(const std::optional<VProject>& project) const;
     static QString joinedNames(const std::vector<VProject>& targets);
-    bool removeProjectFolders(const std::vector<VProject>& targets, ProjectState state);
+    [[nodiscard]] bool removeProjectFolders(const std::vector<VProject>& targets, ProjectState state);
     void finishStop(int generation);
 
     std::optional<QUrl> selectedVideo_;

@@ -12,6 +12,7 @@
 #include "TesselKit/services/MText.h"
 #include "app/GlobalViewModel.h"
 #include "store/AppSettings.h"
+#include "store/LogMan.h"
 #include "store/MSandbox.h"
 #include "texts/AppText.h"
 
@@ -49,10 +50,11 @@ QWidget* standInPreferences() {
     refresh();
     auto* change = new QPushButton(AppText::textChange(), w);
     QObject::connect(change, &QPushButton::clicked, w, [w, refresh] {
-        const QString dir = QFileDialog::getExistingDirectory(w, AppText::textChange());
+        const QString dir = QFileDialog::getExistingDirectory(w, AppText::textChange(), QDir::homePath());
         if (dir.isEmpty())
             return;
-        tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(dir));
+        if (!tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(dir)))
+            LogMan::shared().warn(QStringLiteral("can't bookmark the cache folder ") + dir);
         AppSettings::cacheFolder().set(QUrl::fromLocalFile(dir));
         MSandbox::shared().restoreCacheFolderAccess();
         refresh();

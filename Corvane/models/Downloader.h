@@ -136,7 +136,7 @@ private:
     void report();
     CachePolicy policyOf(const Item& item) const;
     QNetworkRequest requestFor(const Item& item, const std::optional<QDateTime>& ifModifiedSince) const;
-    std::optional<DownloadingError> errorOf(QNetworkReply* reply) const;
+    [[nodiscard]] std::optional<DownloadingError> errorOf(QNetworkReply* reply) const;
 
     QVector<Item> items_;
     bool expectsPreciseProgress_;

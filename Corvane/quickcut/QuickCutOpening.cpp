@@ -12,6 +12,8 @@
 #include "quickcut/QuickCutViewModel.h"
 #include "store/AppSettings.h"
 #include "store/LogMan.h"
+#include "store/LastFolder.h"
+#include "store/StoreTexts.h"
 #include "texts/AppText.h"
 
 namespace corvane {
@@ -21,7 +23,10 @@ namespace {
 QList<QUrl> runOpenPanel() {
     const QString filter = QStringLiteral("Media (*.mp4 *.m4v *.mov *.mkv *.avi *.webm *.mpg *.mpeg *.ts *.wmv *.flv "
                                           "*.mp3 *.m4a *.aac *.wav *.flac *.ogg *.opus *.caf *.aif *.aiff);;All files (*)");
-    return QFileDialog::getOpenFileUrls(nullptr, QString(), QUrl(), filter);
+    const QList<QUrl> urls = QFileDialog::getOpenFileUrls(nullptr, QString(), QUrl::fromLocalFile(LastFolder::start()), filter);
+    if (!urls.isEmpty())
+        LastFolder::remember(urls.first().toLocalFile());
+    return urls;
 }
 
 QString errorText(const std::exception_ptr& error) {
@@ -72,7 +77,8 @@ bool QuickCutViewModel::openMedia(const QUrl& url) {
         if (player_)
             player_->openFile(url);
     }
-    tessel::saveBookmark(url);
+    if (!tessel::saveBookmark(url))
+        LogMan::shared().warn(QStringLiteral("can't bookmark the media ") + url.toString());
     prepareWaveformAudio();
     probeMediaInfo();
     setIsShowManual(false);
@@ -102,7 +108,7 @@ void QuickCutViewModel::prepareWaveformAudio() {
             if (generation != openingGeneration_)
                 return;
             if (error) {
-                const QString text = errorText(error);
+                const QString text = userErrorText(error);
                 LogMan::shared().error(text);
                 MErr::report(text, {}, true);
             } else {

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "TesselKit/foundation/MainThread.h"
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/services/Defaults.h"
 #include "TesselKit/services/KitKeys.h"
@@ -40,7 +41,7 @@ QPalette themePalette(bool light) {
     p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
     p.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
     p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    p.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    p.setColor(QPalette::ButtonText, QColor(0xfa, 0xfa, 0xfa));
     p.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xd0));
     p.setColor(QPalette::HighlightedText, Qt::white);
     return p;
@@ -61,8 +62,11 @@ QMessageBox* makeBox(const AlertSpec& spec, QWidget* parent, QList<QAbstractButt
     box->setIcon(iconOf(spec.style));
     box->setText(spec.messageText);
     box->setInformativeText(spec.informativeText);
-    if (spec.lightAppearance)
+    if (spec.lightAppearance) {
         box->setPalette(themePalette(*spec.lightAppearance));
+        // An open alert follows a later switch of the theme, as every window does.
+        KitKeys::colorSchemeLight().observe(box, [box](bool light) { box->setPalette(themePalette(light)); });
+    }
     for (int i = 0; i < spec.buttons.size(); ++i) {
         QPushButton* b = box->addButton(spec.buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
         buttons << b;
@@ -135,10 +139,6 @@ AlertState& state() {
     return *s;
 }
 
-void onMainThread(std::function<void()> work) {
-    QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
-}
-
 AlertSpec themed(AlertStyle style, const QString& message, const QString& info, QStringList buttons) {
     AlertSpec spec{style, message, info, std::move(buttons), std::nullopt, std::nullopt};
     MacOSKit::applyThemeAppearance(spec);
@@ -204,20 +204,23 @@ QString MacOSKit::errorDescription(const std::exception_ptr& error) {
     } catch (const TextError& e) {
         return e.text();
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        // Not a text for the user: the detail goes to the log, the user gets a sentence.
+        printLine(QStringLiteral("unexpected error: ") + QString::fromUtf8(e.what()));
+        return MText::sysUnexpectedError();
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        printLine(QStringLiteral("unexpected error of no known type"));
+        return MText::sysUnexpectedError();
     }
 }
 
 void MacOSKit::showAlert(const QString& title, const QString& message) {
-    onMainThread([title, message] {
+    postToMain([title, message] {
         alertPresenter().runModal(themed(AlertStyle::informational, title, message, {MText::sysOK()}));
     });
 }
 
 void MacOSKit::showErrorAlert(const QString& description) {
-    onMainThread([description] {
+    postToMain([description] {
         alertPresenter().runModal(themed(AlertStyle::critical, description, {}, {MText::sysOK()}));
     });
 }
@@ -226,7 +229,7 @@ void MacOSKit::showErrorAlert(const std::exception_ptr& error) { showErrorAlert(
 
 void MacOSKit::showErrorSheet(QWidget* window, const QString& description, std::function<void(int)> completion) {
     QPointer<QWidget> target(window);
-    onMainThread([target, description, completion] {
+    postToMain([target, description, completion] {
         if (!target)
             return;
         alertPresenter().beginSheet(themed(AlertStyle::critical, MText::sysError(), description, {MText::sysOK()}),
@@ -320,7 +323,7 @@ void MacOSKit::showMessageAlert(const QString& message) {
 void MacOSKit::sendNotification(const QString& title, const QString& body, const QVariantMap& userInfo,
                                 bool blankSubtitle, const std::optional<QString>& imagePath) {
     // The bus call and its reply watcher need an event loop: both live on the main thread.
-    onMainThread([title, body, userInfo, blankSubtitle, imagePath] {
+    postToMain([title, body, userInfo, blankSubtitle, imagePath] {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) {
             printLine(QStringLiteral("Notifications unavailable: no session bus"));

@@ -70,7 +70,7 @@ TEST_F(SandboxTest, RulesForCacheContainerAndPickedFiles) {
 
 TEST_F(SandboxTest, AnUnusableCacheFolderIsAFailure) {
     AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache_));
-    tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(cache_));
+    ASSERT_TRUE(tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(cache_)));
     QDir(cache_).removeRecursively();  // e.g. an unplugged disk
     EXPECT_FALSE(MSandbox::shared().startAccessing(QUrl::fromLocalFile(cache_ + QStringLiteral("/x/1.jpg"))));
     MSandbox::shared().restoreCacheFolderAccess();
@@ -80,7 +80,7 @@ TEST_F(SandboxTest, AnUnusableCacheFolderIsAFailure) {
 TEST_F(SandboxTest, RestoringTheCacheFolder) {
     MSandbox::shared().restoreCacheFolderAccess();  // unset: only logged
     AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache_));
-    tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(cache_));
+    ASSERT_TRUE(tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(cache_)));
     MSandbox::shared().restoreCacheFolderAccess();
     QCoreApplication::processEvents();
     EXPECT_TRUE(alerts_.texts().isEmpty());

@@ -247,7 +247,7 @@ TEST_F(WarmUpTest, FailuresAreReportedAndTheStartGoesOn) {
     EXPECT_TRUE(reports_.contains(QStringLiteral("Init system model fail")));
 
     reports_.clear();
-    MDBHelper::shared().installEmbeddedModels(tempPath(QStringLiteral("missing.zip")));
+    EXPECT_FALSE(MDBHelper::shared().installEmbeddedModels(tempPath(QStringLiteral("missing.zip"))));
     ASSERT_TRUE(waitUntil([&] { return !alerts_.texts().isEmpty(); }));
     EXPECT_TRUE(alerts_.texts()[0].contains(QStringLiteral("upgrade")));
     EXPECT_TRUE(reports_.isEmpty());

@@ -57,7 +57,7 @@ void QuickCutPreviewView::mediaChanged() {
     stack_->setVisible(url.has_value());
     if (!url)
         return;
-    MSandbox::shared().startAccessing(*url);
+    (void)MSandbox::shared().startAccessing(*url);  // a file the player can't read shows as its error
     // One video view for the window: a further file is opened by the editor
     // model on the same player.
     if (!playerView_) {
@@ -110,7 +110,7 @@ void QuickCutPreviewView::placeStack() {
 void QuickCutPreviewView::refreshOverlays() {
     const CoverType cover = player_->cover();
     loading_->setVisible(cover == CoverType::unknow);
-    loading_->setStyleSheet(QStringLiteral("color: %1;").arg(qc::css(qc::secondaryText())));
+    qc::followTextColor(loading_, &qc::secondaryText);
     audioCover_->setVisible(model_->mediaURL().has_value() && cover == CoverType::audio);
     QPalette pal = audioCover_->palette();
     pal.setColor(QPalette::Window, tessel::DynamicColor(QStringLiteral("#f6f6f6"), QColor(Qt::black)).resolve());

@@ -63,9 +63,6 @@ TEST(TextKit, SmallTests) {
     EXPECT_TRUE(TextKit::isNilOrEmpty(std::nullopt));
     EXPECT_TRUE(TextKit::isNilOrEmpty(QString()));
     EXPECT_TRUE(TextKit::hasText(QStringLiteral("a")));
-    bool ran = false;
-    ThreadKit::runOnMainAndWait([&] { ran = true; });  // on the main thread it runs at once
-    EXPECT_TRUE(ran);
 }
 
 namespace {

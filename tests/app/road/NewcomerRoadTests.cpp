@@ -85,7 +85,7 @@ TEST(NewcomerRoad, FromTheEmptyWindowToTheFinishedVideo) {
     // The cache folder, chosen as the preferences do (setting and bookmark).
     QTemporaryDir cache;
     AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache.path()));
-    tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(cache.path()));
+    ASSERT_TRUE(tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(cache.path())));
     installRunnerServices();
 
     auto* delegate = new AppDelegate();

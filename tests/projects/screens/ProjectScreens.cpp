@@ -175,7 +175,7 @@ TEST_F(ProjectScreens, DetailPanelsOfSuperResolutionAndBackgroundRemoval) {
         v.ui_scale = 2;
     });
     const QString bg = makeImage(testHome() + QStringLiteral("/background.jpg"), QStringLiteral("640x360"), 3);
-    tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(bg));
+    EXPECT_TRUE(tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(bg)));
     const VProject u2 = addProject(QStringLiteral("Interview"), ProjectState::created, [&](VProject& v) {
         v.cover = cover(2);
         v.aiModel = modelFor(QStringLiteral("u2net"));
