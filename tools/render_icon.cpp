@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
         const QImage image = reader.read();
         const QString folder = QStringLiteral("%1/%2x%2/apps").arg(QString::fromLocal8Bit(argv[2])).arg(size);
         if (image.isNull() || !QDir().mkpath(folder) || !image.save(folder + QStringLiteral("/corvane.png"))) {
-            std::fprintf(stderr, "render_icon: can't render %s at %d: %s\n", argv[1], size, qPrintable(reader.errorString()));
+            std::fprintf(stderr, "render_icon: can't render %s at %d: %s\n", argv[1], size,
+                         qPrintable(reader.errorString()));
             return 1;
         }
     }

@@ -148,7 +148,8 @@ void AppDelegate::showCacheFolderMove() {
         return AppText::get(QStringLiteral("textMovingProjectFolders")).arg(total > 0 ? int(done * 100 / total) : 0);
     };
     hud->show(text(job.doneBytes(), job.totalBytes()));
-    connect(&job, &CacheFolderMoveJob::progressChanged, hud, [hud, text](qint64 done, qint64 total) { hud->show(text(done, total)); });
+    connect(&job, &CacheFolderMoveJob::progressChanged, hud,
+            [hud, text](qint64 done, qint64 total) { hud->show(text(done, total)); });
     connect(&job, &CacheFolderMoveJob::finished, hud, [hud] { hud->hide(); });
 }
 
@@ -210,12 +211,15 @@ void AppDelegate::buildMainMenu() {
             window_->quickCut();
     });
     file->addSeparator();
-    addItem(file, AppText::textQuit(), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { terminateApp(); }, KeyScope::application);
+    addItem(
+        file, AppText::textQuit(), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { terminateApp(); },
+        KeyScope::application);
 
     QMenu* edit = mainMenu_->addMenu(tessel::MText::sysEdit());
     edit->setObjectName(QStringLiteral("menuEdit"));
     addItem(edit, tessel::MText::sysUndo(), QKeySequence(Qt::CTRL | Qt::Key_Z), [] { sendToFocus("undo"); });
-    addItem(edit, tessel::MText::sysRedo(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [] { sendToFocus("redo"); });
+    addItem(edit, tessel::MText::sysRedo(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+            [] { sendToFocus("redo"); });
     edit->addSeparator();
     addItem(edit, tessel::MText::sysCut(), QKeySequence(Qt::CTRL | Qt::Key_X), [this] { editTextCut(); });
     addItem(edit, tessel::MText::sysCopy(), QKeySequence(Qt::CTRL | Qt::Key_C), [this] { editTextCopy(); });
@@ -223,38 +227,55 @@ void AppDelegate::buildMainMenu() {
     addItem(edit, tessel::MText::sysDelete(), QKeySequence(Qt::CTRL | Qt::Key_Backspace), [this] { editTextDelete(); });
     addItem(edit, tessel::MText::sysSelectAll(), QKeySequence(Qt::CTRL | Qt::Key_A), [this] { editSelectAll(); });
     edit->addSeparator();
-    addItem(edit, tessel::MText::sysEmoji(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_E), [] { EmojiPicker::open(); });
-    addItem(edit, tessel::MText::sysEmojiSpace(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Space), [] { EmojiPicker::open(); });
+    addItem(edit, tessel::MText::sysEmoji(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_E),
+            [] { EmojiPicker::open(); });
+    addItem(edit, tessel::MText::sysEmojiSpace(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Space),
+            [] { EmojiPicker::open(); });
     edit->addSeparator();
-    addItem(edit, AppText::textPreferences(), QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] {
-        if (window_)
-            window_->showPreferences();
-    }, KeyScope::application);
+    addItem(
+        edit, AppText::textPreferences(), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+        [this] {
+            if (window_)
+                window_->showPreferences();
+        },
+        KeyScope::application);
 
     QMenu* view = mainMenu_->addMenu(AppText::textView());
     view->setObjectName(QStringLiteral("menuView"));
     addItem(view, tessel::MText::sysLightDarkThemeSwitch(), {}, [this] { menuLightTheme(); });
-    QAction* full = addItem(view, AppText::textEnterFullScreen(), {}, [] {
-        if (QWidget* w = QApplication::activeWindow())
-            w->setWindowState(w->windowState() ^ Qt::WindowFullScreen);
-    }, KeyScope::application);
+    QAction* full = addItem(
+        view, AppText::textEnterFullScreen(), {},
+        [] {
+            if (QWidget* w = QApplication::activeWindow())
+                w->setWindowState(w->windowState() ^ Qt::WindowFullScreen);
+        },
+        KeyScope::application);
     full->setShortcuts({QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F), QKeySequence(Qt::Key_F11)});
 
     QMenu* windowMenu = mainMenu_->addMenu(tessel::MText::sysWindow());
     windowMenu->setObjectName(QStringLiteral("menuWindow"));
-    addItem(windowMenu, tessel::MText::sysClose(), QKeySequence(Qt::CTRL | Qt::Key_W), [] {
-        if (QWidget* w = QApplication::activeWindow())
-            w->close();
-    }, KeyScope::application);
-    addItem(windowMenu, tessel::MText::sysMinimize(), QKeySequence(Qt::CTRL | Qt::Key_M), [] {
-        if (QWidget* w = QApplication::activeWindow())
-            w->showMinimized();
-    }, KeyScope::application);
+    addItem(
+        windowMenu, tessel::MText::sysClose(), QKeySequence(Qt::CTRL | Qt::Key_W),
+        [] {
+            if (QWidget* w = QApplication::activeWindow())
+                w->close();
+        },
+        KeyScope::application);
+    addItem(
+        windowMenu, tessel::MText::sysMinimize(), QKeySequence(Qt::CTRL | Qt::Key_M),
+        [] {
+            if (QWidget* w = QApplication::activeWindow())
+                w->showMinimized();
+        },
+        KeyScope::application);
     // X11 window managers maximise; there is no zoom.
-    addItem(windowMenu, AppText::textMaximize(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Z), [] {
-        if (QWidget* w = QApplication::activeWindow())
-            w->setWindowState(w->windowState() ^ Qt::WindowMaximized);
-    }, KeyScope::application);
+    addItem(
+        windowMenu, AppText::textMaximize(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Z),
+        [] {
+            if (QWidget* w = QApplication::activeWindow())
+                w->setWindowState(w->windowState() ^ Qt::WindowMaximized);
+        },
+        KeyScope::application);
 
     QMenu* help = mainMenu_->addMenu(tessel::MText::sysHelp());
     help->setObjectName(QStringLiteral("menuHelp"));
@@ -338,8 +359,10 @@ void AppDelegate::setupStatusBarItem() {
     // Applied at creation too, so a hidden item stays hidden from the start.
     statusBarItem_->setVisible(AppSettings::showStatusbarIcon().get());
     AppSettings::showStatusbarIcon().observe(this, [this](bool on) { statusBarItem_->setVisible(on); });
-    connect(globalViewModel_, &GlobalViewModel::currentProjectCompletePercentChanged, this, &AppDelegate::updateStatusTitle);
-    connect(globalViewModel_, &GlobalViewModel::currentRunSessionFinishedCountChanged, this, &AppDelegate::updateStatusTitle);
+    connect(globalViewModel_, &GlobalViewModel::currentProjectCompletePercentChanged, this,
+            &AppDelegate::updateStatusTitle);
+    connect(globalViewModel_, &GlobalViewModel::currentRunSessionFinishedCountChanged, this,
+            &AppDelegate::updateStatusTitle);
 }
 
 void AppDelegate::updateStatusTitle() {

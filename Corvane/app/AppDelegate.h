@@ -22,7 +22,10 @@ class AppDelegate : public QObject {
     Q_OBJECT
 public:
     // The eight bundle resources copied into "assetFiles" when missing, in order.
-    struct Asset { QString name; QString ext; };
+    struct Asset {
+        QString name;
+        QString ext;
+    };
     static const std::vector<Asset>& bundleAssets();
 
     // Steps 1 to 5: the first start, the demo media, "V<version> Started".

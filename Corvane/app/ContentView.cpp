@@ -172,7 +172,8 @@ void ContentView::updateSidePane() {
             side_->deleteLater();
         side_ = nullptr;
         if (want == SidePane::detail) {
-            side_ = factories().detail ? factories().detail(*selected, sideScroll_) : new StandInDetail(model_, *selected, sideScroll_);
+            side_ = factories().detail ? factories().detail(*selected, sideScroll_)
+                                       : new StandInDetail(model_, *selected, sideScroll_);
             side_->setObjectName(QStringLiteral("detail_") + pid);
         } else if (want == SidePane::batch && factories().batch) {
             side_ = factories().batch(model_, sideScroll_);
@@ -230,7 +231,8 @@ void ContentView::dropEvent(QDropEvent* event) {
         if (!isVideoFile(url))
             continue;
         // After the drop returns, as the items of a drop load one by one.
-        QMetaObject::invokeMethod(this, [this, url] { addDroppedUrl(url); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, url] { addDroppedUrl(url); }, Qt::QueuedConnection);
     }
 }
 

@@ -63,12 +63,14 @@ CorvaneApplication::CorvaneApplication(int& argc, char** argv) : QApplication(ar
     instance_ = new SingleInstance(this);
     QString error;
     switch (instance_->claim(files, &error)) {
-    case SingleInstance::Claim::owner: break;
-    case SingleInstance::Claim::handedOver: return;
-    case SingleInstance::Claim::failed:
-        std::fprintf(stderr, "Corvane: %s\n", qPrintable(error));
-        handOverStatus_ = 1;
-        return;
+        case SingleInstance::Claim::owner:
+            break;
+        case SingleInstance::Claim::handedOver:
+            return;
+        case SingleInstance::Claim::failed:
+            std::fprintf(stderr, "Corvane: %s\n", qPrintable(error));
+            handOverStatus_ = 1;
+            return;
     }
     // The language chosen in the preferences applies from this start on.
     LanguageSetup::apply();

@@ -238,7 +238,8 @@ std::vector<VProject> GlobalViewModel::selectedProjects() const {
 }
 
 void GlobalViewModel::showAlertAsync(const QString& text) {
-    QMetaObject::invokeMethod(this, [this, text] { showAlert(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, text] { showAlert(text); }, Qt::QueuedConnection);
 }
 
 void GlobalViewModel::showAlert(const QString& text) {

@@ -25,7 +25,9 @@
 
 #include <QWidget>
 
-namespace tessel { class HUDManager; }
+namespace tessel {
+class HUDManager;
+}
 
 namespace corvane {
 
@@ -49,12 +51,12 @@ class GlobalViewModel : public QObject, public RunnerHost {
     Q_PROPERTY(bool isAlertShow READ isAlertShow WRITE setAlertShow NOTIFY isAlertShowChanged)
     Q_PROPERTY(QString alertMsg READ alertMsg NOTIFY alertMsgChanged)
     Q_PROPERTY(bool isGlobalRunning READ isGlobalRunning NOTIFY isGlobalRunningChanged)
-    Q_PROPERTY(bool isActiveFrameResultViewer READ isActiveFrameResultViewer WRITE setActiveFrameResultViewer
-                   NOTIFY isActiveFrameResultViewerChanged)
+    Q_PROPERTY(bool isActiveFrameResultViewer READ isActiveFrameResultViewer WRITE setActiveFrameResultViewer NOTIFY
+                   isActiveFrameResultViewerChanged)
     Q_PROPERTY(int currentRunSessionFinishedCount READ currentRunSessionFinishedCount NOTIFY
                    currentRunSessionFinishedCountChanged)
-    Q_PROPERTY(int currentRunableProjectsCount READ currentRunableProjectsCount NOTIFY
-                   currentRunableProjectsCountChanged)
+    Q_PROPERTY(
+        int currentRunableProjectsCount READ currentRunableProjectsCount NOTIFY currentRunableProjectsCountChanged)
     Q_PROPERTY(double sideMinWidth READ sideMinWidth NOTIFY sideWidthsChanged)
     Q_PROPERTY(double sideMaxWidth READ sideMaxWidth NOTIFY sideWidthsChanged)
 
@@ -191,7 +193,7 @@ signals:
     void isActiveFrameResultViewerChanged(bool active);
     void projectSelectionsChanged();
     void currentRunableProjectsCountChanged(int count);
-    void projectsChanged();   // projects and tableData
+    void projectsChanged();  // projects and tableData
     void aiModelsChanged();
     // The whole model changed (after reloadProjects): views redraw.
     void modelChanged();
@@ -226,7 +228,7 @@ private:
     QPointer<QWidget> mainWindow_;
     std::vector<VProject> projects_;
     std::vector<VProject> tableData_;
-    std::vector<VProject> probing_;   // rows of files being probed (keys below 0)
+    std::vector<VProject> probing_;  // rows of files being probed (keys below 0)
     qint64 probingKeys_ = 0;
     RModel modelResr_, modelResAni_, modelColora_, modelAnimeStyle_, modelPen_, modelU2Net_;
     tessel::HUDManager* hudManager_ = nullptr;

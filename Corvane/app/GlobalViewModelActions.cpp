@@ -32,7 +32,8 @@ const QString videoFilter = QStringLiteral(
     "Videos (*.mp4 *.m4v *.mov *.mkv *.webm *.avi *.wmv *.flv *.mpg *.mpeg *.ts *.mts *.m2ts *.3gp *.ogv)");
 
 std::optional<QUrl> pickVideo(QWidget* parent) {
-    const QUrl url = QFileDialog::getOpenFileUrl(parent, QString(), QUrl::fromLocalFile(LastFolder::start()), videoFilter);
+    const QUrl url =
+        QFileDialog::getOpenFileUrl(parent, QString(), QUrl::fromLocalFile(LastFolder::start()), videoFilter);
     if (url.isEmpty())
         return std::nullopt;
     LastFolder::remember(url.toLocalFile());
@@ -86,18 +87,18 @@ void GlobalViewModel::addMedia(const QUrl& url) {
     probing_.push_back(probing);
     reloadProjects();
     const qint64 key = probing.key;
-    ProjectDBHelper::createProjectInBackground(pid, url, this, [this, key, url](const std::optional<VProject>& created,
-                                                                                const QString& error) {
-        std::erase_if(probing_, [key](const VProject& p) { return p.key == key; });
-        reloadProjects();
-        if (!created) {
-            showAlertAsync(error);
-            return;
-        }
-        selectProject(project(created->id()).value_or(*created));
-        makeCover(created->pid, url, created->duration > 60 ? 15 : 1);
-        setScrollToProject(*created);
-    });
+    ProjectDBHelper::createProjectInBackground(
+        pid, url, this, [this, key, url](const std::optional<VProject>& created, const QString& error) {
+            std::erase_if(probing_, [key](const VProject& p) { return p.key == key; });
+            reloadProjects();
+            if (!created) {
+                showAlertAsync(error);
+                return;
+            }
+            selectProject(project(created->id()).value_or(*created));
+            makeCover(created->pid, url, created->duration > 60 ? 15 : 1);
+            setScrollToProject(*created);
+        });
 }
 
 void GlobalViewModel::makeCover(const QString& pid, const QUrl& videoUrl, int second) {
@@ -129,8 +130,8 @@ QSize GlobalViewModel::enhanceAgainSize(const VProject& project) {
                                             project.aiModel->modelKey == QLatin1String("ResrAni"));
     const qint64 resultScale = scales ? project.ui_scale : 1;
     const QString nextKey = AppSettings::newprojModelKey().get();
-    const bool nextScales = nextKey == QLatin1String("Resr") || nextKey == QLatin1String("ResrNDN") ||
-                            nextKey == QLatin1String("ResrAni");
+    const bool nextScales =
+        nextKey == QLatin1String("Resr") || nextKey == QLatin1String("ResrNDN") || nextKey == QLatin1String("ResrAni");
     const qint64 nextScale = nextScales ? AppSettings::newprojScale().get() : 1;
     return QSize(int(project.width * resultScale * nextScale), int(project.height * resultScale * nextScale));
 }
@@ -193,12 +194,16 @@ void GlobalViewModel::applyStateAction(const std::optional<VProject>& project, P
     const QSet<qint64> remembered = projectSelections_;
     for (const VProject& p : targets(project)) {
         switch (state) {
-        case ProjectState::pause: ProjectKit::markPaused(p); break;
-        case ProjectState::created: ProjectKit::markCreated(p); break;
-        default:
-            if (p.state != ProjectState::finish)
-                ProjectKit::markStopped(p);
-            break;
+            case ProjectState::pause:
+                ProjectKit::markPaused(p);
+                break;
+            case ProjectState::created:
+                ProjectKit::markCreated(p);
+                break;
+            default:
+                if (p.state != ProjectState::finish)
+                    ProjectKit::markStopped(p);
+                break;
         }
     }
     reloadProjects();
@@ -267,7 +272,8 @@ void GlobalViewModel::resetProjects(const std::optional<VProject>& project) {
     if (refusedWhileFoldersMove(*this))
         return;
     const auto list = targets(project);
-    if (!confirmWarning(AppText::textAreYouSure(), AppText::textResetProjectSToInitState() + QLatin1Char(' ') + joinedNames(list),
+    if (!confirmWarning(AppText::textAreYouSure(),
+                        AppText::textResetProjectSToInitState() + QLatin1Char(' ') + joinedNames(list),
                         tessel::MText::sysReset()))
         return;
     (void)removeProjectFolders(list, ProjectState::created);  // a failure is shown; the list shows what was done
@@ -280,7 +286,8 @@ void GlobalViewModel::deleteProjects(const std::optional<VProject>& project) {
     if (refusedWhileFoldersMove(*this))
         return;
     const auto list = targets(project);
-    QString informative = AppText::textDeleteNamedProjects().arg(joinedNames(list)) + QLatin1Char(' ') + AppText::textDeleteProject();
+    QString informative =
+        AppText::textDeleteNamedProjects().arg(joinedNames(list)) + QLatin1Char(' ') + AppText::textDeleteProject();
     // The finished video is often the only copy: the question names it.
     QStringList videos;
     for (const VProject& p : list)
@@ -288,8 +295,9 @@ void GlobalViewModel::deleteProjects(const std::optional<VProject>& project) {
             for (const QString& v : ProjectDBHelper::outputsInFolder(p))
                 videos << QFileInfo(v).fileName();
     if (!videos.isEmpty())
-        informative += QStringLiteral("\n\n") +
-                       AppText::get(QStringLiteral("textDeleteMovesVideoToTrash")).arg(videos.join(QStringLiteral(", ")));
+        informative +=
+            QStringLiteral("\n\n") +
+            AppText::get(QStringLiteral("textDeleteMovesVideoToTrash")).arg(videos.join(QStringLiteral(", ")));
     if (!confirmWarning(AppText::textAreYouSure(), informative, AppText::textDelete(), true))
         return;
     (void)removeProjectFolders(list, ProjectState::deleted);  // a failure is shown; the list shows what was done

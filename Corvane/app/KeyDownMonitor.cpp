@@ -27,8 +27,8 @@ bool KeyDownMonitor::isRepeatDelivery(QObject* watched, QKeyEvent* key) {
         return true;
     // The same event passed on to a parent of the widget that had it.
     auto* last = qobject_cast<QWidget*>(lastReceiver_.data());
-    const bool propagated = key == lastEvent_ && key->type() == lastType_ && last && widget != last &&
-                            widget->isAncestorOf(last);
+    const bool propagated =
+        key == lastEvent_ && key->type() == lastType_ && last && widget != last && widget->isAncestorOf(last);
     lastEvent_ = key;
     lastType_ = key->type();
     lastReceiver_ = watched;
@@ -45,8 +45,9 @@ bool KeyDownMonitor::isRepeatDelivery(QObject* watched, QKeyEvent* key) {
         return false;
     }
     // The press that follows an override handled already.
-    const bool followsOverride = overridden_ && overridden_->key == stroke.key && overridden_->modifiers == stroke.modifiers &&
-                                 overridden_->autoRepeat == stroke.autoRepeat && overridden_->timestamp == stroke.timestamp;
+    const bool followsOverride =
+        overridden_ && overridden_->key == stroke.key && overridden_->modifiers == stroke.modifiers &&
+        overridden_->autoRepeat == stroke.autoRepeat && overridden_->timestamp == stroke.timestamp;
     overridden_.reset();
     return followsOverride;
 }

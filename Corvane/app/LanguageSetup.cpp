@@ -15,10 +15,12 @@ QString LanguageSetup::qtCatalogue(const QString& code) {
     // Qt has one Chinese catalogue per script and only the Brazilian one for
     // Portuguese, whose standard words are also those of the European variant's
     // buttons; it has none for Bokmål, Swedish, Thai, Vietnamese or Indonesian.
-    static const struct { const char* code; const char* qt; } kNames[] = {
-        {"zh-Hans", "zh_CN"}, {"zh-Hant", "zh_TW"}, {"pt-PT", "pt_BR"}, {"ko", "ko"}, {"ja", "ja"},
-        {"fr", "fr"}, {"de", "de"}, {"es", "es"}, {"tr", "tr"}, {"it", "it"}, {"nl", "nl"}, {"pl", "pl"},
-        {"uk", "uk"}, {"fi", "fi"}};
+    static const struct {
+        const char* code;
+        const char* qt;
+    } kNames[] = {{"zh-Hans", "zh_CN"}, {"zh-Hant", "zh_TW"}, {"pt-PT", "pt_BR"}, {"ko", "ko"}, {"ja", "ja"},
+                  {"fr", "fr"},         {"de", "de"},         {"es", "es"},       {"tr", "tr"}, {"it", "it"},
+                  {"nl", "nl"},         {"pl", "pl"},         {"uk", "uk"},       {"fi", "fi"}};
     for (const auto& n : kNames)
         if (code == QLatin1String(n.code))
             return QStringLiteral("qtbase_") + QLatin1String(n.qt);

@@ -28,7 +28,8 @@ const QHash<QString, Entry>& table() {
         {QStringLiteral("play.fill"), {QStringLiteral("media-playback-start"), QStringLiteral("actions")}},
         {QStringLiteral("play.circle"), {QStringLiteral("media-playback-start"), QStringLiteral("actions")}},
         {QStringLiteral("arrowtriangle.right"), {QStringLiteral("media-playback-start"), QStringLiteral("actions")}},
-        {QStringLiteral("arrowtriangle.right.fill"), {QStringLiteral("media-playback-start"), QStringLiteral("actions")}},
+        {QStringLiteral("arrowtriangle.right.fill"),
+         {QStringLiteral("media-playback-start"), QStringLiteral("actions")}},
         {QStringLiteral("stop.fill"), {QStringLiteral("media-playback-stop"), QStringLiteral("actions")}},
         {QStringLiteral("pause.fill"), {QStringLiteral("media-playback-pause"), QStringLiteral("actions")}},
         {QStringLiteral("figure.run"), {QStringLiteral("system-run"), QStringLiteral("actions")}},
@@ -103,8 +104,10 @@ QPixmap drawImage(int size) {
     p.setBrush(QColor(0x7f, 0x8c, 0x9d, 40));
     p.drawRoundedRect(r.adjusted(0, r.height() * 0.15, 0, -r.height() * 0.15), size * 0.08, size * 0.08);
     p.setPen(QPen(QColor(0x3d, 0x8b, 0xf2), size / 14.0, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(r.center().x(), r.center().y() - size * 0.15), QPointF(r.center().x(), r.center().y() + size * 0.15));
-    p.drawLine(QPointF(r.center().x() - size * 0.15, r.center().y()), QPointF(r.center().x() + size * 0.15, r.center().y()));
+    p.drawLine(QPointF(r.center().x(), r.center().y() - size * 0.15),
+               QPointF(r.center().x(), r.center().y() + size * 0.15));
+    p.drawLine(QPointF(r.center().x() - size * 0.15, r.center().y()),
+               QPointF(r.center().x() + size * 0.15, r.center().y()));
     return pm;
 }
 

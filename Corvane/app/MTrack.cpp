@@ -43,12 +43,14 @@ bool sendable(const QString& endpoint) {
         return false;
     // Outside addresses only over https; a local collector may use http.
     return url.scheme() == QLatin1String("https") ||
-           (url.scheme() == QLatin1String("http") && (url.host() == QLatin1String("127.0.0.1") || url.host() == QLatin1String("localhost")));
+           (url.scheme() == QLatin1String("http") &&
+            (url.host() == QLatin1String("127.0.0.1") || url.host() == QLatin1String("localhost")));
 }
 
 void postJson(const QString& endpoint, const QJsonObject& body) {
     if (!sendable(endpoint)) {
-        LogMan::shared().debug(QStringLiteral("Report kept local: ") + QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
+        LogMan::shared().debug(QStringLiteral("Report kept local: ") +
+                               QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
         return;
     }
     static QNetworkAccessManager* nam = new QNetworkAccessManager(QCoreApplication::instance());
@@ -92,14 +94,22 @@ void capture(const QString& message) {
 
 QString MTrack::eventName(TrackEvent event) {
     switch (event) {
-    case TrackEvent::appStart: return QStringLiteral("Session Start");
-    case TrackEvent::firstStart: return QStringLiteral("First Start");
-    case TrackEvent::taskFinished: return QStringLiteral("Task Finished");
-    case TrackEvent::frameResultViewer: return QStringLiteral("Frame result viewer");
-    case TrackEvent::myAppClick: return QStringLiteral("My App Click");
-    case TrackEvent::quickCutSendProject: return QStringLiteral("Quick Cut Send Project");
-    case TrackEvent::updateSuccess: return QStringLiteral("Updater Success");
-    case TrackEvent::updateFail: return QStringLiteral("Updater Fail");
+        case TrackEvent::appStart:
+            return QStringLiteral("Session Start");
+        case TrackEvent::firstStart:
+            return QStringLiteral("First Start");
+        case TrackEvent::taskFinished:
+            return QStringLiteral("Task Finished");
+        case TrackEvent::frameResultViewer:
+            return QStringLiteral("Frame result viewer");
+        case TrackEvent::myAppClick:
+            return QStringLiteral("My App Click");
+        case TrackEvent::quickCutSendProject:
+            return QStringLiteral("Quick Cut Send Project");
+        case TrackEvent::updateSuccess:
+            return QStringLiteral("Updater Success");
+        case TrackEvent::updateFail:
+            return QStringLiteral("Updater Fail");
     }
     return {};
 }
@@ -133,9 +143,10 @@ void MTrack::setup() {
         track(TrackEvent::firstStart);
     track(TrackEvent::appStart);
     s.crashReporterStarted = true;
-    s.breadcrumbs.append(QJsonObject{{QStringLiteral("level"), QStringLiteral("info")},
-                                     {QStringLiteral("category"), QStringLiteral("app.marks")},
-                                     {QStringLiteral("message"), QStringLiteral("device: ") + AppSettings::deviceUuid()}});
+    s.breadcrumbs.append(
+        QJsonObject{{QStringLiteral("level"), QStringLiteral("info")},
+                    {QStringLiteral("category"), QStringLiteral("app.marks")},
+                    {QStringLiteral("message"), QStringLiteral("device: ") + AppSettings::deviceUuid()}});
 }
 
 void MTrack::track(TrackEvent event, const QVariantMap& properties) { track(eventName(event), properties); }

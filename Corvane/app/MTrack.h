@@ -19,8 +19,14 @@ public:
     MTrack() = delete;
 
     enum class TrackEvent {
-        appStart, firstStart, taskFinished, frameResultViewer, myAppClick, quickCutSendProject,
-        updateSuccess, updateFail
+        appStart,
+        firstStart,
+        taskFinished,
+        frameResultViewer,
+        myAppClick,
+        quickCutSendProject,
+        updateSuccess,
+        updateFail
     };
     static QString eventName(TrackEvent event);
 

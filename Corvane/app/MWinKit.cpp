@@ -72,7 +72,8 @@ QWidget* standInFrameResult(const VProject& project) {
     auto* w = new QWidget(nullptr, Qt::Window);
     w->setWindowTitle(AppText::textFrameResultViewer());
     auto* layout = new QVBoxLayout(w);
-    auto* label = new QLabel(project.displayName() + QStringLiteral("\n") + AppText::textStartConvertTaskToSeeFrameResult(), w);
+    auto* label =
+        new QLabel(project.displayName() + QStringLiteral("\n") + AppText::textStartConvertTaskToSeeFrameResult(), w);
     label->setObjectName(QStringLiteral("frameResultProject"));
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
@@ -151,7 +152,8 @@ void MWinKit::refreshFrameResultWin() {
         return;
     }
     if (auto* label = w.frameResultWin->findChild<QLabel*>(QStringLiteral("frameResultProject")))
-        label->setText(selected->displayName() + QStringLiteral("\n") + AppText::textStartConvertTaskToSeeFrameResult());
+        label->setText(selected->displayName() + QStringLiteral("\n") +
+                       AppText::textStartConvertTaskToSeeFrameResult());
 }
 
 void MWinKit::closeFrameResultWin() {

@@ -22,8 +22,8 @@ public:
     using PrefWinFactory = std::function<QWidget*()>;
     // Selects `tab` in the window, hands it the model key, selects the toolbar
     // item and toggles the model's refresh mark.
-    using PrefTabSwitcher = std::function<void(QWidget* prefWin, const QString& tab,
-                                               const std::optional<QString>& navToModel)>;
+    using PrefTabSwitcher =
+        std::function<void(QWidget* prefWin, const QString& tab, const std::optional<QString>& navToModel)>;
     // The frame-result window for a project (a FrameResultWin over a FrameResultView).
     using FrameResultWinFactory = std::function<QWidget*(const VProject& project)>;
     // Replaces the window's content by a view of another project.

@@ -91,12 +91,16 @@ void MainWin::buildToolbar() {
     setContextMenuPolicy(Qt::NoContextMenu);
     const std::vector<ItemSpec> items{
         {"startStop", tessel::MText::sysStart(), AppText::textStartOrStop(), "play.fill", &MainWin::startOrStop},
-        {"frameViewer", AppText::textFrameViewer(), AppText::textFrameResultViewer(), "photo.on.rectangle.angled", &MainWin::frameViewer},
+        {"frameViewer", AppText::textFrameViewer(), AppText::textFrameResultViewer(), "photo.on.rectangle.angled",
+         &MainWin::frameViewer},
         {nullptr, {}, {}, nullptr, nullptr},  // flexible space, then a space
-        {"addProjectMedia", tessel::MText::sysAdd(), AppText::textAddVideoFileToProcessQueue(), "plus.rectangle", &MainWin::addMedia},
-        {"modelWin", tessel::MText::sysModels(), AppText::textDownloadMoreAiModelsFromThe(), "brain.head.profile", &MainWin::showModelsWin},
+        {"addProjectMedia", tessel::MText::sysAdd(), AppText::textAddVideoFileToProcessQueue(), "plus.rectangle",
+         &MainWin::addMedia},
+        {"modelWin", tessel::MText::sysModels(), AppText::textDownloadMoreAiModelsFromThe(), "brain.head.profile",
+         &MainWin::showModelsWin},
         {"quickCut", tessel::MText::sysCut(), AppText::textCutMediaChunksToThenAddChun(), "film", &MainWin::quickCut},
-        {"cacheFolder", tessel::MText::sysCache(), AppText::textQuickOpenCacheFolder(), "folder", &MainWin::openCacheFolder},
+        {"cacheFolder", tessel::MText::sysCache(), AppText::textQuickOpenCacheFolder(), "folder",
+         &MainWin::openCacheFolder},
         {"confItem", AppText::textPreferences(), AppText::textPreferences(), "gear", &MainWin::showPreferences},
     };
     for (const ItemSpec& item : items) {
@@ -116,9 +120,7 @@ void MainWin::buildToolbar() {
     addToolBar(Qt::TopToolBarArea, toolbar_);
 }
 
-QAction* MainWin::toolbarAction(const QString& identifier) const {
-    return toolbar_->findChild<QAction*>(identifier);
-}
+QAction* MainWin::toolbarAction(const QString& identifier) const { return toolbar_->findChild<QAction*>(identifier); }
 
 void MainWin::saveFrame() { tessel::Defaults::shared().setValue(frameKey, saveGeometry()); }
 
@@ -135,7 +137,8 @@ void MainWin::applyFloating(bool floating) {
 void MainWin::onRunningChanged(bool running) {
     if (mainButtonStartStop_) {
         mainButtonStartStop_->setText(running ? AppText::textStop() : AppText::textStart());
-        mainButtonStartStop_->setIcon(MIcons::icon(running ? QStringLiteral("stop.fill") : QStringLiteral("play.fill")));
+        mainButtonStartStop_->setIcon(
+            MIcons::icon(running ? QStringLiteral("stop.fill") : QStringLiteral("play.fill")));
     }
     if (running) {
         activity_->begin(QStringLiteral("Continue To Process"));
@@ -216,7 +219,8 @@ void MainWin::quickCut() {
 void MainWin::openCacheFolder() {
     const QString folder = AppSettings::cacheFolderPath();
     if (folder.isEmpty()) {
-        tessel::MacOSKit::showAlertSheet(AppText::textNeedFirstSetupCacheFolder(), [](int) { MWinKit::showPreferences(); });
+        tessel::MacOSKit::showAlertSheet(AppText::textNeedFirstSetupCacheFolder(),
+                                         [](int) { MWinKit::showPreferences(); });
         return;
     }
     DesktopOpen::showInFolder(folder);

@@ -111,8 +111,9 @@ void clean(CleanKind kind) {
         QString why;
         if (!ProjectDBHelper::removeProjectFolder(p, &why) && GlobalViewModel::exists()) {
             const QString text = AppText::get(QStringLiteral("textCantRemoveProjectFolder")).arg(p.displayName(), why);
-            QMetaObject::invokeMethod(&GlobalViewModel::shared(), [text] { GlobalViewModel::shared().showAlert(text); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &GlobalViewModel::shared(), [text] { GlobalViewModel::shared().showAlert(text); },
+                Qt::QueuedConnection);
         }
     }
 }
@@ -172,9 +173,9 @@ void ProjectKit::cleanAll() { clean(CleanKind::all); }
 // --- demo projects ------------------------------------------------------------
 
 const QStringList& ProjectKit::demoVideoNames() {
-    static const QStringList names{
-        QStringLiteral("Demo-AnimeStyle"),      QStringLiteral("Demo-RemoveBg"),      QStringLiteral("Demo-Sketch-1280x720"),
-        QStringLiteral("Demo-Colorizer-426x240"), QStringLiteral("Demo-Anime-854x480"), QStringLiteral("Demo-Movie-600x600")};
+    static const QStringList names{QStringLiteral("Demo-AnimeStyle"),      QStringLiteral("Demo-RemoveBg"),
+                                   QStringLiteral("Demo-Sketch-1280x720"), QStringLiteral("Demo-Colorizer-426x240"),
+                                   QStringLiteral("Demo-Anime-854x480"),   QStringLiteral("Demo-Movie-600x600")};
     return names;
 }
 
@@ -193,7 +194,8 @@ void ProjectKit::createDemoProjects() {
     // Each demo's model and options, in the order of demoVideoNames().
     const std::vector<std::pair<RModel, std::function<void(VProject&)>>> setups{
         {model.modelAnimeStyle(), [](VProject& p) { p.ui_cartoonStyle = AnimeStyleModel::a; }},
-        {model.modelU2Net(), [background](VProject& p) {
+        {model.modelU2Net(),
+         [background](VProject& p) {
              p.bg_replace = QUrl::fromLocalFile(background).toString();
              p.bg_blur_radius = 15.0f;
          }},

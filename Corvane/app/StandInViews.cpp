@@ -39,20 +39,33 @@ QString StandInProjectList::statusText(const VProject& p) {
     const QString model = p.aiModel ? AppText::get(QStringLiteral("textMName_") + p.aiModel->modelKey) : QString();
     QString state;
     switch (p.state) {
-    case ProjectState::created:
-    case ProjectState::pause: state = AppText::textQueued(); break;
-    case ProjectState::extract: state = AppText::textExtracting() + QLatin1Char(' ') + p.extractProgressText(); break;
-    case ProjectState::running:
-    case ProjectState::framed:
-        state = p.progressText(1);
-        if (!p.estimate_time.isEmpty())
-            state += QStringLiteral("  ") + AppText::textEstimatedRemainTime() + QLatin1Char(' ') + p.estimate_time;
-        break;
-    case ProjectState::combine: state = AppText::textMerging() + QLatin1Char(' ') + p.combineProgressText(); break;
-    case ProjectState::finish: state = AppText::textConvertFinished(); break;
-    case ProjectState::stop: state = AppText::textNotQueue(); break;
-    case ProjectState::error: state = tessel::MText::sysError(); break;
-    case ProjectState::deleted: break;
+        case ProjectState::created:
+        case ProjectState::pause:
+            state = AppText::textQueued();
+            break;
+        case ProjectState::extract:
+            state = AppText::textExtracting() + QLatin1Char(' ') + p.extractProgressText();
+            break;
+        case ProjectState::running:
+        case ProjectState::framed:
+            state = p.progressText(1);
+            if (!p.estimate_time.isEmpty())
+                state += QStringLiteral("  ") + AppText::textEstimatedRemainTime() + QLatin1Char(' ') + p.estimate_time;
+            break;
+        case ProjectState::combine:
+            state = AppText::textMerging() + QLatin1Char(' ') + p.combineProgressText();
+            break;
+        case ProjectState::finish:
+            state = AppText::textConvertFinished();
+            break;
+        case ProjectState::stop:
+            state = AppText::textNotQueue();
+            break;
+        case ProjectState::error:
+            state = tessel::MText::sysError();
+            break;
+        case ProjectState::deleted:
+            break;
     }
     return model.isEmpty() ? state : model + QStringLiteral(" · ") + state;
 }

@@ -21,7 +21,9 @@ namespace {
 
 void wireServices() {
     corvane::installRunnerServices();
-    corvane::StoreServices::shared().reportError = [](const QString& description) { corvane::MErr::report(description); };
+    corvane::StoreServices::shared().reportError = [](const QString& description) {
+        corvane::MErr::report(description);
+    };
     corvane::installProjectViews();
     corvane::installPrefs();
     corvane::MainWin::setQuickCutOpener([] { corvane::QuickCutWin::startEditor(); });

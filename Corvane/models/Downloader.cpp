@@ -18,21 +18,28 @@ namespace corvane {
 
 QString DownloadingError::describe() const {
     switch (kind) {
-    case Kind::timeout: return QStringLiteral("The download timed out (%1).").arg(cause);
-    case Kind::network: return QStringLiteral("The download failed: %1").arg(cause);
-    case Kind::response: return QStringLiteral("The server answered with status %1.").arg(httpStatus);
-    case Kind::io: return QStringLiteral("The downloaded file couldn't be saved: %1").arg(cause);
-    case Kind::cancelled: return QStringLiteral("The download was cancelled.");
-    case Kind::insecure: return QStringLiteral("Refused to download from %1: only https addresses are allowed.").arg(cause);
-    case Kind::missing: return QStringLiteral("The file %1 doesn't exist.").arg(cause);
+        case Kind::timeout:
+            return QStringLiteral("The download timed out (%1).").arg(cause);
+        case Kind::network:
+            return QStringLiteral("The download failed: %1").arg(cause);
+        case Kind::response:
+            return QStringLiteral("The server answered with status %1.").arg(httpStatus);
+        case Kind::io:
+            return QStringLiteral("The downloaded file couldn't be saved: %1").arg(cause);
+        case Kind::cancelled:
+            return QStringLiteral("The download was cancelled.");
+        case Kind::insecure:
+            return QStringLiteral("Refused to download from %1: only https addresses are allowed.").arg(cause);
+        case Kind::missing:
+            return QStringLiteral("The file %1 doesn't exist.").arg(cause);
     }
     return cause;
 }
 
 QString httpDate(const QDateTime& time) {
     return QLocale(QLocale::English, QLocale::UnitedStates)
-               .toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"))
-           + QStringLiteral(" GMT");
+               .toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")) +
+           QStringLiteral(" GMT");
 }
 
 std::optional<QDateTime> parseHttpDate(const QString& text) {
@@ -40,7 +47,8 @@ std::optional<QDateTime> parseHttpDate(const QString& text) {
     if (!t.endsWith(QLatin1String(" GMT")))
         return std::nullopt;
     t.chop(4);
-    QDateTime d = QLocale(QLocale::English, QLocale::UnitedStates).toDateTime(t, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
+    QDateTime d =
+        QLocale(QLocale::English, QLocale::UnitedStates).toDateTime(t, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
     if (!d.isValid())
         return std::nullopt;
     d.setTimeZone(QTimeZone::utc());
@@ -72,10 +80,14 @@ std::optional<QDateTime> modificationDate(const QString& path) {
 }
 }  // namespace
 
-Downloader::Downloader(QVector<Item> items, bool expectsPreciseProgress, CachePolicy cachePolicy, double timeoutInterval,
-                       QHash<QString, QString> requestHeaders, QObject* parent)
-    : QObject(parent), items_(std::move(items)), expectsPreciseProgress_(expectsPreciseProgress),
-      cachePolicy_(cachePolicy), timeoutInterval_(timeoutInterval), requestHeaders_(std::move(requestHeaders)) {
+Downloader::Downloader(QVector<Item> items, bool expectsPreciseProgress, CachePolicy cachePolicy,
+                       double timeoutInterval, QHash<QString, QString> requestHeaders, QObject* parent)
+    : QObject(parent),
+      items_(std::move(items)),
+      expectsPreciseProgress_(expectsPreciseProgress),
+      cachePolicy_(cachePolicy),
+      timeoutInterval_(timeoutInterval),
+      requestHeaders_(std::move(requestHeaders)) {
     notModified_.fill(false, items_.size());
     lengths_.resize(items_.size());
     // Handlers registered in this turn miss no report.
@@ -88,7 +100,8 @@ Downloader* Downloader::fromPairs(const QVector<QPair<QUrl, QString>>& pairs, bo
     QVector<Item> items;
     for (const auto& [url, dest] : pairs)
         items.push_back(Item{url, dest, std::nullopt, std::nullopt, {}});
-    return new Downloader(items, expectsPreciseProgress, cachePolicy, timeoutInterval, std::move(requestHeaders), parent);
+    return new Downloader(items, expectsPreciseProgress, cachePolicy, timeoutInterval, std::move(requestHeaders),
+                          parent);
 }
 
 Downloader::~Downloader() {
@@ -102,8 +115,8 @@ Downloader::~Downloader() {
 std::optional<Downloader::Progress> Downloader::currentProgress() const {
     if (!bytesDownloaded_)
         return std::nullopt;
-    return Progress{*bytesDownloaded_, bytesExpectedToDownload_, currentItemIndex_, qint64(items_.size()),
-                    bytesDownloadedForItem_, bytesExpectedToDownloadForItem_};
+    return Progress{*bytesDownloaded_,     bytesExpectedToDownload_, currentItemIndex_,
+                    qint64(items_.size()), bytesDownloadedForItem_,  bytesExpectedToDownloadForItem_};
 }
 
 void Downloader::onProgress(std::function<void(const Progress&)> handler) {
@@ -184,7 +197,8 @@ Downloader::Observer Downloader::Observer::fraction(std::function<void(float)> h
 }
 
 QFuture<void> Downloader::fetch(QVector<Item> items, const Observer& observer, bool expectsPreciseProgress,
-                                CachePolicy cachePolicy, double timeoutInterval, QHash<QString, QString> requestHeaders) {
+                                CachePolicy cachePolicy, double timeoutInterval,
+                                QHash<QString, QString> requestHeaders) {
     auto* d = new Downloader(std::move(items), expectsPreciseProgress, cachePolicy, timeoutInterval,
                              std::move(requestHeaders));
     if (observer.attach)
@@ -224,7 +238,8 @@ QNetworkRequest Downloader::requestFor(const Item& item, const std::optional<QDa
         headers.insert(it.key(), it.value());
     if (ifModifiedSince) {
         for (auto it = headers.begin(); it != headers.end();)
-            it = it.key().compare(QLatin1String("If-Modified-Since"), Qt::CaseInsensitive) == 0 ? headers.erase(it) : ++it;
+            it = it.key().compare(QLatin1String("If-Modified-Since"), Qt::CaseInsensitive) == 0 ? headers.erase(it)
+                                                                                                : ++it;
         headers.insert(QStringLiteral("If-Modified-Since"), httpDate(*ifModifiedSince));
     }
     for (auto it = headers.begin(); it != headers.end(); ++it)
@@ -239,27 +254,27 @@ QNetworkRequest Downloader::requestFor(const Item& item, const std::optional<QDa
 
 std::optional<DownloadingError> Downloader::errorOf(QNetworkReply* reply) const {
     switch (reply->error()) {
-    case QNetworkReply::NoError:
-    case QNetworkReply::ContentNotFoundError:
-    case QNetworkReply::ContentAccessDenied:
-    case QNetworkReply::AuthenticationRequiredError:
-    case QNetworkReply::ContentOperationNotPermittedError:
-    case QNetworkReply::ContentConflictError:
-    case QNetworkReply::ContentGoneError:
-    case QNetworkReply::InternalServerError:
-    case QNetworkReply::OperationNotImplementedError:
-    case QNetworkReply::ServiceUnavailableError:
-    case QNetworkReply::UnknownContentError:
-    case QNetworkReply::UnknownServerError:
-        return std::nullopt;  // the status decides
-    case QNetworkReply::OperationCanceledError:
-        if (isCancelled_)
-            return DownloadingError{DownloadingError::Kind::cancelled, 0, {}};
-        return DownloadingError{DownloadingError::Kind::timeout, 0, reply->errorString()};  // transfer timeout
-    case QNetworkReply::TimeoutError:
-        return DownloadingError{DownloadingError::Kind::timeout, 0, reply->errorString()};
-    default:
-        return DownloadingError{DownloadingError::Kind::network, 0, reply->errorString()};
+        case QNetworkReply::NoError:
+        case QNetworkReply::ContentNotFoundError:
+        case QNetworkReply::ContentAccessDenied:
+        case QNetworkReply::AuthenticationRequiredError:
+        case QNetworkReply::ContentOperationNotPermittedError:
+        case QNetworkReply::ContentConflictError:
+        case QNetworkReply::ContentGoneError:
+        case QNetworkReply::InternalServerError:
+        case QNetworkReply::OperationNotImplementedError:
+        case QNetworkReply::ServiceUnavailableError:
+        case QNetworkReply::UnknownContentError:
+        case QNetworkReply::UnknownServerError:
+            return std::nullopt;  // the status decides
+        case QNetworkReply::OperationCanceledError:
+            if (isCancelled_)
+                return DownloadingError{DownloadingError::Kind::cancelled, 0, {}};
+            return DownloadingError{DownloadingError::Kind::timeout, 0, reply->errorString()};  // transfer timeout
+        case QNetworkReply::TimeoutError:
+            return DownloadingError{DownloadingError::Kind::timeout, 0, reply->errorString()};
+        default:
+            return DownloadingError{DownloadingError::Kind::network, 0, reply->errorString()};
     }
 }
 
@@ -294,16 +309,19 @@ void Downloader::probeNext() {
     const Item& item = items_[currentItemIndex_];
     std::optional<QDateTime> since;
     switch (policyOf(item)) {
-    case CachePolicy::returnCacheDataIfUnmodifiedElseLoad: since = modificationDate(item.destination); break;
-    case CachePolicy::returnCacheDataElseLoad:
-        if (QFileInfo::exists(item.destination)) {
-            lengths_[currentItemIndex_] = 0;
-            notModified_[currentItemIndex_] = true;
-            ++currentItemIndex_;
-            return probeNext();
-        }
-        break;
-    case CachePolicy::reloadIgnoringLocalCacheData: break;
+        case CachePolicy::returnCacheDataIfUnmodifiedElseLoad:
+            since = modificationDate(item.destination);
+            break;
+        case CachePolicy::returnCacheDataElseLoad:
+            if (QFileInfo::exists(item.destination)) {
+                lengths_[currentItemIndex_] = 0;
+                notModified_[currentItemIndex_] = true;
+                ++currentItemIndex_;
+                return probeNext();
+            }
+            break;
+        case CachePolicy::reloadIgnoringLocalCacheData:
+            break;
     }
     if (item.url.isLocalFile()) {
         const QFileInfo source(item.url.toLocalFile());
@@ -359,7 +377,8 @@ void Downloader::fetch(const Item& item) {
         since = modificationDate(item.destination);
     // The file arrives beside its destination and replaces it only when complete.
     const QFileInfo dest(item.destination);
-    auto* part = new QTemporaryFile(dest.absolutePath() + QStringLiteral("/.") + dest.fileName() + QStringLiteral(".XXXXXX"), this);
+    auto* part = new QTemporaryFile(
+        dest.absolutePath() + QStringLiteral("/.") + dest.fileName() + QStringLiteral(".XXXXXX"), this);
     if (!part->open()) {
         const QString why = part->errorString();
         delete part;
@@ -374,15 +393,16 @@ void Downloader::fetch(const Item& item) {
         if (!result_ && writeError_.isEmpty() && !writeAll(part, reply->readAll()))
             reply->abort();  // writeError_ says why: the abort must not read as a time-out
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, lastItemBytes](qint64 received, qint64 total) mutable {
-        if (result_)
-            return;
-        bytesDownloadedForItem_ = received;
-        bytesExpectedToDownloadForItem_ = total >= 0 ? std::optional<qint64>(total) : std::nullopt;
-        bytesDownloaded_ = bytesDownloaded_.value_or(0) + (received - lastItemBytes);
-        lastItemBytes = received;
-        report();
-    });
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [this, lastItemBytes](qint64 received, qint64 total) mutable {
+                if (result_)
+                    return;
+                bytesDownloadedForItem_ = received;
+                bytesExpectedToDownloadForItem_ = total >= 0 ? std::optional<qint64>(total) : std::nullopt;
+                bytesDownloaded_ = bytesDownloaded_.value_or(0) + (received - lastItemBytes);
+                lastItemBytes = received;
+                report();
+            });
     connect(reply, &QNetworkReply::finished, this, [this, reply, item] { finishTransfer(reply, item); });
 }
 
@@ -460,7 +480,8 @@ void Downloader::copyLocal(const Item& item) {
         return complete(DownloadingError{DownloadingError::Kind::io, 0, why});
     }
     const QFileInfo dest(item.destination);
-    auto* part = new QTemporaryFile(dest.absolutePath() + QStringLiteral("/.") + dest.fileName() + QStringLiteral(".XXXXXX"), this);
+    auto* part = new QTemporaryFile(
+        dest.absolutePath() + QStringLiteral("/.") + dest.fileName() + QStringLiteral(".XXXXXX"), this);
     if (!part->open()) {
         const QString why = part->errorString();
         delete part;

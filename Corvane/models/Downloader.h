@@ -3,10 +3,9 @@
 // URLs (a model folder installed on this machine), one after another, each
 // into its destination path, and ends the run with one result: success, the
 // first failure, or cancellation. A local file is copied in slices on the
-// event loop, so it reports progress and can be cancelled like a transfer. Optional conditional fetching (If-Modified-Since
-// out, Last-Modified stamped on the file), an optional HEAD probe for precise
-// progress over all items, and cancel. Main thread only; the run starts at the
-// event loop's next turn after construction.
+// event loop, so it reports progress and can be cancelled like a transfer. Optional conditional fetching
+// (If-Modified-Since out, Last-Modified stamped on the file), an optional HEAD probe for precise progress over all
+// items, and cancel. Main thread only; the run starts at the event loop's next turn after construction.
 
 #include <QDateTime>
 #include <QException>
@@ -28,8 +27,8 @@ namespace corvane {
 struct DownloadingError {
     enum class Kind { timeout, network, response, io, cancelled, insecure, missing };
     Kind kind = Kind::network;
-    int httpStatus = 0;   // response: the status received
-    QString cause;        // the transport's or the file system's message; missing: the path
+    int httpStatus = 0;  // response: the status received
+    QString cause;       // the transport's or the file system's message; missing: the path
     QString describe() const;
 };
 
@@ -49,7 +48,11 @@ private:
 class Downloader : public QObject {
     Q_OBJECT
 public:
-    enum class CachePolicy { reloadIgnoringLocalCacheData, returnCacheDataIfUnmodifiedElseLoad, returnCacheDataElseLoad };
+    enum class CachePolicy {
+        reloadIgnoringLocalCacheData,
+        returnCacheDataIfUnmodifiedElseLoad,
+        returnCacheDataElseLoad
+    };
 
     struct Item {
         QUrl url;
@@ -85,7 +88,8 @@ public:
     const std::optional<Result>& result() const { return result_; }
 
     void onProgress(std::function<void(const Progress&)> handler);
-    void onProgressValues(std::function<void(qint64, std::optional<qint64>, qint64, qint64, std::optional<qint64>)> handler);
+    void onProgressValues(
+        std::function<void(qint64, std::optional<qint64>, qint64, qint64, std::optional<qint64>)> handler);
     void onBytesProgress(std::function<void(qint64, std::optional<qint64>)> handler);
     void onFractionProgress(std::function<void(float)> handler);
     // Calls `handler` with the run's result: at once when it has ended.
@@ -101,7 +105,8 @@ public:
     struct Observer {
         std::function<void(Downloader&)> attach;
         static Observer progress(std::function<void(const Progress&)> h);
-        static Observer values(std::function<void(qint64, std::optional<qint64>, qint64, qint64, std::optional<qint64>)> h);
+        static Observer values(
+            std::function<void(qint64, std::optional<qint64>, qint64, qint64, std::optional<qint64>)> h);
         static Observer bytes(std::function<void(qint64, std::optional<qint64>)> h);
         static Observer fraction(std::function<void(float)> h);
     };
@@ -158,7 +163,7 @@ private:
     QPointer<QNetworkReply> currentTask_;
     QFile* partFile_ = nullptr;
     QFile* localSource_ = nullptr;  // the file: item being copied
-    QString writeError_;  // why the current transfer's file couldn't be written
+    QString writeError_;            // why the current transfer's file couldn't be written
     bool isCancelled_ = false;
 };
 

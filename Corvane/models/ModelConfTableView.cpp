@@ -37,7 +37,8 @@ public:
         if (index.column() == sizeColumn) {
             // What the origin will send, when an origin lists the archive.
             if (role == Qt::DisplayRole) {
-                const QString offered = m.state == ModelState::embed ? QString() : ModelSources::offeredSize(m.modelKey);
+                const QString offered =
+                    m.state == ModelState::embed ? QString() : ModelSources::offeredSize(m.modelKey);
                 return offered.isEmpty() ? m.fileSizeText() : offered;
             }
             if (role == Qt::ForegroundRole)
@@ -52,10 +53,14 @@ public:
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
         switch (section) {
-        case nameColumn: return tessel::MText::sysAIModel();
-        case sizeColumn: return tessel::MText::sysSize();
-        case actionsColumn: return tessel::MText::sysActions();
-        default: return {};
+            case nameColumn:
+                return tessel::MText::sysAIModel();
+            case sizeColumn:
+                return tessel::MText::sysSize();
+            case actionsColumn:
+                return tessel::MText::sysActions();
+            default:
+                return {};
         }
     }
 

@@ -22,7 +22,8 @@ namespace corvane {
 namespace {
 
 // One write transaction on the stored record; nothing when it is gone.
-template <class Change> void writeModel(qint64 key, Change change) {
+template <class Change>
+void writeModel(qint64 key, Change change) {
     WriteTransaction txn;
     if (auto live = txn.db().model(key)) {
         change(*live);
@@ -144,7 +145,8 @@ void ModelConfViewModel::removeModelFiles(const RModel& model) {
 void ModelConfViewModel::download(const RModel& model, ModelSource source) {
     const QString base = ModelSources::baseURL(source);
     if (base.isEmpty()) {
-        const QString setting = source == ModelSource::a ? ModelSources::serverA().name() : ModelSources::serverB().name();
+        const QString setting =
+            source == ModelSource::a ? ModelSources::serverA().name() : ModelSources::serverB().name();
         tessel::MacOSKit::showErrorAlert(
             QStringLiteral("No download origin is set for this source: enter its https address in the models pane "
                            "(the setting \"%1\").")
@@ -208,12 +210,13 @@ void ModelConfViewModel::download(const RModel& model, const QString& baseURL) {
     // The origin's manifest first: it gives the digest the archive must have.
     const QUrl manifestUrl(ModelSources::manifestURL(baseURL));
     auto* downloader = new Downloader(
-        {Downloader::Item{manifestUrl, manifestPath(model), Downloader::CachePolicy::reloadIgnoringLocalCacheData,
-                          std::nullopt, {}},
+        {Downloader::Item{
+             manifestUrl, manifestPath(model), Downloader::CachePolicy::reloadIgnoringLocalCacheData, std::nullopt, {}},
          Downloader::Item{url, destination, std::nullopt, std::nullopt, {}}},
         true, Downloader::CachePolicy::returnCacheDataIfUnmodifiedElseLoad, timeoutInterval_, {}, this);
     const qint64 key = model.key;
-    downloader->onFractionProgress([key](float fraction) { writeModel(key, [fraction](RModel& m) { m.progress = fraction; }); });
+    downloader->onFractionProgress(
+        [key](float fraction) { writeModel(key, [fraction](RModel& m) { m.progress = fraction; }); });
     const quint64 generation = ++generation_;
     QPointer<Downloader> finished(downloader);
     downloader->completion([this, generation, model, finished, baseURL](const Downloader::Result& result) {
@@ -234,8 +237,8 @@ void ModelConfViewModel::download(const RModel& model, const QString& baseURL) {
     downloadOwner() = this;
 }
 
-void ModelConfViewModel::onDownloadEnded(quint64 generation, const RModel& model, const QString& baseURL, bool cancelled,
-                                         const QString& error) {
+void ModelConfViewModel::onDownloadEnded(quint64 generation, const RModel& model, const QString& baseURL,
+                                         bool cancelled, const QString& error) {
     // Only this download's own references: a newer one may have started since.
     const bool current = generation == generation_;
     if (current)
@@ -301,8 +304,8 @@ void ModelConfViewModel::onInstalled(quint64 generation, const RModel& model, co
         m.progress = 1.0f;
         m.state = ModelState::downloaded;
     });
-    tessel::MacOSKit::sendNotification(model.modelKey + QLatin1Char(' ') + AppText::textDownloadComplete() + QLatin1Char('!'),
-                                       QString());
+    tessel::MacOSKit::sendNotification(
+        model.modelKey + QLatin1Char(' ') + AppText::textDownloadComplete() + QLatin1Char('!'), QString());
     emit downloadEnded(model.modelKey);
 }
 

@@ -14,9 +14,9 @@ namespace corvane {
 
 struct InstallPlan {
     QString modelKey;
-    QString archive;                      // "<models>/<fileName>.zip"
+    QString archive;  // "<models>/<fileName>.zip"
     QString modelsFolder;
-    QStringList names;                    // model names to compile, in order
+    QStringList names;                      // model names to compile, in order
     std::optional<QString> expectedSha256;  // lower-case hex
 };
 

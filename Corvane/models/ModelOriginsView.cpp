@@ -30,11 +30,13 @@ ModelOriginsView::ModelOriginsView(QWidget* parent) : QWidget(parent) {
     int row = 0;
     for (ModelSource source : {ModelSource::a, ModelSource::b}) {
         const bool a = source == ModelSource::a;
-        auto* label = new QLabel(AppText::get(a ? QStringLiteral("textModelOriginA") : QStringLiteral("textModelOriginB")), this);
+        auto* label =
+            new QLabel(AppText::get(a ? QStringLiteral("textModelOriginA") : QStringLiteral("textModelOriginB")), this);
         auto* field = new QLineEdit(settingOf(source).get(), this);
         field->setObjectName(a ? QStringLiteral("originA") : QStringLiteral("originB"));
         const QString fallback = a ? ModelSources::defaultOrigin() : QString();
-        field->setPlaceholderText(fallback.isEmpty() ? AppText::get(QStringLiteral("textModelOriginPlaceholder")) : fallback);
+        field->setPlaceholderText(fallback.isEmpty() ? AppText::get(QStringLiteral("textModelOriginPlaceholder"))
+                                                     : fallback);
         field->setClearButtonEnabled(true);
         auto* test = new QPushButton(AppText::get(QStringLiteral("textModelOriginTest")), this);
         auto* answer = new QLabel(this);
@@ -114,14 +116,15 @@ void ModelOriginsView::test(ModelSource source) {
                 testButton(source)->setEnabled(true);
                 probe->deleteLater();
                 if (result)
-                    return showAnswer(source, AppText::get(QStringLiteral("textModelOriginFails")).arg(result->describe()),
-                                      false);
+                    return showAnswer(
+                        source, AppText::get(QStringLiteral("textModelOriginFails")).arg(result->describe()), false);
                 QFile f(target);
                 const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
                 QString why;
                 const auto manifest = OriginManifest::parse(bytes, &why);
                 if (!manifest)
-                    return showAnswer(source, AppText::get(QStringLiteral("textModelOriginBadManifest")).arg(why), false);
+                    return showAnswer(source, AppText::get(QStringLiteral("textModelOriginBadManifest")).arg(why),
+                                      false);
                 ModelSources::noteManifest(base, *manifest);
                 showAnswer(source, offerSentence(*manifest), true);
                 emit originsChanged();

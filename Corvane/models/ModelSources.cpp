@@ -18,7 +18,7 @@ namespace {
 
 struct Offers {
     std::mutex mutex;
-    QHash<QString, OriginManifest> noted;  // by base URL
+    QHash<QString, OriginManifest> noted;                // by base URL
     std::optional<std::optional<OriginManifest>> local;  // read once
 };
 
@@ -58,10 +58,10 @@ std::optional<OriginManifest> OriginManifest::parse(const QByteArray& json, QStr
     OriginManifest m;
     for (const QJsonValue& v : models.toArray()) {
         const QJsonObject o = v.toObject();
-        ManifestEntry e{o.value(QStringLiteral("key")).toString(), o.value(QStringLiteral("file")).toString(),
-                        qint64(o.value(QStringLiteral("size")).toDouble()),
-                        o.value(QStringLiteral("sha256")).toString().toLower(),
-                        o.value(QStringLiteral("licence")).toString(), o.value(QStringLiteral("licenceFile")).toString()};
+        ManifestEntry e{
+            o.value(QStringLiteral("key")).toString(),          o.value(QStringLiteral("file")).toString(),
+            qint64(o.value(QStringLiteral("size")).toDouble()), o.value(QStringLiteral("sha256")).toString().toLower(),
+            o.value(QStringLiteral("licence")).toString(),      o.value(QStringLiteral("licenceFile")).toString()};
         if (e.key.isEmpty() || e.file.isEmpty() || !hex.match(e.sha256).hasMatch())
             return fail(QStringLiteral("the manifest has an entry without key, file or SHA-256"));
         m.entries.insert(e.key, e);
@@ -110,7 +110,8 @@ QString ModelSources::originName(ModelSource source) {
         return AppText::get(QStringLiteral("textModelOriginThisComputer"));
     if (!url.host().isEmpty())
         return url.host();
-    return AppText::get(source == ModelSource::a ? QStringLiteral("textModelOriginA") : QStringLiteral("textModelOriginB"));
+    return AppText::get(source == ModelSource::a ? QStringLiteral("textModelOriginA")
+                                                 : QStringLiteral("textModelOriginB"));
 }
 
 std::optional<OriginManifest> ModelSources::defaultManifest() {

@@ -26,10 +26,10 @@ enum class ModelSource { a, b };
 
 struct ManifestEntry {
     QString key;
-    QString file;      // "<fileName>.zip"
+    QString file;  // "<fileName>.zip"
     qint64 size = 0;
-    QString sha256;    // lower-case hex
-    QString licence;   // SPDX identifier, or "program"
+    QString sha256;       // lower-case hex
+    QString licence;      // SPDX identifier, or "program"
     QString licenceFile;  // the licence's text beside the archive, "<key>.LICENSE.txt"
 };
 

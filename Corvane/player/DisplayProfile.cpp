@@ -38,7 +38,8 @@ std::optional<QString> dbusProperty(const QString& path, const QString& interfac
     if (!value.isValid())
         return std::nullopt;
     return value.canConvert<QDBusObjectPath>() && value.typeId() != QMetaType::QString
-               ? value.value<QDBusObjectPath>().path() : value.toString();
+               ? value.value<QDBusObjectPath>().path()
+               : value.toString();
 }
 
 }  // namespace
@@ -68,7 +69,8 @@ std::optional<QByteArray> DisplayProfile::x11Profile(int index) {
 std::optional<QString> DisplayProfile::colordProfile(const QString& outputName) {
     if (outputName.isEmpty())
         return std::nullopt;
-    QDBusInterface manager(QStringLiteral("org.freedesktop.ColorManager"), QStringLiteral("/org/freedesktop/ColorManager"),
+    QDBusInterface manager(QStringLiteral("org.freedesktop.ColorManager"),
+                           QStringLiteral("/org/freedesktop/ColorManager"),
                            QStringLiteral("org.freedesktop.ColorManager"), QDBusConnection::systemBus());
     if (!manager.isValid())
         return std::nullopt;
@@ -82,7 +84,8 @@ std::optional<QString> DisplayProfile::colordProfile(const QString& outputName) 
     const QList<QDBusObjectPath> profiles = qdbus_cast<QList<QDBusObjectPath>>(deviceObject.property("Profiles"));
     if (profiles.isEmpty())
         return std::nullopt;
-    const auto file = dbusProperty(profiles.first().path(), QStringLiteral("org.freedesktop.ColorManager.Profile"), "Filename");
+    const auto file =
+        dbusProperty(profiles.first().path(), QStringLiteral("org.freedesktop.ColorManager.Profile"), "Filename");
     if (!file || !QFileInfo(*file).isFile())
         return std::nullopt;
     return file;
@@ -98,7 +101,8 @@ std::optional<QString> DisplayProfile::profilePath(const QScreen* screen) {
             return path;
         current.close();
         QSaveFile file(path);
-        if (QDir().mkpath(folder) && file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() && file.commit())
+        if (QDir().mkpath(folder) && file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() &&
+            file.commit())
             return path;
         return std::nullopt;
     }

@@ -44,22 +44,38 @@ QString trimLineBreaks(QString text) {
 
 const QList<QPair<QByteArray, mpv_format>>& MPVController::observeProperties() {
     static const QList<QPair<QByteArray, mpv_format>> table{
-        {"track-list", MPV_FORMAT_NONE},          {"vf", MPV_FORMAT_NONE},
-        {"af", MPV_FORMAT_NONE},                  {"vid", MPV_FORMAT_INT64},
-        {"aid", MPV_FORMAT_INT64},                {"sid", MPV_FORMAT_INT64},
-        {"secondary-sid", MPV_FORMAT_INT64},      {"pause", MPV_FORMAT_FLAG},
-        {"loop-playlist", MPV_FORMAT_STRING},     {"chapter", MPV_FORMAT_INT64},
-        {"deinterlace", MPV_FORMAT_FLAG},         {"hwdec", MPV_FORMAT_STRING},
-        {"video-rotate", MPV_FORMAT_INT64},       {"mute", MPV_FORMAT_FLAG},
-        {"volume", MPV_FORMAT_DOUBLE},            {"audio-delay", MPV_FORMAT_DOUBLE},
-        {"speed", MPV_FORMAT_DOUBLE},             {"sub-delay", MPV_FORMAT_DOUBLE},
-        {"sub-scale", MPV_FORMAT_DOUBLE},         {"sub-pos", MPV_FORMAT_DOUBLE},
-        {"contrast", MPV_FORMAT_INT64},           {"brightness", MPV_FORMAT_INT64},
-        {"gamma", MPV_FORMAT_INT64},              {"hue", MPV_FORMAT_INT64},
-        {"saturation", MPV_FORMAT_INT64},         {"fullscreen", MPV_FORMAT_FLAG},
-        {"ontop", MPV_FORMAT_FLAG},               {"window-scale", MPV_FORMAT_DOUBLE},
-        {"media-title", MPV_FORMAT_STRING},       {"video-params/rotate", MPV_FORMAT_INT64},
-        {"video-params/primaries", MPV_FORMAT_STRING}, {"video-params/gamma", MPV_FORMAT_STRING},
+        {"track-list", MPV_FORMAT_NONE},
+        {"vf", MPV_FORMAT_NONE},
+        {"af", MPV_FORMAT_NONE},
+        {"vid", MPV_FORMAT_INT64},
+        {"aid", MPV_FORMAT_INT64},
+        {"sid", MPV_FORMAT_INT64},
+        {"secondary-sid", MPV_FORMAT_INT64},
+        {"pause", MPV_FORMAT_FLAG},
+        {"loop-playlist", MPV_FORMAT_STRING},
+        {"chapter", MPV_FORMAT_INT64},
+        {"deinterlace", MPV_FORMAT_FLAG},
+        {"hwdec", MPV_FORMAT_STRING},
+        {"video-rotate", MPV_FORMAT_INT64},
+        {"mute", MPV_FORMAT_FLAG},
+        {"volume", MPV_FORMAT_DOUBLE},
+        {"audio-delay", MPV_FORMAT_DOUBLE},
+        {"speed", MPV_FORMAT_DOUBLE},
+        {"sub-delay", MPV_FORMAT_DOUBLE},
+        {"sub-scale", MPV_FORMAT_DOUBLE},
+        {"sub-pos", MPV_FORMAT_DOUBLE},
+        {"contrast", MPV_FORMAT_INT64},
+        {"brightness", MPV_FORMAT_INT64},
+        {"gamma", MPV_FORMAT_INT64},
+        {"hue", MPV_FORMAT_INT64},
+        {"saturation", MPV_FORMAT_INT64},
+        {"fullscreen", MPV_FORMAT_FLAG},
+        {"ontop", MPV_FORMAT_FLAG},
+        {"window-scale", MPV_FORMAT_DOUBLE},
+        {"media-title", MPV_FORMAT_STRING},
+        {"video-params/rotate", MPV_FORMAT_INT64},
+        {"video-params/primaries", MPV_FORMAT_STRING},
+        {"video-params/gamma", MPV_FORMAT_STRING},
         {"idle-active", MPV_FORMAT_FLAG},
     };
     return table;
@@ -91,7 +107,8 @@ void MPVController::checkMpvError(int code) {
     if (code >= 0)
         return;
     const QString line = QStringLiteral("mpv API error: \"%1\", Return value: %2.").arg(mpvErrorText(code)).arg(code);
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [line] { PlayerConsole::print(line); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [line] { PlayerConsole::print(line); }, Qt::QueuedConnection);
 }
 
 void MPVController::setUpMpv() {
@@ -113,9 +130,12 @@ void MPVController::setUpMpv() {
     setUserOption(MPreference::audioLanguage, UserOptionType::String, "alang", true);
     setUserOption(MPreference::maxVolume, UserOptionType::Int, "volume-max", true);
     QStringList spdif;
-    if (MPreference::boolValue(MPreference::spdifAC3)) spdif << QStringLiteral("ac3");
-    if (MPreference::boolValue(MPreference::spdifDTS)) spdif << QStringLiteral("dts");
-    if (MPreference::boolValue(MPreference::spdifDTSHD)) spdif << QStringLiteral("dts-hd");
+    if (MPreference::boolValue(MPreference::spdifAC3))
+        spdif << QStringLiteral("ac3");
+    if (MPreference::boolValue(MPreference::spdifDTS))
+        spdif << QStringLiteral("dts");
+    if (MPreference::boolValue(MPreference::spdifDTSHD))
+        spdif << QStringLiteral("dts-hd");
     mpv_set_property_string(mpv_, "audio-spdif", spdif.join(QLatin1Char(',')).toUtf8().constData());
     setUserOption(MPreference::audioDevice, UserOptionType::String, "audio-device", true);
     checkMpvError(mpv_set_option_string(mpv_, "sub-auto", "no"));
@@ -135,13 +155,13 @@ void MPVController::setUpMpv() {
     eventThread_->start();
 
     checkMpvError(mpv_initialize(mpv_));
-    for (const auto& [name, value] : {QPair<QByteArray, QByteArray>{"vo", "libmpv"}, {"keepaspect", "no"},
-                                      {"gpu-hwdec-interop", "auto"}})
+    for (const auto& [name, value] :
+         {QPair<QByteArray, QByteArray>{"vo", "libmpv"}, {"keepaspect", "no"}, {"gpu-hwdec-interop", "auto"}})
         if (!engineOverrides(name))
             checkMpvError(mpv_set_property_string(mpv_, name.constData(), value.constData()));
 
-    settingsConnection_ = connect(&tessel::Defaults::shared(), &tessel::Defaults::changed, this,
-                                  &MPVController::settingChanged);
+    settingsConnection_ =
+        connect(&tessel::Defaults::shared(), &tessel::Defaults::changed, this, &MPVController::settingChanged);
 }
 
 void MPVController::setUserOption(const MPreference::Key& key, UserOptionType type, const QByteArray& optionName,
@@ -150,37 +170,38 @@ void MPVController::setUserOption(const MPreference::Key& key, UserOptionType ty
         return;
     int code = 0;
     switch (type) {
-    case UserOptionType::Bool:
-        code = mpv_set_option_string(mpv_, optionName.constData(), MPreference::boolValue(key) ? "yes" : "no");
-        break;
-    case UserOptionType::Int: {
-        int64_t v = MPreference::intValue(key);
-        code = mpv_set_option(mpv_, optionName.constData(), MPV_FORMAT_INT64, &v);
-        break;
-    }
-    case UserOptionType::Float: {
-        double v = double(float(tessel::detail::fromVariant<double>(tessel::Defaults::shared().value(key.rawValue), 0)));
-        code = mpv_set_option(mpv_, optionName.constData(), MPV_FORMAT_DOUBLE, &v);
-        break;
-    }
-    case UserOptionType::String:
-        code = setOptionString(mpv_, optionName, MPreference::stringValue(key));
-        break;
-    case UserOptionType::Color: {
-        const auto color = Utility::mpvColor(key.rawValue);
-        code = setOptionString(mpv_, optionName, color);
-        if (code < 0)
-            code = setOptionString(mpv_, optionName, color);
-        break;
-    }
-    case UserOptionType::Other:
-        if (!transformer) {
-            PlayerConsole::print(QStringLiteral("setUserOption: no transformer!"));
-            return;
+        case UserOptionType::Bool:
+            code = mpv_set_option_string(mpv_, optionName.constData(), MPreference::boolValue(key) ? "yes" : "no");
+            break;
+        case UserOptionType::Int: {
+            int64_t v = MPreference::intValue(key);
+            code = mpv_set_option(mpv_, optionName.constData(), MPV_FORMAT_INT64, &v);
+            break;
         }
-        if (const auto text = transformer(key))
-            code = setOptionString(mpv_, optionName, text);
-        break;
+        case UserOptionType::Float: {
+            double v =
+                double(float(tessel::detail::fromVariant<double>(tessel::Defaults::shared().value(key.rawValue), 0)));
+            code = mpv_set_option(mpv_, optionName.constData(), MPV_FORMAT_DOUBLE, &v);
+            break;
+        }
+        case UserOptionType::String:
+            code = setOptionString(mpv_, optionName, MPreference::stringValue(key));
+            break;
+        case UserOptionType::Color: {
+            const auto color = Utility::mpvColor(key.rawValue);
+            code = setOptionString(mpv_, optionName, color);
+            if (code < 0)
+                code = setOptionString(mpv_, optionName, color);
+            break;
+        }
+        case UserOptionType::Other:
+            if (!transformer) {
+                PlayerConsole::print(QStringLiteral("setUserOption: no transformer!"));
+                return;
+            }
+            if (const auto text = transformer(key))
+                code = setOptionString(mpv_, optionName, text);
+            break;
     }
     if (code < 0) {
         PlayerConsole::print(QStringLiteral("mpv_error"));
@@ -207,34 +228,34 @@ void MPVController::settingChanged(const QString& key) {
     for (const OptionObserverInfo& o : *it) {
         const char* name = o.optionName.constData();
         switch (o.valueType) {
-        case UserOptionType::Bool: {
-            int v = MPreference::boolValue(o.prefKey) ? 1 : 0;
-            mpv_set_property(mpv_, name, MPV_FORMAT_FLAG, &v);
-            break;
-        }
-        case UserOptionType::Int: {
-            int64_t v = MPreference::intValue(o.prefKey);
-            mpv_set_property(mpv_, name, MPV_FORMAT_INT64, &v);
-            break;
-        }
-        case UserOptionType::Float: {
-            double v = double(float(tessel::detail::fromVariant<double>(tessel::Defaults::shared().value(key), 0)));
-            mpv_set_property(mpv_, name, MPV_FORMAT_DOUBLE, &v);
-            break;
-        }
-        case UserOptionType::String:
-            if (const auto text = MPreference::stringValue(o.prefKey))
-                mpv_set_property_string(mpv_, name, text->toUtf8().constData());
-            break;
-        case UserOptionType::Color:
-            if (const auto text = Utility::mpvColor(key))
-                mpv_set_property_string(mpv_, name, text->toUtf8().constData());
-            break;
-        case UserOptionType::Other:
-            if (o.transformer)
-                if (const auto text = o.transformer(o.prefKey))
+            case UserOptionType::Bool: {
+                int v = MPreference::boolValue(o.prefKey) ? 1 : 0;
+                mpv_set_property(mpv_, name, MPV_FORMAT_FLAG, &v);
+                break;
+            }
+            case UserOptionType::Int: {
+                int64_t v = MPreference::intValue(o.prefKey);
+                mpv_set_property(mpv_, name, MPV_FORMAT_INT64, &v);
+                break;
+            }
+            case UserOptionType::Float: {
+                double v = double(float(tessel::detail::fromVariant<double>(tessel::Defaults::shared().value(key), 0)));
+                mpv_set_property(mpv_, name, MPV_FORMAT_DOUBLE, &v);
+                break;
+            }
+            case UserOptionType::String:
+                if (const auto text = MPreference::stringValue(o.prefKey))
                     mpv_set_property_string(mpv_, name, text->toUtf8().constData());
-            break;
+                break;
+            case UserOptionType::Color:
+                if (const auto text = Utility::mpvColor(key))
+                    mpv_set_property_string(mpv_, name, text->toUtf8().constData());
+                break;
+            case UserOptionType::Other:
+                if (o.transformer)
+                    if (const auto text = o.transformer(o.prefKey))
+                        mpv_set_property_string(mpv_, name, text->toUtf8().constData());
+                break;
         }
     }
 }
@@ -301,7 +322,8 @@ void MPVController::runEventLoop() {
                 break;
             MPVEvent copy = copyEvent(*e);
             const bool shutdown = copy.id == MPV_EVENT_SHUTDOWN;
-            QMetaObject::invokeMethod(this, [this, copy] { dispatchEvent(copy); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, copy] { dispatchEvent(copy); }, Qt::QueuedConnection);
             if (shutdown)
                 return;  // the handle is destroyed on the main thread after this loop ends
         }
@@ -324,11 +346,20 @@ MPVEvent MPVController::copyEvent(const mpv_event& e) {
         c.propertyName = p->name;
         if (p->data) {
             switch (p->format) {
-            case MPV_FORMAT_FLAG: c.value = *static_cast<const int*>(p->data) != 0; break;
-            case MPV_FORMAT_INT64: c.value = QVariant::fromValue<qint64>(*static_cast<const int64_t*>(p->data)); break;
-            case MPV_FORMAT_DOUBLE: c.value = *static_cast<const double*>(p->data); break;
-            case MPV_FORMAT_STRING: c.value = QString::fromUtf8(*static_cast<char* const*>(p->data)); break;
-            default: break;
+                case MPV_FORMAT_FLAG:
+                    c.value = *static_cast<const int*>(p->data) != 0;
+                    break;
+                case MPV_FORMAT_INT64:
+                    c.value = QVariant::fromValue<qint64>(*static_cast<const int64_t*>(p->data));
+                    break;
+                case MPV_FORMAT_DOUBLE:
+                    c.value = *static_cast<const double*>(p->data);
+                    break;
+                case MPV_FORMAT_STRING:
+                    c.value = QString::fromUtf8(*static_cast<char* const*>(p->data));
+                    break;
+                default:
+                    break;
             }
         }
     }
@@ -339,54 +370,55 @@ void MPVController::dispatchEvent(const MPVEvent& event) {
     PlaybackInfo& info = player_.info();
     VideoView* view = player_.mainVideoView;
     switch (event.id) {
-    case MPV_EVENT_SHUTDOWN:
-        handleShutdown();
-        break;
-    case MPV_EVENT_LOG_MESSAGE:
-        PlayerConsole::print(QStringLiteral("[%1] %2: %3").arg(event.logPrefix, event.logLevel, trimLineBreaks(event.logText)));
-        break;
-    case MPV_EVENT_START_FILE:
-        info.isIdle = false;
-        PlayerCore::checkAllowSleep();
-        if (const auto path = mpvprop::string(mpv_, "path"))
-            player_.fileStarted(*path);
-        break;
-    case MPV_EVENT_END_FILE:
-        if (info.fileLoading && event.endFileReason != MPV_END_FILE_REASON_STOP)
-            receivedEndFileWhileLoading_ = true;
-        else if (event.endFileReason == MPV_END_FILE_REASON_STOP)
-            player_.isStopped = true;
-        break;
-    case MPV_EVENT_FILE_LOADED:
-        onFileLoaded();
-        break;
-    case MPV_EVENT_VIDEO_RECONFIG:
-        player_.displaySizeChanged();
-        break;
-    case MPV_EVENT_SEEK:
-        info.isSeeking = true;
-        if (view) {
-            view->stopIdleTimer();
-            view->startDisplayLink();
-        }
-        player_.syncUI(PlayerCore::UISyncKind::time);
-        break;
-    case MPV_EVENT_PLAYBACK_RESTART:
-        info.isIdle = false;
-        PlayerCore::checkAllowSleep();
-        info.isSeeking = false;
-        if (view) {
-            if (info.isPaused)
-                view->armIdleTimer();
-            view->videoLayer().requestDraw(true);
-        }
-        player_.syncUI(PlayerCore::UISyncKind::time);
-        break;
-    case MPV_EVENT_PROPERTY_CHANGE:
-        handlePropertyChange(event.propertyName, event.value);
-        break;
-    default:
-        break;
+        case MPV_EVENT_SHUTDOWN:
+            handleShutdown();
+            break;
+        case MPV_EVENT_LOG_MESSAGE:
+            PlayerConsole::print(
+                QStringLiteral("[%1] %2: %3").arg(event.logPrefix, event.logLevel, trimLineBreaks(event.logText)));
+            break;
+        case MPV_EVENT_START_FILE:
+            info.isIdle = false;
+            PlayerCore::checkAllowSleep();
+            if (const auto path = mpvprop::string(mpv_, "path"))
+                player_.fileStarted(*path);
+            break;
+        case MPV_EVENT_END_FILE:
+            if (info.fileLoading && event.endFileReason != MPV_END_FILE_REASON_STOP)
+                receivedEndFileWhileLoading_ = true;
+            else if (event.endFileReason == MPV_END_FILE_REASON_STOP)
+                player_.isStopped = true;
+            break;
+        case MPV_EVENT_FILE_LOADED:
+            onFileLoaded();
+            break;
+        case MPV_EVENT_VIDEO_RECONFIG:
+            player_.displaySizeChanged();
+            break;
+        case MPV_EVENT_SEEK:
+            info.isSeeking = true;
+            if (view) {
+                view->stopIdleTimer();
+                view->startDisplayLink();
+            }
+            player_.syncUI(PlayerCore::UISyncKind::time);
+            break;
+        case MPV_EVENT_PLAYBACK_RESTART:
+            info.isIdle = false;
+            PlayerCore::checkAllowSleep();
+            info.isSeeking = false;
+            if (view) {
+                if (info.isPaused)
+                    view->armIdleTimer();
+                view->videoLayer().requestDraw(true);
+            }
+            player_.syncUI(PlayerCore::UISyncKind::time);
+            break;
+        case MPV_EVENT_PROPERTY_CHANGE:
+            handlePropertyChange(event.propertyName, event.value);
+            break;
+        default:
+            break;
     }
 }
 
@@ -419,17 +451,23 @@ void MPVController::handlePropertyChange(const QByteArray& name, const QVariant&
         info.chapter = mpvprop::int64(mpv_, "chapter");
         player_.syncUI(PlayerCore::UISyncKind::time);
     } else if (name == "speed") {
-        if (has) info.playSpeed = value.toDouble();
+        if (has)
+            info.playSpeed = value.toDouble();
     } else if (name == "audio-delay") {
-        if (has) info.audioDelay = value.toDouble();
+        if (has)
+            info.audioDelay = value.toDouble();
     } else if (name == "volume") {
-        if (has) info.volume = value.toDouble();
+        if (has)
+            info.volume = value.toDouble();
     } else if (name == "mute") {
-        if (has) info.isMuted = value.toBool();
+        if (has)
+            info.isMuted = value.toBool();
     } else if (name == "video-rotate") {
-        if (has) info.rotation = value.toLongLong();
+        if (has)
+            info.rotation = value.toLongLong();
     } else if (name == "hwdec") {
-        if (has && value.toString() != info.hwdec) info.hwdec = value.toString();
+        if (has && value.toString() != info.hwdec)
+            info.hwdec = value.toString();
     } else if (name == "vid") {
         player_.videoTrackChanged();
     } else if (name == "aid") {

@@ -34,10 +34,10 @@ class PlayerCore;
 struct MPVEvent {
     mpv_event_id id = MPV_EVENT_NONE;
     int error = 0;
-    QString logPrefix, logLevel, logText;   // log message
-    int endFileReason = 0;                  // end file
-    QByteArray propertyName;                // property change
-    QVariant value;                         // invalid when the property has no value
+    QString logPrefix, logLevel, logText;  // log message
+    int endFileReason = 0;                 // end file
+    QByteArray propertyName;               // property change
+    QVariant value;                        // invalid when the property has no value
 };
 
 class MPVController : public QObject {
@@ -63,8 +63,7 @@ public:
 
     // Runs a command with its arguments as one list. With `checkError` a failure
     // goes to checkMpvError; otherwise `result` (when given) gets the code.
-    void command(const QString& name, const QStringList& args, bool checkError,
-                 std::function<void(int)> result = {});
+    void command(const QString& name, const QStringList& args, bool checkError, std::function<void(int)> result = {});
 
     // Creates the OpenGL render context with the current context; its updates go
     // to `updateCallback(ctx)`. Nothing when the handle is gone or creation fails.

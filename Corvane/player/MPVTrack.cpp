@@ -43,10 +43,14 @@ std::optional<MPVTrack::TrackType> MPVTrack::typeFromText(const QString& text) {
 
 QString MPVTrack::typeText(TrackType type) {
     switch (type) {
-    case TrackType::audio: return QStringLiteral("audio");
-    case TrackType::video: return QStringLiteral("video");
-    case TrackType::sub: return QStringLiteral("sub");
-    case TrackType::secondSub: return QStringLiteral("secondSub");
+        case TrackType::audio:
+            return QStringLiteral("audio");
+        case TrackType::video:
+            return QStringLiteral("video");
+        case TrackType::sub:
+            return QStringLiteral("sub");
+        case TrackType::secondSub:
+            return QStringLiteral("secondSub");
     }
     return {};
 }

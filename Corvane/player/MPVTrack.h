@@ -14,7 +14,12 @@ public:
     static QString typeText(TrackType type);
 
     MPVTrack(qint64 id, TrackType type, bool isDefault, bool isForced, bool isSelected, bool isExternal)
-        : id(id), type(type), isDefault(isDefault), isForced(isForced), isSelected(isSelected), isExternal(isExternal) {}
+        : id(id),
+          type(type),
+          isDefault(isDefault),
+          isForced(isForced),
+          isSelected(isSelected),
+          isExternal(isExternal) {}
 
     // Reads "track-list/<index>/..." from the handle; nothing when the position
     // has no known type. Numbers libmpv lacks read as 0, texts as absent.

@@ -27,7 +27,7 @@ public:
     std::optional<qint64> videoWidth, videoHeight;
     std::optional<qint64> displayWidth, displayHeight;
     qint64 rotation = 0;
-    std::shared_ptr<VideoTime> videoPosition;   // shared: moved in place while playing
+    std::shared_ptr<VideoTime> videoPosition;  // shared: moved in place while playing
     std::shared_ptr<VideoTime> videoDuration;
     bool isSeeking = false;
     bool isPaused = false;

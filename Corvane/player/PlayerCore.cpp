@@ -92,8 +92,7 @@ QVariantList PlayerCore::audioDeviceList() {
     QVariant value;
     try {
         value = MPVNode::parse(node);
-    } catch (const MMPVError&) {
-    }
+    } catch (const MMPVError&) {}
     mpv_free_node_contents(&node);
     QVariantList devices;
     for (const QVariant& entry : value.toList()) {
@@ -228,10 +227,17 @@ void PlayerCore::readTrackList() {
         if (!track)
             continue;
         switch (track->type) {
-        case MPVTrack::TrackType::video: info_->videoTracks.append(*track); break;
-        case MPVTrack::TrackType::audio: info_->audioTracks.append(*track); break;
-        case MPVTrack::TrackType::sub: info_->subTracks.append(*track); break;
-        case MPVTrack::TrackType::secondSub: break;
+            case MPVTrack::TrackType::video:
+                info_->videoTracks.append(*track);
+                break;
+            case MPVTrack::TrackType::audio:
+                info_->audioTracks.append(*track);
+                break;
+            case MPVTrack::TrackType::sub:
+                info_->subTracks.append(*track);
+                break;
+            case MPVTrack::TrackType::secondSub:
+                break;
         }
     }
 }

@@ -56,8 +56,8 @@ public:
     MPVController* mpv() { return mpv_.get(); }
 
     QString label;
-    VideoView* mainVideoView = nullptr;            // owned by the core
-    QPointer<MPlayerViewModel> mPlayerViewModel;   // not owned: it lives with its window
+    VideoView* mainVideoView = nullptr;           // owned by the core
+    QPointer<MPlayerViewModel> mPlayerViewModel;  // not owned: it lives with its window
     bool isLinkedDisplayLayer = false;
     bool isShuttingDown = false;
     bool isShutdown = false;

@@ -26,9 +26,9 @@ SleepState& state() {
 constexpr int kCallTimeoutMs = 2000;
 
 QDBusMessage callScreenSaver(const QString& method, const QVariantList& args) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
-        QStringLiteral("org.freedesktop.ScreenSaver"), method);
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.ScreenSaver"),
+                                                       QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                                       QStringLiteral("org.freedesktop.ScreenSaver"), method);
     call.setArguments(args);
     return QDBusConnection::sessionBus().call(call, QDBus::Block, kCallTimeoutMs);
 }
@@ -66,7 +66,8 @@ void SleepPreventer::preventDisplaySleep() {
         s.missingServiceLogged = true;
         return;
     }
-    PlayerConsole::print(QStringLiteral("Cannot prevent display sleep because power management is not available on this machine"));
+    PlayerConsole::print(
+        QStringLiteral("Cannot prevent display sleep because power management is not available on this machine"));
     if (s.sleepAlertShown)
         return;
     s.sleepAlertShown = true;

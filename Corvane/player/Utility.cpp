@@ -18,17 +18,20 @@ Utility::AlertPresenter gAlertPresenter;
 
 QString titleFor(AlertStyle style) {
     switch (style) {
-    case AlertStyle::warning: return QStringLiteral("Warning");
-    case AlertStyle::informational: return QStringLiteral("Informational");
-    case AlertStyle::critical: return QStringLiteral("Error");
+        case AlertStyle::warning:
+            return QStringLiteral("Warning");
+        case AlertStyle::informational:
+            return QStringLiteral("Informational");
+        case AlertStyle::critical:
+            return QStringLiteral("Error");
     }
     return {};
 }
 
 bool presentDialog(const AlertRequest& request) {
-    QMessageBox box(request.style == AlertStyle::critical ? QMessageBox::Critical
+    QMessageBox box(request.style == AlertStyle::critical  ? QMessageBox::Critical
                     : request.style == AlertStyle::warning ? QMessageBox::Warning
-                                                            : QMessageBox::Information,
+                                                           : QMessageBox::Information,
                     request.title, request.title);
     box.setInformativeText(request.text);
     QCheckBox* suppress = nullptr;
@@ -74,10 +77,18 @@ void Utility::showAlert(const QString& key, const std::optional<QString>& commen
     const QString format = PlayerTexts::alertText(key);
     QString text;
     switch (args.size()) {
-    case 0: text = format; break;
-    case 1: text = format.arg(args[0]); break;
-    case 2: text = format.arg(args[0], args[1]); break;
-    default: text = format.arg(args[0], args[1], args[2]); break;
+        case 0:
+            text = format;
+            break;
+        case 1:
+            text = format.arg(args[0]);
+            break;
+        case 2:
+            text = format.arg(args[0], args[1]);
+            break;
+        default:
+            text = format.arg(args[0], args[1], args[2]);
+            break;
     }
     const AlertRequest request{key, titleFor(style), text, style, suppressionKey.has_value()};
     const bool suppressed = gAlertPresenter ? gAlertPresenter(request) : presentDialog(request);

@@ -20,9 +20,9 @@ void setSink(std::function<void(const QString&)> sink);
 enum class AlertStyle { warning, informational, critical };
 
 struct AlertRequest {
-    QString key;             // the text key is "alert." + key
-    QString title;           // from the style
-    QString text;            // the filled informative text
+    QString key;    // the text key is "alert." + key
+    QString title;  // from the style
+    QString text;   // the filled informative text
     AlertStyle style = AlertStyle::critical;
     bool showsSuppression = false;
 };

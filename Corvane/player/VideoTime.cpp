@@ -23,8 +23,8 @@ QString VideoTime::timeText(unsigned precision) const {
     // Round to the shown precision before splitting, so 59.96 s at one decimal
     // reads 01:00.0 and not 00:60.0.
     const qint64 unitsPerSecond = fraction ? qint64(std::pow(10, precision)) : 1;
-    const qint64 units = fraction ? qint64(std::llround(std::max(second, 0.0) * unitsPerSecond))
-                                  : qint64(std::max(second, 0.0));
+    const qint64 units =
+        fraction ? qint64(std::llround(std::max(second, 0.0) * unitsPerSecond)) : qint64(std::max(second, 0.0));
     const qint64 t = units / unitsPerSecond;
     QString text;
     if (t >= 3600)

@@ -159,7 +159,8 @@ std::optional<bool> VideoView::activateHdrIfSupported() {
     if (*primaries == QLatin1String("bt.709"))
         return false;
     if (*primaries != QLatin1String("display-p3") && *primaries != QLatin1String("bt.2020")) {
-        PlayerConsole::print(QStringLiteral("Unknown HDR color space information gamma=%1 primaries=%2").arg(*gamma, *primaries));
+        PlayerConsole::print(
+            QStringLiteral("Unknown HDR color space information gamma=%1 primaries=%2").arg(*gamma, *primaries));
         return false;
     }
     // No X11 screen offers extended-dynamic-range output.

@@ -14,7 +14,8 @@ void ViewLayer::renderUpdateCallback(void* ctx) {
         return;
     // The view outlives every callback: its teardown clears the callback under
     // libmpv's own lock before the view goes.
-    QMetaObject::invokeMethod(&layer->videoView_, [layer] { layer->requestDraw(false); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &layer->videoView_, [layer] { layer->requestDraw(false); }, Qt::QueuedConnection);
 }
 
 void ViewLayer::setBlocked(bool blocked) {

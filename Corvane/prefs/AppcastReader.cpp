@@ -53,10 +53,14 @@ AppcastItem readItem(QXmlStreamReader& xml) {
         } else if (name == QLatin1String("enclosure")) {
             for (const QXmlStreamAttribute& a : xml.attributes()) {
                 const auto n = a.name();
-                if (n == QLatin1String("url")) item.url = QUrl(a.value().toString().trimmed());
-                else if (n == QLatin1String("length")) item.length = lengthOf(a.value().toString());
-                else if (n == QLatin1String("sha256")) item.sha256 = a.value().toString().trimmed().toLower().toLatin1();
-                else if (n == QLatin1String("version") && item.version.isEmpty()) item.version = a.value().toString().trimmed();
+                if (n == QLatin1String("url"))
+                    item.url = QUrl(a.value().toString().trimmed());
+                else if (n == QLatin1String("length"))
+                    item.length = lengthOf(a.value().toString());
+                else if (n == QLatin1String("sha256"))
+                    item.sha256 = a.value().toString().trimmed().toLower().toLatin1();
+                else if (n == QLatin1String("version") && item.version.isEmpty())
+                    item.version = a.value().toString().trimmed();
             }
             xml.skipCurrentElement();
         } else {
@@ -73,8 +77,10 @@ QString uniquePath(const QString& folder, QString name) {
     QString path = QDir(folder).filePath(name);
     const QFileInfo info(path);
     for (int n = 1; QFileInfo::exists(path); ++n)
-        path = QDir(folder).filePath(QStringLiteral("%1-%2%3").arg(info.completeBaseName()).arg(n).arg(
-            info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix()));
+        path = QDir(folder).filePath(QStringLiteral("%1-%2%3")
+                                         .arg(info.completeBaseName())
+                                         .arg(n)
+                                         .arg(info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix()));
     return path;
 }
 
@@ -111,8 +117,7 @@ AppcastReader::Parsed AppcastReader::parse(const QByteArray& data) {
     }
     if (xml.hasError()) {
         parsed.items.clear();
-        parsed.error = appText("textUpdateFeedUnreadable")
-                           .arg(xml.errorString(), QString::number(xml.lineNumber()));
+        parsed.error = appText("textUpdateFeedUnreadable").arg(xml.errorString(), QString::number(xml.lineNumber()));
     }
     return parsed;
 }
@@ -155,7 +160,8 @@ QString AppcastReader::sanitizedNotes(const QString& notes) {
             const QTextCharFormat format = fragment.charFormat();
             const QUrl href(format.anchorHref(), QUrl::StrictMode);
             if (format.isAnchor() && href.scheme() == QLatin1String("https") && !href.host().isEmpty())
-                out += QStringLiteral("<a href=\"%1\">%2</a>").arg(href.toString(QUrl::FullyEncoded).toHtmlEscaped(), escaped);
+                out += QStringLiteral("<a href=\"%1\">%2</a>")
+                           .arg(href.toString(QUrl::FullyEncoded).toHtmlEscaped(), escaped);
             else
                 out += escaped;
         }
@@ -173,9 +179,7 @@ void AppcastReader::fetch(const QUrl& feed, FeedDone done) {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status != 200) {
-            done({{}, appText("textUpdateFeedLoadFailed")
-                          .arg(status)
-                          .arg(reply->errorString())});
+            done({{}, appText("textUpdateFeedLoadFailed").arg(status).arg(reply->errorString())});
             return;
         }
         done(parse(reply->readAll()));

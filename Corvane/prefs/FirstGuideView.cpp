@@ -53,8 +53,8 @@ FirstGuideView::FirstGuideView(QWidget* parent) : QFrame(parent) {
     top->addWidget(ok_);
     v->addLayout(top);
 
-    v->addLayout(hintRow(QStringLiteral("1. ") + AppText::textFirstTimeWillAutoAddFewDemo(), QStringLiteral("play.fill"),
-                         QSize(12, 12), this));
+    v->addLayout(hintRow(QStringLiteral("1. ") + AppText::textFirstTimeWillAutoAddFewDemo(),
+                         QStringLiteral("play.fill"), QSize(12, 12), this));
     v->addLayout(hintRow(QStringLiteral("2. ") + AppText::textSelectTheRunningProjectThen(),
                          QStringLiteral("photo.on.rectangle.angled"), QSize(16, 14), this));
     v->addLayout(hintRow(QStringLiteral("3. ") + AppText::textWaitForConvertFinishDoubleC(),

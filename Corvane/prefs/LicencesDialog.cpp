@@ -69,7 +69,8 @@ void LicencesDialog::show(int row) {
     if (row < 0 || row >= entries_.size())
         return;
     const std::optional<QString> content = tessel::FileKit::readText(entries_[row].path);
-    text_->setPlainText(content.value_or(AppText::get(QStringLiteral("textLicencesUnreadable")).arg(entries_[row].path)));
+    text_->setPlainText(
+        content.value_or(AppText::get(QStringLiteral("textLicencesUnreadable")).arg(entries_[row].path)));
 }
 
 }  // namespace corvane

@@ -53,7 +53,8 @@ QString MUpdaterViewModelHelper::feedURLString() const {
         return {};
     while (host.endsWith(QLatin1Char('/')))
         host.chop(1);
-    return host + (usePreReleaseFeed ? QStringLiteral("/Corvane/appcast-pre.xml") : QStringLiteral("/Corvane/appcast.xml"));
+    return host +
+           (usePreReleaseFeed ? QStringLiteral("/Corvane/appcast-pre.xml") : QStringLiteral("/Corvane/appcast.xml"));
 }
 
 void MUpdaterViewModelHelper::didDownloadUpdate() { MTrack::track(MTrack::TrackEvent::updateSuccess, {}); }
@@ -78,9 +79,10 @@ MUpdaterViewModel::MUpdaterViewModel() : prompts_(defaultPrompts()) {
 MUpdaterViewModel::Prompts MUpdaterViewModel::defaultPrompts() {
     Prompts p;
     p.offer = [](const AppcastItem& item) {
-        QMessageBox box(QMessageBox::Information, tessel::MText::sysCheckForUpdates(),
-                        AppText::get(QStringLiteral("textUpdateAvailable")).arg(item.version, tessel::TesselApp::appVersion()),
-                        QMessageBox::NoButton);
+        QMessageBox box(
+            QMessageBox::Information, tessel::MText::sysCheckForUpdates(),
+            AppText::get(QStringLiteral("textUpdateAvailable")).arg(item.version, tessel::TesselApp::appVersion()),
+            QMessageBox::NoButton);
         box.setTextFormat(Qt::PlainText);
         // The notes come from the feed: only their text and https links are shown,
         // and a link opens only when it is clicked.
@@ -95,7 +97,9 @@ MUpdaterViewModel::Prompts MUpdaterViewModel::defaultPrompts() {
         box.exec();
         return box.clickedButton() == download;
     };
-    p.inform = [](const QString& message) { tessel::MacOSKit::showAlert(tessel::MText::sysCheckForUpdates(), message); };
+    p.inform = [](const QString& message) {
+        tessel::MacOSKit::showAlert(tessel::MText::sysCheckForUpdates(), message);
+    };
     p.fail = [](const QString& message) { tessel::MacOSKit::showErrorAlert(message); };
     p.downloadFolder = [] { return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation); };
     p.reveal = [](const QString& path) { tessel::revealInFinder(path); };

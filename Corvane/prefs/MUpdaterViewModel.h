@@ -23,8 +23,8 @@ public:
     static bool exists();
 
     // "https://<host>" of the maker's update server; empty: updates not configured.
-    static const tessel::DefaultsKey<QString>& updateHost();            // "update_host_url"
-    static const tessel::DefaultsKey<bool>& checksAutomatically();      // "update_check_automatically", true
+    static const tessel::DefaultsKey<QString>& updateHost();        // "update_host_url"
+    static const tessel::DefaultsKey<bool>& checksAutomatically();  // "update_check_automatically", true
 
     // Set by the About pane's two buttons; read before each check.
     static bool usePreReleaseFeed;

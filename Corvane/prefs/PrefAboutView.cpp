@@ -119,9 +119,8 @@ PrefAboutView::PrefAboutView(PrefViewModel* prefViewModel, MUpdaterViewModel& up
         return b;
     };
     // A button whose address is an empty setting is hidden rather than dead.
-    auto* issue = addButton(tessel::MText::sysReportOnGithub(), QStringLiteral("reportIssue"), [] {
-        DesktopOpen::openAddress(QUrl(tessel::KitKeys::issueTrackerURL().get()));
-    });
+    auto* issue = addButton(tessel::MText::sysReportOnGithub(), QStringLiteral("reportIssue"),
+                            [] { DesktopOpen::openAddress(QUrl(tessel::KitKeys::issueTrackerURL().get())); });
     auto* mail = addButton(tessel::MText::sysMailSupport(), QStringLiteral("mailSupport"), [] {
         DesktopOpen::openAddress(QUrl(QStringLiteral("mailto:") + tessel::KitKeys::contactMail().get()));
     });
@@ -201,7 +200,8 @@ void PrefAboutView::iconClicked() {
 }
 
 bool PrefAboutView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == icon_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+    if (watched == icon_ &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             iconClicked();
         return true;

@@ -59,8 +59,8 @@ QString moveProgressText(qint64 done, qint64 total) {
 }
 
 std::optional<QUrl> runFolderPanel(QWidget* parent) {
-    const QString dir = QFileDialog::getExistingDirectory(parent, AppText::textCache(), QDir::homePath(),
-                                                          QFileDialog::ShowDirsOnly);
+    const QString dir =
+        QFileDialog::getExistingDirectory(parent, AppText::textCache(), QDir::homePath(), QFileDialog::ShowDirsOnly);
     if (dir.isEmpty())
         return std::nullopt;
     return QUrl::fromLocalFile(dir);
@@ -149,7 +149,9 @@ QLabel* PrefGeneralView::descText(const QString& text, QWidget* parent) {
 }
 
 PrefGeneralView::PrefGeneralView(PrefViewModel* prefViewModel, QWidget* parent)
-    : QWidget(parent), prefViewModel_(prefViewModel), cachePath_(displayPath(AppSettings::cacheFolder().get())),
+    : QWidget(parent),
+      prefViewModel_(prefViewModel),
+      cachePath_(displayPath(AppSettings::cacheFolder().get())),
       hud_(new tessel::HUDManager(this)) {
     setObjectName(QStringLiteral("prefGeneralView"));
     auto* v = new QVBoxLayout(this);

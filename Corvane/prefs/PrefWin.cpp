@@ -33,10 +33,14 @@ struct ItemSpec {
 };
 
 std::optional<ItemSpec> itemSpec(const QString& id) {
-    if (id == PrefViewModel::general()) return ItemSpec{QStringLiteral("gear"), tessel::MText::sysGeneral()};
-    if (id == PrefViewModel::models()) return ItemSpec{QStringLiteral("brain.head.profile"), tessel::MText::sysAIModels()};
-    if (id == PrefViewModel::myApps()) return ItemSpec{QStringLiteral("sparkles.rectangle.stack"), tessel::MText::sysApps()};
-    if (id == PrefViewModel::about()) return ItemSpec{QStringLiteral("info.circle"), tessel::MText::sysAbout()};
+    if (id == PrefViewModel::general())
+        return ItemSpec{QStringLiteral("gear"), tessel::MText::sysGeneral()};
+    if (id == PrefViewModel::models())
+        return ItemSpec{QStringLiteral("brain.head.profile"), tessel::MText::sysAIModels()};
+    if (id == PrefViewModel::myApps())
+        return ItemSpec{QStringLiteral("sparkles.rectangle.stack"), tessel::MText::sysApps()};
+    if (id == PrefViewModel::about())
+        return ItemSpec{QStringLiteral("info.circle"), tessel::MText::sysAbout()};
     return std::nullopt;
 }
 

@@ -58,8 +58,8 @@ QString BottomStatusBar::queueText() const {
 }
 
 QColor BottomStatusBar::borderColor() {
-    return tessel::withAlpha(tessel::DynamicColor::fromHexes(QStringLiteral("#aaaaaa"), QStringLiteral("#000000")).resolve(),
-                             0.2);
+    return tessel::withAlpha(
+        tessel::DynamicColor::fromHexes(QStringLiteral("#aaaaaa"), QStringLiteral("#000000")).resolve(), 0.2);
 }
 
 void BottomStatusBar::refresh() {
@@ -76,8 +76,7 @@ void BottomStatusBar::refresh() {
 }
 
 bool BottomStatusBar::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == commandA_)
             AppSettings::tipsCommandA().set(!AppSettings::tipsCommandA().get());
         else if (watched == contextMenu_)

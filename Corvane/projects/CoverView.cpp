@@ -13,8 +13,7 @@ namespace corvane {
 
 CoverView::CoverView(std::optional<QString> localPath, double imgWidth, double imgHeight, double cornerR,
                      QWidget* parent)
-    : QWidget(parent), localPath_(std::move(localPath)), imgWidth_(imgWidth), imgHeight_(imgHeight),
-      cornerR_(cornerR) {
+    : QWidget(parent), localPath_(std::move(localPath)), imgWidth_(imgWidth), imgHeight_(imgHeight), cornerR_(cornerR) {
     setFixedSize(sizeHint());
 }
 
@@ -52,8 +51,7 @@ QImage CoverView::filledImage(const std::optional<QString>& localPath, const QSi
     return cropped;
 }
 
-void CoverView::paint(QPainter& painter, const QRectF& rect, const std::optional<QString>& localPath,
-                      double cornerR) {
+void CoverView::paint(QPainter& painter, const QRectF& rect, const std::optional<QString>& localPath, double cornerR) {
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QImage img = filledImage(localPath, (rect.size() * dpr).toSize());
     painter.save();

@@ -25,8 +25,7 @@ public:
     // time, so a rewritten cover shows at the next draw without re-decoding
     // unchanged files on every repaint.
     static QImage filledImage(const std::optional<QString>& localPath, const QSize& size);
-    static void paint(QPainter& painter, const QRectF& rect, const std::optional<QString>& localPath,
-                      double cornerR);
+    static void paint(QPainter& painter, const QRectF& rect, const std::optional<QString>& localPath, double cornerR);
 
 protected:
     void paintEvent(QPaintEvent*) override;

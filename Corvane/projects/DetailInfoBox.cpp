@@ -76,8 +76,8 @@ QString DetailInfoBox::aspectRatioName(const QString& ratio) {
     const double w = parts.value(0).toDouble(&okW), h = parts.value(1).toDouble(&okH);
     if (parts.size() != 2 || !okW || !okH || w <= 0 || h <= 0)
         return ratio;
-    static const char* const common[] = {"1:1", "5:4", "4:3", "3:2", "16:10", "16:9", "1.85:1", "2:1", "2.39:1",
-                                         "21:9", "4:5", "3:4", "2:3", "10:16", "9:16"};
+    static const char* const common[] = {"1:1",    "5:4",  "4:3", "3:2", "16:10", "16:9",  "1.85:1", "2:1",
+                                         "2.39:1", "21:9", "4:5", "3:4", "2:3",   "10:16", "9:16"};
     for (const char* c : common) {
         const QStringList n = QString::fromLatin1(c).split(QLatin1Char(':'));
         const double target = n[0].toDouble() / n[1].toDouble();
@@ -100,7 +100,8 @@ void DetailInfoBox::rebuild() {
         res += QStringLiteral("&nbsp;") + span(aspectRatioName(p.video_aspect_ratio), ps::tertiary());
     row(AppText::textResolution(), res);
     row(AppText::textDuration(), plain(tessel::durationText(p.duration, tessel::UnitsStyle::Abbreviated)));
-    row(AppText::textFormat(), plain(fpsText(p.fps())) + QStringLiteral("&nbsp;") + span(p.codec_name, ps::codecGreen()));
+    row(AppText::textFormat(),
+        plain(fpsText(p.fps())) + QStringLiteral("&nbsp;") + span(p.codec_name, ps::codecGreen()));
     row(tessel::MText::sysAudio(), plain(p.audio_codec_name) + QStringLiteral("&nbsp;") +
                                        span(p.audio_fmt + QLatin1Char(' ') + p.audio_rate, ps::tertiary(), 9));
     if (p.real_frames >= 1)

@@ -20,7 +20,8 @@ DetailResultLink::DetailResultLink(const VProject& project, ProjectViewsModel* v
     // Without an output file the three result buttons do nothing (the actions check).
     auto add = [&](const QString& icon, const QColor& color, const QString& text, const QString& tip,
                    std::function<void(const VProject&)> action) {
-        auto* b = new ActionButtonView(icon, color, text, [this, action] { action(project_); }, this);
+        auto* b = new ActionButtonView(
+            icon, color, text, [this, action] { action(project_); }, this);
         if (!tip.isEmpty())
             b->setToolTip(tip);
         stack->addWidget(b);

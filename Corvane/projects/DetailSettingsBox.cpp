@@ -35,8 +35,9 @@ namespace {
 
 DetailSettingsBox::ImagePicker& imagePicker() {
     static DetailSettingsBox::ImagePicker picker = [](QWidget* parent) -> std::optional<QUrl> {
-        const QString file = QFileDialog::getOpenFileName(
-            parent, QString(), LastFolder::start(), QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.tif *.tiff)"));
+        const QString file =
+            QFileDialog::getOpenFileName(parent, QString(), LastFolder::start(),
+                                         QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.tif *.tiff)"));
         if (file.isEmpty())
             return std::nullopt;
         LastFolder::remember(file);
@@ -49,27 +50,37 @@ QString modelKeyOf(const VProject& p) { return p.aiModel ? p.aiModel->modelKey :
 
 QString sketchText(SketchThicknessMode m) {
     switch (m) {
-    case SketchThicknessMode::auto_: return AppText::textPenAuto();
-    case SketchThicknessMode::thick: return AppText::textPenThick();
-    case SketchThicknessMode::normal: return AppText::textPenNormal();
-    case SketchThicknessMode::thin: return AppText::textPenThin();
+        case SketchThicknessMode::auto_:
+            return AppText::textPenAuto();
+        case SketchThicknessMode::thick:
+            return AppText::textPenThick();
+        case SketchThicknessMode::normal:
+            return AppText::textPenNormal();
+        case SketchThicknessMode::thin:
+            return AppText::textPenThin();
     }
     return {};
 }
 
 QString styleOptionText(AnimeStyleModel s) {
     switch (s) {
-    case AnimeStyleModel::ochre: return AppText::textOchre();
-    case AnimeStyleModel::azure: return AppText::textAzure();
-    default: return description(s);  // "A", "B", "C"
+        case AnimeStyleModel::ochre:
+            return AppText::textOchre();
+        case AnimeStyleModel::azure:
+            return AppText::textAzure();
+        default:
+            return description(s);  // "A", "B", "C"
     }
 }
 
 QString sizeText(AnimeStyleSize s) {
     switch (s) {
-    case AnimeStyleSize::fast: return AppText::textFast();
-    case AnimeStyleSize::normal: return AppText::textCartoonNormal();
-    case AnimeStyleSize::detail: return AppText::textCartoonDetail();
+        case AnimeStyleSize::fast:
+            return AppText::textFast();
+        case AnimeStyleSize::normal:
+            return AppText::textCartoonNormal();
+        case AnimeStyleSize::detail:
+            return AppText::textCartoonDetail();
     }
     return {};
 }
@@ -146,16 +157,19 @@ DetailSettingsBox::DetailSettingsBox(const VProject& project, ProjectViewsModel*
 
 bool DetailSettingsBox::isEditable() const { return project_.canEditSettings(); }
 
-bool DetailSettingsBox::isOutputEditable() const {
-    return isEditable() || project_.state == ProjectState::pause;
-}
+bool DetailSettingsBox::isOutputEditable() const { return isEditable() || project_.state == ProjectState::pause; }
 
 QString DetailSettingsBox::structureKey(const VProject& p) const {
     // Everything the rows show or choose between; progress counters are not in it.
-    return QStringList{QString::number(p.canEditSettings()), QString::number(rawValue(p.state)), modelKeyOf(p),
-                       QString::number(p.ui_scale), QString::number(rawValue(p.ui_sketch)),
-                       QString::number(rawValue(p.ui_cartoonStyle)), QString::number(rawValue(p.ui_cartoonSize)),
-                       QString::number(rawValue(p.ui_quality)), QString::number(rawValue(p.output_filetype)),
+    return QStringList{QString::number(p.canEditSettings()),
+                       QString::number(rawValue(p.state)),
+                       modelKeyOf(p),
+                       QString::number(p.ui_scale),
+                       QString::number(rawValue(p.ui_sketch)),
+                       QString::number(rawValue(p.ui_cartoonStyle)),
+                       QString::number(rawValue(p.ui_cartoonSize)),
+                       QString::number(rawValue(p.ui_quality)),
+                       QString::number(rawValue(p.output_filetype)),
                        p.bg_replace.value_or(QStringLiteral("\u0001"))}
         .join(QLatin1Char('|'));
 }
@@ -289,9 +303,9 @@ void DetailSettingsBox::addModelRow() {
         modelPickerShown_ = true;
         control = c;
     } else {
-        control = valueText(project_.aiModel ? AppText::get(QStringLiteral("textMNamePicker_") + modelKeyOf(project_))
-                                             : QString(),
-                            QStringLiteral("modelText"), this);
+        control = valueText(
+            project_.aiModel ? AppText::get(QStringLiteral("textMNamePicker_") + modelKeyOf(project_)) : QString(),
+            QStringLiteral("modelText"), this);
     }
     addRow(form_, tessel::MText::sysModel(), control);
 }
@@ -318,7 +332,8 @@ void DetailSettingsBox::addScaleRow() {
 void DetailSettingsBox::addSketchRow() {
     QWidget* control;
     if (isEditable()) {
-        control = enumPicker<SketchThicknessMode>(QStringLiteral("sketchPicker"), true, &VProject::ui_sketch, sketchText);
+        control =
+            enumPicker<SketchThicknessMode>(QStringLiteral("sketchPicker"), true, &VProject::ui_sketch, sketchText);
     } else {
         control = valueText(sketchText(project_.ui_sketch), QStringLiteral("sketchText"), this);
     }
@@ -371,7 +386,8 @@ void DetailSettingsBox::addBackgroundRows() {
             reader.setAutoTransform(true);
             const QImage img = reader.read();
             if (!img.isNull())
-                preview->setPixmap(QPixmap::fromImage(img.scaled(220, 140, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+                preview->setPixmap(
+                    QPixmap::fromImage(img.scaled(220, 140, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         }
         applyBlur(preview, project_.bg_blur_radius);
         QWidget* line = preview;
@@ -391,9 +407,8 @@ void DetailSettingsBox::addBackgroundRows() {
         s->setRange(0, 300);
         s->setValue(qRound(project_.bg_blur_radius * 10));
         s->setMinimumWidth(120);
-        connect(s, &QSlider::valueChanged, this, [this](int v) {
-            write([&](VProject& p) { p.bg_blur_radius = float(v) / 10.0f; });
-        });
+        connect(s, &QSlider::valueChanged, this,
+                [this](int v) { write([&](VProject& p) { p.bg_blur_radius = float(v) / 10.0f; }); });
         addRow(form_, AppText::textBlur(), hstack(this, {s, valueText(value, QStringLiteral("blurText"), this)}));
     } else {
         addRow(form_, AppText::textBlur(), valueText(value, QStringLiteral("blurText"), this));

@@ -16,7 +16,9 @@
 class QComboBox;
 class QSlider;
 
-namespace tessel { class ControlAlignedColumn; }
+namespace tessel {
+class ControlAlignedColumn;
+}
 
 namespace corvane {
 
@@ -63,7 +65,8 @@ private:
     // A picker of every case of the project's enum `field`, named by `text`;
     // the chosen case is written to that field.
     template <class E>
-    QComboBox* enumPicker(const QString& name, bool menuStyle, E VProject::*field, const std::function<QString(E)>& text);
+    QComboBox* enumPicker(const QString& name, bool menuStyle, E VProject::*field,
+                          const std::function<QString(E)>& text);
     void addModelRow();
     void addScaleRow();
     void addSketchRow();

@@ -124,8 +124,8 @@ void FrameResultView::rebuild() {
     counters_ = QStringLiteral("%1/%2").arg(project_.finish_frames).arg(project_.real_frames);
     auto* counters = new QHBoxLayout;
     counters->addStretch(1);
-    for (const QString& t : {QString::number(project_.finish_frames), QStringLiteral("/"),
-                             QString::number(project_.real_frames)})
+    for (const QString& t :
+         {QString::number(project_.finish_frames), QStringLiteral("/"), QString::number(project_.real_frames)})
         counters->addWidget(new QLabel(t, this));
     counters->addStretch(1);
     stack_->addLayout(counters);
@@ -144,7 +144,8 @@ void FrameResultView::rebuild() {
     };
     auto* source = new FrameImage(sourceFrameURL(project_), this);
     const QSize sourceSize = source->pixelSize();
-    sourceCaption_ = QStringLiteral("%1 %2 x %3").arg(AppText::textSource()).arg(sourceSize.width()).arg(sourceSize.height());
+    sourceCaption_ =
+        QStringLiteral("%1 %2 x %3").arg(AppText::textSource()).arg(sourceSize.width()).arg(sourceSize.height());
     column(source, new QLabel(sourceCaption_, this));
     if (project_.state == ProjectState::created) {
         prompt_ = true;
@@ -152,7 +153,8 @@ void FrameResultView::rebuild() {
     }
     auto* result = new FrameImage(convertedFrameURL(project_), this);
     const QSize resultSize = result->pixelSize();
-    resultCaption_ = QStringLiteral("%1 %2 x %3 ").arg(AppText::textResult()).arg(resultSize.width()).arg(resultSize.height());
+    resultCaption_ =
+        QStringLiteral("%1 %2 x %3 ").arg(AppText::textResult()).arg(resultSize.width()).arg(resultSize.height());
     auto* caption = new QWidget(this);
     auto* ch = new QHBoxLayout(caption);
     ch->setContentsMargins(0, 0, 0, 0);
@@ -181,7 +183,8 @@ FrameResultWin::FrameResultWin(QWidget* rootView, CloseHandler onClose, QWidget*
     applyLightDark(this);
     setAutoFillBackground(true);
     resize(1200, 500);
-    const QByteArray geometry = tessel::Defaults::shared().value(QStringLiteral("FrameAutosave/") + autosaveName()).toByteArray();
+    const QByteArray geometry =
+        tessel::Defaults::shared().value(QStringLiteral("FrameAutosave/") + autosaveName()).toByteArray();
     if (geometry.isEmpty() || !restoreGeometry(geometry)) {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());

@@ -32,22 +32,34 @@ struct ItemFace {
 
 ItemFace face(Item item) {
     switch (item) {
-    case Item::playResult: return {QStringLiteral("arrowtriangle.right.fill"), AppText::textPlayResultFilm(), {}};
-    case Item::playSource: return {QStringLiteral("arrowtriangle.right"), AppText::textPlaySourceFilm(), {}};
-    case Item::enhanceRepeat: return {QStringLiteral("goforward.plus"), AppText::textEnhanceRepeat(), {}};
-    case Item::taskFolder: return {QStringLiteral("shippingbox"), AppText::textTaskFolder(), {}};
-    case Item::taskLogs: return {QStringLiteral("doc.plaintext.fill"), AppText::textTaskLogs(), {}};
-    case Item::reset:
-        return {QStringLiteral("arrow.uturn.backward.circle"), tessel::MText::sysReset(),
-                AppText::textResetProjectSToInitState()};
-    case Item::duplicate:
-        return {QStringLiteral("doc.on.doc"), tessel::MText::sysDuplicate(), AppText::textDuplicateProjectToUseDiffer()};
-    case Item::remove: return {QStringLiteral("trash"), AppText::textDelete(), {}};
-    case Item::pause: return {QStringLiteral("moon.zzz"), AppText::textPause(), {}};
-    case Item::addToQueue: return {QStringLiteral("sunrise"), AppText::textAddToQueue(), {}};
-    case Item::resumeToRun: return {QStringLiteral("sunrise.fill"), AppText::textResumeToRun(), {}};
-    case Item::moveUp: return {QStringLiteral("arrow.up.to.line"), AppText::textMoveUp(), {}};
-    case Item::separator: break;
+        case Item::playResult:
+            return {QStringLiteral("arrowtriangle.right.fill"), AppText::textPlayResultFilm(), {}};
+        case Item::playSource:
+            return {QStringLiteral("arrowtriangle.right"), AppText::textPlaySourceFilm(), {}};
+        case Item::enhanceRepeat:
+            return {QStringLiteral("goforward.plus"), AppText::textEnhanceRepeat(), {}};
+        case Item::taskFolder:
+            return {QStringLiteral("shippingbox"), AppText::textTaskFolder(), {}};
+        case Item::taskLogs:
+            return {QStringLiteral("doc.plaintext.fill"), AppText::textTaskLogs(), {}};
+        case Item::reset:
+            return {QStringLiteral("arrow.uturn.backward.circle"), tessel::MText::sysReset(),
+                    AppText::textResetProjectSToInitState()};
+        case Item::duplicate:
+            return {QStringLiteral("doc.on.doc"), tessel::MText::sysDuplicate(),
+                    AppText::textDuplicateProjectToUseDiffer()};
+        case Item::remove:
+            return {QStringLiteral("trash"), AppText::textDelete(), {}};
+        case Item::pause:
+            return {QStringLiteral("moon.zzz"), AppText::textPause(), {}};
+        case Item::addToQueue:
+            return {QStringLiteral("sunrise"), AppText::textAddToQueue(), {}};
+        case Item::resumeToRun:
+            return {QStringLiteral("sunrise.fill"), AppText::textResumeToRun(), {}};
+        case Item::moveUp:
+            return {QStringLiteral("arrow.up.to.line"), AppText::textMoveUp(), {}};
+        case Item::separator:
+            break;
     }
     return {};
 }
@@ -100,28 +112,51 @@ SingleProjectContextMenu::SingleProjectContextMenu(const VProject& project, Proj
     : QMenu(parent) {
     fill(this, items(project), [project, vm](Item item) {
         switch (item) {
-        case Item::playResult: vm->openOutput(project); break;
-        case Item::playSource: vm->openSourceVideo(project); break;
-        case Item::enhanceRepeat: vm->reuseOutputAsMedia(project); break;
-        case Item::taskFolder: vm->openTaskFolder(project); break;
-        case Item::taskLogs:
-            // A project without a log says so.
-            try {
-                vm->openProjectLog(project);
-            } catch (const tessel::TextError& e) {
-                DesktopOpen::explain(e.text(), {});
-            } catch (const std::exception& e) {
-                qWarning("project log: %s", e.what());
-            }
-            break;
-        case Item::reset: vm->resetProjects(project); break;
-        case Item::duplicate: vm->duplicateProject(project); break;
-        case Item::remove: vm->deleteProjects(project); break;
-        case Item::pause: vm->pauseProjects(project); break;
-        case Item::addToQueue: vm->queueProjects(project); break;
-        case Item::resumeToRun: vm->resumeProjects(project); break;
-        case Item::moveUp: vm->moveProjectToTop(project); break;
-        case Item::separator: break;
+            case Item::playResult:
+                vm->openOutput(project);
+                break;
+            case Item::playSource:
+                vm->openSourceVideo(project);
+                break;
+            case Item::enhanceRepeat:
+                vm->reuseOutputAsMedia(project);
+                break;
+            case Item::taskFolder:
+                vm->openTaskFolder(project);
+                break;
+            case Item::taskLogs:
+                // A project without a log says so.
+                try {
+                    vm->openProjectLog(project);
+                } catch (const tessel::TextError& e) {
+                    DesktopOpen::explain(e.text(), {});
+                } catch (const std::exception& e) {
+                    qWarning("project log: %s", e.what());
+                }
+                break;
+            case Item::reset:
+                vm->resetProjects(project);
+                break;
+            case Item::duplicate:
+                vm->duplicateProject(project);
+                break;
+            case Item::remove:
+                vm->deleteProjects(project);
+                break;
+            case Item::pause:
+                vm->pauseProjects(project);
+                break;
+            case Item::addToQueue:
+                vm->queueProjects(project);
+                break;
+            case Item::resumeToRun:
+                vm->resumeProjects(project);
+                break;
+            case Item::moveUp:
+                vm->moveProjectToTop(project);
+                break;
+            case Item::separator:
+                break;
         }
     });
 }
@@ -133,12 +168,23 @@ std::vector<Item> MultiProjectContextMenu::items() {
 MultiProjectContextMenu::MultiProjectContextMenu(ProjectViewsModel* vm, QWidget* parent) : QMenu(parent) {
     fill(this, items(), [vm](Item item) {
         switch (item) {
-        case Item::remove: vm->deleteProjects(std::nullopt); break;
-        case Item::pause: vm->pauseProjects(std::nullopt); break;
-        case Item::addToQueue: vm->queueProjects(std::nullopt); break;
-        case Item::resumeToRun: vm->resumeProjects(std::nullopt); break;
-        case Item::moveUp: vm->moveSelectedToTop(); break;
-        default: break;
+            case Item::remove:
+                vm->deleteProjects(std::nullopt);
+                break;
+            case Item::pause:
+                vm->pauseProjects(std::nullopt);
+                break;
+            case Item::addToQueue:
+                vm->queueProjects(std::nullopt);
+                break;
+            case Item::resumeToRun:
+                vm->resumeProjects(std::nullopt);
+                break;
+            case Item::moveUp:
+                vm->moveSelectedToTop();
+                break;
+            default:
+                break;
         }
     });
 }
@@ -166,9 +212,11 @@ BatchActionsView::BatchActionsView(ProjectViewsModel* vm, QWidget* parent) : QWi
     };
     const Spec specs[] = {
         {QStringLiteral("trash"), ps::gray(), tessel::MText::sysDelete(), [vm] { vm->deleteProjects(std::nullopt); }},
-        {QStringLiteral("moon.zzz"), ps::yellow(), tessel::MText::sysPause(), [vm] { vm->pauseProjects(std::nullopt); }},
+        {QStringLiteral("moon.zzz"), ps::yellow(), tessel::MText::sysPause(),
+         [vm] { vm->pauseProjects(std::nullopt); }},
         {runSymbol(), ps::blue(), AppText::textAddToQueue(), [vm] { vm->queueProjects(std::nullopt); }},
-        {QStringLiteral("arrow.up.to.line"), ps::codecGreen(), AppText::textMoveUp(), [vm] { vm->moveSelectedToTop(); }},
+        {QStringLiteral("arrow.up.to.line"), ps::codecGreen(), AppText::textMoveUp(),
+         [vm] { vm->moveSelectedToTop(); }},
     };
     for (const Spec& s : specs)
         stack->addWidget(new ActionButtonView(s.icon, s.color, s.text, s.action, this));

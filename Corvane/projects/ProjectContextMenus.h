@@ -17,8 +17,19 @@ namespace corvane {
 class ProjectViewsModel;
 
 enum class ProjectMenuItem {
-    playResult, playSource, enhanceRepeat, taskFolder, taskLogs, reset, duplicate, remove,
-    pause, addToQueue, resumeToRun, moveUp, separator,
+    playResult,
+    playSource,
+    enhanceRepeat,
+    taskFolder,
+    taskLogs,
+    reset,
+    duplicate,
+    remove,
+    pause,
+    addToQueue,
+    resumeToRun,
+    moveUp,
+    separator,
 };
 
 class SingleProjectContextMenu : public QMenu {

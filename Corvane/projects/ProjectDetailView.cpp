@@ -118,14 +118,17 @@ void ProjectDetailView::rebuildLower() {
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(10);
         ProjectViewsModel* vm = viewModel_;
-        v->addWidget(new ActionButtonView(QStringLiteral("play.circle"), ps::gray(), AppText::textPlaySourceMedia(),
-                                          [this, vm] { vm->openSourceVideo(project_); }, lower_));
+        v->addWidget(new ActionButtonView(
+            QStringLiteral("play.circle"), ps::gray(), AppText::textPlaySourceMedia(),
+            [this, vm] { vm->openSourceVideo(project_); }, lower_));
         if (project_.state == ProjectState::stop)
-            v->addWidget(new ActionButtonView(QStringLiteral("figure.run"), ps::blue(), AppText::textAddToQueue(),
-                                              [this, vm] { vm->queueProjects(project_); }, lower_));
+            v->addWidget(new ActionButtonView(
+                QStringLiteral("figure.run"), ps::blue(), AppText::textAddToQueue(),
+                [this, vm] { vm->queueProjects(project_); }, lower_));
         else if (project_.state == ProjectState::created || project_.state == ProjectState::pause)
-            v->addWidget(new ActionButtonView(QStringLiteral("moon.zzz"), ps::yellow(), tessel::MText::sysPause(),
-                                              [this, vm] { vm->pauseProjects(project_); }, lower_));
+            v->addWidget(new ActionButtonView(
+                QStringLiteral("moon.zzz"), ps::yellow(), tessel::MText::sysPause(),
+                [this, vm] { vm->pauseProjects(project_); }, lower_));
     }
     stack_->insertWidget(at, lower_);
 }

@@ -14,23 +14,21 @@ ProjectListModel::ProjectListModel(ProjectViewsModel* viewModel, Database& db, Q
     reload();
 }
 
-int ProjectListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(rows_.size());
-}
+int ProjectListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
 QVariant ProjectListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(rows_.size()))
         return {};
     const VProject& p = rows_[size_t(index.row())];
     switch (role) {
-    case Qt::DisplayRole:
-        return p.displayName();
-    case ProjectRole:
-        return QVariant::fromValue(p);
-    case KeyRole:
-        return p.key;
-    default:
-        return {};
+        case Qt::DisplayRole:
+            return p.displayName();
+        case ProjectRole:
+            return QVariant::fromValue(p);
+        case KeyRole:
+            return p.key;
+        default:
+            return {};
     }
 }
 

@@ -144,7 +144,8 @@ void ProjectListView::scrollToKey(qint64 key) {
     scrollAnimation_->setEndValue(to);
     scrollAnimation_->setDuration(250);
     scrollAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(scrollAnimation_, &QVariantAnimation::valueChanged, bar, [bar](const QVariant& v) { bar->setValue(v.toInt()); });
+    connect(scrollAnimation_, &QVariantAnimation::valueChanged, bar,
+            [bar](const QVariant& v) { bar->setValue(v.toInt()); });
     scrollAnimation_->start();
 }
 

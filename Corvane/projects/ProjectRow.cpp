@@ -44,7 +44,8 @@ VProject projectOf(const QModelIndex& index) { return index.data(ProjectListMode
 void drawRoundedFill(QPainter& painter, const QRectF& rect, const QColor& color) {
     static QCache<QString, QPixmap> cache(16);
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QString key = QStringLiteral("%1x%2|%3|%4").arg(rect.width()).arg(rect.height()).arg(color.name(QColor::HexArgb)).arg(dpr);
+    const QString key =
+        QStringLiteral("%1x%2|%3|%4").arg(rect.width()).arg(rect.height()).arg(color.name(QColor::HexArgb)).arg(dpr);
     QPixmap* pm = cache.object(key);
     if (!pm) {
         QImage img((rect.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -93,8 +94,8 @@ void drawCachedText(QPainter& painter, const QRectF& rect, const QString& text, 
     QPixmap* pm = cache.object(key);
     if (!pm) {
         const QFontMetricsF fm(font);
-        const QString shown = advance(font, text) > rect.width() ? fm.elidedText(text, Qt::ElideRight, rect.width())
-                                                                 : text;
+        const QString shown =
+            advance(font, text) > rect.width() ? fm.elidedText(text, Qt::ElideRight, rect.width()) : text;
         const QSizeF size(fm.horizontalAdvance(shown) + 2, rect.height());
         QImage img((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
         img.setDevicePixelRatio(dpr);
@@ -131,7 +132,8 @@ void drawSegmentText(QPainter& painter, const QRectF& rect, const QString& text,
         return;
     }
     const double w = advance(font, hourglass);
-    drawCachedText(painter, QRectF(rect.left(), rect.top(), qMin(w, rect.width()), rect.height()), hourglass, color, font);
+    drawCachedText(painter, QRectF(rect.left(), rect.top(), qMin(w, rect.width()), rect.height()), hourglass, color,
+                   font);
     drawCachedText(painter, rect.adjusted(w, 0, 0, 0), text.mid(hourglass.size()), color, font);
 }
 
@@ -155,34 +157,34 @@ std::vector<ProjectRow::Segment> ProjectRow::statusSegments(const VProject& p) {
     const Segment queued = modelMissing ? Segment{AppText::textWaitingForModel(), ps::gray()}
                                         : Segment{AppText::textQueued(), ps::codecGreen()};
     switch (p.state) {
-    case ProjectState::created:
-        if (!modelUnavailable(p))
-            out.push_back(queued);
-        break;
-    case ProjectState::extract:
-        out.push_back({AppText::textExtracting(), ps::green()});
-        out.push_back({blankArg.arg(p.extractProgressText()), ps::blue()});
-        break;
-    case ProjectState::framed:
-    case ProjectState::combine:
-        out.push_back({AppText::textMerging(), ps::purple()});
-        out.push_back({blankArg.arg(p.combineProgressText()), ps::blue()});
-        break;
-    case ProjectState::running:
-    case ProjectState::error:
-    case ProjectState::finish:
-    case ProjectState::deleted:
-        percentage();
-        break;
-    case ProjectState::pause:
-        percentage();
-        if (!modelUnavailable(p))
-            out.push_back(queued);
-        break;
-    case ProjectState::stop:
-        percentage();
-        out.push_back({AppText::textNotQueue(), ps::codecGreen()});
-        break;
+        case ProjectState::created:
+            if (!modelUnavailable(p))
+                out.push_back(queued);
+            break;
+        case ProjectState::extract:
+            out.push_back({AppText::textExtracting(), ps::green()});
+            out.push_back({blankArg.arg(p.extractProgressText()), ps::blue()});
+            break;
+        case ProjectState::framed:
+        case ProjectState::combine:
+            out.push_back({AppText::textMerging(), ps::purple()});
+            out.push_back({blankArg.arg(p.combineProgressText()), ps::blue()});
+            break;
+        case ProjectState::running:
+        case ProjectState::error:
+        case ProjectState::finish:
+        case ProjectState::deleted:
+            percentage();
+            break;
+        case ProjectState::pause:
+            percentage();
+            if (!modelUnavailable(p))
+                out.push_back(queued);
+            break;
+        case ProjectState::stop:
+            percentage();
+            out.push_back({AppText::textNotQueue(), ps::codecGreen()});
+            break;
     }
     if (p.state == ProjectState::running && !p.estimate_time.isEmpty())
         out.push_back({QStringLiteral("\u23F3 %1").arg(p.estimate_time), ps::purple()});
@@ -220,7 +222,8 @@ ProjectRow::Layout ProjectRow::layout(const QRectF& r, const VProject& p, const 
         const double hintW = qMin(room, advance(statusFont, ProjectRowAIModel::hintTextFor(*p.aiModel)));
         l.hint = QRectF(sx, l.status.top(), hintW, statusFm.height());
         if (download)
-            l.downloadButton = QRectF(qMin(l.hint.right() + 6, l.status.right() - bw), l.status.center().y() - 9, bw, 18);
+            l.downloadButton =
+                QRectF(qMin(l.hint.right() + 6, l.status.right() - bw), l.status.center().y() - 9, bw, 18);
     }
     return l;
 }
@@ -247,11 +250,12 @@ void ProjectRow::paint(QPainter* painter, const QStyleOptionViewItem& option, co
         drawRoundedFill(*painter, shape, option.palette.color(QPalette::Highlight));
     else if (index.row() % 2 == 1)
         drawRoundedFill(*painter, shape, light ? QColor(0, 0, 0, 10) : QColor(255, 255, 255, 10));
-    const QColor fg = (option.state & QStyle::State_Selected) ? option.palette.color(QPalette::HighlightedText)
-                                                                : textColor;
+    const QColor fg =
+        (option.state & QStyle::State_Selected) ? option.palette.color(QPalette::HighlightedText) : textColor;
     // The stage colours are shaded to read on the row (4.5:1) in either theme.
     const QColor base = option.palette.color(QPalette::Base);
-    const QColor rowBack = index.row() % 2 == 1 ? ps::over(light ? QColor(0, 0, 0, 10) : QColor(255, 255, 255, 10), base) : base;
+    const QColor rowBack =
+        index.row() % 2 == 1 ? ps::over(light ? QColor(0, 0, 0, 10) : QColor(255, 255, 255, 10), base) : base;
 
     CoverView::paint(*painter, l.cover, p.cover, 4);
 
@@ -272,13 +276,13 @@ void ProjectRow::paint(QPainter* painter, const QStyleOptionViewItem& option, co
         if (r.width() <= 0)
             break;
         // On the selection's highlight the stage colours would not read.
-        drawSegmentText(*painter, r, s.text, (option.state & QStyle::State_Selected) ? fg : ps::readableOn(s.color, rowBack),
-                        statusFont);
+        drawSegmentText(*painter, r, s.text,
+                        (option.state & QStyle::State_Selected) ? fg : ps::readableOn(s.color, rowBack), statusFont);
         x += w + 8;
     }
     if (!l.hint.isNull())
-        drawCachedText(*painter, l.hint, ProjectRowAIModel::hintTextFor(*p.aiModel), ps::readableOn(ps::gray(), rowBack),
-                       statusFont);
+        drawCachedText(*painter, l.hint, ProjectRowAIModel::hintTextFor(*p.aiModel),
+                       ps::readableOn(ps::gray(), rowBack), statusFont);
     if (!l.downloadButton.isNull()) {
         QPainterPath button;
         button.addRoundedRect(l.downloadButton, 5, 5);

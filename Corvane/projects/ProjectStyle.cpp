@@ -22,12 +22,18 @@ QColor codecGreen() { return tessel::colorFromHex(QStringLiteral("#98c379")); }
 QColor avgTimeYellow() { return tessel::colorFromHex(QStringLiteral("#d6d56d")); }
 
 QColor named(const QString& name) {
-    if (name == QLatin1String("red")) return red();
-    if (name == QLatin1String("green")) return green();
-    if (name == QLatin1String("purple")) return purple();
-    if (name == QLatin1String("blue")) return blue();
-    if (name == QLatin1String("orange")) return orange();
-    if (name == QLatin1String("yellow")) return yellow();
+    if (name == QLatin1String("red"))
+        return red();
+    if (name == QLatin1String("green"))
+        return green();
+    if (name == QLatin1String("purple"))
+        return purple();
+    if (name == QLatin1String("blue"))
+        return blue();
+    if (name == QLatin1String("orange"))
+        return orange();
+    if (name == QLatin1String("yellow"))
+        return yellow();
     return gray();
 }
 

@@ -24,7 +24,7 @@ QColor green();
 QColor gray();
 QColor yellow();
 QColor red();
-QColor codecGreen();  // "#98c379"
+QColor codecGreen();     // "#98c379"
 QColor avgTimeYellow();  // "#d6d56d"
 // The tertiary foreground of the current theme.
 QColor tertiary();

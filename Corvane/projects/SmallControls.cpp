@@ -91,8 +91,8 @@ void ActionButtonView::paintEvent(QPaintEvent*) {
     const double iconX = 10 + buttonLeftPadding;
     const QRectF iconRect(iconX, height() / 2.0 - 8, 16, 16);
     ps::paintSymbol(p, iconRect, icon_, iconColor_);
-    const QRectF textRect(iconRect.right() + 6 + buttonLeftPadding, 0, width() - iconRect.right() - 16 - buttonLeftPadding,
-                          height());
+    const QRectF textRect(iconRect.right() + 6 + buttonLeftPadding, 0,
+                          width() - iconRect.right() - 16 - buttonLeftPadding, height());
     p.setPen(isHover_ ? ps::orange() : palette().color(QPalette::WindowText));
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                fontMetrics().elidedText(text(), Qt::ElideRight, int(textRect.width())));

@@ -44,8 +44,8 @@ class ActionButtonView : public QAbstractButton {
 public:
     static constexpr int buttonLeftPadding = 10;
 
-    ActionButtonView(const QString& icon, const QColor& iconColor, const QString& text,
-                     std::function<void()> onClick, QWidget* parent = nullptr);
+    ActionButtonView(const QString& icon, const QColor& iconColor, const QString& text, std::function<void()> onClick,
+                     QWidget* parent = nullptr);
     const QString& icon() const { return icon_; }
     const QColor& iconColor() const { return iconColor_; }
     bool isHover() const { return isHover_; }

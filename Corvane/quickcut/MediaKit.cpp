@@ -50,16 +50,18 @@ using RunRecord = MediaJob::Result;
 
 // The editor's two programs over the one runner; `progress` gets the media
 // time processed so far (milliseconds).
-MediaJob* runFfmpeg(QObject* owner, const QStringList& args, MediaJob::Done done, std::function<void(double ms)> progress,
-                    const QStringList& partialFiles) {
+MediaJob* runFfmpeg(QObject* owner, const QStringList& args, MediaJob::Done done,
+                    std::function<void(double ms)> progress, const QStringList& partialFiles) {
     MediaJob::OnProgress onProgress = [progress](const MediaJob::Progress& p) {
         if (p.outTimeUs >= 0)
             progress(double(p.outTimeUs) / 1000.0);
     };
-    return MediaJob::ffmpeg(owner, MediaKit::ffmpegProgram(), args, std::move(done), std::move(onProgress), partialFiles);
+    return MediaJob::ffmpeg(owner, MediaKit::ffmpegProgram(), args, std::move(done), std::move(onProgress),
+                            partialFiles);
 }
 
-MediaJob* runFfprobe(QObject* owner, const QStringList& args, MediaJob::Done done, const QStringList& partialFiles = {}) {
+MediaJob* runFfprobe(QObject* owner, const QStringList& args, MediaJob::Done done,
+                     const QStringList& partialFiles = {}) {
     return MediaJob::run(owner, MediaKit::ffprobeProgram(), args, std::move(done), {}, partialFiles);
 }
 
@@ -68,7 +70,6 @@ MediaJob* runFfprobe(QObject* owner, const QStringList& args, MediaJob::Done don
 void reportFailedJob(const RunRecord& r, const QString& command) {
     MErr::report(MTrack::scrubbed(r.log + QLatin1Char('\n') + command));
 }
-
 
 double durationFromOutput(const QByteArray& output) {
     const QString text = QString::fromUtf8(output).trimmed();
@@ -124,8 +125,8 @@ QString MediaKit::commandText(const QString& program, const QStringList& args) {
 }
 
 QStringList MediaKit::extractWavArguments(const QString& mediaPath, const QString& wavPath) {
-    return {"-hide_banner", "-i", filePath(mediaPath), "-y", "-ar", "16000", "-ac", "1", "-c:a", "pcm_s16le",
-            filePath(wavPath)};
+    return {"-hide_banner", "-i",        filePath(mediaPath), "-y", "-ar", "16000", "-ac", "1",
+            "-c:a",         "pcm_s16le", filePath(wavPath)};
 }
 
 QStringList MediaKit::cutArguments(const QString& sourcePath, const QString& t0, const QString& t1,
@@ -133,15 +134,16 @@ QStringList MediaKit::cutArguments(const QString& sourcePath, const QString& t0,
     QStringList args{"-y", "-ss", t0, "-to", t1, "-i", filePath(sourcePath)};
     // A CAF source is written to WAV, which can't take its codec by copy.
     if (QFileInfo(sourcePath).suffix().toLower() != QLatin1String("caf"))
-        args << "-c" << "copy";
+        args << "-c"
+             << "copy";
     args << filePath(outPath);
     return args;
 }
 
 QStringList MediaKit::mergeArguments(const QString& listPath, const QString& outPath) {
     // -xerror: an unreadable entry otherwise ends with success and a short file.
-    return {"-hide_banner", "-xerror", "-y", "-f", "concat", "-safe", "0", "-i", filePath(listPath),
-            "-c", "copy", filePath(outPath)};
+    return {"-hide_banner", "-xerror",          "-y", "-f",   "concat",         "-safe", "0",
+            "-i",           filePath(listPath), "-c", "copy", filePath(outPath)};
 }
 
 QStringList MediaKit::probeArguments(const QString& mediaPath) {
@@ -149,15 +151,30 @@ QStringList MediaKit::probeArguments(const QString& mediaPath) {
 }
 
 QStringList MediaKit::durationArguments(const QString& mediaPath) {
-    return {"-i", filePath(mediaPath), "-v", "error", "-show_entries", "format=duration", "-of",
+    return {"-i",
+            filePath(mediaPath),
+            "-v",
+            "error",
+            "-show_entries",
+            "format=duration",
+            "-of",
             "default=noprint_wrappers=1:nokey=1"};
 }
 
 QStringList MediaKit::keyframeArguments(const QString& mediaPath, double from, double to) {
     // V, not v: a cover picture of an audio file is no video to snap to.
-    return {"-v", "error", "-select_streams", "V:0", "-read_intervals",
-            QString::number(from, 'f', 6) + QLatin1Char('%') + QString::number(to, 'f', 6), "-show_entries",
-            "packet=pts_time,flags", "-of", "csv=p=0", "-i", filePath(mediaPath)};
+    return {"-v",
+            "error",
+            "-select_streams",
+            "V:0",
+            "-read_intervals",
+            QString::number(from, 'f', 6) + QLatin1Char('%') + QString::number(to, 'f', 6),
+            "-show_entries",
+            "packet=pts_time,flags",
+            "-of",
+            "csv=p=0",
+            "-i",
+            filePath(mediaPath)};
 }
 
 MediaKit::Timecode MediaKit::parseTimecode(const QString& text) {
@@ -171,8 +188,9 @@ MediaKit::Timecode MediaKit::parseTimecode(const QString& text) {
         throw fail();
     Timecode t{*hours, *minutes, 0, 0};
     const QString& third = pieces[2];
-    const QChar separator = third.contains(QLatin1Char(',')) ? QLatin1Char(',')
-                            : third.contains(QLatin1Char('.')) ? QLatin1Char('.') : QChar();
+    const QChar separator = third.contains(QLatin1Char(','))   ? QLatin1Char(',')
+                            : third.contains(QLatin1Char('.')) ? QLatin1Char('.')
+                                                               : QChar();
     if (separator.isNull()) {
         const auto seconds = TimeHelper::parseUnsigned(third);
         if (!seconds)
@@ -207,7 +225,8 @@ QString MediaKit::seekText(double seconds) {
     // One microsecond above: a key frame printed as 2.000000 may stand a hair
     // above it, and a seek below it would land on the key frame before.
     const qint64 us = std::llround(seconds * 1e6) + 1;
-    return QString::number(us / 1000000) + QLatin1Char('.') + QString::number(us % 1000000).rightJustified(6, QLatin1Char('0'));
+    return QString::number(us / 1000000) + QLatin1Char('.') +
+           QString::number(us % 1000000).rightJustified(6, QLatin1Char('0'));
 }
 
 std::optional<double> MediaKit::latestKeyframe(const QByteArray& packetLines, double second) {
@@ -254,7 +273,7 @@ void findKeyframe(QPointer<QObject> owner, QString path, double second, double w
         if (!r.succeeded())
             return done(std::nullopt);
         if (r.output.trimmed().isEmpty() && from <= 0)
-            return done(std::nullopt);   // no video stream: every audio packet starts cleanly
+            return done(std::nullopt);  // no video stream: every audio packet starts cleanly
         if (const auto kf = MediaKit::latestKeyframe(r.output, second))
             return done(kf);
         if (from <= 0 || !owner)
@@ -290,8 +309,7 @@ void MediaKit::extractQuickCutWav(QuickCutViewModel* model, const QString& wavPa
         const QString command = commandText(ffmpeg(), args);
         LogMan::shared().trace(command);
         runFfmpeg(
-            owner,
-            args,
+            owner, args,
             [done, command, partial, wavPath](const RunRecord& r) {
                 if (r.succeeded()) {
                     QFile::remove(wavPath);
@@ -306,8 +324,9 @@ void MediaKit::extractQuickCutWav(QuickCutViewModel* model, const QString& wavPa
                     reportFailedJob(r, command);
                 }
                 const QString log = r.code ? r.log : QString();
-                done(std::make_exception_ptr(error(errorExtractWav, AppText::textExtractMediaToWavFail() + QLatin1Char(' ') +
-                                                                        command + QStringLiteral(" failStack: ") + log)));
+                done(std::make_exception_ptr(error(errorExtractWav, AppText::textExtractMediaToWavFail() +
+                                                                        QLatin1Char(' ') + command +
+                                                                        QStringLiteral(" failStack: ") + log)));
             },
             [vm](double ms) {
                 vm->setMediaDurationWavProcessed(ms);
@@ -394,20 +413,26 @@ void MediaKit::mergeFiles(QuickCutViewModel* model, const QString& listPath, con
                 return done(fail(r.log));
             // The parts are deleted after a merge: make sure the merged file holds them.
             // Until renamed the output is partial, also while it is probed.
-            runFfprobe(owner, durationArguments(partial), [done, fail, partial, outputPath, expectedSeconds, log = r.log](const RunRecord& p) {
-                const double merged = p.succeeded() ? durationFromOutput(p.output) : 0;
-                if (merged <= 0 || (expectedSeconds > 0 && merged < expectedSeconds * 0.9 - 0.5))
-                    return done(fail(log + QStringLiteral("\nmerged duration %1 s, expected %2 s").arg(merged).arg(expectedSeconds)));
-                QFile::remove(outputPath);
-                if (!QFile::rename(partial, outputPath))
-                    return done(fail(QStringLiteral("can't rename ") + partial));
-                LogMan::shared().info(QStringLiteral("mergeFiles ") + log.trimmed().right(2000));
-                done(nullptr);
-            }, {partial});
+            runFfprobe(
+                owner, durationArguments(partial),
+                [done, fail, partial, outputPath, expectedSeconds, log = r.log](const RunRecord& p) {
+                    const double merged = p.succeeded() ? durationFromOutput(p.output) : 0;
+                    if (merged <= 0 || (expectedSeconds > 0 && merged < expectedSeconds * 0.9 - 0.5))
+                        return done(fail(
+                            log +
+                            QStringLiteral("\nmerged duration %1 s, expected %2 s").arg(merged).arg(expectedSeconds)));
+                    QFile::remove(outputPath);
+                    if (!QFile::rename(partial, outputPath))
+                        return done(fail(QStringLiteral("can't rename ") + partial));
+                    LogMan::shared().info(QStringLiteral("mergeFiles ") + log.trimmed().right(2000));
+                    done(nullptr);
+                },
+                {partial});
         },
         [vm, expectedSeconds](double ms) {
             if (expectedSeconds > 0)
-                vm->setActionStateDescCurrentPercent(tessel::percentString(std::min(1.0, ms / 1000 / expectedSeconds), 1, 1));
+                vm->setActionStateDescCurrentPercent(
+                    tessel::percentString(std::min(1.0, ms / 1000 / expectedSeconds), 1, 1));
         },
         {partial});
 }

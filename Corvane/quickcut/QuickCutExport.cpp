@@ -38,7 +38,7 @@ struct CutRun {
     QSet<QString> projectSources;
     int next = 0;
     QStringList files;
-    double writtenSeconds = 0;   // the probed lengths of the files cut
+    double writtenSeconds = 0;  // the probed lengths of the files cut
     std::function<void(QStringList)> done;
 };
 
@@ -81,12 +81,14 @@ QSet<QString> projectSources() {
 // numbered form of it ("…-seg2-2.mp4"), so the project's source stays as it is.
 QString segmentPath(const CutRun& run, const QCChunk& chunk) {
     const QDir dir(run.folder);
-    const QString path = QFileInfo(dir.filePath(QuickCutViewModel::segmentFileName(run.media, chunk))).absoluteFilePath();
+    const QString path =
+        QFileInfo(dir.filePath(QuickCutViewModel::segmentFileName(run.media, chunk))).absoluteFilePath();
     if (!run.projectSources.contains(path))
         return path;
     const QString stem = chunkStem(run.media, chunk), ext = QLatin1Char('.') + outputExtension(run.media);
     for (int n = 2;; ++n) {
-        const QString other = QFileInfo(dir.filePath(stem + QLatin1Char('-') + QString::number(n) + ext)).absoluteFilePath();
+        const QString other =
+            QFileInfo(dir.filePath(stem + QLatin1Char('-') + QString::number(n) + ext)).absoluteFilePath();
         if (!run.projectSources.contains(other) && !QFileInfo::exists(other))
             return other;
     }
@@ -96,9 +98,8 @@ QString segmentPath(const CutRun& run, const QCChunk& chunk) {
 bool reportFailedCuts(qsizetype made, qsizetype total) {
     if (made >= total)
         return false;
-    tessel::MacOSKit::showAlert(QString(), AppText::get(QStringLiteral("textSomeChunksCouldNotBeCut"))
-                                               .arg(total - made)
-                                               .arg(total));
+    tessel::MacOSKit::showAlert(
+        QString(), AppText::get(QStringLiteral("textSomeChunksCouldNotBeCut")).arg(total - made).arg(total));
     return true;
 }
 
@@ -120,7 +121,8 @@ QString QuickCutViewModel::segmentFileName(const QUrl& media, const QCChunk& chu
 QString QuickCutViewModel::mergeListText(const QStringList& files) {
     QStringList lines;
     for (QString path : files)
-        lines << QStringLiteral("file '") + path.replace(QLatin1String("'"), QLatin1String("'\\''")) + QLatin1Char('\'');
+        lines << QStringLiteral("file '") + path.replace(QLatin1String("'"), QLatin1String("'\\''")) +
+                     QLatin1Char('\'');
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -265,25 +267,27 @@ void QuickCutViewModel::cutNext(std::shared_ptr<CutRun> run) {
     setActionStateDesc(QString::number(run->next) + QLatin1Char('/') + QString::number(run->chunks.size()));
     const QString out = segmentPath(*run, *chunk);
     const double t0 = chunk->t0, t1 = chunk->t1;
-    MediaKit::keyframeAtOrBefore(actionJobs_, run->mediaPath, t0, [this, run, chunk, out, t0, t1](std::optional<double> keyframe) {
-        const double start = keyframe.value_or(t0);
-        const QString from = keyframe ? MediaKit::seekText(start) : timeText(t0);
-        MediaKit::cutVideo(run->mediaPath, from, timeText(t1), t1 - start, out, this, [this, run, chunk, out, start](bool ok) {
-            if (!ok) {
-                run->next += 1;
-                cutNext(run);
-                return;
-            }
-            run->files << out;
-            MediaKit::probeDuration(actionJobs_, out, [this, run, chunk, start](double seconds) {
-                run->writtenSeconds += seconds;
-                if (seconds > 0)
-                    recordWrittenTimes(*chunk, start, seconds);
-                run->next += 1;
-                cutNext(run);
-            });
+    MediaKit::keyframeAtOrBefore(
+        actionJobs_, run->mediaPath, t0, [this, run, chunk, out, t0, t1](std::optional<double> keyframe) {
+            const double start = keyframe.value_or(t0);
+            const QString from = keyframe ? MediaKit::seekText(start) : timeText(t0);
+            MediaKit::cutVideo(run->mediaPath, from, timeText(t1), t1 - start, out, this,
+                               [this, run, chunk, out, start](bool ok) {
+                                   if (!ok) {
+                                       run->next += 1;
+                                       cutNext(run);
+                                       return;
+                                   }
+                                   run->files << out;
+                                   MediaKit::probeDuration(actionJobs_, out, [this, run, chunk, start](double seconds) {
+                                       run->writtenSeconds += seconds;
+                                       if (seconds > 0)
+                                           recordWrittenTimes(*chunk, start, seconds);
+                                       run->next += 1;
+                                       cutNext(run);
+                                   });
+                               });
         });
-    });
 }
 
 void QuickCutViewModel::mergeChunkFiles(const QStringList& files, const QString& output, const QString& workFolder,

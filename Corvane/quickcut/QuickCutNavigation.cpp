@@ -72,8 +72,8 @@ void QuickCutViewModel::movePlayPosition(int step, bool moveSelected, bool byChu
     seekTo(c + offsets[std::clamp(step, 0, 3)]);
     if (!moveSelected || !player_ || !player_->isPaused())
         return;
-    const auto selected = std::find_if(cutPoints_.cbegin(), cutPoints_.cend(),
-                                       [](const QCCutPointPtr& p) { return p->isSelected; });
+    const auto selected =
+        std::find_if(cutPoints_.cbegin(), cutPoints_.cend(), [](const QCCutPointPtr& p) { return p->isSelected; });
     if (selected == cutPoints_.cend())
         return;
     QCCutPointPtr point = *selected;

@@ -65,7 +65,8 @@ void QuickCutViewModel::showMediaProbe(const std::optional<QJsonObject>& probe) 
     }
     const QJsonObject format = probe->value(QLatin1String("format")).toObject();
     mediaProbeInfos_.clear();
-    mediaProbeInfos_.append({AppText::textDuration(), tessel::abbreviatedDurationText(number(format.value("duration")))});
+    mediaProbeInfos_.append(
+        {AppText::textDuration(), tessel::abbreviatedDurationText(number(format.value("duration")))});
     mediaProbeInfos_.append(
         {AppText::textSize(), tessel::fileByteCountText(static_cast<std::int64_t>(number(format.value("size"))))});
     mediaProbeInfos_.append({AppText::textTracks(), QString::number(streams.size())});
@@ -109,9 +110,10 @@ void QuickCutViewModel::appendStreamInfos(const QJsonObject& stream, bool& audio
         mediaProbeInfos_.append({AppText::textSampleRate(), text(stream.value("sample_rate"))});
         const QString layout = text(stream.value("channel_layout"));
         const qint64 channels = qint64(number(stream.value("channels")));
-        mediaProbeInfos_.append({AppText::textAudioChannel(), layout.isEmpty() || channels < 2
-                                                                  ? QStringLiteral("mono")
-                                                                  : QStringLiteral("stereo ") + QString::number(channels)});
+        mediaProbeInfos_.append(
+            {AppText::textAudioChannel(), layout.isEmpty() || channels < 2
+                                              ? QStringLiteral("mono")
+                                              : QStringLiteral("stereo ") + QString::number(channels)});
         audioDone = true;
     }
 }

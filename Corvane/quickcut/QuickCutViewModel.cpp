@@ -43,7 +43,6 @@ QString secondText(double v) {
     return text;
 }
 
-
 bool writeAtomically(const QString& path, const QString& text) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -149,9 +148,10 @@ void QuickCutViewModel::setPlayerControl(std::unique_ptr<QCPlayerControl> contro
 
 QString QuickCutViewModel::folderName(const QUrl& media) {
     const QFileInfo info(media.toLocalFile());
-    const QByteArray identity = QDir::cleanPath(info.absoluteFilePath()).toUtf8() + '\n' +
-                                QByteArray::number(info.exists() ? info.size() : 0);
-    const QString key = QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Md5).toHex().left(8));
+    const QByteArray identity =
+        QDir::cleanPath(info.absoluteFilePath()).toUtf8() + '\n' + QByteArray::number(info.exists() ? info.size() : 0);
+    const QString key =
+        QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Md5).toHex().left(8));
     return info.completeBaseName() + QLatin1Char('-') + key;
 }
 
@@ -240,8 +240,8 @@ void QuickCutViewModel::saveChunkFile() {
 QString QuickCutViewModel::chunkFileText() const {
     QStringList items;
     auto item = [](const QCCutPoint& p) {
-        return secondText(p.cutOnSecond) + (p.leftChunkType == QCChunkType::process ? QStringLiteral("=1")
-                                                                                     : QStringLiteral("=0"));
+        return secondText(p.cutOnSecond) +
+               (p.leftChunkType == QCChunkType::process ? QStringLiteral("=1") : QStringLiteral("=0"));
     };
     for (const QCCutPointPtr& p : cutPoints_)
         items << item(*p);
@@ -310,7 +310,8 @@ bool QuickCutViewModel::addCutPoint(double second) {
     // Within a millisecond is the same place: the chunk between would be empty.
     const auto taken = [second](double t) { return std::abs(t - second) < 0.001; };
     if (!std::isfinite(second) || second < 0 || taken(lastPoint_->cutOnSecond) ||
-        std::any_of(cutPoints_.cbegin(), cutPoints_.cend(), [&](const QCCutPointPtr& p) { return taken(p->cutOnSecond); })) {
+        std::any_of(cutPoints_.cbegin(), cutPoints_.cend(),
+                    [&](const QCCutPointPtr& p) { return taken(p->cutOnSecond); })) {
         LogMan::shared().info(QStringLiteral("A cut point stands at ") + QString::number(second, 'f', 3) +
                               QStringLiteral(" already"));
         return false;

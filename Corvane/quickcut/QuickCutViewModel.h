@@ -32,8 +32,8 @@ namespace corvane {
 class MPlayerViewModel;
 
 struct QCWrittenTimes {
-    double start = 0;      // where the written segment starts in the media
-    double duration = 0;   // its probed length
+    double start = 0;     // where the written segment starts in the media
+    double duration = 0;  // its probed length
 };
 
 class QuickCutViewModel : public QObject {
@@ -44,7 +44,10 @@ public:
 
     // --- published fields ------------------------------------------------
     bool winCloseMark() const { return winCloseMark_; }
-    void setWinCloseMark(bool on) { winCloseMark_ = on; emit winCloseMarkChanged(); }  // every write closes
+    void setWinCloseMark(bool on) {
+        winCloseMark_ = on;
+        emit winCloseMarkChanged();
+    }  // every write closes
     const std::optional<QUrl>& mediaURL() const { return mediaURL_; }
     void setMediaURL(const std::optional<QUrl>& url);
     CutMediaWavState wavState() const { return wavState_; }
@@ -68,10 +71,22 @@ public:
     void setIsTextFieldFocused(bool on);
     bool showToast() const { return showToast_; }
     void setShowToast(bool on);
-    void toggleScrollCurrentMark() { scrollCurrentMark_ = !scrollCurrentMark_; emit scrollCurrentMarkChanged(); }
-    void toggleZoomRedrawMark() { zoomRedrawMark_ = !zoomRedrawMark_; emit zoomRedrawMarkChanged(); }
-    void toggleCurrentPosFocusMark() { currentPosFocusMark_ = !currentPosFocusMark_; emit currentPosFocusMarkChanged(); }
-    void toggleFocusNoBeepMark() { focusNoBeepMark_ = !focusNoBeepMark_; emit focusNoBeepMarkChanged(); }
+    void toggleScrollCurrentMark() {
+        scrollCurrentMark_ = !scrollCurrentMark_;
+        emit scrollCurrentMarkChanged();
+    }
+    void toggleZoomRedrawMark() {
+        zoomRedrawMark_ = !zoomRedrawMark_;
+        emit zoomRedrawMarkChanged();
+    }
+    void toggleCurrentPosFocusMark() {
+        currentPosFocusMark_ = !currentPosFocusMark_;
+        emit currentPosFocusMarkChanged();
+    }
+    void toggleFocusNoBeepMark() {
+        focusNoBeepMark_ = !focusNoBeepMark_;
+        emit focusNoBeepMarkChanged();
+    }
     bool scrollCurrentMark() const { return scrollCurrentMark_; }
     bool zoomRedrawMark() const { return zoomRedrawMark_; }
     bool currentPosFocusMark() const { return currentPosFocusMark_; }
@@ -213,7 +228,7 @@ signals:
     void cutPointsChanged();
     void chunksChanged();
     void mediaProbeInfosChanged();
-    void actionChanged();   // actionType, actionState, actionStateDesc
+    void actionChanged();  // actionType, actionState, actionStateDesc
     void actionStateDescCurrentPercentChanged();
     void showToastChanged();
 
@@ -282,7 +297,6 @@ private:
     QObject* actionJobs_ = nullptr;
     QHash<QPair<qint64, qint64>, QCWrittenTimes> writtenTimes_;
     double frameSeconds_ = 0.04;
-
 };
 
 }  // namespace corvane

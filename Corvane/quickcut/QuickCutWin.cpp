@@ -20,16 +20,20 @@ namespace {
 // layout (on AZERTY they print & é "): matched by the key's position (the X
 // key code) when the event has one, by its digit otherwise and on the keypad.
 int zoomKeyIndex(const QKeyEvent& event) {
-    constexpr quint32 topRowOne = 10;   // X key codes of the keys 1, 2, 3
+    constexpr quint32 topRowOne = 10;  // X key codes of the keys 1, 2, 3
     const quint32 code = event.nativeScanCode();
     const bool keypad = event.modifiers() & Qt::KeypadModifier;
     if (code != 0 && !keypad)
         return code >= topRowOne && code < topRowOne + 3 ? int(code - topRowOne) : -1;
     switch (event.key()) {
-    case Qt::Key_1: return 0;
-    case Qt::Key_2: return 1;
-    case Qt::Key_3: return 2;
-    default: return -1;
+        case Qt::Key_1:
+            return 0;
+        case Qt::Key_2:
+            return 1;
+        case Qt::Key_3:
+            return 2;
+        default:
+            return -1;
     }
 }
 
@@ -68,7 +72,9 @@ QuickCutWin* QuickCutWin::startEditor() {
     return win;
 }
 
-QString QuickCutWin::frameKey() const { return QStringLiteral("NSWindow Frame ") + windowTitle() + QStringLiteral(" Window 9"); }
+QString QuickCutWin::frameKey() const {
+    return QStringLiteral("NSWindow Frame ") + windowTitle() + QStringLiteral(" Window 9");
+}
 
 QuickCutInspectorView* QuickCutWin::inspector() const { return page_->inspector(); }
 
@@ -91,62 +97,87 @@ bool QuickCutWin::handleKeyDown(const QKeyEvent& event) {
         return true;
     }
     switch (event.key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!command)
-            m.toggleSelectedChunkProcess();
-        return true;
-    case Qt::Key_Space:
-        if (m.player())
-            m.player()->togglePause();
-        return true;
-    case Qt::Key_Up: m.stepZoomLevel(false); return true;
-    case Qt::Key_Down: m.stepZoomLevel(true); return true;
-    case Qt::Key_Right: m.movePlayPosition(command ? 1 : 0, shift, option); return true;
-    case Qt::Key_Left: m.movePlayPosition(command ? 3 : 2, shift, option); return true;
-    case Qt::Key_Tab: m.selectNextChunk(); return true;
-    case Qt::Key_Escape:
-        if (m.isShowPopKBHelp())
-            m.setIsShowPopKBHelp(false);
-        else
-            m.deselectChunk();
-        return true;
-    case Qt::Key_C: m.cutAtCurrentSecond(); return true;
-    case Qt::Key_R: m.toggleZoomRedrawMark(); return true;
-    case Qt::Key_Z:
-        if (!command)
-            return false;
-        shift ? m.redoCutPoints() : m.undoCutPoints();
-        return true;
-    case Qt::Key_S: {
-        const double t = m.player() ? m.player()->currentSecond() : 0;
-        for (const QCChunkPtr& c : m.chunks()) {
-            if (c->t0 <= t && t <= c->t1) {
-                m.toggleChunkSelection(c->idx);
-                break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!command)
+                m.toggleSelectedChunkProcess();
+            return true;
+        case Qt::Key_Space:
+            if (m.player())
+                m.player()->togglePause();
+            return true;
+        case Qt::Key_Up:
+            m.stepZoomLevel(false);
+            return true;
+        case Qt::Key_Down:
+            m.stepZoomLevel(true);
+            return true;
+        case Qt::Key_Right:
+            m.movePlayPosition(command ? 1 : 0, shift, option);
+            return true;
+        case Qt::Key_Left:
+            m.movePlayPosition(command ? 3 : 2, shift, option);
+            return true;
+        case Qt::Key_Tab:
+            m.selectNextChunk();
+            return true;
+        case Qt::Key_Escape:
+            if (m.isShowPopKBHelp())
+                m.setIsShowPopKBHelp(false);
+            else
+                m.deselectChunk();
+            return true;
+        case Qt::Key_C:
+            m.cutAtCurrentSecond();
+            return true;
+        case Qt::Key_R:
+            m.toggleZoomRedrawMark();
+            return true;
+        case Qt::Key_Z:
+            if (!command)
+                return false;
+            shift ? m.redoCutPoints() : m.undoCutPoints();
+            return true;
+        case Qt::Key_S: {
+            const double t = m.player() ? m.player()->currentSecond() : 0;
+            for (const QCChunkPtr& c : m.chunks()) {
+                if (c->t0 <= t && t <= c->t1) {
+                    m.toggleChunkSelection(c->idx);
+                    break;
+                }
             }
+            return true;
         }
-        return true;
-    }
-    case Qt::Key_M: m.moveSelectedCutPointToCurrentTime(); return true;
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete: m.removeSelectedCutPoints(); return true;
-    case Qt::Key_Period:
-    case Qt::Key_Greater:
-        if (!shift)
+        case Qt::Key_M:
+            m.moveSelectedCutPointToCurrentTime();
+            return true;
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+            m.removeSelectedCutPoints();
+            return true;
+        case Qt::Key_Period:
+        case Qt::Key_Greater:
+            if (!shift)
+                return false;
+            m.stepSpeed(false);
+            return true;
+        case Qt::Key_Comma:
+        case Qt::Key_Less:
+            if (!shift)
+                return false;
+            m.stepSpeed(true);
+            return true;
+        case Qt::Key_H:
+            m.setIsShowPopKBHelp(!m.isShowPopKBHelp());
+            return true;
+        case Qt::Key_O:
+            m.openMediaFile();
+            return true;
+        case Qt::Key_E:
+            m.clearCutPoints();
+            return true;
+        default:
             return false;
-        m.stepSpeed(false);
-        return true;
-    case Qt::Key_Comma:
-    case Qt::Key_Less:
-        if (!shift)
-            return false;
-        m.stepSpeed(true);
-        return true;
-    case Qt::Key_H: m.setIsShowPopKBHelp(!m.isShowPopKBHelp()); return true;
-    case Qt::Key_O: m.openMediaFile(); return true;
-    case Qt::Key_E: m.clearCutPoints(); return true;
-    default: return false;
     }
 }
 

@@ -140,11 +140,16 @@ std::optional<ModelMeta> ModelMeta::read(const QString& compiledFolder) {
 }
 
 bool ModelMeta::write(const QString& compiledFolder) const {
-    const QJsonObject o{{"inputs", tensorsToJson(inputs)}, {"outputs", tensorsToJson(outputs)},
-                        {"size", static_cast<double>(size)}, {"sha256", sha256}, {"tile", tile},
-                        {"overlap", overlap}, {"scale", scale},
+    const QJsonObject o{{"inputs", tensorsToJson(inputs)},
+                        {"outputs", tensorsToJson(outputs)},
+                        {"size", static_cast<double>(size)},
+                        {"sha256", sha256},
+                        {"tile", tile},
+                        {"overlap", overlap},
+                        {"scale", scale},
                         {"pass_bytes_fixed", static_cast<double>(passBytesFixed)},
-                        {"pass_bytes_per_pixel", passBytesPerPixel}, {"engine", engine}};
+                        {"pass_bytes_per_pixel", passBytesPerPixel},
+                        {"engine", engine}};
     QSaveFile f(compiledFolder + QStringLiteral("/meta.json"));
     return f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(o).toJson()) > 0 && f.commit();
 }
@@ -220,7 +225,8 @@ QString AIKit::compileModel(const QString& name) {
             const double pixels = 3.0 * small * small;
             if (a.maxInUse > 0 && b.maxInUse > a.maxInUse) {
                 meta.passBytesPerPixel = static_cast<double>(b.maxInUse - a.maxInUse) / pixels;
-                meta.passBytesFixed = std::max<qint64>(0, a.maxInUse - static_cast<qint64>(meta.passBytesPerPixel * small * small));
+                meta.passBytesFixed =
+                    std::max<qint64>(0, a.maxInUse - static_cast<qint64>(meta.passBytesPerPixel * small * small));
             }
         } else {
             meta.passBytesFixed = a.maxInUse;

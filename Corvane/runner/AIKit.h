@@ -17,16 +17,16 @@ namespace corvane {
 struct ModelMeta {
     std::vector<OnnxTensorInfo> inputs;
     std::vector<OnnxTensorInfo> outputs;
-    qint64 size = 0;        // bytes of model.onnx
-    QString sha256;         // lower-case hex of model.onnx
-    int tile = 0;           // tile edge for a model of fixed input size, else 0
-    int overlap = 0;        // pixels the tiles share
-    double scale = 1;       // output size / input size
+    qint64 size = 0;   // bytes of model.onnx
+    QString sha256;    // lower-case hex of model.onnx
+    int tile = 0;      // tile edge for a model of fixed input size, else 0
+    int overlap = 0;   // pixels the tiles share
+    double scale = 1;  // output size / input size
     // Memory of one pass of an image model: fixed bytes plus bytes per input
     // pixel (measured at compilation; 0 when unknown).
     qint64 passBytesFixed = 0;
     double passBytesPerPixel = 0;
-    QString engine;         // e.g. "onnxruntime 1.31.1", the library that optimised model.onnx
+    QString engine;  // e.g. "onnxruntime 1.31.1", the library that optimised model.onnx
 
     static std::optional<ModelMeta> read(const QString& compiledFolder);
     bool write(const QString& compiledFolder) const;

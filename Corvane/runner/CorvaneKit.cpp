@@ -121,32 +121,56 @@ QString CorvaneKit::ffprobeProgram() {
 
 int CorvaneKit::crf(JobQuality q) {
     switch (q) {
-    case JobQuality::max: return 21;
-    case JobQuality::ultra: return 18;
-    default: return 30;
+        case JobQuality::max:
+            return 21;
+        case JobQuality::ultra:
+            return 18;
+        default:
+            return 30;
     }
 }
 
 QString CorvaneKit::preset(JobQuality q) {
     switch (q) {
-    case JobQuality::max: return QStringLiteral("slow");
-    case JobQuality::ultra: return QStringLiteral("veryslow");
-    default: return QStringLiteral("medium");
+        case JobQuality::max:
+            return QStringLiteral("slow");
+        case JobQuality::ultra:
+            return QStringLiteral("veryslow");
+        default:
+            return QStringLiteral("medium");
     }
 }
 
 QStringList CorvaneKit::extractArguments(const MediaJobProject& p, const QString& videoPath, const QString& folder) {
     const ProjectFiles files(folder, p.totalFrames, p.quality == JobQuality::ultra);
     // -y: a resumed extraction writes over the files an earlier attempt left.
-    QStringList args{"-nostdin", "-hide_banner", "-y", "-nostats", "-progress", "pipe:1",
-                     "-protocol_whitelist", "file", "-i", inputPath(videoPath),
-                     "-map", "0:v:0", "-q:v", "1", "-qmin", "1", files.framePattern()};
+    QStringList args{"-nostdin",
+                     "-hide_banner",
+                     "-y",
+                     "-nostats",
+                     "-progress",
+                     "pipe:1",
+                     "-protocol_whitelist",
+                     "file",
+                     "-i",
+                     inputPath(videoPath),
+                     "-map",
+                     "0:v:0",
+                     "-q:v",
+                     "1",
+                     "-qmin",
+                     "1",
+                     files.framePattern()};
     if (p.audio != 0) {
         // Decoded over the interval the frames show (edit lists honoured, a late
         // start padded) and kept lossless: a copied or re-encoded AAC stream in
         // a bare file loses its encoder delay and its edit list.
-        args << "-map" << "0:a:0" << "-af" << "aresample=async=1:first_pts=0" << "-c:a" << "flac"
-             << files.audioPath();
+        args << "-map"
+             << "0:a:0"
+             << "-af"
+             << "aresample=async=1:first_pts=0"
+             << "-c:a"
+             << "flac" << files.audioPath();
     }
     return args;
 }
@@ -161,36 +185,64 @@ QString CorvaneKit::combineOutputPath(const MediaJobProject& p, const QString& f
 QStringList CorvaneKit::combineArguments(const MediaJobProject& p, const QString& imgFormat, const QString& folder,
                                          float scale) {
     const ProjectFiles files(folder, p.totalFrames, imgFormat == QLatin1String("png"));
-    QStringList args{"-nostdin", "-hide_banner", "-y", "-nostats", "-progress", "pipe:1",
-                     "-r", p.rate, "-i", files.convertedPattern()};
+    QStringList args{"-nostdin", "-hide_banner", "-y",   "-nostats", "-progress",
+                     "pipe:1",   "-r",           p.rate, "-i",       files.convertedPattern()};
     if (p.audio != 0)
         args << "-i" << files.audioPath();
     // A scale joins the pad filter: ffmpeg refuses -vf beside -filter_complex.
     QString filter = QStringLiteral("[0:v]");
     if (scale != 1.0f)
-        filter += QStringLiteral("scale=%1:%2,").arg(static_cast<qint64>(static_cast<float>(p.width) * scale))
+        filter += QStringLiteral("scale=%1:%2,")
+                      .arg(static_cast<qint64>(static_cast<float>(p.width) * scale))
                       .arg(static_cast<qint64>(static_cast<float>(p.height) * scale));
     filter += QStringLiteral("pad=ceil(iw/2)*2:ceil(ih/2)*2[v]");
     // The audio is encoded here, so the container records the encoder's delay.
-    args << "-pix_fmt" << "yuv420p" << "-vcodec" << "libx264" << "-c:a" << "aac" << "-b:a" << "192k"
-         << "-crf" << QString::number(crf(p.quality)) << "-preset" << preset(p.quality)
-         << "-filter_complex" << filter << "-map" << "[v]";
+    args << "-pix_fmt"
+         << "yuv420p"
+         << "-vcodec"
+         << "libx264"
+         << "-c:a"
+         << "aac"
+         << "-b:a"
+         << "192k"
+         << "-crf" << QString::number(crf(p.quality)) << "-preset" << preset(p.quality) << "-filter_complex" << filter
+         << "-map"
+         << "[v]";
     if (p.audio != 0)
-        args << "-map" << "1:a:0";
+        args << "-map"
+             << "1:a:0";
     if (p.mov)
-        args << "-c:v" << "prores_ks" << "-c:a" << "pcm_s24le" << "-f" << "mov";
+        args << "-c:v"
+             << "prores_ks"
+             << "-c:a"
+             << "pcm_s24le"
+             << "-f"
+             << "mov";
     args << combineOutputPath(p, folder);
     return args;
 }
 
 QStringList CorvaneKit::coverArguments(const QString& videoPath, const QString& coverPath, int atSecond, int quality) {
-    return {"-nostdin", "-hide_banner", "-y", "-ss", QString::number(atSecond),
-            "-protocol_whitelist", "file", "-i", inputPath(videoPath),
-            "-q:v", QString::number(quality), "-frames:v", "1", "-update", "1", coverPath};
+    return {"-nostdin",
+            "-hide_banner",
+            "-y",
+            "-ss",
+            QString::number(atSecond),
+            "-protocol_whitelist",
+            "file",
+            "-i",
+            inputPath(videoPath),
+            "-q:v",
+            QString::number(quality),
+            "-frames:v",
+            "1",
+            "-update",
+            "1",
+            coverPath};
 }
 
-void CorvaneKit::extractFrame(const MediaJobProject& p, const QString& videoPath, const QString& folder, std::shared_ptr<LogMan> log,
-                              Progress progress, Done done) {
+void CorvaneKit::extractFrame(const MediaJobProject& p, const QString& videoPath, const QString& folder,
+                              std::shared_ptr<LogMan> log, Progress progress, Done done) {
     const QStringList args = extractArguments(p, videoPath, folder);
     logCommand(*log, QStringLiteral("🎬 ---"), args);
     const ProjectFiles files(folder, p.totalFrames, p.quality == JobQuality::ultra);
@@ -204,8 +256,8 @@ void CorvaneKit::extractFrame(const MediaJobProject& p, const QString& videoPath
     });
 }
 
-void CorvaneKit::combineFrame(const MediaJobProject& p, const QString& imgFormat, const QString& folder, std::shared_ptr<LogMan> log,
-                              float scale, Progress progress, Done done) {
+void CorvaneKit::combineFrame(const MediaJobProject& p, const QString& imgFormat, const QString& folder,
+                              std::shared_ptr<LogMan> log, float scale, Progress progress, Done done) {
     const QStringList args = combineArguments(p, imgFormat, folder, scale);
     logCommand(*log, QStringLiteral("🎬---"), args);
     const QString output = combineOutputPath(p, folder);
@@ -222,7 +274,8 @@ void CorvaneKit::combineFrame(const MediaJobProject& p, const QString& imgFormat
     });
 }
 
-void CorvaneKit::extractCover(const QString& videoPath, const QString& coverPath, int atSecond, int quality, Done done) {
+void CorvaneKit::extractCover(const QString& videoPath, const QString& coverPath, int atSecond, int quality,
+                              Done done) {
     const QStringList args = coverArguments(videoPath, coverPath, atSecond, quality);
     std::printf("---\n%s\n---\n", MediaJob::commandText(ffmpegProgram(), args).toLocal8Bit().constData());
     runFfmpeg(args, {}, [done](const RunEnd& end) {
@@ -235,9 +288,10 @@ void CorvaneKit::extractCover(const QString& videoPath, const QString& coverPath
 }
 
 VInfo CorvaneKit::readMediaInfo(const QString& path) {
-    const MediaJob::Result r =
-        MediaJob::runAndWait(ffprobeProgram(), {"-v", "error", "-print_format", "json", "-show_streams", "-show_format",
-                                                "-protocol_whitelist", "file", inputPath(path)}, 120000);
+    const MediaJob::Result r = MediaJob::runAndWait(ffprobeProgram(),
+                                                    {"-v", "error", "-print_format", "json", "-show_streams",
+                                                     "-show_format", "-protocol_whitelist", "file", inputPath(path)},
+                                                    120000);
     if (!r.succeeded())
         throw tessel::TextError(tr_("textCantGetProbeMediaInfo"));
     return parseMediaInfo(r.output);
@@ -299,9 +353,10 @@ VInfo CorvaneKit::parseMediaInfo(const QByteArray& json) {
 
 qint64 CorvaneKit::countVideoFrames(const QString& path) {
     const MediaJob::Result r = MediaJob::runAndWait(
-        ffprobeProgram(), {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
-                           "stream=nb_read_packets", "-of", "default=nokey=1:noprint_wrappers=1",
-                           "-protocol_whitelist", "file", inputPath(path)}, 300000);
+        ffprobeProgram(),
+        {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries", "stream=nb_read_packets", "-of",
+         "default=nokey=1:noprint_wrappers=1", "-protocol_whitelist", "file", inputPath(path)},
+        300000);
     if (!r.succeeded())
         return -1;
     bool ok = false;

@@ -34,9 +34,9 @@ struct MediaJobProject {
 
 struct JobOutcome {
     bool ok = false;
-    qint64 frames = 0;    // extraction: source frames in the folder
-    QString outputPath;   // combination: the video written
-    QString error;        // the text to show when !ok
+    qint64 frames = 0;   // extraction: source frames in the folder
+    QString outputPath;  // combination: the video written
+    QString error;       // the text to show when !ok
 };
 
 class CorvaneKit {
@@ -61,11 +61,11 @@ public:
     static QStringList coverArguments(const QString& videoPath, const QString& coverPath, int atSecond, int quality);
 
     // Source frames and "audio.flac" into `folder`; `done` gets the number of frames.
-    static void extractFrame(const MediaJobProject& p, const QString& videoPath, const QString& folder, std::shared_ptr<LogMan> log,
-                             Progress progress, Done done);
+    static void extractFrame(const MediaJobProject& p, const QString& videoPath, const QString& folder,
+                             std::shared_ptr<LogMan> log, Progress progress, Done done);
     // Converted frames and the audio into the output video; `done` gets its path.
-    static void combineFrame(const MediaJobProject& p, const QString& imgFormat, const QString& folder, std::shared_ptr<LogMan> log,
-                             float scale, Progress progress, Done done);
+    static void combineFrame(const MediaJobProject& p, const QString& imgFormat, const QString& folder,
+                             std::shared_ptr<LogMan> log, float scale, Progress progress, Done done);
     static void extractCover(const QString& videoPath, const QString& coverPath, int atSecond, int quality, Done done);
 
     // ffprobe's description of a media file; throws tessel::TextError with the

@@ -114,7 +114,8 @@ bool FrameConverter::writeImage(const cv::Mat& image, const QString& path, bool 
         cv::multiply(bgr, alpha, out, 1.0 / 255.0);
     }
     if (scale > 0 && scale != 1.0) {
-        const int w = std::max(1, static_cast<int>(out.cols * scale)), h = std::max(1, static_cast<int>(out.rows * scale));
+        const int w = std::max(1, static_cast<int>(out.cols * scale)),
+                  h = std::max(1, static_cast<int>(out.rows * scale));
         cv::Mat resized;
         cv::resize(out, resized, {w, h}, 0, 0, scale < 1 ? cv::INTER_AREA : cv::INTER_LANCZOS4);
         out = resized;
@@ -183,7 +184,9 @@ cv::Size FrameConverter::modelInputSize(cv::Size frame) {
         return {s, s};
     }
     if (project_.aiModel->processType == ModelProcessType::code) {
-        const int side = key == QLatin1String("pen1") ? sketchSide(project_) : key == QLatin1String("animegan") ? animeSide(project_) : 0;
+        const int side = key == QLatin1String("pen1")       ? sketchSide(project_)
+                         : key == QLatin1String("animegan") ? animeSide(project_)
+                                                            : 0;
         if (side > 0)
             return {side, side};
         if (OnnxModel* model = aiModel(); model && !model->fixedInputSize().empty())
@@ -233,17 +236,17 @@ cv::Mat FrameConverter::convertImage(const cv::Mat& frame, const QString& frameT
     const int w = frame.cols, h = frame.rows;
     try {
         switch (project_.aiModel->processType) {
-        case ModelProcessType::fixedSizeInOut: {
-            const int s = static_cast<int>(project_.aiModel->fixedWidth);
-            if (s <= 0)
-                fail("textUnableProcessToImageResult", QLatin1Char(' ') + frameText);
-            const cv::Mat out = model->runImage(lanczos(rgb, s, s));
-            return lanczos(imageFromOutput(out, "textUnableProcessToImageResult", frameText), w, h);
-        }
-        case ModelProcessType::freeInOut:
-            return imageFromOutput(model->runImage(rgb), "textUnableProcessToImageResult", frameText);
-        case ModelProcessType::code:
-            return runCodeModel(*model, rgb, frame, frameText);
+            case ModelProcessType::fixedSizeInOut: {
+                const int s = static_cast<int>(project_.aiModel->fixedWidth);
+                if (s <= 0)
+                    fail("textUnableProcessToImageResult", QLatin1Char(' ') + frameText);
+                const cv::Mat out = model->runImage(lanczos(rgb, s, s));
+                return lanczos(imageFromOutput(out, "textUnableProcessToImageResult", frameText), w, h);
+            }
+            case ModelProcessType::freeInOut:
+                return imageFromOutput(model->runImage(rgb), "textUnableProcessToImageResult", frameText);
+            case ModelProcessType::code:
+                return runCodeModel(*model, rgb, frame, frameText);
         }
     } catch (const cv::Exception& e) {
         throw tessel::TextError(QString::fromStdString(e.msg));
@@ -256,7 +259,8 @@ cv::Mat FrameConverter::convertImage(const cv::Mat& frame, const QString& frameT
     fail("textUnableProcessToImageResult", QLatin1Char(' ') + frameText);
 }
 
-cv::Mat FrameConverter::runCodeModel(OnnxModel& model, const cv::Mat& rgb, const cv::Mat& frame, const QString& frameText) {
+cv::Mat FrameConverter::runCodeModel(OnnxModel& model, const cv::Mat& rgb, const cv::Mat& frame,
+                                     const QString& frameText) {
     const QString key = project_.aiModel->modelKey;
     const int w = frame.cols, h = frame.rows;
     if (key == QLatin1String("pen1")) {

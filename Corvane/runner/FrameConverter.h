@@ -83,7 +83,7 @@ private:
     std::shared_ptr<LogMan> log_;
     PassLayout layout_;
     std::shared_ptr<OnnxModel> model_;
-    QString modelError_;   // why the model could not be loaded
+    QString modelError_;  // why the model could not be loaded
     std::unique_ptr<ImageColorizer> colorizer_;
     std::optional<cv::Mat> cachedBackground_;
 };

@@ -98,7 +98,8 @@ void FramesConvThread::runLane(FrameConverter& converter) {
 }
 
 void FramesConvThread::processTask(FrameConverter& converter, const VTask& task) {
-    projectRunner_->logman()->debug(QStringLiteral("Start to process frame[%1] %2").arg(task.frame).arg(task.url.fileName()));
+    projectRunner_->logman()->debug(
+        QStringLiteral("Start to process frame[%1] %2").arg(task.frame).arg(task.url.fileName()));
     converter.processFrame(task);
     projectRunner_->frameFinished(task);
 }

@@ -86,9 +86,10 @@ void GlobalRunnerThread::stopTask(std::function<void()> done) {
         runner->runningState = ProjectRunState::interrupt;
 }
 
-std::shared_ptr<ProjectRunner> GlobalRunnerThread::initProjectContext(const VProject& project, const QString& cacheFolder,
-                                                                     const std::shared_ptr<LogMan>& logman,
-                                                                     const std::shared_ptr<RunGroup>& group) {
+std::shared_ptr<ProjectRunner> GlobalRunnerThread::initProjectContext(const VProject& project,
+                                                                      const QString& cacheFolder,
+                                                                      const std::shared_ptr<LogMan>& logman,
+                                                                      const std::shared_ptr<RunGroup>& group) {
     const QString folder = cacheFolder + QLatin1Char('/') + project.pid;
     if (!QFileInfo(folder).isDir()) {
         logman->info(QStringLiteral("project cache folder not init. init now"));
@@ -135,7 +136,8 @@ void GlobalRunnerThread::startProject(const VProject& project, const std::shared
     }
 }
 
-std::optional<VProject> GlobalRunnerThread::failProject(const VProject& project, const QString& error, bool writeState) {
+std::optional<VProject> GlobalRunnerThread::failProject(const VProject& project, const QString& error,
+                                                        bool writeState) {
     std::shared_ptr<LogMan> log;
     {
         std::lock_guard lock(mutex_);
@@ -231,10 +233,13 @@ void GlobalRunnerThread::run() {
                         return;
                     host_->track(QStringLiteral("Task Finished"), {{QStringLiteral("MAIModel"), modelKey}});
                     host_->projectFinishedInRun();
-                    host_->sendNotification(tr_("textProject"), project.displayName() + QLatin1Char(' ') + tr_("textConvertFinished"));
+                    host_->sendNotification(tr_("textProject"),
+                                            project.displayName() + QLatin1Char(' ') + tr_("textConvertFinished"));
                 });
                 next = ProjectDBHelper::nextRunnableProject();
-                LogMan::shared().info(QStringLiteral("Project finish %1 try next : %2").arg(counter + 1).arg(next ? next->pid : QString()));
+                LogMan::shared().info(QStringLiteral("Project finish %1 try next : %2")
+                                          .arg(counter + 1)
+                                          .arg(next ? next->pid : QString()));
             } else if ((taskError || outcome == RunOutcome::failed) && (!runner || ownedByRunner(runner))) {
                 const QString error = taskError ? *taskError : runner->lastError();
                 if (runner)
@@ -246,7 +251,8 @@ void GlobalRunnerThread::run() {
                 next = ProjectDBHelper::nextRunnableProject();
             }
             if (globaRunnerState_.load() == GlobalRunnerState::interrupt) {
-                LogMan::shared().info(QStringLiteral("Batch thread loop break cause running state changed to interrupt"));
+                LogMan::shared().info(
+                    QStringLiteral("Batch thread loop break cause running state changed to interrupt"));
                 break;
             }
         }

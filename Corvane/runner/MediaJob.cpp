@@ -22,10 +22,13 @@ qint64 progressValue(const QByteArray& line, qsizetype keyLength) {
 }  // namespace
 
 QStringList MediaJob::progressStart() {
-    return {QStringLiteral("-nostdin"), QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-nostats")};
+    return {QStringLiteral("-nostdin"), QStringLiteral("-progress"), QStringLiteral("pipe:1"),
+            QStringLiteral("-nostats")};
 }
 
-QString MediaJob::inputPath(const QString& path) { return QStringLiteral("file:") + QFileInfo(path).absoluteFilePath(); }
+QString MediaJob::inputPath(const QString& path) {
+    return QStringLiteral("file:") + QFileInfo(path).absoluteFilePath();
+}
 
 QString MediaJob::commandText(const QString& program, const QStringList& args) {
     QStringList parts{QFileInfo(program).fileName()};
@@ -42,8 +45,8 @@ QString MediaJob::findProgram(const QString& name) {
 MediaJob::MediaJob(QObject* owner, Done done, OnProgress progress, const QStringList& partialFiles)
     : QObject(owner), done_(std::move(done)), progress_(std::move(progress)), partialFiles_(partialFiles) {}
 
-MediaJob* MediaJob::run(QObject* owner, const QString& program, const QStringList& args, Done done,
-                        OnProgress progress, const QStringList& partialFiles) {
+MediaJob* MediaJob::run(QObject* owner, const QString& program, const QStringList& args, Done done, OnProgress progress,
+                        const QStringList& partialFiles) {
     auto* job = new MediaJob(owner, std::move(done), std::move(progress), partialFiles);
     job->start(program, args);
     return job;
@@ -113,7 +116,7 @@ void MediaJob::readOutput() {
         out_.remove(0, nl + 1);
         readProgressLine(line);
         if (!progress_)
-            return;   // the callback cancelled the job
+            return;  // the callback cancelled the job
     }
 }
 

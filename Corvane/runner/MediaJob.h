@@ -26,9 +26,9 @@ class MediaJob : public QObject {
 public:
     struct Result {
         bool started = false;
-        std::optional<int> code;   // none when it did not start or crashed
-        QByteArray output;         // standard output (ffprobe's answer)
-        QString log;               // standard error
+        std::optional<int> code;  // none when it did not start or crashed
+        QByteArray output;        // standard output (ffprobe's answer)
+        QString log;              // standard error
         bool succeeded() const { return code && *code == 0; }
     };
     // One block of "-progress pipe:1"; a value ffmpeg printed as N/A stays -1.

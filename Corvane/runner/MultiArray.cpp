@@ -47,13 +47,14 @@ std::vector<qint64> MultiArray::contiguousStrides(const std::vector<qint64>& sha
 MultiArray MultiArray::fromBlob(const cv::Mat& blob) {
     MultiArray a;
     a.data = const_cast<uchar*>(blob.data);
-    a.dataType = blob.depth() == CV_64F ? MultiArrayDataType::float64
-                 : blob.depth() == CV_32S ? MultiArrayDataType::int32 : MultiArrayDataType::float32;
+    a.dataType = blob.depth() == CV_64F   ? MultiArrayDataType::float64
+                 : blob.depth() == CV_32S ? MultiArrayDataType::int32
+                                          : MultiArrayDataType::float32;
     for (int i = 0; i < blob.dims; ++i) {
         a.shape.push_back(blob.size[i]);
         a.strides.push_back(static_cast<qint64>(blob.step[i] / blob.elemSize1()));
     }
-    if (blob.dims == 2 && blob.channels() > 1) {   // an HWC image: [H, W, C]
+    if (blob.dims == 2 && blob.channels() > 1) {  // an HWC image: [H, W, C]
         a.shape.push_back(blob.channels());
         a.strides.push_back(1);
     }
@@ -79,7 +80,10 @@ std::optional<ImageBytes> imageBytes(const MultiArray& array, T min, T max, std:
         for (int a : *axes)
             if (a < 0 || a >= dims) {
                 report(QStringLiteral("Invalid axes (%1, %2, %3) for shape %4")
-                           .arg((*axes)[0]).arg((*axes)[1]).arg((*axes)[2]).arg(shapeText(array.shape)));
+                           .arg((*axes)[0])
+                           .arg((*axes)[1])
+                           .arg((*axes)[2])
+                           .arg(shapeText(array.shape)));
                 return std::nullopt;
             }
     }
@@ -128,21 +132,26 @@ std::optional<ImageBytes> imageBytes(const MultiArray& array, T min, T max, std:
     return out;
 }
 
-template std::optional<ImageBytes> imageBytes<float>(const MultiArray&, float, float, std::optional<int>, std::optional<Axes>);
-template std::optional<ImageBytes> imageBytes<double>(const MultiArray&, double, double, std::optional<int>, std::optional<Axes>);
-template std::optional<ImageBytes> imageBytes<int32_t>(const MultiArray&, int32_t, int32_t, std::optional<int>, std::optional<Axes>);
+template std::optional<ImageBytes> imageBytes<float>(const MultiArray&, float, float, std::optional<int>,
+                                                     std::optional<Axes>);
+template std::optional<ImageBytes> imageBytes<double>(const MultiArray&, double, double, std::optional<int>,
+                                                      std::optional<Axes>);
+template std::optional<ImageBytes> imageBytes<int32_t>(const MultiArray&, int32_t, int32_t, std::optional<int>,
+                                                       std::optional<Axes>);
 
 std::optional<cv::Mat> makeImage(const MultiArray& array, double min, double max, std::optional<int> channel,
                                  std::optional<Axes> axes) {
     std::optional<ImageBytes> bytes;
     switch (array.dataType) {
-    case MultiArrayDataType::float32:
-        bytes = imageBytes<float>(array, static_cast<float>(min), static_cast<float>(max), channel, axes);
-        break;
-    case MultiArrayDataType::float64: bytes = imageBytes<double>(array, min, max, channel, axes); break;
-    case MultiArrayDataType::int32:
-        bytes = imageBytes<int32_t>(array, static_cast<int32_t>(min), static_cast<int32_t>(max), channel, axes);
-        break;
+        case MultiArrayDataType::float32:
+            bytes = imageBytes<float>(array, static_cast<float>(min), static_cast<float>(max), channel, axes);
+            break;
+        case MultiArrayDataType::float64:
+            bytes = imageBytes<double>(array, min, max, channel, axes);
+            break;
+        case MultiArrayDataType::int32:
+            bytes = imageBytes<int32_t>(array, static_cast<int32_t>(min), static_cast<int32_t>(max), channel, axes);
+            break;
     }
     if (!bytes)
         return std::nullopt;

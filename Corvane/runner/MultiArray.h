@@ -19,7 +19,7 @@ struct MultiArray {
     void* data = nullptr;
     MultiArrayDataType dataType = MultiArrayDataType::float32;
     std::vector<qint64> shape;
-    std::vector<qint64> strides;   // in elements
+    std::vector<qint64> strides;  // in elements
 
     qint64 count() const;
     // Row-major strides of a shape.
@@ -28,7 +28,7 @@ struct MultiArray {
     static MultiArray fromBlob(const cv::Mat& blob);
 };
 
-using Axes = std::array<int, 3>;   // channel (-1 for none), height, width
+using Axes = std::array<int, 3>;  // channel (-1 for none), height, width
 
 struct ImageBytes {
     std::vector<uint8_t> bytes;

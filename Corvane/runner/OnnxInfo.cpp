@@ -57,11 +57,20 @@ public:
 
     void skip(int type) {
         switch (type) {
-        case 0: varint(); break;
-        case 1: advance(8); break;
-        case 2: bytes(); break;
-        case 5: advance(4); break;
-        default: fail();
+            case 0:
+                varint();
+                break;
+            case 1:
+                advance(8);
+                break;
+            case 2:
+                bytes();
+                break;
+            case 5:
+                advance(4);
+                break;
+            default:
+                fail();
         }
     }
 
@@ -158,13 +167,15 @@ QByteArray varintBytes(quint64 v) {
 }
 
 QByteArray lengthDelimited(int field, const QByteArray& payload) {
-    return varintBytes(static_cast<quint64>(field) << 3 | 2) + varintBytes(static_cast<quint64>(payload.size())) + payload;
+    return varintBytes(static_cast<quint64>(field) << 3 | 2) + varintBytes(static_cast<quint64>(payload.size())) +
+           payload;
 }
 
 // Copies a message field by field; a length-delimited field `target` is
 // replaced by what `change` makes of its payload (nothing changes when it
 // gives an empty array). Empty on malformed input.
-QByteArray rewriteField(const QByteArray& message, int target, const std::function<QByteArray(const QByteArray&)>& change) {
+QByteArray rewriteField(const QByteArray& message, int target,
+                        const std::function<QByteArray(const QByteArray&)>& change) {
     Wire w(message.constData(), message.size());
     QByteArray out;
     int f, t;
@@ -199,7 +210,9 @@ QByteArray shapeMessage(const std::vector<qint64>& shape) {
 
 QByteArray OnnxInfo::withFixedInput(const QByteArray& bytes, const QString& input, const std::vector<qint64>& shape) {
     const QByteArray newShape = shapeMessage(shape);
-    auto tensorType = [&](const QByteArray& m) { return rewriteField(m, 2, [&](const QByteArray&) { return newShape; }); };
+    auto tensorType = [&](const QByteArray& m) {
+        return rewriteField(m, 2, [&](const QByteArray&) { return newShape; });
+    };
     auto type = [&](const QByteArray& m) { return rewriteField(m, 1, tensorType); };
     auto valueInfo = [&](const QByteArray& m) {
         if (readValueInfo(Wire(m.constData(), m.size())).name != input)

@@ -13,11 +13,11 @@ namespace corvane {
 
 struct OnnxTensorInfo {
     QString name;
-    std::vector<qint64> shape;   // -1 for a free (named or unknown) dimension
+    std::vector<qint64> shape;  // -1 for a free (named or unknown) dimension
 };
 
 struct OnnxInfo {
-    std::vector<OnnxTensorInfo> inputs;   // initializers left out
+    std::vector<OnnxTensorInfo> inputs;  // initializers left out
     std::vector<OnnxTensorInfo> outputs;
     QMap<QString, QString> metadata;
 

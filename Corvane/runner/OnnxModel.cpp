@@ -157,9 +157,8 @@ std::shared_ptr<OnnxModel> OnnxModel::load(const QString& compiledFolder, QStrin
         // memory follows the tiles in flight instead of each session's peak.
         options.DisableCpuMemArena();
         for (int i = 0; i < std::max(1, sessions); ++i)
-            pool->sessions.push_back(std::make_unique<Ort::Session>(OrtEngine::env(), bytes.constData(),
-                                                                    static_cast<size_t>(bytes.size()), options,
-                                                                    pool->prepacked));
+            pool->sessions.push_back(std::make_unique<Ort::Session>(
+                OrtEngine::env(), bytes.constData(), static_cast<size_t>(bytes.size()), options, pool->prepacked));
     } catch (const Ort::Exception& e) {
         // The engine's reason, with the file it refused.
         return fail(file.fileName() + QStringLiteral(": ") + QString::fromUtf8(e.what()));
@@ -216,7 +215,8 @@ int OnnxModel::lastTileCount() const { return lastTiles; }
 std::future<std::vector<Tensor>> OnnxModel::enqueue(std::vector<Tensor> inputs, std::vector<std::string> outputs) {
     auto promise = std::make_shared<std::promise<std::vector<Tensor>>>();
     auto result = promise->get_future();
-    auto job = [promise, names = inputNames_, inputs = std::move(inputs), outputs = std::move(outputs)](Ort::Session& session) mutable {
+    auto job = [promise, names = inputNames_, inputs = std::move(inputs),
+                outputs = std::move(outputs)](Ort::Session& session) mutable {
         try {
             const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeDefault);
             std::vector<Ort::Value> values;
@@ -228,8 +228,8 @@ std::future<std::vector<Tensor>> OnnxModel::enqueue(std::vector<Tensor> inputs, 
             }
             for (const auto& o : outputs)
                 outNames.push_back(o.c_str());
-            auto outs = session.Run(Ort::RunOptions{nullptr}, inNames.data(), values.data(), values.size(), outNames.data(),
-                                    outNames.size());
+            auto outs = session.Run(Ort::RunOptions{nullptr}, inNames.data(), values.data(), values.size(),
+                                    outNames.data(), outNames.size());
             std::vector<Tensor> tensors;
             for (auto& v : outs) {
                 const auto info = v.GetTensorTypeAndShapeInfo();
@@ -241,7 +241,7 @@ std::future<std::vector<Tensor>> OnnxModel::enqueue(std::vector<Tensor> inputs, 
                 t.data.assign(data, data + info.GetElementCount());
                 tensors.push_back(std::move(t));
             }
-            inputs.clear();   // the pass's input goes now, not when the queue's copy of the job goes
+            inputs.clear();  // the pass's input goes now, not when the queue's copy of the job goes
             promise->set_value(std::move(tensors));
         } catch (const std::exception& e) {
             promise->set_exception(std::make_exception_ptr(std::runtime_error(e.what())));
@@ -283,7 +283,8 @@ cv::Mat OnnxModel::forward(const cv::Mat& blob, const QString& inputName, const 
 
 qint64 OnnxModel::onePassLimit() const {
     const double scale = std::max(1.0, meta_.scale);
-    return std::min<qint64>(maxInputPixels_, static_cast<qint64>(static_cast<double>(maxOutputPixels_) / (scale * scale)));
+    return std::min<qint64>(maxInputPixels_,
+                            static_cast<qint64>(static_cast<double>(maxOutputPixels_) / (scale * scale)));
 }
 
 int OnnxModel::overlap() const {
@@ -327,7 +328,7 @@ cv::Size OnnxModel::passSize(cv::Size input) const {
                 bestWork = work;
                 best = {tw, th};
             }
-            break;   // more rows only add work
+            break;  // more rows only add work
         }
     }
     if (best.empty()) {
@@ -365,7 +366,8 @@ cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap) {
     std::vector<std::future<std::vector<Tensor>>> pending;
     for (int y : ys)
         for (int x : xs)
-            pending.push_back(enqueue({imageToTensor(src(cv::Rect(x, y, tile.width, tile.height)))}, {outputNames_.front()}));
+            pending.push_back(
+                enqueue({imageToTensor(src(cv::Rect(x, y, tile.width, tile.height)))}, {outputNames_.front()}));
     const double scale = meta_.scale > 0 ? meta_.scale : 1.0;
     const int ramp = static_cast<int>(std::lround(overlap * scale));
     cv::Mat acc, weightSum;
@@ -384,12 +386,13 @@ cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap) {
             continue;
         if (acc.empty()) {
             channels = out.channels();
-            acc = cv::Mat::zeros(static_cast<int>(std::lround(src.rows * scale)), static_cast<int>(std::lround(src.cols * scale)),
-                                 CV_32FC(channels));
+            acc = cv::Mat::zeros(static_cast<int>(std::lround(src.rows * scale)),
+                                 static_cast<int>(std::lround(src.cols * scale)), CV_32FC(channels));
             weightSum = cv::Mat::zeros(acc.size(), CV_32F);
         }
         const size_t xi = i % xs.size(), yi = i / xs.size();
-        const int ox = static_cast<int>(std::lround(xs[xi] * scale)), oy = static_cast<int>(std::lround(ys[yi] * scale));
+        const int ox = static_cast<int>(std::lround(xs[xi] * scale)),
+                  oy = static_cast<int>(std::lround(ys[yi] * scale));
         const auto wx = edgeWeights(out.cols, ramp, xi > 0, xi + 1 < xs.size());
         const auto wy = edgeWeights(out.rows, ramp, yi > 0, yi + 1 < ys.size());
         const int rows = std::min(out.rows, acc.rows - oy), cols = std::min(out.cols, acc.cols - ox);
@@ -414,7 +417,8 @@ cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap) {
             for (int c = 0; c < channels; ++c)
                 a[x * channels + c] /= std::max(ws[x], 1e-6f);
     }
-    const cv::Rect keep(0, 0, static_cast<int>(std::lround(rgb.cols * scale)), static_cast<int>(std::lround(rgb.rows * scale)));
+    const cv::Rect keep(0, 0, static_cast<int>(std::lround(rgb.cols * scale)),
+                        static_cast<int>(std::lround(rgb.rows * scale)));
     return (padW || padH) ? acc(keep & cv::Rect(0, 0, acc.cols, acc.rows)).clone() : acc;
 }
 

@@ -26,7 +26,8 @@ constexpr qint64 smallestPass = 96 * 96;
 }  // namespace
 
 qint64 memAvailableBytes(const QString& meminfo) {
-    static const QRegularExpression line(QStringLiteral("^MemAvailable:\\s+(\\d+)\\s*kB"), QRegularExpression::MultilineOption);
+    static const QRegularExpression line(QStringLiteral("^MemAvailable:\\s+(\\d+)\\s*kB"),
+                                         QRegularExpression::MultilineOption);
     const auto m = line.match(meminfo);
     return m.hasMatch() ? m.captured(1).toLongLong() * 1024 : 0;
 }
@@ -53,7 +54,8 @@ PassLayout PassLayout::plan(const ModelMeta& meta, cv::Size input, int cores, qi
     // A frame in flight: its float input; per output pixel the engine's
     // output, its copy and the merged image (12 bytes each), the blend sums and
     // weights (16), the 8-bit picture and its scaled and encoded forms (3 each).
-    const qint64 frameBytes = framePixels * 12 + static_cast<qint64>(static_cast<double>(framePixels) * scale * scale * 58);
+    const qint64 frameBytes =
+        framePixels * 12 + static_cast<qint64>(static_cast<double>(framePixels) * scale * scale * 58);
     const qint64 weights = meta.size;
 
     qint64 pass = framePixels;
@@ -62,7 +64,7 @@ PassLayout PassLayout::plan(const ModelMeta& meta, cv::Size input, int cores, qi
     int sessions = std::max(1, cores);
     auto inFlight = [&](int s, qint64 p) {
         if (p >= framePixels)
-            return s + (s + 3) / 4;   // whole frames: a few more are read and written meanwhile
+            return s + (s + 3) / 4;  // whole frames: a few more are read and written meanwhile
         const qint64 tiles = (framePixels + p - 1) / p;
         return static_cast<int>(std::max<qint64>(2, (s + tiles - 1) / tiles + 1));
     };

@@ -11,11 +11,11 @@
 namespace corvane {
 
 struct PassLayout {
-    int sessions = 1;           // inference sessions, one thread each
-    qint64 maxPassPixels = 0;   // input pixels of one pass (0: the model's own limit)
-    int framesInFlight = 1;     // frames converted at once over all workers
-    qint64 budgetBytes = 0;     // what the plan had to stay within
-    qint64 plannedBytes = 0;    // what the plan expects to use
+    int sessions = 1;          // inference sessions, one thread each
+    qint64 maxPassPixels = 0;  // input pixels of one pass (0: the model's own limit)
+    int framesInFlight = 1;    // frames converted at once over all workers
+    qint64 budgetBytes = 0;    // what the plan had to stay within
+    qint64 plannedBytes = 0;   // what the plan expects to use
 
     // The layout for frames of `input` pixels (the model's input size) on
     // `cores` cores within `budgetBytes`. The pass memory comes from meta.json.

@@ -30,7 +30,9 @@ std::optional<cv::Mat> makePixelBuffer(int width, int height, PixelFormat format
     return cv::Mat(height, width, typeOf(format), cv::Scalar::all(0));
 }
 
-std::optional<cv::Mat> makeBGRAPixelBuffer(int width, int height) { return makePixelBuffer(width, height, PixelFormat::bgra32); }
+std::optional<cv::Mat> makeBGRAPixelBuffer(int width, int height) {
+    return makePixelBuffer(width, height, PixelFormat::bgra32);
+}
 
 std::optional<cv::Mat> makePixelBufferOwningBytes(int width, int height, PixelFormat) {
     // 4 bytes per pixel whatever the format; the area is checked before asking for it.
@@ -68,7 +70,8 @@ void scalePixels(const cv::Mat& source, cv::Mat& destination, int cropX, int cro
 
 std::optional<cv::Mat> croppedAndScaled(const cv::Mat& source, int cropX, int cropY, int cropWidth, int cropHeight,
                                         int scaleWidth, int scaleHeight) {
-    auto out = makePixelBuffer(scaleWidth, scaleHeight, source.channels() == 1 ? PixelFormat::gray8 : PixelFormat::bgra32);
+    auto out =
+        makePixelBuffer(scaleWidth, scaleHeight, source.channels() == 1 ? PixelFormat::gray8 : PixelFormat::bgra32);
     if (out)
         scalePixels(source, *out, cropX, cropY, cropWidth, cropHeight, scaleWidth, scaleHeight);
     return out;
@@ -83,10 +86,18 @@ std::optional<cv::Mat> rotated(const cv::Mat& source, int quarterTurns) {
         return std::nullopt;
     cv::Mat out;
     switch (((quarterTurns % 4) + 4) % 4) {
-    case 0: out = source.clone(); break;
-    case 1: cv::rotate(source, out, cv::ROTATE_90_COUNTERCLOCKWISE); break;
-    case 2: cv::rotate(source, out, cv::ROTATE_180); break;
-    case 3: cv::rotate(source, out, cv::ROTATE_90_CLOCKWISE); break;
+        case 0:
+            out = source.clone();
+            break;
+        case 1:
+            cv::rotate(source, out, cv::ROTATE_90_COUNTERCLOCKWISE);
+            break;
+        case 2:
+            cv::rotate(source, out, cv::ROTATE_180);
+            break;
+        case 3:
+            cv::rotate(source, out, cv::ROTATE_90_CLOCKWISE);
+            break;
     }
     return out;
 }
@@ -106,11 +117,15 @@ void renderScaled(const cv::Mat& source, cv::Mat& destination, int width, int he
         picture(cv::Rect(place.x, place.y - top, place.width, place.height)).copyTo(destination(place));
 }
 
-std::optional<cv::Mat> argbPixelBuffer(const cv::Mat& image) { return pixelBuffer(image, image.cols, image.rows, PixelFormat::argb32); }
+std::optional<cv::Mat> argbPixelBuffer(const cv::Mat& image) {
+    return pixelBuffer(image, image.cols, image.rows, PixelFormat::argb32);
+}
 std::optional<cv::Mat> argbPixelBuffer(const cv::Mat& image, int width, int height) {
     return pixelBuffer(image, width, height, PixelFormat::argb32);
 }
-std::optional<cv::Mat> grayPixelBuffer(const cv::Mat& image) { return pixelBuffer(image, image.cols, image.rows, PixelFormat::gray8); }
+std::optional<cv::Mat> grayPixelBuffer(const cv::Mat& image) {
+    return pixelBuffer(image, image.cols, image.rows, PixelFormat::gray8);
+}
 std::optional<cv::Mat> grayPixelBuffer(const cv::Mat& image, int width, int height) {
     return pixelBuffer(image, width, height, PixelFormat::gray8);
 }
@@ -183,7 +198,10 @@ std::vector<uint8_t> rgbaBytes(const cv::Mat& image) {
         return bytes;
     cv::Mat rgba(image.rows, image.cols, CV_8UC4, bytes.data());
     const int channels = image.channels();
-    cv::cvtColor(image, rgba, channels == 1 ? cv::COLOR_GRAY2RGBA : channels == 3 ? cv::COLOR_BGR2RGBA : cv::COLOR_BGRA2RGBA);
+    cv::cvtColor(image, rgba,
+                 channels == 1   ? cv::COLOR_GRAY2RGBA
+                 : channels == 3 ? cv::COLOR_BGR2RGBA
+                                 : cv::COLOR_BGRA2RGBA);
     return bytes;
 }
 
@@ -222,8 +240,7 @@ std::optional<cv::Mat> featureValue(const OnnxModel& model, const QString& image
     cv::Mat image;
     try {
         image = cv::imread(QFile::encodeName(imagePath).toStdString(), cv::IMREAD_UNCHANGED);
-    } catch (const cv::Exception&) {
-    }
+    } catch (const cv::Exception&) {}
     if (image.empty() || image.depth() != CV_8U) {
         std::printf("Error: could not get feature value for image at '%s'\n", imagePath.toUtf8().constData());
         return std::nullopt;

@@ -77,7 +77,8 @@ struct Prediction {
     QString error;
 };
 template <class In, class Out>
-std::vector<Prediction<Out>> mapPrediction(const std::vector<In>& inputs, const std::function<Out(const In&)>& predict) {
+std::vector<Prediction<Out>> mapPrediction(const std::vector<In>& inputs,
+                                           const std::function<Out(const In&)>& predict) {
     std::vector<Prediction<Out>> results;
     for (const In& in : inputs) {
         try {

@@ -74,7 +74,8 @@ QString ProjectFiles::convertedPattern() const {
 
 bool ProjectFiles::isSourceFrameName(const QString& name) const {
     static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]+$"));
-    return name.endsWith(QLatin1Char('.') + ext_) && digitsOnly.match(name.left(name.size() - ext_.size() - 1)).hasMatch();
+    return name.endsWith(QLatin1Char('.') + ext_) &&
+           digitsOnly.match(name.left(name.size() - ext_.size() - 1)).hasMatch();
 }
 
 qint64 ProjectFiles::countSourceFrames() const {
@@ -97,7 +98,8 @@ FrameInventory ProjectFiles::inventory(qint64 frames) const {
     for (const QString& name : QDir(folder_).entryList({QStringLiteral("*.") + ext_}, QDir::Files)) {
         const bool converted = name.endsWith(convertedSuffix);
         bool ok = false;
-        const qint64 n = name.left(name.size() - (converted ? convertedSuffix.size() : ext_.size() + 1)).toLongLong(&ok);
+        const qint64 n =
+            name.left(name.size() - (converted ? convertedSuffix.size() : ext_.size() + 1)).toLongLong(&ok);
         // Only the exact names of this project's frames count ("42.jpg" is no frame of a 4-digit project).
         if (!ok || n < 1 || n > frames || name != (converted ? convertedName(frameName(n)) : frameName(n)))
             continue;

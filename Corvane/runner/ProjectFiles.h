@@ -12,8 +12,8 @@ namespace corvane {
 
 // Which of frames 1...n a project folder holds, from one listing of it.
 struct FrameInventory {
-    std::vector<char> source;      // [n]: the source frame exists (index 0 unused)
-    std::vector<char> converted;   // [n]: the converted frame exists
+    std::vector<char> source;     // [n]: the source frame exists (index 0 unused)
+    std::vector<char> converted;  // [n]: the converted frame exists
     qint64 convertedCount = 0;
     // Frames with neither file: they can't be converted until extracted again.
     qint64 lostCount = 0;

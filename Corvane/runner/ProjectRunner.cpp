@@ -125,7 +125,8 @@ bool ProjectRunner::writeProject(const std::function<void(VProject&)>& change, s
     auto live = db.thaw(project_);
     if (!live || !ownsRecord(*live)) {
         if (outcome_ == RunOutcome::running && runningState.load() != ProjectRunState::interrupt) {
-            logman_->warn(QStringLiteral("project %1 was changed or removed outside the run; the run stops").arg(project_.pid));
+            logman_->warn(
+                QStringLiteral("project %1 was changed or removed outside the run; the run stops").arg(project_.pid));
             runningState = ProjectRunState::interrupt;
         }
         abandoned_ = true;
@@ -150,7 +151,8 @@ void ProjectRunner::refreshSnapshot() {
 
 void ProjectRunner::setProjectState(ProjectState state) {
     auto self = shared_from_this();
-    QMetaObject::invokeMethod(this, [self, state] { self->writeProject({}, state); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [self, state] { self->writeProject({}, state); }, Qt::QueuedConnection);
 }
 
 void ProjectRunner::run() {
@@ -162,16 +164,19 @@ void ProjectRunner::run() {
     }
     if (!MDBHelper::shared().database().thaw(project_))
         throw tessel::TextError(tr_("textCantThawProject"));
-    const bool toExtract = (state == ProjectState::created || state == ProjectState::pause ||
-                            state == ProjectState::extract) && project_.real_frames == 0;
+    const bool toExtract =
+        (state == ProjectState::created || state == ProjectState::pause || state == ProjectState::extract) &&
+        project_.real_frames == 0;
     if (toExtract)
         warnIfCacheTooSmall();
     if (toExtract) {
-        writeProject([](VProject& p) {
-            p.used_time = 0;
-            p.avg_conv_time = 0;
-            p.finish_frames = 0;
-        }, ProjectState::extract);
+        writeProject(
+            [](VProject& p) {
+                p.used_time = 0;
+                p.avg_conv_time = 0;
+                p.finish_frames = 0;
+            },
+            ProjectState::extract);
         runExtraction(false);
     } else if (state == ProjectState::framed) {
         writeProject({}, ProjectState::running);
@@ -236,7 +241,8 @@ void ProjectRunner::resumeConversion() {
         // Removed between runs (by the user or a clean-up tool): extracted
         // again; the converted frames stay and are not converted again.
         logman_->warn(QStringLiteral("%1 source frame(s)%2 missing: extracting again")
-                          .arg(lost).arg(audioLost ? QStringLiteral(" and the audio") : QString()));
+                          .arg(lost)
+                          .arg(audioLost ? QStringLiteral(" and the audio") : QString()));
         runExtraction(true);
         return;
     }
@@ -283,7 +289,8 @@ void ProjectRunner::startWorkerPass() {
     logman_->info(QStringLiteral("conversion layout: %1 sessions, passes of %2 pixels, %3 frames in flight, "
                                  "memory %4 of %5 MB")
                       .arg(passLayout_.sessions)
-                      .arg(passLayout_.maxPassPixels > 0 ? QString::number(passLayout_.maxPassPixels) : QStringLiteral("whole-frame"))
+                      .arg(passLayout_.maxPassPixels > 0 ? QString::number(passLayout_.maxPassPixels)
+                                                         : QStringLiteral("whole-frame"))
                       .arg(passLayout_.framesInFlight)
                       .arg(passLayout_.plannedBytes / (1024 * 1024))
                       .arg(passLayout_.budgetBytes / (1024 * 1024)));
@@ -305,15 +312,18 @@ PassLayout ProjectRunner::planPass(const VProject& project, int workers) {
     layout.sessions = 1;
     layout.framesInFlight = std::max(cores, workers);
     const QString name = compiledModelName(project);
-    const auto meta = name.isEmpty() ? std::nullopt : ModelMeta::read(AIKit::modelsFolderPath() + QLatin1Char('/') + name);
+    const auto meta =
+        name.isEmpty() ? std::nullopt : ModelMeta::read(AIKit::modelsFolderPath() + QLatin1Char('/') + name);
     if (!meta || !project.aiModel)
-        return layout;   // the colorizer, or a model that fails to load on every frame anyway
+        return layout;  // the colorizer, or a model that fails to load on every frame anyway
     cv::Size input(static_cast<int>(project.width), static_cast<int>(project.height));
     const QString key = project.aiModel->modelKey;
     if (project.aiModel->processType == ModelProcessType::fixedSizeInOut) {
         input = {static_cast<int>(project.aiModel->fixedWidth), static_cast<int>(project.aiModel->fixedWidth)};
     } else if (project.aiModel->processType == ModelProcessType::code) {
-        const int side = key == QLatin1String("pen1") ? sketchSide(project) : key == QLatin1String("animegan") ? animeSide(project) : 0;
+        const int side = key == QLatin1String("pen1")       ? sketchSide(project)
+                         : key == QLatin1String("animegan") ? animeSide(project)
+                                                            : 0;
         const auto& shape = meta->inputs.front().shape;
         if (side > 0)
             input = {side, side};
@@ -335,13 +345,16 @@ void ProjectRunner::startConvThread(ConvMode mode) {
 
 void ProjectRunner::workerLeft(FramesConvThread*) {
     auto self = shared_from_this();
-    QMetaObject::invokeMethod(this, [self] {
-        if (--self->activeWorkers_ == 0 && self->onWorkersDone_) {
-            auto done = std::move(self->onWorkersDone_);
-            self->onWorkersDone_ = nullptr;
-            done();
-        }
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (--self->activeWorkers_ == 0 && self->onWorkersDone_) {
+                auto done = std::move(self->onWorkersDone_);
+                self->onWorkersDone_ = nullptr;
+                done();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void ProjectRunner::onConvThreadsDone() {
@@ -409,11 +422,15 @@ void ProjectRunner::runCombination() {
             const QString output = out.outputPath;
             QThreadPool::globalInstance()->start([self, output] {
                 const qint64 frames = CorvaneKit::countVideoFrames(output);
-                QMetaObject::invokeMethod(self.get(), [self, output, frames] {
-                    if (frames != self->project_.real_frames)
-                        return self->failRun(tr_("textCombinedFrameCountWrong").arg(frames).arg(self->project_.real_frames));
-                    self->finishCombination(output);
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    self.get(),
+                    [self, output, frames] {
+                        if (frames != self->project_.real_frames)
+                            return self->failRun(
+                                tr_("textCombinedFrameCountWrong").arg(frames).arg(self->project_.real_frames));
+                        self->finishCombination(output);
+                    },
+                    Qt::QueuedConnection);
             });
         });
 }
@@ -423,10 +440,12 @@ void ProjectRunner::finishCombination(const QString& output) {
         return failRun(tr_("textCantThawProject"));
     // The verified output and the finish in one transaction: a kill at any
     // moment leaves either a run to resume or a finished project.
-    const bool written = writeProject([&output](VProject& p) {
-        p.out_file = output;
-        p.finish_frames = p.real_frames;
-    }, ProjectState::finish);
+    const bool written = writeProject(
+        [&output](VProject& p) {
+            p.out_file = output;
+            p.finish_frames = p.real_frames;
+        },
+        ProjectState::finish);
     if (!written)
         return endRun(RunOutcome::abandoned);
     // Tens of thousands of files: removed off the main thread; the run ends
@@ -436,10 +455,13 @@ void ProjectRunner::finishCombination(const QString& output) {
     QThreadPool::globalInstance()->start([self, files] {
         files.removeFrameFiles();
         const qint64 size = ProjectDBHelper::folderSize(files.folder());
-        QMetaObject::invokeMethod(self.get(), [self, size] {
-            self->writeProject([size](VProject& p) { p.cache_size = size; });
-            self->endRun(RunOutcome::finished);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self.get(),
+            [self, size] {
+                self->writeProject([size](VProject& p) { p.cache_size = size; });
+                self->endRun(RunOutcome::finished);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -463,7 +485,7 @@ void ProjectRunner::endRun(RunOutcome outcome, const QString& error) {
         heldModel_.reset();
     }
     if (savedCvThreads_)
-        cv::setNumThreads(*savedCvThreads_);   // the process's own count again
+        cv::setNumThreads(*savedCvThreads_);  // the process's own count again
     if (!error.isEmpty())
         lastError_ = error;
     globalRunnerGroup_->leave();
@@ -484,21 +506,26 @@ std::optional<VTask> ProjectRunner::nextTask(bool scan) {
 
 void ProjectRunner::frameFinished(const VTask& task) {
     auto self = shared_from_this();
-    QMetaObject::invokeMethod(this, [self, task] {
-        self->onFrameFinished(task);
-        self->logman_->trace(QStringLiteral("Frame finish task count = %1").arg(self->tasks_.size()));
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [self, task] {
+            self->onFrameFinished(task);
+            self->logman_->trace(QStringLiteral("Frame finish task count = %1").arg(self->tasks_.size()));
+        },
+        Qt::QueuedConnection);
 }
 
 void ProjectRunner::frameFailed(const VTask& task, const QString& reason, qint64 diskFullBytes) {
     auto self = shared_from_this();
-    QMetaObject::invokeMethod(this, [self, task, reason, diskFullBytes] { self->onFrameFailed(task, reason, diskFullBytes); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [self, task, reason, diskFullBytes] { self->onFrameFailed(task, reason, diskFullBytes); },
+        Qt::QueuedConnection);
 }
 
 void ProjectRunner::workerFailed(const QString& reason) {
     auto self = shared_from_this();
-    QMetaObject::invokeMethod(this, [self, reason] { self->stopWorkersWith(reason); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [self, reason] { self->stopWorkersWith(reason); }, Qt::QueuedConnection);
 }
 
 void ProjectRunner::stopWorkersWith(const QString& reason) {
@@ -514,7 +541,8 @@ void ProjectRunner::stopWorkersWith(const QString& reason) {
 QString ProjectRunner::diskFullText(qint64 neededBytes) const {
     const qint64 available = std::max<qint64>(0, QStorageInfo(cacheFolder_).bytesAvailable());
     return tr_("textCacheDiskFull")
-        .arg(QDir::toNativeSeparators(cacheFolder_), tessel::byteCountText(neededBytes), tessel::byteCountText(available));
+        .arg(QDir::toNativeSeparators(cacheFolder_), tessel::byteCountText(neededBytes),
+             tessel::byteCountText(available));
 }
 
 std::optional<QString> ProjectRunner::extractionDiskFull(const QString& jobError) const {
@@ -538,7 +566,8 @@ void ProjectRunner::onFrameFailed(const VTask& task, const QString& reason, qint
     logman_->debug(QStringLiteral("frame[%1] failed: %2").arg(task.frame).arg(reason));
     // A full disk fails every later frame too.
     if (diskFullBytes > 0)
-        return stopWorkersWith(diskFullText(std::max<qint64>(1, project_.real_frames - convertedCount_) * diskFullBytes));
+        return stopWorkersWith(
+            diskFullText(std::max<qint64>(1, project_.real_frames - convertedCount_) * diskFullBytes));
     if (failures_ == 1)
         firstFailure_ = reason;
     else if (reason != firstFailure_)
@@ -563,7 +592,8 @@ std::optional<VTask> ProjectRunner::getScanTask() {
         const QString source = files_.framePath(m);
         if (done || scanTries_ >= scanAttemptsPerFrame || !QFile::exists(source)) {
             if (!done && scanTries_ < scanAttemptsPerFrame)
-                logman_->error(QStringLiteral("frame ") + QUrl::fromLocalFile(source).toString() + QStringLiteral(" not exist"));
+                logman_->error(QStringLiteral("frame ") + QUrl::fromLocalFile(source).toString() +
+                               QStringLiteral(" not exist"));
             ++scanFrame_;
             scanTries_ = 0;
             continue;

@@ -159,9 +159,9 @@ private:
     std::vector<char> converted_;
     qint64 convertedCount_ = 0;
     bool inventoryTaken_ = false;
-    qint64 nextFrame_ = 1;    // conversion pass cursor
-    qint64 scanFrame_ = 1;    // validation pass cursor
-    int scanTries_ = 0;       // of the frame at scanFrame_
+    qint64 nextFrame_ = 1;  // conversion pass cursor
+    qint64 scanFrame_ = 1;  // validation pass cursor
+    int scanTries_ = 0;     // of the frame at scanFrame_
     qint64 successes_ = 0, failures_ = 0;
     QString firstFailure_;
     bool sameFailure_ = true;

@@ -31,7 +31,8 @@ std::optional<mode_t> modeOf(const QString& path) {
 
 qint64 treeSize(const QString& folder) {
     qint64 size = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         if (!it.fileInfo().isSymLink())
@@ -102,7 +103,8 @@ bool copyTree(const QString& from, const QString& to, QString* error, const std:
 
 // Removes a copied tree even when the copy made some of its folders read-only.
 void removeTree(const QString& folder) {
-    QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
     while (it.hasNext())
         ::chmod(QFile::encodeName(it.next()).constData(), 0700);
     ::chmod(QFile::encodeName(folder).constData(), 0700);
@@ -136,7 +138,8 @@ CacheFolderMove::Plan CacheFolderMove::plan(const QString& oldFolder, const QStr
     Plan plan{QDir::cleanPath(oldFolder), QDir::cleanPath(newFolder), {}, {}};
     for (const VProject& project : projects) {
         const QFileInfo source(plan.from + QLatin1Char('/') + project.pid);
-        if (project.state == ProjectState::deleted || !isProjectKey(project.pid) || !source.isDir() || source.isSymLink()) {
+        if (project.state == ProjectState::deleted || !isProjectKey(project.pid) || !source.isDir() ||
+            source.isSymLink()) {
             plan.skipped << project.pid;
             continue;
         }
@@ -169,7 +172,8 @@ bool CacheFolderMove::moveFolder(const QString& from, const QString& to, QString
         return true;
     }
     // Another file system: copy beside the target, then rename it into place.
-    const QString partial = QFileInfo(to).path() + QStringLiteral("/.") + QFileInfo(to).fileName() + QStringLiteral(".moving");
+    const QString partial =
+        QFileInfo(to).path() + QStringLiteral("/.") + QFileInfo(to).fileName() + QStringLiteral(".moving");
     if (QFileInfo::exists(partial))
         removeTree(partial);
     if (!copyTree(from, partial, error, moved)) {
@@ -227,7 +231,8 @@ void CacheFolderMove::rewriteOutFiles(const Plan& plan) {
         auto project = db.projectByPid(pid);
         if (!project)
             continue;
-        const auto out = movedOutFile(project->out_file, plan.from + QLatin1Char('/') + pid, plan.to + QLatin1Char('/') + pid);
+        const auto out =
+            movedOutFile(project->out_file, plan.from + QLatin1Char('/') + pid, plan.to + QLatin1Char('/') + pid);
         if (out) {
             project->out_file = *out;
             txn.update(*project);

@@ -61,7 +61,7 @@ public:
     // One folder, by rename or by copy and removal; false with `error` set when
     // a step fails (a partial copy is removed). `done` grows by the bytes moved.
     [[nodiscard]] static bool moveFolder(const QString& from, const QString& to, QString* error,
-                           const std::function<void(qint64 bytes)>& moved = {});
+                                         const std::function<void(qint64 bytes)>& moved = {});
 };
 
 }  // namespace corvane

@@ -79,8 +79,8 @@ std::optional<QString> CacheFolderMoveJob::start(const QUrl& from, const QUrl& t
         return error;
     if (!writeJournal(plan))
         return AppText::get(QStringLiteral("textCantCreateFolderAt")).arg(journalPath());
-    LogMan::shared().info(QStringLiteral("Moving %1 project folder(s) from %2 to %3")
-                              .arg(plan.pids.size()).arg(plan.from, plan.to));
+    LogMan::shared().info(
+        QStringLiteral("Moving %1 project folder(s) from %2 to %3").arg(plan.pids.size()).arg(plan.from, plan.to));
     run(plan);
     return std::nullopt;
 }
@@ -93,7 +93,8 @@ bool CacheFolderMoveJob::resumeAtStart() {
         QFile::remove(journalPath());
         return false;
     }
-    LogMan::shared().info(QStringLiteral("Finishing the move of the cache folder from %1 to %2").arg(plan->from, plan->to));
+    LogMan::shared().info(
+        QStringLiteral("Finishing the move of the cache folder from %1 to %2").arg(plan->from, plan->to));
     run(*plan);
     return true;
 }
@@ -108,15 +109,19 @@ void CacheFolderMoveJob::run(const CacheFolderMove::Plan& plan) {
         if (percent == lastPercent)
             return;
         lastPercent = percent;
-        QMetaObject::invokeMethod(self, [self, done, total] {
-            self->doneBytes_ = done;
-            self->totalBytes_ = total;
-            emit self->progressChanged(done, total);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self,
+            [self, done, total] {
+                self->doneBytes_ = done;
+                self->totalBytes_ = total;
+                emit self->progressChanged(done, total);
+            },
+            Qt::QueuedConnection);
     };
     QThread* worker = QThread::create([self, plan, progress] {
         const std::optional<QString> error = CacheFolderMove::moveFolders(plan, progress);
-        QMetaObject::invokeMethod(self, [self, plan, error] { self->complete(plan, error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self, [self, plan, error] { self->complete(plan, error); }, Qt::QueuedConnection);
     });
     worker->setObjectName(QStringLiteral("cache-folder-move"));
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);

@@ -46,18 +46,22 @@ public:
             rc = sqlite3_bind_null(stmt_, index);
         } else {
             switch (v.typeId()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Long: rc = sqlite3_bind_int64(stmt_, index, v.toLongLong()); break;
-            case QMetaType::Double:
-            case QMetaType::Float: rc = sqlite3_bind_double(stmt_, index, v.toDouble()); break;
-            default: {
-                const QByteArray text = v.toString().toUtf8();
-                rc = sqlite3_bind_text(stmt_, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-            }
+                case QMetaType::Bool:
+                case QMetaType::Int:
+                case QMetaType::UInt:
+                case QMetaType::LongLong:
+                case QMetaType::ULongLong:
+                case QMetaType::Long:
+                    rc = sqlite3_bind_int64(stmt_, index, v.toLongLong());
+                    break;
+                case QMetaType::Double:
+                case QMetaType::Float:
+                    rc = sqlite3_bind_double(stmt_, index, v.toDouble());
+                    break;
+                default: {
+                    const QByteArray text = v.toString().toUtf8();
+                    rc = sqlite3_bind_text(stmt_, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                }
             }
         }
         if (rc != SQLITE_OK)
@@ -86,13 +90,16 @@ public:
     std::optional<QString> optText(int c) const { return isNull(c) ? std::nullopt : std::optional(text(c)); }
     QDateTime date(int c) const { return QDateTime::fromMSecsSinceEpoch(integer(c), Qt::UTC); }
     std::optional<QDateTime> optDate(int c) const { return isNull(c) ? std::nullopt : std::optional(date(c)); }
-    template <class E> E enumAt(int c, const ColumnName& field) const {
+    template <class E>
+    E enumAt(int c, const ColumnName& field) const {
         const qint64 raw = integer(c);
         if (!fromRaw<E>(raw)) {
             // Written by a newer program, or damaged: kept as it is (an update
             // writes it back unchanged) and matched by no case, so no code path
             // takes it for a state it is not.
-            LogMan::shared().warn(QStringLiteral("unknown stored value %1 of %2.%3").arg(raw).arg(QLatin1String(field.table), QLatin1String(field.column)));
+            LogMan::shared().warn(QStringLiteral("unknown stored value %1 of %2.%3")
+                                      .arg(raw)
+                                      .arg(QLatin1String(field.table), QLatin1String(field.column)));
         }
         return static_cast<E>(raw);
     }
@@ -115,10 +122,7 @@ QVariant stored(const QDateTime& v) { return dateValue(v); }
 QVariant stored(const std::optional<QDateTime>& v) { return v ? dateValue(*v) : QVariant(); }
 QVariant stored(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
 template <class E>
-    requires std::is_enum_v<E>
-QVariant stored(E v) {
-    return enumValue(v);
-}
+requires std::is_enum_v<E> QVariant stored(E v) { return enumValue(v); }
 
 void load(const Stmt& s, int c, const ColumnName&, QString& v) { v = s.text(c); }
 void load(const Stmt& s, int c, const ColumnName&, qint64& v) { v = s.integer(c); }
@@ -129,10 +133,8 @@ void load(const Stmt& s, int c, const ColumnName&, QDateTime& v) { v = s.date(c)
 void load(const Stmt& s, int c, const ColumnName&, std::optional<QDateTime>& v) { v = s.optDate(c); }
 void load(const Stmt& s, int c, const ColumnName&, std::optional<QString>& v) { v = s.optText(c); }
 template <class E>
-    requires std::is_enum_v<E>
-void load(const Stmt& s, int c, const ColumnName& what, E& v) {
-    v = s.enumAt<E>(c, what);
-}
+requires std::is_enum_v<E>
+void load(const Stmt& s, int c, const ColumnName& what, E& v) { v = s.enumAt<E>(c, what); }
 
 // One stored column of a record type: its name and declaration (type,
 // constraint and default as used by CREATE and ADD COLUMN), how the record's
@@ -310,17 +312,26 @@ QString whereAndOrder(const Table<T>& t, const Query& q, const QString& prefix, 
             continue;
         }
         switch (c.op) {
-        case Condition::Op::eq: conditions << col + QStringLiteral(" = ?"); break;
-        case Condition::Op::ne: conditions << col + QStringLiteral(" <> ?"); break;
-        case Condition::Op::lt: conditions << col + QStringLiteral(" < ?"); break;
-        case Condition::Op::gt: conditions << col + QStringLiteral(" > ?"); break;
-        case Condition::Op::in:
-        case Condition::Op::notIn: {
-            QStringList marks(c.values.size(), QStringLiteral("?"));
-            conditions << col + (c.op == Condition::Op::in ? QStringLiteral(" IN (") : QStringLiteral(" NOT IN ("))
-                              + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-            break;
-        }
+            case Condition::Op::eq:
+                conditions << col + QStringLiteral(" = ?");
+                break;
+            case Condition::Op::ne:
+                conditions << col + QStringLiteral(" <> ?");
+                break;
+            case Condition::Op::lt:
+                conditions << col + QStringLiteral(" < ?");
+                break;
+            case Condition::Op::gt:
+                conditions << col + QStringLiteral(" > ?");
+                break;
+            case Condition::Op::in:
+            case Condition::Op::notIn: {
+                QStringList marks(c.values.size(), QStringLiteral("?"));
+                conditions << col +
+                                  (c.op == Condition::Op::in ? QStringLiteral(" IN (") : QStringLiteral(" NOT IN (")) +
+                                  marks.join(QLatin1Char(',')) + QLatin1Char(')');
+                break;
+            }
         }
         binds += c.values;
     }
@@ -367,7 +378,8 @@ QString updateSql(const Table<T>& t) {
     QStringList sets;
     for (const Field<T>& f : t.fields)
         sets << QString::fromLatin1(f.name) + QStringLiteral(" = ?");
-    return QStringLiteral("UPDATE %1 SET %2 WHERE _key = ?").arg(QString::fromLatin1(t.name), sets.join(QLatin1Char(',')));
+    return QStringLiteral("UPDATE %1 SET %2 WHERE _key = ?")
+        .arg(QString::fromLatin1(t.name), sets.join(QLatin1Char(',')));
 }
 
 // Runs one statement of the schema upgrade; a failure makes the open fail.
@@ -404,7 +416,8 @@ void upgradeTable(sqlite3* db, const Table<T>& t) {
     for (const Field<T>& f : t.fields) {
         const QString name = QString::fromLatin1(f.name);
         if (!present.count(name))
-            upgradeStep(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, name, QString::fromLatin1(f.decl)));
+            upgradeStep(
+                db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, name, QString::fromLatin1(f.decl)));
     }
     upgradeStep(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1_%2 ON %1(%2)")
                         .arg(table, QString::fromLatin1(t.uniqueColumn)));
@@ -496,21 +509,24 @@ std::unique_ptr<Database> Database::open(const QString& path) {
         fail(QStringLiteral("it was written by a newer version of Corvane (schema %1, this version reads %2)")
                  .arg(version)
                  .arg(schemaVersion));
-    if (!execChecked(db, "PRAGMA journal_mode=WAL") || !execChecked(db, "PRAGMA synchronous=NORMAL")
-        || !execChecked(db, "PRAGMA foreign_keys=ON"))
+    if (!execChecked(db, "PRAGMA journal_mode=WAL") || !execChecked(db, "PRAGMA synchronous=NORMAL") ||
+        !execChecked(db, "PRAGMA foreign_keys=ON"))
         fail(sqliteMessage(db));
     std::unique_ptr<Database> result(new Database(db, path));
     if (version < schemaVersion) {
         if (!execChecked(db, "BEGIN IMMEDIATE"))
-            throw DatabaseError(QStringLiteral("Can't open the database %1: %2").arg(path, sqliteMessage(db)).toStdString());
+            throw DatabaseError(
+                QStringLiteral("Can't open the database %1: %2").arg(path, sqliteMessage(db)).toStdString());
         try {
             upgradeSchema(db);
         } catch (const DatabaseError& e) {
             execChecked(db, "ROLLBACK");
-            throw DatabaseError(QStringLiteral("Can't open the database %1: %2").arg(path, QString::fromUtf8(e.what())).toStdString());
+            throw DatabaseError(
+                QStringLiteral("Can't open the database %1: %2").arg(path, QString::fromUtf8(e.what())).toStdString());
         }
         if (!execChecked(db, "COMMIT"))
-            throw DatabaseError(QStringLiteral("Can't open the database %1: %2").arg(path, sqliteMessage(db)).toStdString());
+            throw DatabaseError(
+                QStringLiteral("Can't open the database %1: %2").arg(path, sqliteMessage(db)).toStdString());
     }
     return result;
 }
@@ -521,7 +537,8 @@ void Database::fatal(const QString& message) {
     LogMan::shared().flush();
     // Tell the user too when there is a screen to tell them on.
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (app && QThread::currentThread() == app->thread() && QGuiApplication::platformName() != QLatin1String("offscreen"))
+    if (app && QThread::currentThread() == app->thread() &&
+        QGuiApplication::platformName() != QLatin1String("offscreen"))
         tessel::MacOSKit::runMessageAlert(message);
     std::exit(EXIT_FAILURE);
 }
@@ -606,7 +623,8 @@ WriteTransaction::WriteTransaction(Database& db) : db_(db), exceptionsAtStart_(s
     if (db_.txnOpen_)
         throw std::logic_error("write transactions don't nest");
     if (sqlite3_exec(db_.db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        Database::fatal(QStringLiteral("Can't begin a write transaction on %1: %2").arg(db_.path_, sqliteMessage(db_.db_)));
+        Database::fatal(
+            QStringLiteral("Can't begin a write transaction on %1: %2").arg(db_.path_, sqliteMessage(db_.db_)));
     db_.txnOpen_ = true;
     open_ = true;
 }
@@ -655,7 +673,8 @@ void WriteTransaction::add(VProject& project) {
         throw std::logic_error("the write transaction has ended");
     while (db_.projectByPid(project.pid)) {
         const QString fresh = tessel::UIDKit::dateId();
-        LogMan::shared().warn(QStringLiteral("project key %1 is taken, storing the project as %2").arg(project.pid, fresh));
+        LogMan::shared().warn(
+            QStringLiteral("project key %1 is taken, storing the project as %2").arg(project.pid, fresh));
         project.pid = fresh;
     }
     Stmt s(db_.db_, insertSql(kProjectTable));

@@ -61,7 +61,10 @@ struct Query {
 };
 
 // A stored enum as a query value.
-template <class E> QVariant enumValue(E e) { return QVariant::fromValue(static_cast<qlonglong>(rawValue(e))); }
+template <class E>
+QVariant enumValue(E e) {
+    return QVariant::fromValue(static_cast<qlonglong>(rawValue(e)));
+}
 
 class Database : public QObject {
     Q_OBJECT

@@ -14,7 +14,8 @@ public:
 
     // Runs `fn` while holding the lock and returns its result; the lock is
     // released before an exception of `fn` reaches the caller.
-    template <class F> decltype(auto) withLock(F&& fn) {
+    template <class F>
+    decltype(auto) withLock(F&& fn) {
         std::lock_guard guard(*mutex_);
         return std::forward<F>(fn)();
     }
@@ -38,7 +39,8 @@ public:
         lock_.withLock([&] { value_ = std::move(value); });
     }
     // Runs `fn` with the value in-out under the lock; returns fn's result.
-    template <class F> decltype(auto) mutate(F&& fn) {
+    template <class F>
+    decltype(auto) mutate(F&& fn) {
         return lock_.withLock([&]() -> decltype(auto) { return std::forward<F>(fn)(value_); });
     }
     // The owner may run a larger piece of work under the same lock; it must

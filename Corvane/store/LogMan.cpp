@@ -81,8 +81,10 @@ private:
     void rotateIfNeeded() {
         if (fd_ < 0 || size_ <= limits_.maxFileSize)
             return;
-        const QString stamp = QLocale(QLocale::C).toString(QDateTime::currentDateTimeUtc(), QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        const QString archive = path_ + QLatin1Char('.') + stamp + QLatin1Char('_') + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+        const QString stamp =
+            QLocale(QLocale::C).toString(QDateTime::currentDateTimeUtc(), QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        const QString archive = path_ + QLatin1Char('.') + stamp + QLatin1Char('_') +
+                                QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
         if (!QFile::rename(path_, archive))
             return;  // keeps growing; the next write tries again
         std::printf("didArchiveFileURL: %s, toFileURL: %s\n", qPrintable(QUrl::fromLocalFile(path_).toString()),
@@ -236,8 +238,8 @@ LogMan& LogMan::shared() {
 }
 
 void LogMan::write(int level, const char* tag, const QString& message) {
-    const QString line = QLocale::system().toString(QDateTime::currentDateTime(), QStringLiteral("MM-dd HH:mm:ss"))
-                         + QLatin1Char(' ') + threadTag() + QLatin1String(tag) + message;
+    const QString line = QLocale::system().toString(QDateTime::currentDateTime(), QStringLiteral("MM-dd HH:mm:ss")) +
+                         QLatin1Char(' ') + threadTag() + QLatin1String(tag) + message;
     writer_->post(static_cast<spdlog::level::level_enum>(level), line.toStdString());
 }
 

@@ -8,7 +8,9 @@
 #include <QString>
 #include <memory>
 
-namespace spdlog { class logger; }
+namespace spdlog {
+class logger;
+}
 
 namespace corvane {
 

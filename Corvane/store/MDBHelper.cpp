@@ -52,8 +52,7 @@ void report(const QString& description) {
 
 }  // namespace
 
-MDBHelper::MDBHelper()
-    : db_(openOrDie(tessel::TesselApp::dataRoot() + QStringLiteral("/default.sqlite"))) {
+MDBHelper::MDBHelper() : db_(openOrDie(tessel::TesselApp::dataRoot() + QStringLiteral("/default.sqlite"))) {
     // The database belongs to the main thread, whichever thread used it first.
     if (QCoreApplication* app = QCoreApplication::instance()) {
         moveToThread(app->thread());
@@ -80,8 +79,8 @@ const QStringList& MDBHelper::embeddedModelKeys() {
 bool MDBHelper::isCompiled(const QString& key) {
     // A folder cut short by a crash lacks meta.json, which the compiler writes last.
     const QString folder = modelsFolder() + QLatin1Char('/') + key + QStringLiteral(".onnxc");
-    return QFileInfo(folder + QStringLiteral("/model.onnx")).isFile()
-           && QFileInfo(folder + QStringLiteral("/meta.json")).isFile();
+    return QFileInfo(folder + QStringLiteral("/model.onnx")).isFile() &&
+           QFileInfo(folder + QStringLiteral("/meta.json")).isFile();
 }
 
 void MDBHelper::warmUp() {
@@ -151,14 +150,17 @@ void MDBHelper::removeLeftFrames() {
             if (ProjectDBHelper::removeFrameFiles(folder) == 0)
                 continue;
             const qint64 size = ProjectDBHelper::folderSize(folder);
-            QMetaObject::invokeMethod(this, [this, key = key, size] {
-                auto live = db_->project(key);
-                if (!live || live->state != ProjectState::finish)
-                    return;
-                WriteTransaction txn(*db_);
-                live->cache_size = size;
-                txn.update(*live);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, key = key, size] {
+                    auto live = db_->project(key);
+                    if (!live || live->state != ProjectState::finish)
+                        return;
+                    WriteTransaction txn(*db_);
+                    live->cache_size = size;
+                    txn.update(*live);
+                },
+                Qt::QueuedConnection);
         }
     });
 }
@@ -178,7 +180,8 @@ bool MDBHelper::installEmbeddedModels(const QString& archive) {
     log.info(QStringLiteral("System embed AI model not exist. Start init"));
     if (archive.isEmpty() || !QFileInfo(archive).isFile()) {
         log.info(QStringLiteral("Embed embed.models.zip not exist.Please reinstall app"));
-        tessel::MacOSKit::showAlert(QString(), QStringLiteral("Embed AI models not exist. Please upgrade to new version."));
+        tessel::MacOSKit::showAlert(QString(),
+                                    QStringLiteral("Embed AI models not exist. Please upgrade to new version."));
         return false;
     }
     const QString folder = modelsFolder();

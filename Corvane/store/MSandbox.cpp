@@ -13,7 +13,9 @@ namespace corvane {
 
 namespace {
 
-QString localPath(const QUrl& url) { return url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::PreferLocalFile); }
+QString localPath(const QUrl& url) {
+    return url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::PreferLocalFile);
+}
 
 // The path with links resolved as far as it exists.
 QString resolvedPath(const QString& path) {

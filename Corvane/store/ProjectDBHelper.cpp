@@ -44,7 +44,8 @@ bool removeFolder(const QString& parent, const QString& folder, QString* error =
         return false;
     }
     std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(folder).toStdString()), ec);  // a link itself, not its target
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(folder).toStdString()),
+                                ec);  // a link itself, not its target
     if (ec && error)
         *error = QString::fromLocal8Bit(ec.message().c_str());
     return !ec;
@@ -53,7 +54,8 @@ bool removeFolder(const QString& parent, const QString& folder, QString* error =
 bool checkedKey(const VProject& project) {
     if (isProjectKey(project.pid))
         return true;
-    LogMan::shared().warn(QStringLiteral("refusing to remove the files of a project with the key \"%1\"").arg(project.pid));
+    LogMan::shared().warn(
+        QStringLiteral("refusing to remove the files of a project with the key \"%1\"").arg(project.pid));
     return false;
 }
 
@@ -75,7 +77,8 @@ VProject ProjectDBHelper::createProject(const QString& pid, const QUrl& mediaUrl
     return storeProject(pid, mediaUrl, probe(path));
 }
 
-void ProjectDBHelper::createProjectInBackground(const QString& pid, const QUrl& mediaUrl, QObject* context, Created done) {
+void ProjectDBHelper::createProjectInBackground(const QString& pid, const QUrl& mediaUrl, QObject* context,
+                                                Created done) {
     const auto probe = StoreServices::shared().readMediaInfo;
     const QString path = mediaUrl.isLocalFile() ? mediaUrl.toLocalFile() : mediaUrl.toString();
     QPointer<QObject> guard(context);
@@ -90,13 +93,16 @@ void ProjectDBHelper::createProjectInBackground(const QString& pid, const QUrl& 
             error = userErrorText(e);  // logs what a TextError doesn't say to the user
         }
         // The application outlives the pool's jobs; `context` is checked on its own thread.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, pid, mediaUrl, info, error, done] {
-            if (!guard)
-                return;
-            if (!info)
-                return done(std::nullopt, error);
-            done(storeProject(pid, mediaUrl, *info), QString());
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, pid, mediaUrl, info, error, done] {
+                if (!guard)
+                    return;
+                if (!info)
+                    return done(std::nullopt, error);
+                done(storeProject(pid, mediaUrl, *info), QString());
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -183,10 +189,17 @@ std::vector<VProject> ProjectDBHelper::allProjects() { return database().project
 
 void ProjectDBHelper::refreshQualityText(VProject& project) {
     switch (project.ui_quality) {
-    case ImageQuality::normal: project.quality = QStringLiteral("0.8"); break;
-    case ImageQuality::hight: project.quality = QStringLiteral("0.9"); break;
-    case ImageQuality::max: project.quality = QStringLiteral("1.0"); break;
-    case ImageQuality::ultra: break;
+        case ImageQuality::normal:
+            project.quality = QStringLiteral("0.8");
+            break;
+        case ImageQuality::hight:
+            project.quality = QStringLiteral("0.9");
+            break;
+        case ImageQuality::max:
+            project.quality = QStringLiteral("1.0");
+            break;
+        case ImageQuality::ultra:
+            break;
     }
 }
 
@@ -319,7 +332,8 @@ int ProjectDBHelper::removeFrameFiles(const QString& folder) {
     static const QRegularExpression ours(QStringLiteral("^[0-9]+_?\\.(jpg|png)(\\.part)?$"));
     QDir dir(folder);
     int removed = 0;
-    const auto names = dir.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.part")}, QDir::Files);
+    const auto names =
+        dir.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.part")}, QDir::Files);
     for (const QString& name : names)
         if (ours.match(name).hasMatch() && QFile::remove(dir.filePath(name)))
             ++removed;
@@ -349,7 +363,8 @@ bool ProjectDBHelper::removeLogFolder(const VProject& project) {
 bool ProjectDBHelper::removeCover(const VProject& project) {
     if (!checkedKey(project))
         return false;
-    const QString cover = QDir(tessel::TesselApp::dataFolderURL(QStringLiteral("cover"))).filePath(project.pid + QStringLiteral(".jpg"));
+    const QString cover =
+        QDir(tessel::TesselApp::dataFolderURL(QStringLiteral("cover"))).filePath(project.pid + QStringLiteral(".jpg"));
     return !QFileInfo(cover).exists() && !QFileInfo(cover).isSymLink() ? true : QFile::remove(cover);
 }
 

@@ -43,8 +43,8 @@ bool isProjectKey(const QString& pid) {
 }
 
 bool VProject::isClassicCartoonStyle() const {
-    return ui_cartoonStyle == AnimeStyleModel::a || ui_cartoonStyle == AnimeStyleModel::b
-           || ui_cartoonStyle == AnimeStyleModel::c;
+    return ui_cartoonStyle == AnimeStyleModel::a || ui_cartoonStyle == AnimeStyleModel::b ||
+           ui_cartoonStyle == AnimeStyleModel::c;
 }
 
 QString VProject::displayName() const {
@@ -139,20 +139,19 @@ QString VProject::extractProgressText() const {
 bool VProject::samePersistedFields(const VProject& o) const {
     const qint64 model = aiModel ? aiModel->key : 0;
     const qint64 otherModel = o.aiModel ? o.aiModel->key : 0;
-    return pid == o.pid && video_url == o.video_url && video_size == o.video_size && create_time == o.create_time
-           && finish_time == o.finish_time && start_time == o.start_time && cover == o.cover && width == o.width
-           && height == o.height && rate == o.rate && quality == o.quality && order_group == o.order_group
-           && order_num == o.order_num && state == o.state && duration == o.duration && audio == o.audio
-           && avg_conv_time == o.avg_conv_time && used_time == o.used_time && estimate_time == o.estimate_time
-           && finish_frames == o.finish_frames && real_frames == o.real_frames && total_frames == o.total_frames
-           && extract_frames == o.extract_frames && combine_frames == o.combine_frames && cache_size == o.cache_size
-           && codec_name == o.codec_name && codec_tag == o.codec_tag && audio_codec_name == o.audio_codec_name
-           && audio_fmt == o.audio_fmt && audio_rate == o.audio_rate && video_aspect_ratio == o.video_aspect_ratio
-           && pix_fmt == o.pix_fmt && out_file == o.out_file && bg_replace == o.bg_replace
-           && bg_blur_radius == o.bg_blur_radius && ui_sketch == o.ui_sketch && ui_cartoonStyle == o.ui_cartoonStyle
-           && ui_cartoonSize == o.ui_cartoonSize && ui_scale == o.ui_scale && ui_noise == o.ui_noise
-           && ui_quality == o.ui_quality && model == otherModel && demo == o.demo
-           && output_filetype == o.output_filetype;
+    return pid == o.pid && video_url == o.video_url && video_size == o.video_size && create_time == o.create_time &&
+           finish_time == o.finish_time && start_time == o.start_time && cover == o.cover && width == o.width &&
+           height == o.height && rate == o.rate && quality == o.quality && order_group == o.order_group &&
+           order_num == o.order_num && state == o.state && duration == o.duration && audio == o.audio &&
+           avg_conv_time == o.avg_conv_time && used_time == o.used_time && estimate_time == o.estimate_time &&
+           finish_frames == o.finish_frames && real_frames == o.real_frames && total_frames == o.total_frames &&
+           extract_frames == o.extract_frames && combine_frames == o.combine_frames && cache_size == o.cache_size &&
+           codec_name == o.codec_name && codec_tag == o.codec_tag && audio_codec_name == o.audio_codec_name &&
+           audio_fmt == o.audio_fmt && audio_rate == o.audio_rate && video_aspect_ratio == o.video_aspect_ratio &&
+           pix_fmt == o.pix_fmt && out_file == o.out_file && bg_replace == o.bg_replace &&
+           bg_blur_radius == o.bg_blur_radius && ui_sketch == o.ui_sketch && ui_cartoonStyle == o.ui_cartoonStyle &&
+           ui_cartoonSize == o.ui_cartoonSize && ui_scale == o.ui_scale && ui_noise == o.ui_noise &&
+           ui_quality == o.ui_quality && model == otherModel && demo == o.demo && output_filetype == o.output_filetype;
 }
 
 }  // namespace corvane

@@ -30,7 +30,7 @@ struct VProject {
     std::optional<QString> cover;  // file path of the cover image
     qint64 width = 0;
     qint64 height = 0;
-    QString rate;                    // "num/den" as the probe writes it
+    QString rate;                             // "num/den" as the probe writes it
     QString quality = QStringLiteral("0.9");  // "0.8", "0.9" or "1.0"
     OrderGroup order_group = OrderGroup::runnable;
     qint64 order_num = 0;

@@ -23,8 +23,8 @@ struct FileCloser {
 QString unsafeReason(const QString& name) {
     if (name.isEmpty())
         return QStringLiteral("an empty name");
-    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) || name.contains(QLatin1Char('\\'))
-        || (name.size() > 1 && name.at(1) == QLatin1Char(':')))
+    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) || name.contains(QLatin1Char('\\')) ||
+        (name.size() > 1 && name.at(1) == QLatin1Char(':')))
         return QStringLiteral("an absolute name");
     for (const QString& part : name.split(QLatin1Char('/')))
         if (part == QLatin1String(".."))
@@ -81,9 +81,11 @@ QString extractEntry(zip_t* z, zip_uint64_t index, const QString& target) {
 
 }  // namespace
 
-QString ZipExtractor::unzip(const QString& archive, const QString& folder, const std::function<void(double)>& progress) {
+QString ZipExtractor::unzip(const QString& archive, const QString& folder,
+                            const std::function<void(double)>& progress) {
     int error = 0;
-    std::unique_ptr<zip_t, ArchiveCloser> z(zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    std::unique_ptr<zip_t, ArchiveCloser> z(
+        zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!z) {
         zip_error_t e;
         zip_error_init_with_code(&e, error);

@@ -7,8 +7,7 @@
 
 namespace corvane {
 
-Subtitles SubtitlesCoder::JSON::decode(const QByteArray& data, const TextEncoding&) const
-{
+Subtitles SubtitlesCoder::JSON::decode(const QByteArray& data, const TextEncoding&) const {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError)
@@ -18,8 +17,7 @@ Subtitles SubtitlesCoder::JSON::decode(const QByteArray& data, const TextEncodin
     return Subtitles::fromJson(document.object());
 }
 
-QByteArray SubtitlesCoder::JSON::encode(const Subtitles& subtitles, const TextEncoding&) const
-{
+QByteArray SubtitlesCoder::JSON::encode(const Subtitles& subtitles, const TextEncoding&) const {
     // The writer would put null in place of a non-finite number, which no reader takes back.
     for (qsizetype i = 0; i < subtitles.cues.size(); ++i) {
         const auto& cue = subtitles.cues[i];
@@ -29,16 +27,14 @@ QByteArray SubtitlesCoder::JSON::encode(const Subtitles& subtitles, const TextEn
     return QJsonDocument(subtitles.toJson()).toJson(QJsonDocument::Compact);
 }
 
-Subtitles SubtitlesCoder::JSON::decode(const QString& text) const
-{
+Subtitles SubtitlesCoder::JSON::decode(const QString& text) const {
     const auto data = TextEncoding::utf8().encode(text);
     if (!data)
         throw SubTitlesError::invalidEncoding();
     return decode(*data, TextEncoding::utf8());
 }
 
-QString SubtitlesCoder::JSON::encode(const Subtitles& subtitles) const
-{
+QString SubtitlesCoder::JSON::encode(const Subtitles& subtitles) const {
     const auto text = TextEncoding::utf8().decode(encode(subtitles, TextEncoding::utf8()));
     if (!text)
         throw SubTitlesError::invalidEncoding();

@@ -8,23 +8,18 @@ namespace {
 
 using namespace subtitle_lines;
 
-const QRegularExpression& timeLinePattern()
-{
+const QRegularExpression& timeLinePattern() {
     static const QRegularExpression pattern(
         QStringLiteral(R"(^(\d+):(\d{1,2}):(\d{1,2})\.(\d{3}),(\d+):(\d{2}):(\d{1,2})\.(\d{3})$)"));
     return pattern;
 }
 
 // SBV lines are taken as they stand: only an empty line is blank.
-bool isEmptyLine(QStringView line)
-{
-    return line.isEmpty();
-}
+bool isEmptyLine(QStringView line) { return line.isEmpty(); }
 
 }  // namespace
 
-Subtitles SubtitlesCoder::SBV::decode(const QString& text) const
-{
+Subtitles SubtitlesCoder::SBV::decode(const QString& text) const {
     const QList<QStringView> lines = split(text);
     Subtitles subtitles;
     qint64 number = 1;
@@ -58,8 +53,7 @@ Subtitles SubtitlesCoder::SBV::decode(const QString& text) const
     return subtitles;
 }
 
-QString SubtitlesCoder::SBV::encode(const Subtitles& subtitles) const
-{
+QString SubtitlesCoder::SBV::encode(const Subtitles& subtitles) const {
     QString out;
     for (qsizetype k = 0; k < subtitles.cues.size(); ++k) {
         const Subtitles::Cue& cue = subtitles.cues[k];

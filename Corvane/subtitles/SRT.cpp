@@ -11,16 +11,14 @@ namespace {
 
 using namespace subtitle_lines;
 
-const QRegularExpression& timeLinePattern()
-{
+const QRegularExpression& timeLinePattern() {
     static const QRegularExpression pattern(
         QStringLiteral(R"((\d+):(\d{1,2}):(\d{1,2}),(\d{3})\s-->\s(\d+):(\d{2}):(\d{1,2}),(\d{3}))"));
     return pattern;
 }
 
 // An optional sign, then decimal digits, fitting 64 bits.
-std::optional<qint64> parseSigned(QStringView text)
-{
+std::optional<qint64> parseSigned(QStringView text) {
     const bool negative = text.startsWith(u'-');
     const auto magnitude = TimeHelper::parseUnsigned(negative ? text.mid(1) : text);
     if (!magnitude || (negative && text.size() > 1 && !text[1].isDigit()))
@@ -39,15 +37,11 @@ struct OpenCue {
     QString text;
 };
 
-bool isBlankAfterTrim(QStringView line)
-{
-    return trimHorizontal(line).isEmpty();
-}
+bool isBlankAfterTrim(QStringView line) { return trimHorizontal(line).isEmpty(); }
 
 }  // namespace
 
-Subtitles SubtitlesCoder::SRT::decode(const QString& text) const
-{
+Subtitles SubtitlesCoder::SRT::decode(const QString& text) const {
     const QList<QStringView> lines = subtitle_lines::split(text);
     Subtitles subtitles;
     Phase phase = Phase::expectingNumber;
@@ -70,28 +64,28 @@ Subtitles SubtitlesCoder::SRT::decode(const QString& text) const
             continue;
         }
         switch (phase) {
-        case Phase::readingText:
-            if (!open.text.isEmpty())
-                open.text += u'\n';
-            open.text += t;
-            break;
-        case Phase::expectingTime: {
-            const auto match = subtitle_lines::uniqueMatch(timeLinePattern(), t);
-            const auto start = match ? subtitle_lines::timeFromGroups(*match, 1) : std::nullopt;
-            const auto end = match ? subtitle_lines::timeFromGroups(*match, 5) : std::nullopt;
-            if (!start || !end)
-                throw SubTitlesError::invalidTime(i);
-            open.start = start;
-            open.end = end;
-            phase = Phase::readingText;
-            break;
-        }
-        case Phase::expectingNumber:
-            open.number = parseSigned(t);
-            if (!open.number)
-                throw SubTitlesError::invalidPosition(i + 1);
-            phase = Phase::expectingTime;
-            break;
+            case Phase::readingText:
+                if (!open.text.isEmpty())
+                    open.text += u'\n';
+                open.text += t;
+                break;
+            case Phase::expectingTime: {
+                const auto match = subtitle_lines::uniqueMatch(timeLinePattern(), t);
+                const auto start = match ? subtitle_lines::timeFromGroups(*match, 1) : std::nullopt;
+                const auto end = match ? subtitle_lines::timeFromGroups(*match, 5) : std::nullopt;
+                if (!start || !end)
+                    throw SubTitlesError::invalidTime(i);
+                open.start = start;
+                open.end = end;
+                phase = Phase::readingText;
+                break;
+            }
+            case Phase::expectingNumber:
+                open.number = parseSigned(t);
+                if (!open.number)
+                    throw SubTitlesError::invalidPosition(i + 1);
+                phase = Phase::expectingTime;
+                break;
         }
     }
     if (phase != Phase::expectingNumber) {
@@ -103,8 +97,7 @@ Subtitles SubtitlesCoder::SRT::decode(const QString& text) const
     return subtitles;
 }
 
-QString SubtitlesCoder::SRT::encode(const Subtitles& subtitles) const
-{
+QString SubtitlesCoder::SRT::encode(const Subtitles& subtitles) const {
     QString out;
     qint64 lastNumber = 0;
     for (qsizetype k = 0; k < subtitles.cues.size(); ++k) {
@@ -120,8 +113,8 @@ QString SubtitlesCoder::SRT::encode(const Subtitles& subtitles) const
         const qint64 next = lastNumber == std::numeric_limits<qint64>::max() ? lastNumber : lastNumber + 1;
         lastNumber = cue.position.value_or(next);
         out += QString::number(lastNumber) + u'\n';
-        out += subtitle_lines::timeText(cue.startTime, ',') + QStringLiteral(" --> ")
-               + subtitle_lines::timeText(cue.endTime, ',') + u'\n';
+        out += subtitle_lines::timeText(cue.startTime, ',') + QStringLiteral(" --> ") +
+               subtitle_lines::timeText(cue.endTime, ',') + u'\n';
         out += body + u'\n';
     }
     return out;

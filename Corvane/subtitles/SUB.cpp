@@ -12,8 +12,7 @@ namespace {
 using namespace subtitle_lines;
 
 // The brace parts of a piece: "{" is dropped, "}" ends a non-empty part.
-QStringList braceParts(QStringView piece)
-{
+QStringList braceParts(QStringView piece) {
     QStringList parts;
     QString current;
     for (const QChar c : piece) {
@@ -34,8 +33,7 @@ QStringList braceParts(QStringView piece)
 
 // A frame number in the C locale; a part that is not one counts as 0. A number that no
 // time can hold (negative, infinite, beyond double) gives none.
-std::optional<double> frameNumber(QStringView part)
-{
+std::optional<double> frameNumber(QStringView part) {
     if (part.startsWith(u'+'))
         part = part.mid(1);
     for (const QChar c : part) {
@@ -53,8 +51,7 @@ std::optional<double> frameNumber(QStringView part)
     return value;
 }
 
-std::optional<SubtitlesTime> timeOfFrame(double frame, double framerate)
-{
+std::optional<SubtitlesTime> timeOfFrame(double frame, double framerate) {
     const double seconds = frame / framerate;
     // The time value holds 0 up to 2^64 milliseconds.
     if (!std::isfinite(seconds) || seconds < 0 || seconds * 1000.0 >= 18446744073709551616.0)
@@ -63,15 +60,13 @@ std::optional<SubtitlesTime> timeOfFrame(double frame, double framerate)
 }
 
 // Formatting codes such as {y:i}, {c:$0000FF} or {f:Arial}: one ASCII letter and a colon.
-bool opensControlCode(QStringView piece, qsizetype open)
-{
-    return open + 2 < piece.size() && piece[open + 1].unicode() < 0x80 && piece[open + 1].isLetter()
-           && piece[open + 2] == u':';
+bool opensControlCode(QStringView piece, qsizetype open) {
+    return open + 2 < piece.size() && piece[open + 1].unicode() < 0x80 && piece[open + 1].isLetter() &&
+           piece[open + 2] == u':';
 }
 
 // The text of a piece without its formatting codes; other braces and text stay as written.
-QString pieceText(QStringView piece)
-{
+QString pieceText(QStringView piece) {
     QString text;
     // The next "}" is looked up again only once passed, so a line of unclosed codes stays linear.
     qsizetype nextClose = -2;  // -2: not looked up yet; -1: there is none
@@ -90,8 +85,7 @@ QString pieceText(QStringView piece)
 }
 
 // Where the text of the first piece begins: after the "}" that closes the second part.
-qsizetype afterFrames(QStringView piece)
-{
+qsizetype afterFrames(QStringView piece) {
     int closedParts = 0;
     bool inPart = false;
     for (qsizetype i = 0; i < piece.size(); ++i) {
@@ -110,8 +104,7 @@ qsizetype afterFrames(QStringView piece)
 
 }  // namespace
 
-Subtitles SubtitlesCoder::SUB::decode(const QString& text) const
-{
+Subtitles SubtitlesCoder::SUB::decode(const QString& text) const {
     Subtitles subtitles;
     for (const QStringView raw : split(text)) {
         const QStringView line = trimWhiteSpace(raw);
@@ -137,13 +130,9 @@ Subtitles SubtitlesCoder::SUB::decode(const QString& text) const
     return subtitles;
 }
 
-QString SubtitlesCoder::SUB::encode(const Subtitles&) const
-{
-    throw SubTitlesError::coderDoesntSupportEncoding();
-}
+QString SubtitlesCoder::SUB::encode(const Subtitles&) const { throw SubTitlesError::coderDoesntSupportEncoding(); }
 
-QByteArray SubtitlesCoder::SUB::encode(const Subtitles&, const TextEncoding&) const
-{
+QByteArray SubtitlesCoder::SUB::encode(const Subtitles&, const TextEncoding&) const {
     throw SubTitlesError::coderDoesntSupportEncoding();
 }
 

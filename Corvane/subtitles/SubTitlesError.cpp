@@ -3,20 +3,30 @@
 namespace corvane {
 namespace {
 
-const char* caseName(SubTitlesError::Case c)
-{
+const char* caseName(SubTitlesError::Case c) {
     switch (c) {
-    case SubTitlesError::Case::unsupportedFileType: return "unsupportedFileType";
-    case SubTitlesError::Case::invalidPosition: return "invalidPosition";
-    case SubTitlesError::Case::invalidTime: return "invalidTime";
-    case SubTitlesError::Case::startTimeAfterEndTime: return "startTimeAfterEndTime";
-    case SubTitlesError::Case::missingText: return "missingText";
-    case SubTitlesError::Case::unexpectedEndOfCue: return "unexpectedEndOfCue";
-    case SubTitlesError::Case::invalidFile: return "invalidFile";
-    case SubTitlesError::Case::unexpectedEOF: return "unexpectedEOF";
-    case SubTitlesError::Case::invalidEncoding: return "invalidEncoding";
-    case SubTitlesError::Case::coderGeneratesBinaryContent: return "coderGeneratesBinaryContent";
-    case SubTitlesError::Case::coderDoesntSupportEncoding: return "coderDoesntSupportEncoding";
+        case SubTitlesError::Case::unsupportedFileType:
+            return "unsupportedFileType";
+        case SubTitlesError::Case::invalidPosition:
+            return "invalidPosition";
+        case SubTitlesError::Case::invalidTime:
+            return "invalidTime";
+        case SubTitlesError::Case::startTimeAfterEndTime:
+            return "startTimeAfterEndTime";
+        case SubTitlesError::Case::missingText:
+            return "missingText";
+        case SubTitlesError::Case::unexpectedEndOfCue:
+            return "unexpectedEndOfCue";
+        case SubTitlesError::Case::invalidFile:
+            return "invalidFile";
+        case SubTitlesError::Case::unexpectedEOF:
+            return "unexpectedEOF";
+        case SubTitlesError::Case::invalidEncoding:
+            return "invalidEncoding";
+        case SubTitlesError::Case::coderGeneratesBinaryContent:
+            return "coderGeneratesBinaryContent";
+        case SubTitlesError::Case::coderDoesntSupportEncoding:
+            return "coderDoesntSupportEncoding";
     }
     return "unknown";
 }
@@ -24,14 +34,12 @@ const char* caseName(SubTitlesError::Case c)
 }  // namespace
 
 SubTitlesError::SubTitlesError(Case errorCase, std::optional<qint64> line)
-    : case_(errorCase), line_(line), description_(caseName(errorCase))
-{
+    : case_(errorCase), line_(line), description_(caseName(errorCase)) {
     if (line)
         description_ += "(" + std::to_string(*line) + ")";
 }
 
-SubTitlesError SubTitlesError::unsupportedFileType(const QString& fileExtension)
-{
+SubTitlesError SubTitlesError::unsupportedFileType(const QString& fileExtension) {
     SubTitlesError error(Case::unsupportedFileType, std::nullopt);
     error.fileExtension_ = fileExtension;
     error.description_ += "(\"" + fileExtension.toStdString() + "\")";

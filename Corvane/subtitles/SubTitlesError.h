@@ -45,8 +45,7 @@ public:
     // The extension of unsupportedFileType, exactly as the caller gave it.
     const QString& fileExtension() const { return fileExtension_; }
 
-    bool operator==(const SubTitlesError& other) const
-    {
+    bool operator==(const SubTitlesError& other) const {
         return case_ == other.case_ && line_ == other.line_ && fileExtension_ == other.fileExtension_;
     }
     const char* what() const noexcept override { return description_.c_str(); }

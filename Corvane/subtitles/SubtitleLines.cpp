@@ -8,18 +8,13 @@ namespace {
 constexpr qsizetype kLongestTimeLine = 4096;
 constexpr qsizetype kLongestDigitRun = 64;
 
-bool isTerminator(QChar c)
-{
+bool isTerminator(QChar c) {
     return c == u'\n' || c == u'\r' || c == QChar(0x0085) || c == QChar(0x2028) || c == QChar(0x2029);
 }
 
-bool isHorizontalSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
+bool isHorizontalSpace(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
 
-bool hasLongDigitRun(QStringView line)
-{
+bool hasLongDigitRun(QStringView line) {
     qsizetype run = 0;
     for (const QChar c : line) {
         run = (c >= u'0' && c <= u'9') ? run + 1 : 0;
@@ -31,8 +26,7 @@ bool hasLongDigitRun(QStringView line)
 
 }  // namespace
 
-QList<QStringView> split(QStringView text)
-{
+QList<QStringView> split(QStringView text) {
     if (text.startsWith(QChar(0xFEFF)))
         text = text.mid(1);
     QList<QStringView> lines;
@@ -50,8 +44,7 @@ QList<QStringView> split(QStringView text)
     return lines;
 }
 
-QStringView trimHorizontal(QStringView line)
-{
+QStringView trimHorizontal(QStringView line) {
     qsizetype begin = 0, end = line.size();
     while (begin < end && isHorizontalSpace(line[begin]))
         ++begin;
@@ -60,13 +53,9 @@ QStringView trimHorizontal(QStringView line)
     return line.mid(begin, end - begin);
 }
 
-QStringView trimWhiteSpace(QStringView line)
-{
-    return line.trimmed();
-}
+QStringView trimWhiteSpace(QStringView line) { return line.trimmed(); }
 
-std::optional<QRegularExpressionMatch> uniqueMatch(const QRegularExpression& pattern, QStringView line)
-{
+std::optional<QRegularExpressionMatch> uniqueMatch(const QRegularExpression& pattern, QStringView line) {
     if (line.size() > kLongestTimeLine || hasLongDigitRun(line))
         return std::nullopt;
     auto it = pattern.globalMatch(line);
@@ -78,13 +67,11 @@ std::optional<QRegularExpressionMatch> uniqueMatch(const QRegularExpression& pat
     return first;
 }
 
-std::optional<quint64> unsignedGroup(const QRegularExpressionMatch& match, int group)
-{
+std::optional<quint64> unsignedGroup(const QRegularExpressionMatch& match, int group) {
     return TimeHelper::parseUnsigned(match.capturedView(group));
 }
 
-std::optional<SubtitlesTime> timeFromGroups(const QRegularExpressionMatch& match, int firstGroup)
-{
+std::optional<SubtitlesTime> timeFromGroups(const QRegularExpressionMatch& match, int firstGroup) {
     quint64 parts[4];
     for (int i = 0; i < 4; ++i) {
         const auto value = unsignedGroup(match, firstGroup + i);
@@ -95,16 +82,14 @@ std::optional<SubtitlesTime> timeFromGroups(const QRegularExpressionMatch& match
     return SubtitlesTime::fromParts(parts[0], parts[1], parts[2], parts[3]);
 }
 
-QString timeText(const SubtitlesTime& time, char separator)
-{
+QString timeText(const SubtitlesTime& time, char separator) {
     return QString::asprintf("%02llu:%02llu:%02llu%c%03llu", static_cast<unsigned long long>(time.hour()),
                              static_cast<unsigned long long>(time.minute()),
                              static_cast<unsigned long long>(time.second()), separator,
                              static_cast<unsigned long long>(time.millisecond()));
 }
 
-QString writableText(QStringView text, bool (*isBlank)(QStringView line))
-{
+QString writableText(QStringView text, bool (*isBlank)(QStringView line)) {
     QString out;
     for (const QStringView line : split(text)) {
         if (isBlank(line))

@@ -14,24 +14,21 @@
 namespace corvane {
 namespace {
 
-QJsonValue member(const QJsonObject& object, const char* key)
-{
+QJsonValue member(const QJsonObject& object, const char* key) {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined())
         throw SubtitlesJSONError(QStringLiteral("missing key \"%1\"").arg(QLatin1String(key)));
     return value;
 }
 
-QString stringMember(const QJsonObject& object, const char* key)
-{
+QString stringMember(const QJsonObject& object, const char* key) {
     const QJsonValue value = member(object, key);
     if (!value.isString())
         throw SubtitlesJSONError(QStringLiteral("\"%1\" is not a string").arg(QLatin1String(key)));
     return value.toString();
 }
 
-SubtitlesTime timeMember(const QJsonObject& object, const char* key)
-{
+SubtitlesTime timeMember(const QJsonObject& object, const char* key) {
     const QJsonValue value = member(object, key);
     if (!value.isObject())
         throw SubtitlesJSONError(QStringLiteral("\"%1\" is not an object").arg(QLatin1String(key)));
@@ -42,16 +39,14 @@ SubtitlesTime timeMember(const QJsonObject& object, const char* key)
     return *time;
 }
 
-std::unique_ptr<SubtitlesCodable> requireCoder(const QString& fileExtension)
-{
+std::unique_ptr<SubtitlesCodable> requireCoder(const QString& fileExtension) {
     auto coder = SubtitlesCoder::coder(fileExtension);
     if (!coder)
         throw SubTitlesError::unsupportedFileType(fileExtension);
     return coder;
 }
 
-const SubtitlesTextCodable& requireTextCoder(const SubtitlesCodable& coder)
-{
+const SubtitlesTextCodable& requireTextCoder(const SubtitlesCodable& coder) {
     const auto* text = dynamic_cast<const SubtitlesTextCodable*>(&coder);
     if (!text)
         throw SubTitlesError::coderGeneratesBinaryContent();
@@ -60,8 +55,7 @@ const SubtitlesTextCodable& requireTextCoder(const SubtitlesCodable& coder)
 
 // Sorts an order of indices and moves each cue once (cheaper than swapping cues around).
 template <typename Less>
-QList<Subtitles::Cue> stableSorted(QList<Subtitles::Cue> cues, Less less)
-{
+QList<Subtitles::Cue> stableSorted(QList<Subtitles::Cue> cues, Less less) {
     std::vector<qsizetype> order(cues.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return less(cues[a], cues[b]); });
@@ -76,31 +70,28 @@ QList<Subtitles::Cue> stableSorted(QList<Subtitles::Cue> cues, Less less)
 
 Subtitles::Cue::Cue(std::optional<QString> identifier, std::optional<qint64> position, Time startTime, Time endTime,
                     QString text)
-    : identifier(std::move(identifier)), position(position), startTime(startTime), endTime(endTime),
-      text(std::move(text))
-{
-}
+    : identifier(std::move(identifier)),
+      position(position),
+      startTime(startTime),
+      endTime(endTime),
+      text(std::move(text)) {}
 
 Subtitles::Cue Subtitles::Cue::withDuration(std::optional<QString> identifier, std::optional<qint64> position,
-                                            Time startTime, double duration, QString text)
-{
+                                            Time startTime, double duration, QString text) {
     const Time end(startTime.timeInSeconds() + duration);
     return Cue(std::move(identifier), position, startTime, end, std::move(text));
 }
 
 Subtitles::Cue Subtitles::Cue::withDuration(std::optional<QString> identifier, std::optional<qint64> position,
-                                            double startTimeInSeconds, double duration, QString text)
-{
+                                            double startTimeInSeconds, double duration, QString text) {
     return withDuration(std::move(identifier), position, Time(startTimeInSeconds), duration, std::move(text));
 }
 
-bool Subtitles::Cue::contains(double timeInSeconds) const
-{
+bool Subtitles::Cue::contains(double timeInSeconds) const {
     return startTime.timeInSeconds() <= timeInSeconds && timeInSeconds <= endTime.timeInSeconds();
 }
 
-QJsonObject Subtitles::Cue::toJson() const
-{
+QJsonObject Subtitles::Cue::toJson() const {
     QJsonObject object;
     if (identifier)
         object.insert(QStringLiteral("identifier"), *identifier);
@@ -112,8 +103,7 @@ QJsonObject Subtitles::Cue::toJson() const
     return object;
 }
 
-Subtitles::Cue Subtitles::Cue::fromJson(const QJsonObject& object)
-{
+Subtitles::Cue Subtitles::Cue::fromJson(const QJsonObject& object) {
     Cue cue;
     const QJsonValue identifier = object.value(QLatin1String("identifier"));
     if (identifier.isString())
@@ -134,8 +124,7 @@ Subtitles::Cue Subtitles::Cue::fromJson(const QJsonObject& object)
     return cue;
 }
 
-std::optional<Subtitles::Cue> Subtitles::cue(double atSeconds) const
-{
+std::optional<Subtitles::Cue> Subtitles::cue(double atSeconds) const {
     for (const Cue& c : cues) {
         if (c.contains(atSeconds))
             return c;
@@ -143,8 +132,7 @@ std::optional<Subtitles::Cue> Subtitles::cue(double atSeconds) const
     return std::nullopt;
 }
 
-std::optional<qsizetype> Subtitles::nextCueIndex(double atSeconds) const
-{
+std::optional<qsizetype> Subtitles::nextCueIndex(double atSeconds) const {
     if (cues.isEmpty())
         return std::nullopt;
     if (cues.first().startTime.timeInSeconds() > atSeconds)
@@ -156,8 +144,7 @@ std::optional<qsizetype> Subtitles::nextCueIndex(double atSeconds) const
     return std::nullopt;
 }
 
-std::optional<Subtitles::CueTypeResult> Subtitles::cueType(double atSeconds) const
-{
+std::optional<Subtitles::CueTypeResult> Subtitles::cueType(double atSeconds) const {
     for (qsizetype i = 0; i < cues.size(); ++i) {
         if (cues[i].contains(atSeconds))
             return CueTypeResult{true, i};
@@ -167,35 +154,28 @@ std::optional<Subtitles::CueTypeResult> Subtitles::cueType(double atSeconds) con
     return std::nullopt;
 }
 
-void Subtitles::sortByStartTime()
-{
-    cues = sortedByStartTime(std::move(cues));
-}
+void Subtitles::sortByStartTime() { cues = sortedByStartTime(std::move(cues)); }
 
-QList<Subtitles::Cue> Subtitles::sortedByStartTime(QList<Cue> cues)
-{
+QList<Subtitles::Cue> Subtitles::sortedByStartTime(QList<Cue> cues) {
     return stableSorted(std::move(cues), [](const Cue& a, const Cue& b) {
         return a.startTime.timeInSeconds() < b.startTime.timeInSeconds();
     });
 }
 
-QList<Subtitles::Cue> Subtitles::sortedByStartTimeThenPosition(QList<Cue> cues)
-{
+QList<Subtitles::Cue> Subtitles::sortedByStartTimeThenPosition(QList<Cue> cues) {
     cues = stableSorted(std::move(cues),
                         [](const Cue& a, const Cue& b) { return a.position.value_or(0) < b.position.value_or(0); });
     return sortedByStartTime(std::move(cues));
 }
 
-QJsonObject Subtitles::toJson() const
-{
+QJsonObject Subtitles::toJson() const {
     QJsonArray array;
     for (const Cue& c : cues)
         array.append(c.toJson());
     return QJsonObject{{QStringLiteral("cues"), array}};
 }
 
-Subtitles Subtitles::fromJson(const QJsonObject& object)
-{
+Subtitles Subtitles::fromJson(const QJsonObject& object) {
     const QJsonValue array = member(object, "cues");
     if (!array.isArray())
         throw SubtitlesJSONError(QStringLiteral("\"cues\" is not an array"));
@@ -208,8 +188,7 @@ Subtitles Subtitles::fromJson(const QJsonObject& object)
     return subtitles;
 }
 
-Subtitles Subtitles::fromFile(const QString& path, const TextEncoding& encoding)
-{
+Subtitles Subtitles::fromFile(const QString& path, const TextEncoding& encoding) {
     const auto coder = requireCoder(QFileInfo(path).suffix());
     if (const auto* textCoder = dynamic_cast<const SubtitlesTextCodable*>(coder.get())) {
         // The detected encoding goes first; whatever goes wrong with it, the caller's
@@ -220,36 +199,30 @@ Subtitles Subtitles::fromFile(const QString& path, const TextEncoding& encoding)
                 if (const auto text = detected->decode(data))
                     return textCoder->decode(*text);
             }
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     return coder->decodeFile(path, encoding);
 }
 
-Subtitles Subtitles::fromContent(const QString& content, const QString& expectedExtension)
-{
+Subtitles Subtitles::fromContent(const QString& content, const QString& expectedExtension) {
     const auto coder = requireCoder(expectedExtension);
     return requireTextCoder(*coder).decode(content);
 }
 
-Subtitles Subtitles::fromData(const QByteArray& data, const QString& expectedExtension, const TextEncoding& encoding)
-{
+Subtitles Subtitles::fromData(const QByteArray& data, const QString& expectedExtension, const TextEncoding& encoding) {
     return requireCoder(expectedExtension)->decode(data, encoding);
 }
 
-QString Subtitles::text(const QString& fileExtension) const
-{
+QString Subtitles::text(const QString& fileExtension) const {
     const auto coder = requireCoder(fileExtension);
     return requireTextCoder(*coder).encode(*this);
 }
 
-QByteArray Subtitles::encode(const QString& fileExtension, const TextEncoding& encoding) const
-{
+QByteArray Subtitles::encode(const QString& fileExtension, const TextEncoding& encoding) const {
     return requireCoder(fileExtension)->encode(*this, encoding);
 }
 
-size_t qHash(const Subtitles::CueTypeResult& result, size_t seed)
-{
+size_t qHash(const Subtitles::CueTypeResult& result, size_t seed) {
     return qHashMulti(seed, quint8(result.isInsideCue ? 1 : 0), result.cueIndex);
 }
 

@@ -82,10 +82,11 @@ public:
     static Subtitles fromContent(const QString& content, const QString& expectedExtension);
     static Subtitles fromData(const QByteArray& data, const QString& expectedExtension, const TextEncoding& encoding);
     QString text(const QString& fileExtension) const;
-    static QString text(const Subtitles& subtitles, const QString& fileExtension) { return subtitles.text(fileExtension); }
+    static QString text(const Subtitles& subtitles, const QString& fileExtension) {
+        return subtitles.text(fileExtension);
+    }
     QByteArray encode(const QString& fileExtension, const TextEncoding& encoding) const;
-    static QByteArray encode(const Subtitles& subtitles, const QString& fileExtension, const TextEncoding& encoding)
-    {
+    static QByteArray encode(const Subtitles& subtitles, const QString& fileExtension, const TextEncoding& encoding) {
         return subtitles.encode(fileExtension, encoding);
     }
 };

@@ -8,8 +8,7 @@
 
 namespace corvane {
 
-QByteArray readSubtitleFile(const QString& path)
-{
+QByteArray readSubtitleFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw SubtitlesIOError(QStringLiteral("Can't read %1: %2").arg(path, file.errorString()));
@@ -19,8 +18,7 @@ QByteArray readSubtitleFile(const QString& path)
     return data;
 }
 
-Subtitles SubtitlesCodable::decodeFile(const QString& path, const TextEncoding& encoding) const
-{
+Subtitles SubtitlesCodable::decodeFile(const QString& path, const TextEncoding& encoding) const {
     if (QFileInfo(path).suffix().toLower() != fileExtension()) {
         std::puts("Mismatched extensions?");
         std::fflush(stdout);
@@ -35,16 +33,14 @@ Subtitles SubtitlesCodable::decodeFile(const QString& path, const TextEncoding& 
     return decode(data, encoding);
 }
 
-Subtitles TextSubtitlesCoder::decode(const QByteArray& data, const TextEncoding& encoding) const
-{
+Subtitles TextSubtitlesCoder::decode(const QByteArray& data, const TextEncoding& encoding) const {
     const auto text = encoding.decode(data);
     if (!text)
         throw SubTitlesError::invalidEncoding();
     return decode(*text);
 }
 
-QByteArray TextSubtitlesCoder::encode(const Subtitles& subtitles, const TextEncoding& encoding) const
-{
+QByteArray TextSubtitlesCoder::encode(const Subtitles& subtitles, const TextEncoding& encoding) const {
     const auto data = encoding.encode(encode(subtitles));
     if (!data)
         throw SubTitlesError::invalidEncoding();

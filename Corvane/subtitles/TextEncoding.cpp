@@ -7,8 +7,7 @@ namespace corvane {
 namespace {
 
 // The encoders hold a trailing high surrogate back as state instead of reporting it.
-bool hasLoneSurrogate(const QString& text)
-{
+bool hasLoneSurrogate(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             ++i;
@@ -20,8 +19,7 @@ bool hasLoneSurrogate(const QString& text)
 
 }  // namespace
 
-std::optional<TextEncoding> TextEncoding::detect(const QByteArray& data)
-{
+std::optional<TextEncoding> TextEncoding::detect(const QByteArray& data) {
     if (const auto fromBom = QStringConverter::encodingForData(data)) {
         if (const char* name = QStringConverter::nameForEncoding(*fromBom))
             return TextEncoding(name);
@@ -31,8 +29,7 @@ std::optional<TextEncoding> TextEncoding::detect(const QByteArray& data)
     return std::nullopt;
 }
 
-std::optional<QString> TextEncoding::decode(const QByteArray& data) const
-{
+std::optional<QString> TextEncoding::decode(const QByteArray& data) const {
     QStringDecoder decoder(name_.constData(), QStringConverter::Flag::Stateless);
     if (!decoder.isValid())
         return std::nullopt;
@@ -42,12 +39,12 @@ std::optional<QString> TextEncoding::decode(const QByteArray& data) const
     return text;
 }
 
-std::optional<QByteArray> TextEncoding::encode(const QString& text) const
-{
+std::optional<QByteArray> TextEncoding::encode(const QString& text) const {
     if (hasLoneSurrogate(text))
         return std::nullopt;
     // Not stateless: a stateless Latin-1 encoder stops counting the characters it can't write.
-    QStringEncoder encoder(name_.constData(), writeBom_ ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    QStringEncoder encoder(name_.constData(),
+                           writeBom_ ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
     if (!encoder.isValid())
         return std::nullopt;
     QByteArray data = encoder.encode(text);

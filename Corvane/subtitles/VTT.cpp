@@ -9,10 +9,9 @@ namespace {
 
 using namespace subtitle_lines;
 
-const QRegularExpression& timeLinePattern()
-{
-    static const QRegularExpression pattern(QStringLiteral(
-        R"((?:(\d*):)?(?:(\d*):)(\d*)\.(\d{3})\s-->\s(?:(\d*):)?(?:(\d*):)(\d*)\.(\d{3}))"));
+const QRegularExpression& timeLinePattern() {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"((?:(\d*):)?(?:(\d*):)(\d*)\.(\d{3})\s-->\s(?:(\d*):)?(?:(\d*):)(\d*)\.(\d{3}))"));
     return pattern;
 }
 
@@ -22,15 +21,13 @@ struct Line {
 };
 
 // Hours and minutes may be left out (0); digits that are there must fit.
-std::optional<quint64> optionalGroup(const QRegularExpressionMatch& match, int group)
-{
+std::optional<quint64> optionalGroup(const QRegularExpressionMatch& match, int group) {
     if (match.capturedView(group).isEmpty())
         return 0;
     return unsignedGroup(match, group);
 }
 
-std::optional<SubtitlesTime> timeAt(const QRegularExpressionMatch& match, int firstGroup)
-{
+std::optional<SubtitlesTime> timeAt(const QRegularExpressionMatch& match, int firstGroup) {
     const auto hours = optionalGroup(match, firstGroup);
     const auto minutes = optionalGroup(match, firstGroup + 1);
     const auto seconds = unsignedGroup(match, firstGroup + 2);
@@ -40,8 +37,7 @@ std::optional<SubtitlesTime> timeAt(const QRegularExpressionMatch& match, int fi
     return SubtitlesTime::fromParts(*hours, *minutes, *seconds, *ms);
 }
 
-std::optional<std::pair<SubtitlesTime, SubtitlesTime>> parseTimeLine(QStringView line)
-{
+std::optional<std::pair<SubtitlesTime, SubtitlesTime>> parseTimeLine(QStringView line) {
     const auto match = uniqueMatch(timeLinePattern(), line);
     if (!match)
         return std::nullopt;
@@ -52,14 +48,12 @@ std::optional<std::pair<SubtitlesTime, SubtitlesTime>> parseTimeLine(QStringView
     return std::pair{*start, *end};
 }
 
-bool opensSkippedBlock(QStringView first)
-{
-    return first.contains(u"WEBVTT") || first.startsWith(u"NOTE") || first.startsWith(u"STYLE")
-           || first.startsWith(u"REGION");
+bool opensSkippedBlock(QStringView first) {
+    return first.contains(u"WEBVTT") || first.startsWith(u"NOTE") || first.startsWith(u"STYLE") ||
+           first.startsWith(u"REGION");
 }
 
-Subtitles::Cue readCue(const QList<Line>& block)
-{
+Subtitles::Cue readCue(const QList<Line>& block) {
     qsizetype textFrom = 1;
     std::optional<QString> identifier;
     auto times = parseTimeLine(block[0].text);
@@ -83,15 +77,11 @@ Subtitles::Cue readCue(const QList<Line>& block)
     return Subtitles::Cue(identifier, std::nullopt, times->first, times->second, text);
 }
 
-bool isBlankAfterTrim(QStringView line)
-{
-    return trimHorizontal(line).isEmpty();
-}
+bool isBlankAfterTrim(QStringView line) { return trimHorizontal(line).isEmpty(); }
 
 }  // namespace
 
-Subtitles SubtitlesCoder::VTT::decode(const QString& text) const
-{
+Subtitles SubtitlesCoder::VTT::decode(const QString& text) const {
     const QList<QStringView> raw = split(text);
     if (raw.isEmpty() || !trimHorizontal(raw[0]).contains(u"WEBVTT"))
         throw SubTitlesError::invalidFile();
@@ -123,8 +113,7 @@ Subtitles SubtitlesCoder::VTT::decode(const QString& text) const
     return subtitles;
 }
 
-QString SubtitlesCoder::VTT::encode(const Subtitles& subtitles) const
-{
+QString SubtitlesCoder::VTT::encode(const Subtitles& subtitles) const {
     QString out = QStringLiteral("WEBVTT\n\n");
     for (qsizetype k = 0; k < subtitles.cues.size(); ++k) {
         const Subtitles::Cue& cue = subtitles.cues[k];

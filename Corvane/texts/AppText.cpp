@@ -32,7 +32,8 @@ Table load(const QString& code) {
 
 QStringList shippedCodes() {
     QStringList codes;
-    for (const QString& f : QDir(QStringLiteral(":/corvane/strings")).entryList({QStringLiteral("*.json")}, QDir::Files))
+    for (const QString& f :
+         QDir(QStringLiteral(":/corvane/strings")).entryList({QStringLiteral("*.json")}, QDir::Files))
         codes << f.chopped(5);
     return codes;
 }
@@ -50,9 +51,9 @@ struct Tables {
         initTextResources();
         english = load(QStringLiteral("en"));
         const QStringList shipped = shippedCodes();
-        const QString code = tessel::InterfaceLanguage::resolve(
-            language.isEmpty() ? QStringList() : QStringList{language}, tessel::InterfaceLanguage::desktopLanguages(),
-            shipped);
+        const QString code =
+            tessel::InterfaceLanguage::resolve(language.isEmpty() ? QStringList() : QStringList{language},
+                                               tessel::InterfaceLanguage::desktopLanguages(), shipped);
         chosen = code == QLatin1String("en") ? Table() : load(code);
         loaded = true;
     }
@@ -95,10 +96,10 @@ bool AppText::hasEnglishText(const QString& key) {
 }
 
 // Each constant is read once and kept: a language change shows at the next start.
-#define CORVANE_DEFINE_TEXT(k)                                    \
-    const QString& AppText::k() {                                 \
+#define CORVANE_DEFINE_TEXT(k)                                        \
+    const QString& AppText::k() {                                     \
         static const QString text = AppText::get(QStringLiteral(#k)); \
-        return text;                                              \
+        return text;                                                  \
     }
 CORVANE_TEXT_KEYS(CORVANE_DEFINE_TEXT)
 #undef CORVANE_DEFINE_TEXT

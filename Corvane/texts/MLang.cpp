@@ -55,9 +55,7 @@ std::optional<MLang> fromRawValue(const QString& raw) {
 
 QString description(MLang lang) { return QString::fromLatin1(row(lang).description); }
 
-QStringList languageList(MLang lang) {
-    return {lang == MLang::system ? QStringLiteral("Base") : rawValue(lang)};
-}
+QStringList languageList(MLang lang) { return {lang == MLang::system ? QStringLiteral("Base") : rawValue(lang)}; }
 
 int infoColumnWidth(const QString& raw) {
     if (raw == QLatin1String("fr"))

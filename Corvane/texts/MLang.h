@@ -10,8 +10,27 @@
 namespace corvane {
 
 enum class MLang {
-    system, english, chinese, traditional, korean, japan, french, german, spanish, turkish, italian,
-    dutch, portuguese, polish, thai, ukrainian, vietnamese, swedish, finnish, indonesian, norwegian
+    system,
+    english,
+    chinese,
+    traditional,
+    korean,
+    japan,
+    french,
+    german,
+    spanish,
+    turkish,
+    italian,
+    dutch,
+    portuguese,
+    polish,
+    thai,
+    ukrainian,
+    vietnamese,
+    swedish,
+    finnish,
+    indonesian,
+    norwegian
 };
 
 namespace mlang {

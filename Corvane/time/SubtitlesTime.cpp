@@ -15,8 +15,7 @@ constexpr double kMillisecondLimit = 18446744073709551616.0;
 // x * 1000 truncated toward zero, saturated to the unsigned 64-bit range. A product that lies
 // within rounding error below a whole number is that number: 1.001 * 1000 is 1000.9999999999999
 // in doubles, and truncating it would make 00:00:01.001 equal 00:00:01.000.
-quint64 truncatedMilliseconds(double seconds)
-{
+quint64 truncatedMilliseconds(double seconds) {
     const double ms = seconds * 1000.0;
     if (!(ms > 0.0))  // also NaN
         return 0;
@@ -29,24 +28,21 @@ quint64 truncatedMilliseconds(double seconds)
     return quint64(ms);
 }
 
-void appendField(QString& out, quint64 value, bool zeroFill, int width)
-{
+void appendField(QString& out, quint64 value, bool zeroFill, int width) {
     const QString digits = QString::number(value);
     if (digits.size() < width)
         out += QString(width - digits.size(), zeroFill ? u'0' : u' ');
     out += digits;
 }
 
-quint64 saturatingMulAdd(quint64 total, quint64 value, quint64 factor)
-{
+quint64 saturatingMulAdd(quint64 total, quint64 value, quint64 factor) {
     quint64 product = 0;
     if (__builtin_mul_overflow(value, factor, &product) || __builtin_add_overflow(total, product, &total))
         return kMaxMilliseconds;
     return total;
 }
 
-std::optional<quint64> unsignedMember(const QJsonObject& record, const char* key, QString* error)
-{
+std::optional<quint64> unsignedMember(const QJsonObject& record, const char* key, QString* error) {
     const QJsonValue value = record.value(QLatin1String(key));
     if (value.isUndefined()) {
         if (error)
@@ -67,8 +63,7 @@ std::optional<quint64> unsignedMember(const QJsonObject& record, const char* key
 }  // namespace
 
 SubtitlesTime::SubtitlesTime(quint64 hour, quint64 minute, quint64 second, quint64 millisecond)
-    : hour_(hour), minute_(minute), second_(second), millisecond_(millisecond)
-{
+    : hour_(hour), minute_(minute), second_(second), millisecond_(millisecond) {
     quint64 total = saturatingMulAdd(0, hour, 3600 * 1000);
     total = saturatingMulAdd(total, minute, 60 * 1000);
     total = saturatingMulAdd(total, second, 1000);
@@ -78,8 +73,7 @@ SubtitlesTime::SubtitlesTime(quint64 hour, quint64 minute, quint64 second, quint
     timeInSeconds_ = double(hour) * 3600.0 + double(minute) * 60.0 + double(second) + double(millisecond) * 0.001;
 }
 
-SubtitlesTime::SubtitlesTime(double timeInSeconds)
-{
+SubtitlesTime::SubtitlesTime(double timeInSeconds) {
     double x = timeInSeconds;
     if (std::isnan(x) || x <= -0.001)
         x = 0.0;
@@ -95,8 +89,7 @@ SubtitlesTime::SubtitlesTime(double timeInSeconds)
 }
 
 std::optional<SubtitlesTime> SubtitlesTime::fromParts(quint64 hour, quint64 minute, quint64 second,
-                                                      quint64 millisecond)
-{
+                                                      quint64 millisecond) {
     quint64 total = 0;
     const std::pair<quint64, quint64> terms[] = {{hour, 3600000}, {minute, 60000}, {second, 1000}, {millisecond, 1}};
     for (const auto& [value, factor] : terms) {
@@ -107,23 +100,20 @@ std::optional<SubtitlesTime> SubtitlesTime::fromParts(quint64 hour, quint64 minu
     return SubtitlesTime(hour, minute, second, millisecond);
 }
 
-MediaTime SubtitlesTime::cmTime() const
-{
+MediaTime SubtitlesTime::cmTime() const {
     const double ms = std::round(timeInSeconds_ * 1000.0);
     constexpr double kMaxValue = 9223372036854775807.0;
     const auto value = ms >= kMaxValue ? std::numeric_limits<std::int64_t>::max() : std::int64_t(ms);
     return MediaTime{value, 1000};
 }
 
-QString SubtitlesTime::formattedText() const
-{
+QString SubtitlesTime::formattedText() const {
     return QString::asprintf("%02llu:%02llu:%02llu.%03llu", static_cast<unsigned long long>(hour_),
                              static_cast<unsigned long long>(minute_), static_cast<unsigned long long>(second_),
                              static_cast<unsigned long long>(millisecond_));
 }
 
-QString SubtitlesTime::text(QStringView format) const
-{
+QString SubtitlesTime::text(QStringView format) const {
     const quint64 fields[] = {hour_, minute_, second_, millisecond_};
     int next = 0;
     QString out;
@@ -152,13 +142,9 @@ QString SubtitlesTime::text(QStringView format) const
     return out;
 }
 
-quint64 SubtitlesTime::equalityKey() const
-{
-    return truncatedMilliseconds(timeInSeconds_);
-}
+quint64 SubtitlesTime::equalityKey() const { return truncatedMilliseconds(timeInSeconds_); }
 
-QJsonObject SubtitlesTime::toJson() const
-{
+QJsonObject SubtitlesTime::toJson() const {
     // Counts beyond 2^63 cannot be held by a JSON integer here; they are rare enough
     // (three hundred million years) that clamping them is the orderly answer.
     const auto integer = [](quint64 v) {
@@ -174,12 +160,12 @@ QJsonObject SubtitlesTime::toJson() const
     return record;
 }
 
-std::optional<SubtitlesTime> SubtitlesTime::fromJson(const QJsonObject& record, QString* error)
-{
+std::optional<SubtitlesTime> SubtitlesTime::fromJson(const QJsonObject& record, QString* error) {
     SubtitlesTime time;
-    const std::pair<const char*, quint64*> parts[] = {
-        {"hour", &time.hour_}, {"minute", &time.minute_}, {"second", &time.second_},
-        {"millisecond", &time.millisecond_}};
+    const std::pair<const char*, quint64*> parts[] = {{"hour", &time.hour_},
+                                                      {"minute", &time.minute_},
+                                                      {"second", &time.second_},
+                                                      {"millisecond", &time.millisecond_}};
     for (const auto& [key, field] : parts) {
         const auto value = unsignedMember(record, key, error);
         if (!value)

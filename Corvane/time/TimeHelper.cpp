@@ -8,13 +8,11 @@
 namespace corvane {
 namespace {
 
-QList<QStringView> nonEmptyPieces(QStringView text, QChar separator)
-{
+QList<QStringView> nonEmptyPieces(QStringView text, QChar separator) {
     return text.split(separator, Qt::SkipEmptyParts);
 }
 
-quint64 milliseconds(QStringView fraction)
-{
+quint64 milliseconds(QStringView fraction) {
     if (fraction.size() >= 3)
         return TimeHelper::parseUnsigned(fraction.left(3)).value_or(0);
     const auto value = TimeHelper::parseUnsigned(fraction);
@@ -25,8 +23,7 @@ quint64 milliseconds(QStringView fraction)
 
 }  // namespace
 
-std::optional<quint64> TimeHelper::parseUnsigned(QStringView text)
-{
+std::optional<quint64> TimeHelper::parseUnsigned(QStringView text) {
     bool negative = false;
     if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-')) {
         negative = text.front() == u'-';
@@ -38,8 +35,8 @@ std::optional<quint64> TimeHelper::parseUnsigned(QStringView text)
     for (const QChar c : text) {
         if (c < u'0' || c > u'9')
             return std::nullopt;
-        if (__builtin_mul_overflow(value, quint64(10), &value)
-            || __builtin_add_overflow(value, quint64(c.unicode() - u'0'), &value))
+        if (__builtin_mul_overflow(value, quint64(10), &value) ||
+            __builtin_add_overflow(value, quint64(c.unicode() - u'0'), &value))
             return std::nullopt;
     }
     if (negative && value != 0)
@@ -47,8 +44,7 @@ std::optional<quint64> TimeHelper::parseUnsigned(QStringView text)
     return value;
 }
 
-double TimeHelper::secondsFromTimecode(QStringView timecode)
-{
+double TimeHelper::secondsFromTimecode(QStringView timecode) {
     const auto fields = nonEmptyPieces(timecode, u':');
     if (fields.size() != 3)
         return 0.0;
@@ -61,7 +57,6 @@ double TimeHelper::secondsFromTimecode(QStringView timecode)
     const quint64 ms = secondPieces.size() == 2 ? milliseconds(secondPieces[1]) : 0;
     return SubtitlesTime(*hours, *minutes, seconds, ms).timeInSeconds();
 }
-
 
 std::optional<double> TimeHelper::parseDouble(const QString& text) {
     if (text.isEmpty() || text.front().isSpace())

@@ -12,14 +12,14 @@ class CircularWaveformRenderer : public WaveformRenderer {
 public:
     struct Circle {};
     struct Ring {
-        double innerRatio = 0.5;   // not clamped
+        double innerRatio = 0.5;  // not clamped
     };
     using Kind = std::variant<Ring, Circle>;
 
     explicit CircularWaveformRenderer(Kind kind = Circle{}) : kind(kind) {}
 
-    void render(const std::vector<float>& samples, QPainter& context,
-                const Waveform::Configuration& configuration, qint64 lastOffset) const override;
+    void render(const std::vector<float>& samples, QPainter& context, const Waveform::Configuration& configuration,
+                qint64 lastOffset) const override;
 
     // The path that render() paints.
     QPainterPath path(const std::vector<float>& samples, const Waveform::Configuration& configuration,

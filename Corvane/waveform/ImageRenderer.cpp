@@ -21,7 +21,9 @@ std::optional<QByteArray> encode(const QImage& image, const char* format, int qu
 
 }  // namespace
 
-ImageRendererFormat ImageRendererFormat::makeDefault() { return ImageRendererFormat(false, WaveformScreen::scale(), true); }
+ImageRendererFormat ImageRendererFormat::makeDefault() {
+    return ImageRendererFormat(false, WaveformScreen::scale(), true);
+}
 
 ImageRenderer::ImageRenderer(const QSizeF& size, std::optional<ImageRendererFormat> format)
     : format_(format.value_or(ImageRendererFormat(false, WaveformScreen::scale(), false))) {

@@ -21,7 +21,8 @@ struct ImageRendererFormat {
     double scale = 1;
     bool isFlipped = true;
 
-    ImageRendererFormat(bool opaque, double scale, bool isFlipped) : opaque(opaque), scale(scale), isFlipped(isFlipped) {}
+    ImageRendererFormat(bool opaque, double scale, bool isFlipped)
+        : opaque(opaque), scale(scale), isFlipped(isFlipped) {}
     // Zero bounds, not opaque, the screen's scale, flipped.
     static ImageRendererFormat makeDefault();
 };

@@ -21,8 +21,7 @@ void LinearWaveformRenderer::render(const std::vector<float>& samples, QPainter&
 }
 
 void LinearWaveformRenderer::buildEdge(const std::vector<float>& samples, QPainterPath& path,
-                                       const Waveform::Configuration& configuration, qint64 lastOffset,
-                                       PathEdge edge) {
+                                       const Waveform::Configuration& configuration, qint64 lastOffset, PathEdge edge) {
     const qint64 n = static_cast<qint64>(samples.size());
     if (n == 0)
         return;
@@ -30,7 +29,7 @@ void LinearWaveformRenderer::buildEdge(const std::vector<float>& samples, QPaint
     const double height = configuration.size().height();
     const double centre = height * 0.5;
     const double reach = configuration.verticalScalingFactor() * centre;
-    const double minimum = 1.0 / s;   // silence still shows as a one-pixel line
+    const double minimum = 1.0 / s;  // silence still shows as a one-pixel line
     const auto samplesNeeded = static_cast<qint64>(configuration.size().width() * s);
     const double xShift = static_cast<double>(samplesNeeded - n) / s;
     const auto* striped = std::get_if<Waveform::StyleKind::Striped>(&configuration.style());
@@ -43,17 +42,21 @@ void LinearWaveformRenderer::buildEdge(const std::vector<float>& samples, QPaint
         if (striped) {
             if (!isStripeColumn(x, configuration))
                 continue;
-            x += barShift;   // the first bar lies wholly inside the area
+            x += barShift;  // the first bar lies wholly inside the area
         }
         const double xPos = static_cast<double>(x - lastOffset) / s + xShift;
         const double amplitude = std::max(minimum, (1.0 - v) * reach);
         switch (edge) {
-        case PathEdge::upper: path.lineTo(xPos, centre - amplitude); break;
-        case PathEdge::lower: path.lineTo(xPos, centre + amplitude); break;
-        case PathEdge::both:
-            path.moveTo(xPos, centre - amplitude);
-            path.lineTo(xPos, centre + amplitude);
-            break;
+            case PathEdge::upper:
+                path.lineTo(xPos, centre - amplitude);
+                break;
+            case PathEdge::lower:
+                path.lineTo(xPos, centre + amplitude);
+                break;
+            case PathEdge::both:
+                path.moveTo(xPos, centre - amplitude);
+                path.lineTo(xPos, centre + amplitude);
+                break;
         }
     }
 }

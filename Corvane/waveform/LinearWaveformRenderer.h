@@ -11,8 +11,8 @@ class LinearWaveformRenderer : public WaveformRenderer {
 public:
     enum class PathEdge { upper, lower, both };
 
-    void render(const std::vector<float>& samples, QPainter& context,
-                const Waveform::Configuration& configuration, qint64 lastOffset) const override;
+    void render(const std::vector<float>& samples, QPainter& context, const Waveform::Configuration& configuration,
+                qint64 lastOffset) const override;
 
     // Adds the points of one edge over `samples` (already reversed for the lower edge).
     static void buildEdge(const std::vector<float>& samples, QPainterPath& path,

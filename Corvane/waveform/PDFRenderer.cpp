@@ -180,8 +180,8 @@ QByteArray addLinks(const QByteArray& pdf, const std::vector<PDFRendererContext:
     out += "trailer\n<< /Size " + QByteArray::number(next) + " /Root " + QByteArray::number(doc.root()) + " 0 R";
     if (doc.info() > 0)
         out += " /Info " + QByteArray::number(doc.info()) + " 0 R";
-    out += " /Prev " + QByteArray::number(doc.xrefOffset()) + " >>\nstartxref\n" + QByteArray::number(xref) +
-           "\n%%EOF\n";
+    out +=
+        " /Prev " + QByteArray::number(doc.xrefOffset()) + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
 

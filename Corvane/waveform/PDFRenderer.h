@@ -27,7 +27,8 @@ struct PDFRendererFormat {
     QVariantMap documentInfo;
     bool isFlipped = false;
 
-    PDFRendererFormat(QVariantMap documentInfo, bool isFlipped) : documentInfo(std::move(documentInfo)), isFlipped(isFlipped) {}
+    PDFRendererFormat(QVariantMap documentInfo, bool isFlipped)
+        : documentInfo(std::move(documentInfo)), isFlipped(isFlipped) {}
     // A US Letter page (612 x 792 points), no information, not flipped.
     static PDFRendererFormat makeDefault();
 };

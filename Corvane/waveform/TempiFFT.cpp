@@ -113,8 +113,7 @@ void TempiFFT::computeLinearBands(float minFrequency, float maxFrequency, int ba
         } else {
             const int b = clampIndex(start);
             const int e = std::clamp(end, b + 1, count);
-            mags[i] = std::accumulate(magnitudes.begin() + b, magnitudes.begin() + e, 0.0f) /
-                      static_cast<float>(e - b);
+            mags[i] = std::accumulate(magnitudes.begin() + b, magnitudes.begin() + e, 0.0f) / static_cast<float>(e - b);
         }
         freqs[i] = (static_cast<float>(end) * bandwidth + static_cast<float>(start) * bandwidth) * 0.5f;
     }

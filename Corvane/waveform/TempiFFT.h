@@ -47,7 +47,7 @@ public:
 private:
     std::vector<float> window_;
     float* input_ = nullptr;
-    void* output_ = nullptr;   // fftwf_complex[halfSize + 1]
+    void* output_ = nullptr;  // fftwf_complex[halfSize + 1]
     fftwf_plan plan_ = nullptr;
 };
 

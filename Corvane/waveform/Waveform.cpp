@@ -24,8 +24,7 @@ Damping::Damping(float percentage, Sides sides, Easing easing)
         throw std::invalid_argument("damping percentage must lie within 0 and 0.5");
 }
 
-Damping Damping::with(std::optional<float> percentage, std::optional<Sides> sides,
-                      std::optional<Easing> easing) const {
+Damping Damping::with(std::optional<float> percentage, std::optional<Sides> sides, std::optional<Easing> easing) const {
     return Damping(percentage.value_or(percentage_), sides.value_or(sides_), easing.value_or(easing_));
 }
 

@@ -26,8 +26,8 @@ enum class LineCap { butt = 0, round = 1, square = 2 };
 
 struct StripeConfig {
     QColor color;
-    double width = 1;     // bar width in points, also the stroke width
-    double spacing = 1;   // gap between bars in points
+    double width = 1;    // bar width in points, also the stroke width
+    double spacing = 1;  // gap between bars in points
     LineCap lineCap = LineCap::round;
 
     bool operator==(const StripeConfig&) const = default;
@@ -58,8 +58,8 @@ struct Striped {
 };
 }  // namespace StyleKind
 
-using Style = std::variant<StyleKind::Filled, StyleKind::Outlined, StyleKind::Gradient,
-                           StyleKind::GradientOutlined, StyleKind::Striped>;
+using Style = std::variant<StyleKind::Filled, StyleKind::Outlined, StyleKind::Gradient, StyleKind::GradientOutlined,
+                           StyleKind::Striped>;
 
 // Fading of the samples towards silence near the edges.
 class Damping {
@@ -92,8 +92,8 @@ private:
 class Configuration {
 public:
     // Throws std::invalid_argument unless verticalScalingFactor > 0.
-    Configuration(QSizeF size, QColor backgroundColor, Style style, std::optional<Damping> damping,
-                  double scale, double verticalScalingFactor, bool shouldAntialias);
+    Configuration(QSizeF size, QColor backgroundColor, Style style, std::optional<Damping> damping, double scale,
+                  double verticalScalingFactor, bool shouldAntialias);
 
     // Black to gray gradient, 12.5 % damping on both sides, the screen's scale,
     // 0.95 reach, no antialiasing; made once.

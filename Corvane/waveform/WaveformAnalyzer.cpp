@@ -137,8 +137,8 @@ private:
         }
         converted_.resize(static_cast<size_t>(f->nb_samples + 32) * channels);
         uint8_t* out = reinterpret_cast<uint8_t*>(converted_.data());
-        const int n = swr_convert(swr_.get(), &out, f->nb_samples + 32,
-                                  const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+        const int n = swr_convert(swr_.get(), &out, f->nb_samples + 32, const_cast<const uint8_t**>(f->extended_data),
+                                  f->nb_samples);
         if (n < 0)
             return "failed: " + avError(n);
         sink(converted_.data(), static_cast<size_t>(n) * channels);
@@ -348,7 +348,7 @@ std::optional<qint64> WaveformAnalyzer::totalSamples() {
 }
 
 std::optional<WaveformAnalyzer::Extraction> WaveformAnalyzer::extract(int count, int bandCount,
-                                                                     const Progress& progress) {
+                                                                      const Progress& progress) {
     if (count < 1)
         return std::nullopt;
     std::lock_guard lock(mutex_);

@@ -34,7 +34,7 @@ public:
 
     struct Extraction {
         std::vector<float> amplitudes;
-        std::vector<std::shared_ptr<TempiFFT>> spectra;   // one per block of 4,096 samples
+        std::vector<std::shared_ptr<TempiFFT>> spectra;  // one per block of 4,096 samples
     };
 
     // Opens the file and its first audio stream; prints "ERROR loading asset ..." or
@@ -66,7 +66,7 @@ private:
     struct Impl;
     explicit WaveformAnalyzer(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> d_;
-    std::mutex mutex_;   // one pass at a time
+    std::mutex mutex_;  // one pass at a time
 };
 
 }  // namespace corvane

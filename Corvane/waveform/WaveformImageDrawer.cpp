@@ -62,8 +62,7 @@ std::optional<QImage> imageFromFile(const QString& audioPath, const Waveform::Co
     const std::optional<qint64> count = WaveformImageDrawer::samplesNeeded(configuration);
     if (!count || *count < 1)
         return std::nullopt;
-    const std::optional<WaveformAnalyzer::Extraction> values =
-        analyzer->extract(static_cast<int>(*count), 0, progress);
+    const std::optional<WaveformAnalyzer::Extraction> values = analyzer->extract(static_cast<int>(*count), 0, progress);
     if (!values || values->amplitudes.empty())
         return std::nullopt;
     // The samples path damps them; damping here as well would fade the edges twice.
@@ -87,8 +86,7 @@ QFuture<QImage> WaveformImageDrawer::waveformImage(const QString& audioPath,
     auto snapshot = std::make_shared<WaveformImageDrawer>();
     snapshot->lastOffset = lastOffset.load();
     return QtConcurrent::run([snapshot, audioPath, configuration, renderer, progress] {
-        std::optional<QImage> image =
-            imageFromFile(audioPath, configuration, *renderer, progress, *snapshot);
+        std::optional<QImage> image = imageFromFile(audioPath, configuration, *renderer, progress, *snapshot);
         if (!image)
             throw GenerationError();
         return *image;
@@ -122,8 +120,7 @@ std::optional<QImage> WaveformImageDrawer::waveformImage(const std::vector<float
 }
 
 void WaveformImageDrawer::drawWaveform(const std::vector<float>& samples, QPainter& context,
-                                       const Waveform::Configuration& configuration,
-                                       const WaveformRenderer& renderer) {
+                                       const Waveform::Configuration& configuration, const WaveformRenderer& renderer) {
     const bool pad = shouldDrawSilencePadding;
     if (samples.empty() && !pad)
         return;

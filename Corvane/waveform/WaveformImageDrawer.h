@@ -56,8 +56,7 @@ public:
 
     // Draws exactly trunc(W * scale) samples (damped when the configuration says so);
     // prints "ERROR: samples: ..." and gives nothing for another count.
-    std::optional<QImage> waveformImage(const std::vector<float>& samples,
-                                        const Waveform::Configuration& configuration,
+    std::optional<QImage> waveformImage(const std::vector<float>& samples, const Waveform::Configuration& configuration,
                                         const WaveformRenderer& renderer) const;
 
     // One frame of a live view with the whole array so far.

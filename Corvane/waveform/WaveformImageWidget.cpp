@@ -35,18 +35,20 @@ void WaveformImageWidget::paintEvent(QPaintEvent*) {
     painter.drawImage(QRectF(rect()), image_);
 }
 
-void WaveformImageWidget::updateImage(QSizeF size, const QString& path,
-                                      const Waveform::Configuration& configuration) {
+void WaveformImageWidget::updateImage(QSizeF size, const QString& path, const Waveform::Configuration& configuration) {
     const quint64 generation = ++generation_;
     ++pending_;
     onDrawingStarted();
     // Progress arrives on the analysing thread; it is shown only while this drawing is the newest.
     QPointer<WaveformImageWidget> self(this);
     auto progress = [self, generation](double fraction) {
-        QMetaObject::invokeMethod(self, [self, generation, fraction] {
-            if (self && self->generation_ == generation)
-                emit self->drawingProgress(fraction);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self,
+            [self, generation, fraction] {
+                if (self && self->generation_ == generation)
+                    emit self->drawingProgress(fraction);
+            },
+            Qt::QueuedConnection);
     };
     drawer_.waveformImage(path, configuration.withSize(size), renderer_, progress)
         .then(this, [this, generation](QFuture<QImage> future) {

@@ -7,8 +7,8 @@
 namespace corvane {
 
 WaveformLiveCanvas::WaveformLiveCanvas(std::vector<float> samples, Waveform::Configuration configuration,
-                                       std::shared_ptr<const WaveformRenderer> renderer,
-                                       bool shouldDrawSilencePadding, QWidget* parent)
+                                       std::shared_ptr<const WaveformRenderer> renderer, bool shouldDrawSilencePadding,
+                                       QWidget* parent)
     : QWidget(parent),
       samples_(std::move(samples)),
       configuration_(std::move(configuration)),

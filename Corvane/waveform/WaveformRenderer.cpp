@@ -11,9 +11,12 @@ namespace {
 
 Qt::PenCapStyle penCap(Waveform::LineCap cap) {
     switch (cap) {
-    case Waveform::LineCap::butt: return Qt::FlatCap;
-    case Waveform::LineCap::round: return Qt::RoundCap;
-    case Waveform::LineCap::square: return Qt::SquareCap;
+        case Waveform::LineCap::butt:
+            return Qt::FlatCap;
+        case Waveform::LineCap::round:
+            return Qt::RoundCap;
+        case Waveform::LineCap::square:
+            return Qt::SquareCap;
     }
     return Qt::FlatCap;
 }
@@ -63,8 +66,8 @@ void applyStyle(QPainter& context, const QPainterPath& path, const Waveform::Con
                 if (const auto gradient = verticalGradient(style.colors, height))
                     context.fillPath(winding(stroker.createStroke(path)), QBrush(*gradient));
             } else if constexpr (std::is_same_v<S, Striped>) {
-                context.strokePath(path, QPen(style.config.color, style.config.width, Qt::SolidLine,
-                                              penCap(style.config.lineCap)));
+                context.strokePath(
+                    path, QPen(style.config.color, style.config.width, Qt::SolidLine, penCap(style.config.lineCap)));
             }
         },
         configuration.style());

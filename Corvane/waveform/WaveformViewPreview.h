@@ -10,8 +10,7 @@ namespace corvane {
 class WaveformViewPreview : public WaveformImageWidget {
     Q_OBJECT
 public:
-    WaveformViewPreview(QString audioPath,
-                        Waveform::Configuration configuration = Waveform::Configuration::standard(),
+    WaveformViewPreview(QString audioPath, Waveform::Configuration configuration = Waveform::Configuration::standard(),
                         std::shared_ptr<const WaveformRenderer> renderer = {}, QWidget* parent = nullptr);
 
 private:

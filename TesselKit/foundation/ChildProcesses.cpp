@@ -49,7 +49,7 @@ namespace {
 // Whether a child has ended, without reaping it: the QProcess still learns of
 // its end the ordinary way (should the event loop run again).
 bool hasEnded(qint64 pid) {
-    siginfo_t info {};
+    siginfo_t info{};
     if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
         return errno == ECHILD;
     return info.si_pid == pid;

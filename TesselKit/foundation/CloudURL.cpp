@@ -38,8 +38,9 @@ bool startDownloadICloudFile(const QUrl&) { return false; }
 void watchICloudDownload(const QUrl&, std::function<void(bool)> completion) {
     if (!completion)
         return;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [completion = std::move(completion)] { completion(false); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [completion = std::move(completion)] { completion(false); },
+        Qt::QueuedConnection);
 }
 
 }  // namespace tessel

@@ -47,7 +47,8 @@ QColor colorFromHexRGB(const QString& hex, double alpha) {
     const QString digits = QStringLiteral("000000") + (hex.startsWith(QLatin1Char('#')) ? hex.mid(1) : hex);
     bool ok = digits.size() <= 22;  // "000000" and at most 16 digits
     for (QChar c : digits)
-        ok = ok && ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')));
+        ok = ok && ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                    (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')));
     const qlonglong value = ok ? digits.toLongLong(&ok, 16) : 0;
     const qlonglong v = ok ? value : 0;
     const double a = std::isnan(alpha) ? 0.0 : std::clamp(alpha, 0.0, 1.0);
@@ -69,10 +70,18 @@ QColor colorFromHex(const QString& hex) {
     const quint64 v = n ? scan.left(n).toULongLong(nullptr, 16) : 0;
     quint64 a, r, g, b;
     switch (t.size()) {
-    case 3: a = 255, r = (v >> 8) * 17, g = ((v >> 4) & 0xF) * 17, b = (v & 0xF) * 17; break;
-    case 6: a = 255, r = v >> 16, g = (v >> 8) & 0xFF, b = v & 0xFF; break;
-    case 8: a = v >> 24, r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF; break;
-    default: a = 1, r = 1, g = 1, b = 0; break;
+        case 3:
+            a = 255, r = (v >> 8) * 17, g = ((v >> 4) & 0xF) * 17, b = (v & 0xF) * 17;
+            break;
+        case 6:
+            a = 255, r = v >> 16, g = (v >> 8) & 0xFF, b = v & 0xFF;
+            break;
+        case 8:
+            a = v >> 24, r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+            break;
+        default:
+            a = 1, r = 1, g = 1, b = 0;
+            break;
     }
     return rgbF(r / 255.0, g / 255.0, b / 255.0, a / 255.0);
 }
@@ -130,7 +139,8 @@ QString assHexString(const QColor& c) {
     if (!s.isValid())
         return QStringLiteral("&H00000000");
     const auto b = [](double v) { return int(std::clamp(v, 0.0, 1.0) * 255); };
-    return QStringLiteral("&H") + hex2(b(1.0 - s.alphaF())) + hex2(b(s.blueF())) + hex2(b(s.greenF())) + hex2(b(s.redF()));
+    return QStringLiteral("&H") + hex2(b(1.0 - s.alphaF())) + hex2(b(s.blueF())) + hex2(b(s.greenF())) +
+           hex2(b(s.redF()));
 }
 
 QColor withAlpha(const QColor& color, double alpha) {

@@ -16,19 +16,40 @@ std::int64_t part(double x) { return truncatedInt64(x).value_or(0); }
 // otherwise is quoted, so it comes out as it stands.
 QString qtRun(QChar letter, int n) {
     switch (letter.unicode()) {
-    case 'y': case 'u': return n == 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
-    case 'M': case 'L': return QString(std::min(n, 4), QLatin1Char('M'));
-    case 'd': return QString(std::min(n, 2), QLatin1Char('d'));
-    case 'E': return n >= 4 ? QStringLiteral("dddd") : QStringLiteral("ddd");
-    case 'e': case 'c': return n <= 2 ? QString(n, QLatin1Char('d')) : n == 3 ? QStringLiteral("ddd") : QStringLiteral("dddd");
-    case 'H': case 'k': return QString(std::min(n, 2), QLatin1Char('H'));
-    case 'h': case 'K': return QString(std::min(n, 2), QLatin1Char('h'));
-    case 'm': return QString(std::min(n, 2), QLatin1Char('m'));
-    case 's': return QString(std::min(n, 2), QLatin1Char('s'));
-    case 'S': return QStringLiteral("zzz");
-    case 'a': return QStringLiteral("AP");
-    case 'z': case 'v': case 'V': case 'O': return QStringLiteral("t");
-    default: return QLatin1Char('\'') + QString(n, letter) + QLatin1Char('\'');
+        case 'y':
+        case 'u':
+            return n == 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+        case 'M':
+        case 'L':
+            return QString(std::min(n, 4), QLatin1Char('M'));
+        case 'd':
+            return QString(std::min(n, 2), QLatin1Char('d'));
+        case 'E':
+            return n >= 4 ? QStringLiteral("dddd") : QStringLiteral("ddd");
+        case 'e':
+        case 'c':
+            return n <= 2 ? QString(n, QLatin1Char('d')) : n == 3 ? QStringLiteral("ddd") : QStringLiteral("dddd");
+        case 'H':
+        case 'k':
+            return QString(std::min(n, 2), QLatin1Char('H'));
+        case 'h':
+        case 'K':
+            return QString(std::min(n, 2), QLatin1Char('h'));
+        case 'm':
+            return QString(std::min(n, 2), QLatin1Char('m'));
+        case 's':
+            return QString(std::min(n, 2), QLatin1Char('s'));
+        case 'S':
+            return QStringLiteral("zzz");
+        case 'a':
+            return QStringLiteral("AP");
+        case 'z':
+        case 'v':
+        case 'V':
+        case 'O':
+            return QStringLiteral("t");
+        default:
+            return QLatin1Char('\'') + QString(n, letter) + QLatin1Char('\'');
     }
 }
 
@@ -99,40 +120,55 @@ QString timeAgoText(const QDateTime& date, const std::optional<QString>& localeI
 std::int64_t componentDifference(const QDateTime& date, const QDateTime& other, CalendarComponent component) {
     const auto value = [component](const QDateTime& d) -> std::int64_t {
         switch (component) {
-        case CalendarComponent::Year: return d.date().year();
-        case CalendarComponent::Month: return d.date().month();
-        case CalendarComponent::Day: return d.date().day();
-        case CalendarComponent::Hour: return d.time().hour();
-        case CalendarComponent::Minute: return d.time().minute();
-        case CalendarComponent::Second: return d.time().second();
+            case CalendarComponent::Year:
+                return d.date().year();
+            case CalendarComponent::Month:
+                return d.date().month();
+            case CalendarComponent::Day:
+                return d.date().day();
+            case CalendarComponent::Hour:
+                return d.time().hour();
+            case CalendarComponent::Minute:
+                return d.time().minute();
+            case CalendarComponent::Second:
+                return d.time().second();
         }
         return 0;
     };
     return value(date) - value(other);
 }
 
-std::optional<std::int64_t> componentDistance(const QDateTime& date, const QDateTime& other, CalendarComponent component) {
+std::optional<std::int64_t> componentDistance(const QDateTime& date, const QDateTime& other,
+                                              CalendarComponent component) {
     if (!date.isValid() || !other.isValid())
         return std::nullopt;
     const std::int64_t secs = date.secsTo(other);
     switch (component) {
-    case CalendarComponent::Second: return secs;
-    case CalendarComponent::Minute: return secs / 60;
-    case CalendarComponent::Hour: return secs / 3600;
-    case CalendarComponent::Day: {
-        // Whole days: a day is counted once the same time of day is reached.
-        std::int64_t d = date.daysTo(other);
-        if (d > 0 && date.addDays(d) > other) --d;
-        if (d < 0 && date.addDays(d) < other) ++d;
-        return d;
-    }
-    case CalendarComponent::Month:
-    case CalendarComponent::Year: {
-        std::int64_t m = (other.date().year() - date.date().year()) * 12 + other.date().month() - date.date().month();
-        if (m > 0 && date.addMonths(int(m)) > other) --m;
-        if (m < 0 && date.addMonths(int(m)) < other) ++m;
-        return component == CalendarComponent::Month ? m : m / 12;
-    }
+        case CalendarComponent::Second:
+            return secs;
+        case CalendarComponent::Minute:
+            return secs / 60;
+        case CalendarComponent::Hour:
+            return secs / 3600;
+        case CalendarComponent::Day: {
+            // Whole days: a day is counted once the same time of day is reached.
+            std::int64_t d = date.daysTo(other);
+            if (d > 0 && date.addDays(d) > other)
+                --d;
+            if (d < 0 && date.addDays(d) < other)
+                ++d;
+            return d;
+        }
+        case CalendarComponent::Month:
+        case CalendarComponent::Year: {
+            std::int64_t m =
+                (other.date().year() - date.date().year()) * 12 + other.date().month() - date.date().month();
+            if (m > 0 && date.addMonths(int(m)) > other)
+                --m;
+            if (m < 0 && date.addMonths(int(m)) < other)
+                ++m;
+            return component == CalendarComponent::Month ? m : m / 12;
+        }
     }
     return std::nullopt;
 }
@@ -145,23 +181,28 @@ std::int64_t millisecondsPart(double s) { return part(std::fmod(s * 1000, 1000))
 namespace {
 QString padded(std::int64_t v, int width) {
     // printf's "%0Nd": the sign comes first, then the zero-filled digits.
-    const QString digits = QStringLiteral("%1").arg(qulonglong(v < 0 ? -v : v), width - (v < 0 ? 1 : 0), 10, QLatin1Char('0'));
+    const QString digits =
+        QStringLiteral("%1").arg(qulonglong(v < 0 ? -v : v), width - (v < 0 ? 1 : 0), 10, QLatin1Char('0'));
     return v < 0 ? QLatin1Char('-') + digits : digits;
 }
 }  // namespace
 
 QString timecodeText(double s) {
-    return QStringLiteral("%1:%2:%3.%4").arg(hoursPart(s)).arg(padded(minutesPart(s), 2), padded(secondsPart(s), 2),
-                                                               padded(millisecondsPart(s), 3));
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(hoursPart(s))
+        .arg(padded(minutesPart(s), 2), padded(secondsPart(s), 2), padded(millisecondsPart(s), 3));
 }
 
 QString srtTimecodeText(double s) {
-    return QStringLiteral("%1:%2:%3,%4").arg(padded(hoursPart(s), 2), padded(minutesPart(s), 2), padded(secondsPart(s), 2),
-                                             padded(millisecondsPart(s), 3));
+    return QStringLiteral("%1:%2:%3,%4")
+        .arg(padded(hoursPart(s), 2), padded(minutesPart(s), 2), padded(secondsPart(s), 2),
+             padded(millisecondsPart(s), 3));
 }
 
 QString shortTimecodeText(double s) {
-    return QStringLiteral("%1:%2.%3").arg(minutesPart(s)).arg(padded(secondsPart(s), 2), padded(millisecondsPart(s), 3));
+    return QStringLiteral("%1:%2.%3")
+        .arg(minutesPart(s))
+        .arg(padded(secondsPart(s), 2), padded(millisecondsPart(s), 3));
 }
 
 double secondsFromMilliseconds(std::int64_t ms) { return double(ms) / 1000; }

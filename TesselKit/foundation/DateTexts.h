@@ -12,8 +12,8 @@
 
 namespace tessel {
 
-QString dateTimeText(const QDateTime& date);     // "yyyy-MM-dd HH:mm"
-QString monthDayTimeText(const QDateTime& date); // "MM-dd HH:mm"
+QString dateTimeText(const QDateTime& date);      // "yyyy-MM-dd HH:mm"
+QString monthDayTimeText(const QDateTime& date);  // "MM-dd HH:mm"
 // A Unicode date pattern (y, M, d, E, H, h, m, s, S, a, and quoted text) in `locale`.
 QString formatted(const QDateTime& date, const QString& pattern, const QLocale& locale = QLocale());
 // The pattern in Qt's own date-format notation.
@@ -29,10 +29,11 @@ enum class CalendarComponent { Year, Month, Day, Hour, Minute, Second };
 // The component's value for `date` minus its value for `other`.
 std::int64_t componentDifference(const QDateTime& date, const QDateTime& other, CalendarComponent component);
 // The whole number of that component from `date` to `other`; none for invalid dates.
-std::optional<std::int64_t> componentDistance(const QDateTime& date, const QDateTime& other, CalendarComponent component);
+std::optional<std::int64_t> componentDistance(const QDateTime& date, const QDateTime& other,
+                                              CalendarComponent component);
 
 // Parts of a duration, by fmod and truncation; 0 for a value that is not finite.
-std::int64_t hoursPart(double seconds);    // wraps at 3600 hours
+std::int64_t hoursPart(double seconds);  // wraps at 3600 hours
 std::int64_t minutesPart(double seconds);
 std::int64_t secondsPart(double seconds);
 std::int64_t millisecondsPart(double seconds);

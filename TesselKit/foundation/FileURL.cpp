@@ -33,7 +33,6 @@ namespace tessel {
 
 namespace {
 
-
 // The text after the last dot of a name; none for a name that only starts with a dot.
 QString pathExtension(const QString& name) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -122,7 +121,8 @@ bool isDirectoryByResourceValue(const QString& path) {
 std::optional<FileAttributes> fileAttributes(const QString& path) {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-        printLine(QStringLiteral("FileAttribute error: %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        printLine(
+            QStringLiteral("FileAttribute error: %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         return std::nullopt;
     }
     FileAttributes a;
@@ -249,7 +249,9 @@ QUrl appendingFileNameSuffix(const QUrl& url, const QString& suffix) {
     return out;
 }
 
-bool isAVIF(const QString& path) { return pathExtension(QFileInfo(path).fileName()).toLower() == QLatin1String("avif"); }
+bool isAVIF(const QString& path) {
+    return pathExtension(QFileInfo(path).fileName()).toLower() == QLatin1String("avif");
+}
 
 bool isInApplicationsFolder(const QString& path) {
     const QStringList parts = components(path);
@@ -350,8 +352,8 @@ void loadAssetDuration(const QString& path, std::function<void(double)> completi
         const double d = assetDurationSeconds(path);
         const double result = std::isfinite(d) ? d : -1.0;
         if (completion)
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [completion, result] { completion(result); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [completion, result] { completion(result); }, Qt::QueuedConnection);
     });
 }
 

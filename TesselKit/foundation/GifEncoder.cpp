@@ -27,9 +27,15 @@ cv::Mat toBGRA8(const cv::Mat& m) {
         m.convertTo(m8, CV_8U, m.depth() == CV_16U ? 1.0 / 257.0 : 255.0);
     cv::Mat out;
     switch (m8.channels()) {
-    case 1: cv::cvtColor(m8, out, cv::COLOR_GRAY2BGRA); break;
-    case 3: cv::cvtColor(m8, out, cv::COLOR_BGR2BGRA); break;
-    default: out = m8; break;
+        case 1:
+            cv::cvtColor(m8, out, cv::COLOR_GRAY2BGRA);
+            break;
+        case 3:
+            cv::cvtColor(m8, out, cv::COLOR_BGR2BGRA);
+            break;
+        default:
+            out = m8;
+            break;
     }
     return out;
 }
@@ -143,7 +149,8 @@ std::optional<QByteArray> encodeGif(const cv::Mat& picture) {
     auto* palette = reinterpret_cast<std::uint32_t*>(frame->data[1]);
     std::fill(palette, palette + 256, 0xFF000000u);
     for (int i = 0; i < int(colours.size()); ++i)
-        palette[i] = 0xFF000000u | std::uint32_t(colours[i][2]) << 16 | std::uint32_t(colours[i][1]) << 8 | colours[i][0];
+        palette[i] =
+            0xFF000000u | std::uint32_t(colours[i][2]) << 16 | std::uint32_t(colours[i][1]) << 8 | colours[i][0];
     if (transparentIndex >= 0)
         palette[transparentIndex] = 0;  // alpha 0 marks the transparent entry
     std::unordered_map<std::uint32_t, uint8_t> mapped;

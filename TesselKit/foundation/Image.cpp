@@ -22,7 +22,6 @@ namespace tessel {
 
 namespace {
 
-
 // Pixel count of a point length; none when not finite or below one pixel.
 std::optional<int> roundedPixels(double length) {
     if (!std::isfinite(length))
@@ -47,9 +46,15 @@ cv::Mat toBGRA8(const cv::Mat& m) {
     const cv::Mat m8 = to8Bit(m);
     cv::Mat out;
     switch (m8.channels()) {
-    case 1: cv::cvtColor(m8, out, cv::COLOR_GRAY2BGRA); break;
-    case 3: cv::cvtColor(m8, out, cv::COLOR_BGR2BGRA); break;
-    default: out = m8.clone(); break;
+        case 1:
+            cv::cvtColor(m8, out, cv::COLOR_GRAY2BGRA);
+            break;
+        case 3:
+            cv::cvtColor(m8, out, cv::COLOR_BGR2BGRA);
+            break;
+        default:
+            out = m8.clone();
+            break;
     }
     return out;
 }
@@ -76,18 +81,25 @@ std::optional<QByteArray> encodeMat(const cv::Mat& src, BitmapFileType type, dou
     std::string ext;
     cv::Mat m = src;
     switch (type) {
-    case BitmapFileType::PNG: ext = ".png"; break;
-    case BitmapFileType::TIFF: ext = ".tiff"; break;
-    case BitmapFileType::BMP: ext = ".bmp"; m = withoutAlpha(to8Bit(src)); break;
-    case BitmapFileType::JPEG: {
-        ext = ".jpg";
-        m = withoutAlpha(to8Bit(src));
-        const double q = std::isfinite(factor) ? std::clamp(factor, 0.0, 1.0) : 1.0;
-        params = {cv::IMWRITE_JPEG_QUALITY, static_cast<int>(std::lround(q * 100))};
-        break;
-    }
-    case BitmapFileType::GIF:
-        return encodeGif(src);
+        case BitmapFileType::PNG:
+            ext = ".png";
+            break;
+        case BitmapFileType::TIFF:
+            ext = ".tiff";
+            break;
+        case BitmapFileType::BMP:
+            ext = ".bmp";
+            m = withoutAlpha(to8Bit(src));
+            break;
+        case BitmapFileType::JPEG: {
+            ext = ".jpg";
+            m = withoutAlpha(to8Bit(src));
+            const double q = std::isfinite(factor) ? std::clamp(factor, 0.0, 1.0) : 1.0;
+            params = {cv::IMWRITE_JPEG_QUALITY, static_cast<int>(std::lround(q * 100))};
+            break;
+        }
+        case BitmapFileType::GIF:
+            return encodeGif(src);
     }
     std::vector<uchar> buf;
     try {
@@ -117,7 +129,10 @@ QString writeAtomically(const QString& path, const QByteArray& data) {
 
 QString describe(const Image& image) {
     return QStringLiteral("<Image %1x%2 points, %3x%4 pixels>")
-        .arg(image.width()).arg(image.height()).arg(image.mat().cols).arg(image.mat().rows);
+        .arg(image.width())
+        .arg(image.height())
+        .arg(image.mat().cols)
+        .arg(image.mat().rows);
 }
 
 }  // namespace
@@ -143,8 +158,7 @@ Image Image::decode(const QByteArray& data) {
         cv::Mat decoded = cv::imdecode(raw, cv::IMREAD_UNCHANGED);
         if (!decoded.empty())
             return Image(decoded);
-    } catch (const cv::Exception&) {
-    }
+    } catch (const cv::Exception&) {}
     // OpenCV reads no GIF; Qt does.
     if (data.startsWith("GIF8")) {
         const QImage image = QImage::fromData(data, "GIF");
@@ -180,15 +194,15 @@ QImage Image::toQImage() const {
     const cv::Mat m = to8Bit(mat_);
     QImage out;
     switch (m.channels()) {
-    case 1:
-        out = QImage(m.data, m.cols, m.rows, static_cast<qsizetype>(m.step), QImage::Format_Grayscale8).copy();
-        break;
-    case 3:
-        out = QImage(m.data, m.cols, m.rows, static_cast<qsizetype>(m.step), QImage::Format_BGR888).copy();
-        break;
-    default:
-        out = QImage(m.data, m.cols, m.rows, static_cast<qsizetype>(m.step), QImage::Format_ARGB32).copy();
-        break;
+        case 1:
+            out = QImage(m.data, m.cols, m.rows, static_cast<qsizetype>(m.step), QImage::Format_Grayscale8).copy();
+            break;
+        case 3:
+            out = QImage(m.data, m.cols, m.rows, static_cast<qsizetype>(m.step), QImage::Format_BGR888).copy();
+            break;
+        default:
+            out = QImage(m.data, m.cols, m.rows, static_cast<qsizetype>(m.step), QImage::Format_ARGB32).copy();
+            break;
     }
     if (size_.width() > 0)
         out.setDevicePixelRatio(m.cols / size_.width());
@@ -204,7 +218,8 @@ QSizeF Image::pixelSize() const {
 // --- encoding ---
 
 bool Image::writePNG(const QString& path, float scale) const {
-    const Image scaledImage = scale == 1.0f ? *this : lanczosScaled(mat_.cols * double(scale), mat_.rows * double(scale));
+    const Image scaledImage =
+        scale == 1.0f ? *this : lanczosScaled(mat_.cols * double(scale), mat_.rows * double(scale));
     const auto data = encodeMat(to8Bit(scaledImage.mat_), BitmapFileType::PNG, 1.0);
     const QString err = data ? writeAtomically(path, *data) : QStringLiteral("no image data for %1").arg(path);
     if (!err.isEmpty())
@@ -213,7 +228,8 @@ bool Image::writePNG(const QString& path, float scale) const {
 }
 
 bool Image::writeJPEG(const QString& path, float scale, float quality) const {
-    const Image scaledImage = scale == 1.0f ? *this : lanczosScaled(mat_.cols * double(scale), mat_.rows * double(scale));
+    const Image scaledImage =
+        scale == 1.0f ? *this : lanczosScaled(mat_.cols * double(scale), mat_.rows * double(scale));
     const auto data = encodeMat(scaledImage.mat_, BitmapFileType::JPEG, quality);
     const QString err = data ? writeAtomically(path, *data) : QStringLiteral("no image data for %1").arg(path);
     if (!err.isEmpty())
@@ -508,8 +524,8 @@ Image Image::cropped(const QRectF& rect) const {
     if (isNull() || !rect.isValid())
         return empty(rect.size());
     const QRect aligned = rect.toAlignedRect();
-    const cv::Rect r = cv::Rect(aligned.x(), aligned.y(), aligned.width(), aligned.height()) &
-                       cv::Rect(0, 0, mat_.cols, mat_.rows);
+    const cv::Rect r =
+        cv::Rect(aligned.x(), aligned.y(), aligned.width(), aligned.height()) & cv::Rect(0, 0, mat_.cols, mat_.rows);
     if (r.area() == 0)
         return empty(rect.size());
     return Image(mat_(r).clone());
@@ -530,18 +546,23 @@ BitmapFileType bitmapFileType(const QString& path) {
 
 QString bitmapFileTypeName(BitmapFileType type) {
     switch (type) {
-    case BitmapFileType::TIFF: return QStringLiteral("tiff");
-    case BitmapFileType::BMP: return QStringLiteral("bmp");
-    case BitmapFileType::GIF: return QStringLiteral("gif");
-    case BitmapFileType::JPEG: return QStringLiteral("jpeg");
-    case BitmapFileType::PNG: return QStringLiteral("png");
+        case BitmapFileType::TIFF:
+            return QStringLiteral("tiff");
+        case BitmapFileType::BMP:
+            return QStringLiteral("bmp");
+        case BitmapFileType::GIF:
+            return QStringLiteral("gif");
+        case BitmapFileType::JPEG:
+            return QStringLiteral("jpeg");
+        case BitmapFileType::PNG:
+            return QStringLiteral("png");
     }
     return {};
 }
 
 double primaryScreenScale() {
-    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                ? QGuiApplication::primaryScreen() : nullptr;
+    const QScreen* screen =
+        qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
     return screen ? screen->devicePixelRatio() : 1.0;
 }
 

@@ -27,8 +27,7 @@ enum class BitmapFileType { TIFF, BMP, GIF, JPEG, PNG };
 class ImageExtensionError : public std::runtime_error {
 public:
     enum class Kind { UnwrappingPNGRepresentationFailed };
-    explicit ImageExtensionError(Kind kind)
-        : std::runtime_error("unwrappingPNGRepresentationFailed"), kind_(kind) {}
+    explicit ImageExtensionError(Kind kind) : std::runtime_error("unwrappingPNGRepresentationFailed"), kind_(kind) {}
     Kind kind() const noexcept { return kind_; }
 
 private:

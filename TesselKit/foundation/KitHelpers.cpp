@@ -21,14 +21,20 @@ bool isDark(Appearance a) {
 
 Appearance appearanceName(Appearance a, bool dark) {
     switch (a) {
-    case Appearance::Aqua: case Appearance::DarkAqua: return dark ? Appearance::DarkAqua : Appearance::Aqua;
-    case Appearance::VibrantLight: case Appearance::VibrantDark:
-        return dark ? Appearance::VibrantDark : Appearance::VibrantLight;
-    case Appearance::HighContrastAqua: case Appearance::HighContrastDarkAqua:
-        return dark ? Appearance::HighContrastDarkAqua : Appearance::HighContrastAqua;
-    case Appearance::HighContrastVibrantLight: case Appearance::HighContrastVibrantDark:
-        return dark ? Appearance::HighContrastVibrantDark : Appearance::HighContrastVibrantLight;
-    case Appearance::Other: break;
+        case Appearance::Aqua:
+        case Appearance::DarkAqua:
+            return dark ? Appearance::DarkAqua : Appearance::Aqua;
+        case Appearance::VibrantLight:
+        case Appearance::VibrantDark:
+            return dark ? Appearance::VibrantDark : Appearance::VibrantLight;
+        case Appearance::HighContrastAqua:
+        case Appearance::HighContrastDarkAqua:
+            return dark ? Appearance::HighContrastDarkAqua : Appearance::HighContrastAqua;
+        case Appearance::HighContrastVibrantLight:
+        case Appearance::HighContrastVibrantDark:
+            return dark ? Appearance::HighContrastVibrantDark : Appearance::HighContrastVibrantLight;
+        case Appearance::Other:
+            break;
     }
     return Appearance::Aqua;
 }

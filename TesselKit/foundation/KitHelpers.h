@@ -34,8 +34,15 @@ private:
 
 // The four appearance families, each light or dark.
 enum class Appearance {
-    Aqua, DarkAqua, VibrantLight, VibrantDark,
-    HighContrastAqua, HighContrastDarkAqua, HighContrastVibrantLight, HighContrastVibrantDark, Other
+    Aqua,
+    DarkAqua,
+    VibrantLight,
+    VibrantDark,
+    HighContrastAqua,
+    HighContrastDarkAqua,
+    HighContrastVibrantLight,
+    HighContrastVibrantDark,
+    Other
 };
 bool isDark(Appearance a);
 // The same family in the requested shade; Aqua for Other.
@@ -49,34 +56,46 @@ inline std::optional<QString> shortVersionString() { return infoString(QStringLi
 inline std::optional<QString> bundleVersionString() { return infoString(QStringLiteral("CFBundleVersion")); }
 
 // Collections.
-template <class T> std::vector<T> lastElements(const std::vector<T>& v, std::size_t n) {
+template <class T>
+std::vector<T> lastElements(const std::vector<T>& v, std::size_t n) {
     return std::vector<T>(v.end() - std::ptrdiff_t(std::min(n, v.size())), v.end());
 }
-template <class T> std::optional<T> safeAt(const std::vector<T>& v, std::ptrdiff_t i) {
+template <class T>
+std::optional<T> safeAt(const std::vector<T>& v, std::ptrdiff_t i) {
     if (i < 0 || i >= std::ptrdiff_t(v.size()))
         return std::nullopt;
     return v[std::size_t(i)];
 }
-template <class T> bool isNotEmpty(const T& c) { return !c.empty(); }
+template <class T>
+bool isNotEmpty(const T& c) {
+    return !c.empty();
+}
 // The elements in exactly one of the two; no order, no duplicates.
 template <class T, class H = std::hash<T>>
 std::vector<T> symmetricDifference(const std::vector<T>& a, const std::vector<T>& b) {
     const std::unordered_set<T, H> sa(a.begin(), a.end()), sb(b.begin(), b.end());
     std::vector<T> out;
-    for (const T& x : sa) if (!sb.count(x)) out.push_back(x);
-    for (const T& x : sb) if (!sa.count(x)) out.push_back(x);
+    for (const T& x : sa)
+        if (!sb.count(x))
+            out.push_back(x);
+    for (const T& x : sb)
+        if (!sa.count(x))
+            out.push_back(x);
     return out;
 }
-template <class T, class H = std::hash<T>> std::vector<T> uniqued(const std::vector<T>& v) {
+template <class T, class H = std::hash<T>>
+std::vector<T> uniqued(const std::vector<T>& v) {
     const std::unordered_set<T, H> s(v.begin(), v.end());
     return std::vector<T>(s.begin(), s.end());
 }
 // Runs `op` for each element in order; the first exception ends the walk and propagates.
-template <class Seq, class F> void asyncForEach(const Seq& seq, F op) {
+template <class Seq, class F>
+void asyncForEach(const Seq& seq, F op) {
     for (const auto& e : seq)
         op(e);
 }
-template <class Lock, class F> auto withLock(Lock& lock, F body) {
+template <class Lock, class F>
+auto withLock(Lock& lock, F body) {
     std::lock_guard guard(lock);
     return body();
 }
@@ -89,7 +108,10 @@ struct Binding {
     // Writes through, then calls `handler` with the new value.
     Binding onChange(std::function<void(const T&)> handler) const {
         auto self = *this;
-        return {self.get, [self, handler](const T& v) { self.set(v); handler(v); }};
+        return {self.get, [self, handler](const T& v) {
+                    self.set(v);
+                    handler(v);
+                }};
     }
 };
 template <class T>

@@ -20,24 +20,36 @@ QString toQString(const icu::UnicodeString& s) {
 icu::MeasureUnit* createUnit(LocaleUnits::Unit unit, UErrorCode& status) {
     using U = LocaleUnits::Unit;
     switch (unit) {
-    case U::Hour: return icu::MeasureUnit::createHour(status);
-    case U::Minute: return icu::MeasureUnit::createMinute(status);
-    case U::Second: return icu::MeasureUnit::createSecond(status);
-    case U::Byte: return icu::MeasureUnit::createByte(status);
-    case U::Kilobyte: return icu::MeasureUnit::createKilobyte(status);
-    case U::Megabyte: return icu::MeasureUnit::createMegabyte(status);
-    case U::Gigabyte: return icu::MeasureUnit::createGigabyte(status);
-    case U::Terabyte: return icu::MeasureUnit::createTerabyte(status);
-    case U::Petabyte: return icu::MeasureUnit::createPetabyte(status);
+        case U::Hour:
+            return icu::MeasureUnit::createHour(status);
+        case U::Minute:
+            return icu::MeasureUnit::createMinute(status);
+        case U::Second:
+            return icu::MeasureUnit::createSecond(status);
+        case U::Byte:
+            return icu::MeasureUnit::createByte(status);
+        case U::Kilobyte:
+            return icu::MeasureUnit::createKilobyte(status);
+        case U::Megabyte:
+            return icu::MeasureUnit::createMegabyte(status);
+        case U::Gigabyte:
+            return icu::MeasureUnit::createGigabyte(status);
+        case U::Terabyte:
+            return icu::MeasureUnit::createTerabyte(status);
+        case U::Petabyte:
+            return icu::MeasureUnit::createPetabyte(status);
     }
     return nullptr;
 }
 
 UMeasureFormatWidth icuWidth(LocaleUnits::Width width) {
     switch (width) {
-    case LocaleUnits::Width::Narrow: return UMEASFMT_WIDTH_NARROW;
-    case LocaleUnits::Width::Short: return UMEASFMT_WIDTH_SHORT;
-    case LocaleUnits::Width::Wide: return UMEASFMT_WIDTH_WIDE;
+        case LocaleUnits::Width::Narrow:
+            return UMEASFMT_WIDTH_NARROW;
+        case LocaleUnits::Width::Short:
+            return UMEASFMT_WIDTH_SHORT;
+        case LocaleUnits::Width::Wide:
+            return UMEASFMT_WIDTH_WIDE;
     }
     return UMEASFMT_WIDTH_SHORT;
 }
@@ -45,13 +57,20 @@ UMeasureFormatWidth icuWidth(LocaleUnits::Width width) {
 URelativeDateTimeUnit icuSpan(LocaleUnits::Span span) {
     using S = LocaleUnits::Span;
     switch (span) {
-    case S::Second: return UDAT_REL_UNIT_SECOND;
-    case S::Minute: return UDAT_REL_UNIT_MINUTE;
-    case S::Hour: return UDAT_REL_UNIT_HOUR;
-    case S::Day: return UDAT_REL_UNIT_DAY;
-    case S::Week: return UDAT_REL_UNIT_WEEK;
-    case S::Month: return UDAT_REL_UNIT_MONTH;
-    case S::Year: return UDAT_REL_UNIT_YEAR;
+        case S::Second:
+            return UDAT_REL_UNIT_SECOND;
+        case S::Minute:
+            return UDAT_REL_UNIT_MINUTE;
+        case S::Hour:
+            return UDAT_REL_UNIT_HOUR;
+        case S::Day:
+            return UDAT_REL_UNIT_DAY;
+        case S::Week:
+            return UDAT_REL_UNIT_WEEK;
+        case S::Month:
+            return UDAT_REL_UNIT_MONTH;
+        case S::Year:
+            return UDAT_REL_UNIT_YEAR;
     }
     return UDAT_REL_UNIT_SECOND;
 }
@@ -88,10 +107,9 @@ QString LocaleUnits::measures(const QLocale& locale, const std::vector<Amount>& 
 
 QString LocaleUnits::relative(const QLocale& locale, double count, Span span, bool startsSentence) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::RelativeDateTimeFormatter format(icuLocale(locale), nullptr, UDAT_STYLE_LONG,
-                                                startsSentence ? UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE
-                                                               : UDISPCTX_CAPITALIZATION_NONE,
-                                                status);
+    const icu::RelativeDateTimeFormatter format(
+        icuLocale(locale), nullptr, UDAT_STYLE_LONG,
+        startsSentence ? UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE : UDISPCTX_CAPITALIZATION_NONE, status);
     icu::UnicodeString out;
     format.formatNumeric(count, icuSpan(span), out, status);
     return U_FAILURE(status) ? QString() : toQString(out);

@@ -52,8 +52,9 @@ void roundHalfEven(DecimalDigits& d, int places) {
         return;
     QString digits = d.integer + d.fraction.left(places);
     const QString rest = d.fraction.mid(places);
-    const bool moreThanHalf = rest[0] > QLatin1Char('5') ||
-                              (rest[0] == QLatin1Char('5') && rest.mid(1).contains(QRegularExpression(QStringLiteral("[1-9]"))));
+    const bool moreThanHalf =
+        rest[0] > QLatin1Char('5') ||
+        (rest[0] == QLatin1Char('5') && rest.mid(1).contains(QRegularExpression(QStringLiteral("[1-9]"))));
     const bool exactlyHalf = rest[0] == QLatin1Char('5') && !moreThanHalf;
     const bool lastOdd = (digits.back().digitValue() % 2) == 1;
     if (moreThanHalf || (exactlyHalf && lastOdd)) {
@@ -71,9 +72,9 @@ void roundHalfEven(DecimalDigits& d, int places) {
         d.integer = QStringLiteral("0");
 }
 
-const char* const kOnes[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine",
-                             "ten", "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen",
-                             "seventeen", "eighteen", "nineteen"};
+const char* const kOnes[] = {"zero",     "one",     "two",     "three",     "four",     "five",    "six",
+                             "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",  "thirteen",
+                             "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
 const char* const kTens[] = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
 
 QString spelledOut(std::int64_t n) {
@@ -86,7 +87,10 @@ QString spelledOut(std::int64_t n) {
     if (n < 1000)
         return QLatin1String(kOnes[n / 100]) + QStringLiteral(" hundred") +
                (n % 100 ? QStringLiteral(" ") + spelledOut(n % 100) : QString());
-    static const struct { std::int64_t size; const char* name; } scales[] = {
+    static const struct {
+        std::int64_t size;
+        const char* name;
+    } scales[] = {
         {1000000000000LL, "trillion"}, {1000000000LL, "billion"}, {1000000LL, "million"}, {1000LL, "thousand"}};
     for (const auto& s : scales)
         if (n >= s.size)
@@ -107,14 +111,19 @@ QString unitText(std::int64_t n, Unit unit, UnitsStyle style) {
     const int u = static_cast<int>(unit);
     const bool plural = n != 1;
     switch (style) {
-    case UnitsStyle::Abbreviated: return grouped(n) + QLatin1String(abbreviated[u]);
-    case UnitsStyle::Brief: return grouped(n) + QLatin1String(brief[u]);
-    case UnitsStyle::Short: return grouped(n) + QLatin1Char(' ') + QLatin1String(shortNames[u]);
-    case UnitsStyle::Full:
-        return grouped(n) + QLatin1Char(' ') + QLatin1String(full[u]) + (plural ? QStringLiteral("s") : QString());
-    case UnitsStyle::SpelledOut:
-        return spelledOut(n) + QLatin1Char(' ') + QLatin1String(full[u]) + (plural ? QStringLiteral("s") : QString());
-    case UnitsStyle::Positional: return grouped(n);
+        case UnitsStyle::Abbreviated:
+            return grouped(n) + QLatin1String(abbreviated[u]);
+        case UnitsStyle::Brief:
+            return grouped(n) + QLatin1String(brief[u]);
+        case UnitsStyle::Short:
+            return grouped(n) + QLatin1Char(' ') + QLatin1String(shortNames[u]);
+        case UnitsStyle::Full:
+            return grouped(n) + QLatin1Char(' ') + QLatin1String(full[u]) + (plural ? QStringLiteral("s") : QString());
+        case UnitsStyle::SpelledOut:
+            return spelledOut(n) + QLatin1Char(' ') + QLatin1String(full[u]) +
+                   (plural ? QStringLiteral("s") : QString());
+        case UnitsStyle::Positional:
+            return grouped(n);
     }
     return {};
 }
@@ -133,10 +142,13 @@ enum class ZeroUnits { Default, Pad, DropAll };
 // full and spelled-out are wide (numbers stay digits outside English).
 LocaleUnits::Width localeWidth(UnitsStyle style) {
     switch (style) {
-    case UnitsStyle::Short: return LocaleUnits::Width::Short;
-    case UnitsStyle::Full:
-    case UnitsStyle::SpelledOut: return LocaleUnits::Width::Wide;
-    default: return LocaleUnits::Width::Narrow;
+        case UnitsStyle::Short:
+            return LocaleUnits::Width::Short;
+        case UnitsStyle::Full:
+        case UnitsStyle::SpelledOut:
+            return LocaleUnits::Width::Wide;
+        default:
+            return LocaleUnits::Width::Narrow;
     }
 }
 
@@ -156,8 +168,10 @@ QString formatDuration(double seconds, UnitsStyle style, ZeroUnits zeros) {
     const HoursMinutesSeconds hms = hoursMinutesSeconds(negative ? -*total : *total);
     const QString sign = negative ? QStringLiteral("-") : QString();
     if (style == UnitsStyle::Positional) {
-        const QString mmss = QStringLiteral("%1:%2").arg(qlonglong(hms.minutes), hms.hours || zeros == ZeroUnits::Pad ? 2 : 1, 10, QLatin1Char('0'))
-                                 .arg(qlonglong(hms.seconds), 2, 10, QLatin1Char('0'));
+        const QString mmss =
+            QStringLiteral("%1:%2")
+                .arg(qlonglong(hms.minutes), hms.hours || zeros == ZeroUnits::Pad ? 2 : 1, 10, QLatin1Char('0'))
+                .arg(qlonglong(hms.seconds), 2, 10, QLatin1Char('0'));
         if (hms.hours || zeros == ZeroUnits::Pad)
             return sign + QString::number(hms.hours) + QLatin1Char(':') + mmss;
         return sign + mmss;
@@ -193,7 +207,6 @@ QString fixedText(double value, int places) {
     return QString::fromLatin1(buf, r.ptr - buf);
 }
 
-
 }  // namespace
 
 QString percentString(double value, int minFractionDigits, int maxFractionDigits) {
@@ -228,9 +241,7 @@ QString percentString(double value, int minFractionDigits, int maxFractionDigits
 
 QString percentText(double value) { return percentString(value, 1, 1); }
 
-QString percentString(float value, int maxFractionDigits) {
-    return percentString(double(value), 1, maxFractionDigits);
-}
+QString percentString(float value, int maxFractionDigits) { return percentString(double(value), 1, maxFractionDigits); }
 
 QString fixed0Text(double value) { return fixedText(value, 0); }
 QString fixed1Text(double value) { return fixedText(value, 1); }
@@ -280,9 +291,7 @@ int decimalDigitCount(std::int64_t v) {
     return q < 10 ? 17 : (q < 100 ? 18 : 19);
 }
 
-HoursMinutesSeconds hoursMinutesSeconds(std::int64_t s) {
-    return {s / 3600, (s % 3600) / 60, (s % 3600) % 60};
-}
+HoursMinutesSeconds hoursMinutesSeconds(std::int64_t s) { return {s / 3600, (s % 3600) / 60, (s % 3600) % 60}; }
 
 QString durationText(double seconds, UnitsStyle style) { return formatDuration(seconds, style, ZeroUnits::Default); }
 
@@ -319,17 +328,22 @@ QString relativeTimeText(const QDateTime& date, const QDateTime& now) {
     const std::int64_t diff = now.secsTo(date);  // positive: in the future
     const std::int64_t a = diff < 0 ? -diff : diff;
     using S = LocaleUnits::Span;
-    static const struct { std::int64_t limit, size; const char* name; S span; } units[] = {
-        {60, 1, "second", S::Second}, {3600, 60, "minute", S::Minute}, {86400, 3600, "hour", S::Hour},
-        {604800, 86400, "day", S::Day}, {2629746, 604800, "week", S::Week}, {31556952, 2629746, "month", S::Month},
-        {INT64_MAX, 31556952, "year", S::Year}};
+    static const struct {
+        std::int64_t limit, size;
+        const char* name;
+        S span;
+    } units[] = {{60, 1, "second", S::Second},          {3600, 60, "minute", S::Minute},
+                 {86400, 3600, "hour", S::Hour},        {604800, 86400, "day", S::Day},
+                 {2629746, 604800, "week", S::Week},    {31556952, 2629746, "month", S::Month},
+                 {INT64_MAX, 31556952, "year", S::Year}};
     for (const auto& u : units) {
         if (a >= u.limit)
             continue;
         const std::int64_t n = a / u.size;
         if (const auto locale = foreignLocale())
             return LocaleUnits::relative(*locale, diff < 0 ? -double(n) : double(n), u.span);
-        const QString text = QStringLiteral("%1 %2%3").arg(qlonglong(n)).arg(QLatin1String(u.name)).arg(n == 1 ? "" : "s");
+        const QString text =
+            QStringLiteral("%1 %2%3").arg(qlonglong(n)).arg(QLatin1String(u.name)).arg(n == 1 ? "" : "s");
         return diff < 0 ? text + QStringLiteral(" ago") : QStringLiteral("in ") + text;
     }
     return {};
@@ -344,8 +358,15 @@ static QString localeByteCountText(const QLocale& locale, std::int64_t bytes) {
     const double a = bytes < 0 ? -double(bytes) : double(bytes);
     if (a < 1000)
         return LocaleUnits::measures(locale, {{double(bytes), U::Byte}}, LocaleUnits::Width::Short);
-    static const struct { double size; U unit; int digits; } units[] = {
-        {1e3, U::Kilobyte, 0}, {1e6, U::Megabyte, 1}, {1e9, U::Gigabyte, 2}, {1e12, U::Terabyte, 2}, {1e15, U::Petabyte, 2}};
+    static const struct {
+        double size;
+        U unit;
+        int digits;
+    } units[] = {{1e3, U::Kilobyte, 0},
+                 {1e6, U::Megabyte, 1},
+                 {1e9, U::Gigabyte, 2},
+                 {1e12, U::Terabyte, 2},
+                 {1e15, U::Petabyte, 2}};
     int i = 0;
     while (i + 1 < int(std::size(units)) && a >= units[i + 1].size)
         ++i;
@@ -363,8 +384,11 @@ QString byteCountText(std::int64_t bytes) {
     const QString sign = negative ? QStringLiteral("-") : QString();
     if (a < 1000)
         return sign + QStringLiteral("%1 %2").arg(qint64(a)).arg(a == 1 ? "byte" : "bytes");
-    static const struct { double size; const char* name; int digits; } units[] = {
-        {1e3, "KB", 0}, {1e6, "MB", 1}, {1e9, "GB", 2}, {1e12, "TB", 2}, {1e15, "PB", 2}, {1e18, "EB", 2}};
+    static const struct {
+        double size;
+        const char* name;
+        int digits;
+    } units[] = {{1e3, "KB", 0}, {1e6, "MB", 1}, {1e9, "GB", 2}, {1e12, "TB", 2}, {1e15, "PB", 2}, {1e18, "EB", 2}};
     int i = 0;
     while (i + 1 < int(std::size(units)) && a >= units[i + 1].size)
         ++i;
@@ -390,8 +414,9 @@ std::int64_t folderSize(const QString& folder) {
         if (::lstat(it->path().c_str(), &st) == 0)
             sum += st.st_size;
         else
-            printLine(QStringLiteral("FileAttribute error: %1: %2").arg(QString::fromStdString(it->path().string()),
-                                                                        QString::fromLocal8Bit(std::strerror(errno))));
+            printLine(
+                QStringLiteral("FileAttribute error: %1: %2")
+                    .arg(QString::fromStdString(it->path().string()), QString::fromLocal8Bit(std::strerror(errno))));
         it.increment(ec);
         if (ec) {
             printLine(QString::fromStdString(ec.message()));

@@ -17,7 +17,7 @@ enum class UnitsStyle { Positional, Abbreviated, Short, Full, SpelledOut, Brief 
 
 // --- percentages (locale "en_US", 1 to 3 integer digits; 1.0 is 100 %) ---
 QString percentString(double value, int minFractionDigits, int maxFractionDigits);
-QString percentText(double value);                        // one fraction digit
+QString percentText(double value);                          // one fraction digit
 QString percentString(float value, int maxFractionDigits);  // at least one fraction digit
 
 // --- fixed decimals, always with "." ---
@@ -46,10 +46,10 @@ HoursMinutesSeconds hoursMinutesSeconds(std::int64_t seconds);
 // Hours, minutes and seconds in `style`; zero units left out except in the
 // positional style, which drops only leading ones (3725 s: "1:02:05", 65 s: "1:05").
 QString durationText(double seconds, UnitsStyle style);
-QString abbreviatedDurationText(double seconds);  // "1h 2m 5s"
+QString abbreviatedDurationText(double seconds);        // "1h 2m 5s"
 QString secondsText(double seconds, UnitsStyle style);  // "3,725s"
-QString positionalDurationText(double seconds);   // padded: "0:01:05"
-QString compactDurationText(double seconds);      // "1h 5s"
+QString positionalDurationText(double seconds);         // padded: "0:01:05"
+QString compactDurationText(double seconds);            // "1h 5s"
 // "mm:ss" below an hour, else "hh:mm:ss" (hours not limited to two digits).
 QString clockText(std::int64_t seconds);
 // "in 5 minutes", "3 hours ago", relative to `now`.

@@ -58,7 +58,6 @@ QString applyTable(QString text, std::initializer_list<std::pair<QString, QStrin
     return text;
 }
 
-
 QString lastComponent(const QString& path) {
     QString p = path;
     while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
@@ -94,13 +93,15 @@ QString truncated(const QString& text, qsizetype maxLength, TruncationPosition p
     if (length <= n)
         return text;
     switch (position) {
-    case TruncationPosition::Head: return ellipsis + suffixChars(text, b, n);
-    case TruncationPosition::Tail: return prefixChars(text, b, n) + ellipsis;
-    case TruncationPosition::Middle: {
-        // Negative part lengths (a maximum below the ellipsis) count as zero.
-        const qsizetype k = std::max<qsizetype>(0, n - characterCount(ellipsis));
-        return prefixChars(text, b, (k + 1) / 2) + ellipsis + suffixChars(text, b, k / 2);
-    }
+        case TruncationPosition::Head:
+            return ellipsis + suffixChars(text, b, n);
+        case TruncationPosition::Tail:
+            return prefixChars(text, b, n) + ellipsis;
+        case TruncationPosition::Middle: {
+            // Negative part lengths (a maximum below the ellipsis) count as zero.
+            const qsizetype k = std::max<qsizetype>(0, n - characterCount(ellipsis));
+            return prefixChars(text, b, (k + 1) / 2) + ellipsis + suffixChars(text, b, k / 2);
+        }
     }
     return text;
 }
@@ -240,8 +241,10 @@ std::optional<QUrl> url(const QString& text) {
 }
 
 QString removingURLScheme(const QString& text) {
-    return applyTable(text, {{QStringLiteral("https://www."), {}}, {QStringLiteral("https://"), {}},
-                             {QStringLiteral("http://"), {}}, {QStringLiteral("HTTPS://"), {}},
+    return applyTable(text, {{QStringLiteral("https://www."), {}},
+                             {QStringLiteral("https://"), {}},
+                             {QStringLiteral("http://"), {}},
+                             {QStringLiteral("HTTPS://"), {}},
                              {QStringLiteral("HTTP://"), {}}});
 }
 
@@ -276,7 +279,8 @@ void openLink(const QString& link) {
 QString base64Encoded(const QString& text) { return QString::fromLatin1(text.toUtf8().toBase64()); }
 
 std::optional<QString> base64Decoded(const QString& text) {
-    static const QRegularExpression valid(QStringLiteral("^([A-Za-z0-9+/]{4})*([A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$"));
+    static const QRegularExpression valid(
+        QStringLiteral("^([A-Za-z0-9+/]{4})*([A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$"));
     if (!valid.match(text).hasMatch())
         return std::nullopt;
     const QByteArray bytes = QByteArray::fromBase64(text.toLatin1());
@@ -334,9 +338,12 @@ QStringList sentences(const QString& text) { return tokens(text, QTextBoundaryFi
 QStringList words(const QString& text) { return tokens(text, QTextBoundaryFinder::Word); }
 
 QString backslashEscaped(const QString& text) {
-    return applyTable(text, {{QStringLiteral("\\"), QStringLiteral("\\\\")}, {QString(QChar(0)), QStringLiteral("\\0")},
-                             {QStringLiteral("\t"), QStringLiteral("\\t")}, {QStringLiteral("\n"), QStringLiteral("\\n")},
-                             {QStringLiteral("\r"), QStringLiteral("\\r")}, {QStringLiteral("\""), QStringLiteral("\\\"")},
+    return applyTable(text, {{QStringLiteral("\\"), QStringLiteral("\\\\")},
+                             {QString(QChar(0)), QStringLiteral("\\0")},
+                             {QStringLiteral("\t"), QStringLiteral("\\t")},
+                             {QStringLiteral("\n"), QStringLiteral("\\n")},
+                             {QStringLiteral("\r"), QStringLiteral("\\r")},
+                             {QStringLiteral("\""), QStringLiteral("\\\"")},
                              {QStringLiteral("'"), QStringLiteral("\\'")}});
 }
 
@@ -348,12 +355,14 @@ QString backslashEscapedDoubleApostrophe(const QString& text) {
 QString quoteDoubled(const QString& text) { return applyTable(text, {{QStringLiteral("\""), QStringLiteral("\"\"")}}); }
 
 QString markupEscaped(const QString& text) {
-    return applyTable(text, {{QStringLiteral("&"), QStringLiteral("&amp;")}, {QStringLiteral("\""), QStringLiteral("&quot;")},
+    return applyTable(text, {{QStringLiteral("&"), QStringLiteral("&amp;")},
+                             {QStringLiteral("\""), QStringLiteral("&quot;")},
                              {QStringLiteral("<"), QStringLiteral("&lt;")}});
 }
 
 QString quoteEscaped(const QString& text) {
-    return applyTable(text, {{QStringLiteral("\\"), QStringLiteral("\\\\")}, {QStringLiteral("\""), QStringLiteral("\\\"")}});
+    return applyTable(text,
+                      {{QStringLiteral("\\"), QStringLiteral("\\\\")}, {QStringLiteral("\""), QStringLiteral("\\\"")}});
 }
 
 void appendData(const QByteArray& data, const QString& path) {
@@ -365,7 +374,9 @@ void appendData(const QByteArray& data, const QString& path) {
 
 void appendUTF8(const QString& text, const QString& path) { appendData(text.toUtf8(), path); }
 void appendLine(const QString& text, const QString& path) { appendData((text + QLatin1Char('\n')).toUtf8(), path); }
-void appendOnNewLine(const QString& text, const QString& path) { appendData((QLatin1Char('\n') + text).toUtf8(), path); }
+void appendOnNewLine(const QString& text, const QString& path) {
+    appendData((QLatin1Char('\n') + text).toUtf8(), path);
+}
 
 void writeUTF8(const QString& text, const QString& path) {
     QFile f(path);

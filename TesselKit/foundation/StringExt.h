@@ -66,7 +66,7 @@ void openLink(const QString& link);
 // Encodings and parsing.
 QString base64Encoded(const QString& text);
 std::optional<QString> base64Decoded(const QString& text);
-QByteArray cString(const QString& text);  // NUL-terminated UTF-8, owned by the caller
+QByteArray cString(const QString& text);                       // NUL-terminated UTF-8, owned by the caller
 std::optional<QJsonDocument> jsonObject(const QString& text);  // an array or object only
 // The text as HTML rendered from Markdown.
 QString markdownAttributed(const QString& text);
@@ -120,7 +120,6 @@ private:
 // thread, never the main thread) and returns at once. When it throws,
 // `onError` runs once with the error, on that pool thread: a handler that
 // touches the interface must move to the main thread itself.
-std::shared_ptr<TaskHandle> runTask(std::function<void()> operation,
-                                    std::function<void(std::exception_ptr)> onError);
+std::shared_ptr<TaskHandle> runTask(std::function<void()> operation, std::function<void(std::exception_ptr)> onError);
 
 }  // namespace tessel

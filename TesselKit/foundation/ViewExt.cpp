@@ -26,7 +26,6 @@ namespace tessel {
 
 namespace {
 
-
 bool rightToLeft() { return QCoreApplication::instance() && QGuiApplication::layoutDirection() == Qt::RightToLeft; }
 
 void mirror(QWidget* parent, QWidget* child) {
@@ -71,9 +70,10 @@ void runInBackground(double delaySeconds, std::function<void()> work, std::funct
         if (!completion)
             return;
         const int ms = std::isfinite(delaySeconds) && delaySeconds > 0 ? int(std::min(delaySeconds * 1000, 2.0e9)) : 0;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [ms, completion] {
-            QTimer::singleShot(ms, QCoreApplication::instance(), completion);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [ms, completion] { QTimer::singleShot(ms, QCoreApplication::instance(), completion); },
+            Qt::QueuedConnection);
     });
 }
 
@@ -192,7 +192,8 @@ void paintRoundedBackground(QPainter& painter, const QRectF& rect, const QColor&
     painter.restore();
 }
 
-void paintRoundedBorder(QPainter& painter, const QRectF& rect, const QColor& color, double cornerRadius, double lineWidth) {
+void paintRoundedBorder(QPainter& painter, const QRectF& rect, const QColor& color, double cornerRadius,
+                        double lineWidth) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(color, lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));

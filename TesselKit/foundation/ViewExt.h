@@ -62,7 +62,8 @@ auto applyIf(W* widget, bool condition, F transform) -> decltype(transform(widge
 
 // Decorations painted into `rect`.
 void paintRoundedBackground(QPainter& painter, const QRectF& rect, const QColor& color, double cornerRadius);
-void paintRoundedBorder(QPainter& painter, const QRectF& rect, const QColor& color, double cornerRadius, double lineWidth);
+void paintRoundedBorder(QPainter& painter, const QRectF& rect, const QColor& color, double cornerRadius,
+                        double lineWidth);
 // 1-point border: black at `opacity` with the light theme, white with the dark one.
 void paintHairlineBorder(QPainter& painter, const QRectF& rect, double cornerRadius, double opacity = 0.1);
 void paintFaintHairlineBorder(QPainter& painter, const QRectF& rect, double cornerRadius);

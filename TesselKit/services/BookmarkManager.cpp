@@ -30,7 +30,8 @@ std::optional<Record> identify(const QUrl& url) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
-    return Record{url.toString(QUrl::FullyEncoded), path, static_cast<qint64>(st.st_dev), static_cast<qint64>(st.st_ino)};
+    return Record{url.toString(QUrl::FullyEncoded), path, static_cast<qint64>(st.st_dev),
+                  static_cast<qint64>(st.st_ino)};
 }
 
 QByteArray encode(const Record& r) {

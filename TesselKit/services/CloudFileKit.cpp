@@ -56,7 +56,8 @@ QList<QUrl> CloudFileKit::iCloudPlaceholderFiles(const QList<QUrl>& folders) {
     return result;
 }
 
-void CloudFileKit::startDownloadICloudFiles(const QList<QUrl>& folders, const std::function<void(const QString&)>& onFile,
+void CloudFileKit::startDownloadICloudFiles(const QList<QUrl>& folders,
+                                            const std::function<void(const QString&)>& onFile,
                                             const std::function<void(bool, float)>& onProgress) {
     const qsizetype total = iCloudPlaceholderFiles(folders).size();
     qsizetype handled = 0;

@@ -12,8 +12,8 @@ Defaults& Defaults::shared() {
 
 Defaults::Defaults()
     // $XDG_CONFIG_HOME/Corvane/Corvane.conf, the file QSettings() opens too.
-    : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                            QStringLiteral("Corvane"), QStringLiteral("Corvane"))) {
+    : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Corvane"),
+                                            QStringLiteral("Corvane"))) {
     if (QCoreApplication::instance())
         moveToThread(QCoreApplication::instance()->thread());
 }
@@ -72,7 +72,8 @@ void Defaults::notify(const QString& key) {
     if (QThread::currentThread() == thread())
         emit changed(key);
     else
-        QMetaObject::invokeMethod(this, [this, key] { emit changed(key); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, key] { emit changed(key); }, Qt::QueuedConnection);
 }
 
 }  // namespace tessel

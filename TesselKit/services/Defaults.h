@@ -28,8 +28,8 @@ public:
     void useFile(const QString& iniPath);
     QString fileName() const;
 
-    QVariant value(const QString& key) const;   // stored, else registered default
-    bool contains(const QString& key) const;    // stored (not default)
+    QVariant value(const QString& key) const;  // stored, else registered default
+    bool contains(const QString& key) const;   // stored (not default)
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
     void registerDefault(const QString& key, const QVariant& value);
@@ -48,7 +48,8 @@ private:
 };
 
 namespace detail {
-template <class T> QVariant toVariant(const T& v) {
+template <class T>
+QVariant toVariant(const T& v) {
     if constexpr (std::is_enum_v<T>)
         return QVariant::fromValue(static_cast<qlonglong>(static_cast<std::underlying_type_t<T>>(v)));
     else if constexpr (std::is_same_v<T, QUrl>)
@@ -56,7 +57,8 @@ template <class T> QVariant toVariant(const T& v) {
     else
         return QVariant::fromValue(v);
 }
-template <class T> T fromVariant(const QVariant& v, const T& fallback) {
+template <class T>
+T fromVariant(const QVariant& v, const T& fallback) {
     if (!v.isValid())
         return fallback;
     if constexpr (std::is_enum_v<T>) {
@@ -100,8 +102,10 @@ public:
     QMetaObject::Connection observe(QObject* ctx, std::function<void(T)> fn) const {
         const QString n = name_;
         const DefaultsKey self = *this;
-        return QObject::connect(&Defaults::shared(), &Defaults::changed, ctx,
-                                [n, self, fn](const QString& k) { if (k == n) fn(self.get()); });
+        return QObject::connect(&Defaults::shared(), &Defaults::changed, ctx, [n, self, fn](const QString& k) {
+            if (k == n)
+                fn(self.get());
+        });
     }
 
 private:
@@ -121,14 +125,18 @@ public:
         return detail::fromVariant<T>(Defaults::shared().value(name_), T{});
     }
     void set(const std::optional<T>& v) const {
-        if (v) Defaults::shared().setValue(name_, detail::toVariant(*v));
-        else Defaults::shared().remove(name_);
+        if (v)
+            Defaults::shared().setValue(name_, detail::toVariant(*v));
+        else
+            Defaults::shared().remove(name_);
     }
     QMetaObject::Connection observe(QObject* ctx, std::function<void(std::optional<T>)> fn) const {
         const QString n = name_;
         const OptionalDefaultsKey self = *this;
-        return QObject::connect(&Defaults::shared(), &Defaults::changed, ctx,
-                                [n, self, fn](const QString& k) { if (k == n) fn(self.get()); });
+        return QObject::connect(&Defaults::shared(), &Defaults::changed, ctx, [n, self, fn](const QString& k) {
+            if (k == n)
+                fn(self.get());
+        });
     }
 
 private:

@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 fs::path native(const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); }
 
 // remove_all removes a symbolic link itself, never the tree it points at.
@@ -223,7 +222,8 @@ bool FileKit::removeDirectory(const std::optional<QString>& path) {
     if (!info.exists())
         return false;
     if (!info.isDir()) {
-        printLine(QStringLiteral("not a directory ") + QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded));
+        printLine(QStringLiteral("not a directory ") +
+                  QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded));
         return false;
     }
     // A link to a folder: the link goes, never the folder behind it.
@@ -236,7 +236,9 @@ bool FileKit::isDirectory(const std::optional<QString>& path) { return path && Q
 // disk, so a failed write leaves the old content and is reported.
 void JSONKit::save(const QJsonDocument& document, const QString& path) {
     const QByteArray bytes = document.toJson(QJsonDocument::Compact);
-    const auto fail = [&path](const QString& why) { throw TextError(QStringLiteral("Can't write %1: %2").arg(path, why)); };
+    const auto fail = [&path](const QString& why) {
+        throw TextError(QStringLiteral("Can't write %1: %2").arg(path, why));
+    };
     const QFileInfo target(path);
     if (target.exists() && !target.isFile()) {
         // A device or pipe is written in place: renaming a temporary file over it

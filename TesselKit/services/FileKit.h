@@ -56,15 +56,15 @@ public:
 class DateKit {
 public:
     DateKit() = delete;
-    static QString currentText(const QString& pattern);       // in the user's locale
-    static QString currentTimeText();                         // HH:mm:ss
-    static QString currentMonthDayTimeSecondsText();          // MMdd-HHmmss
-    static QString currentMonthDayTimeText();                 // MMdd-HHmm
-    static QString currentDateTimeText();                     // yyyy-MM-dd HH:mm:ss
-    static QString currentDottedDateTimeText();               // dd.MM.yyyy HH:mm
-    static QString currentCompactDateText();                  // yyyyMMdd
-    static QString currentDateText();                         // yyyy-MM-dd
-    static QString currentStampText();                        // yyyyMMdd-HHmmss
+    static QString currentText(const QString& pattern);  // in the user's locale
+    static QString currentTimeText();                    // HH:mm:ss
+    static QString currentMonthDayTimeSecondsText();     // MMdd-HHmmss
+    static QString currentMonthDayTimeText();            // MMdd-HHmm
+    static QString currentDateTimeText();                // yyyy-MM-dd HH:mm:ss
+    static QString currentDottedDateTimeText();          // dd.MM.yyyy HH:mm
+    static QString currentCompactDateText();             // yyyyMMdd
+    static QString currentDateText();                    // yyyy-MM-dd
+    static QString currentStampText();                   // yyyyMMdd-HHmmss
     // Against the start of the local day "yyyy-MM-dd"; false for a text that is no such day.
     static bool isPast(const QString& day, const QDateTime& now = QDateTime::currentDateTime());
     static bool isFuture(const QString& day, const QDateTime& now = QDateTime::currentDateTime());

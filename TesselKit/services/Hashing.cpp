@@ -8,12 +8,18 @@ namespace tessel {
 namespace {
 QCryptographicHash::Algorithm algorithm(HashType type) {
     switch (type) {
-    case HashType::md5: return QCryptographicHash::Md5;
-    case HashType::sha1: return QCryptographicHash::Sha1;
-    case HashType::sha224: return QCryptographicHash::Sha224;
-    case HashType::sha256: return QCryptographicHash::Sha256;
-    case HashType::sha384: return QCryptographicHash::Sha384;
-    case HashType::sha512: return QCryptographicHash::Sha512;
+        case HashType::md5:
+            return QCryptographicHash::Md5;
+        case HashType::sha1:
+            return QCryptographicHash::Sha1;
+        case HashType::sha224:
+            return QCryptographicHash::Sha224;
+        case HashType::sha256:
+            return QCryptographicHash::Sha256;
+        case HashType::sha384:
+            return QCryptographicHash::Sha384;
+        case HashType::sha512:
+            return QCryptographicHash::Sha512;
     }
     return QCryptographicHash::Md5;
 }
@@ -36,9 +42,8 @@ std::optional<QString> Hashing::digest(const QString& text, HashType type, HashO
 }
 
 QByteArray Hashing::publicKeyInfoHeader() {
-    static const unsigned char header[24] = {0x30, 0x82, 0x01, 0x22, 0x30, 0x0d, 0x06, 0x09,
-                                             0x2a, 0x86, 0x48, 0x86, 0xf7, 0x0d, 0x01, 0x01,
-                                             0x01, 0x05, 0x00, 0x03, 0x82, 0x01, 0x0f, 0x00};
+    static const unsigned char header[24] = {0x30, 0x82, 0x01, 0x22, 0x30, 0x0d, 0x06, 0x09, 0x2a, 0x86, 0x48, 0x86,
+                                             0xf7, 0x0d, 0x01, 0x01, 0x01, 0x05, 0x00, 0x03, 0x82, 0x01, 0x0f, 0x00};
     return QByteArray(reinterpret_cast<const char*>(header), sizeof header);
 }
 

@@ -22,13 +22,18 @@ QString dated(const QString& pattern) { return QDateTime::currentDateTime().toSt
 
 QString alphabetText(NanoIDAlphabet alphabet) {
     switch (alphabet) {
-    case NanoIDAlphabet::urlSafe:
-        return QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890~_");
-    case NanoIDAlphabet::uppercasedLatinLetters: return QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    case NanoIDAlphabet::uppercasedAFLatinLetters: return QStringLiteral("ABCDEF");
-    case NanoIDAlphabet::lowercasedLatinLetters: return QStringLiteral("abcdefghijklmnopqrstuvwxyz");
-    case NanoIDAlphabet::lowercasedAFLatinLetters: return QStringLiteral("abcdef");
-    case NanoIDAlphabet::numbers: return QStringLiteral("1234567890");
+        case NanoIDAlphabet::urlSafe:
+            return QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890~_");
+        case NanoIDAlphabet::uppercasedLatinLetters:
+            return QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+        case NanoIDAlphabet::uppercasedAFLatinLetters:
+            return QStringLiteral("ABCDEF");
+        case NanoIDAlphabet::lowercasedLatinLetters:
+            return QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+        case NanoIDAlphabet::lowercasedAFLatinLetters:
+            return QStringLiteral("abcdef");
+        case NanoIDAlphabet::numbers:
+            return QStringLiteral("1234567890");
     }
     return {};
 }

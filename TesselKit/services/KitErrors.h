@@ -23,8 +23,14 @@ private:
 // The unqualified name of a type ("MediaKit" for corvane::MediaKit).
 QString demangledTypeName(const std::type_info& type);
 // The dynamic type of a value (of a polymorphic value, the type it has at run time).
-template <class T> QString typeName(const T& value) { return demangledTypeName(typeid(value)); }
-template <class T> QString typeName() { return demangledTypeName(typeid(T)); }
+template <class T>
+QString typeName(const T& value) {
+    return demangledTypeName(typeid(value));
+}
+template <class T>
+QString typeName() {
+    return demangledTypeName(typeid(T));
+}
 
 // Always false: no application of another platform runs here.
 inline bool isiOSAppOnMac() { return false; }

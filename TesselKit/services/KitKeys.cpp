@@ -2,15 +2,15 @@
 
 namespace tessel {
 
-#define TESSEL_KEY(type, fn, name, def)                          \
-    const DefaultsKey<type>& KitKeys::fn() {                     \
+#define TESSEL_KEY(type, fn, name, def)                                \
+    const DefaultsKey<type>& KitKeys::fn() {                           \
         static const DefaultsKey<type> key(QStringLiteral(name), def); \
-        return key;                                              \
+        return key;                                                    \
     }
-#define TESSEL_OPTIONAL_KEY(type, fn, name)                      \
-    const OptionalDefaultsKey<type>& KitKeys::fn() {             \
+#define TESSEL_OPTIONAL_KEY(type, fn, name)                               \
+    const OptionalDefaultsKey<type>& KitKeys::fn() {                      \
         static const OptionalDefaultsKey<type> key(QStringLiteral(name)); \
-        return key;                                              \
+        return key;                                                       \
     }
 
 TESSEL_KEY(qint64, tesselStartup, "tessel_startup", 0)

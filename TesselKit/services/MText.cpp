@@ -111,22 +111,20 @@ QString MText::text(const QString& key) {
     return *it;
 }
 
-QString MText::languageName(const QString& code) {
-    return catalogue().lookup(QStringLiteral("sysLang_") + code);
-}
+QString MText::languageName(const QString& code) { return catalogue().lookup(QStringLiteral("sysLang_") + code); }
 
-#define TESSEL_MTEXT_DEFINE(key)                                             \
-    const QString& MText::key() {                                            \
+#define TESSEL_MTEXT_DEFINE(key)                                                  \
+    const QString& MText::key() {                                                 \
         static const QString resolved = catalogue().lookup(QStringLiteral(#key)); \
-        return resolved;                                                     \
+        return resolved;                                                          \
     }
 TESSEL_MTEXT_KEYS(TESSEL_MTEXT_DEFINE)
 #undef TESSEL_MTEXT_DEFINE
 
-#define TESSEL_KITTEXT_DEFINE(key)                                           \
-    const QString& KitTexts::key() {                                         \
+#define TESSEL_KITTEXT_DEFINE(key)                                                       \
+    const QString& KitTexts::key() {                                                     \
         static const QString resolved = MText::catalogue().lookup(QStringLiteral(#key)); \
-        return resolved;                                                     \
+        return resolved;                                                                 \
     }
 TESSEL_KITTEXT_DEFINE(tesselTextPleaseInitAppId)
 TESSEL_KITTEXT_DEFINE(tesselTextOK)

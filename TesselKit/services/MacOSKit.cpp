@@ -30,7 +30,6 @@ namespace tessel {
 
 namespace {
 
-
 QPalette themePalette(bool light) {
     if (light)
         return QApplication::style() ? QApplication::style()->standardPalette() : QPalette();
@@ -49,9 +48,12 @@ QPalette themePalette(bool light) {
 
 QMessageBox::Icon iconOf(AlertStyle style) {
     switch (style) {
-    case AlertStyle::warning: return QMessageBox::Warning;
-    case AlertStyle::informational: return QMessageBox::Information;
-    case AlertStyle::critical: return QMessageBox::Critical;
+        case AlertStyle::warning:
+            return QMessageBox::Warning;
+        case AlertStyle::informational:
+            return QMessageBox::Information;
+        case AlertStyle::critical:
+            return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;
 }
@@ -184,15 +186,24 @@ void MacOSKit::applyThemeAppearance(AlertSpec& spec) { spec.lightAppearance = Ki
 
 QString MacOSKit::responseName(int response) {
     switch (response) {
-    case ModalResponse::cancel: return QStringLiteral("NSApplication.ModalResponse.cancel");
-    case ModalResponse::ok: return QStringLiteral("NSApplication.ModalResponse.OK");
-    case ModalResponse::firstButton: return QStringLiteral("NSApplication.ModalResponse.alertFirstButtonReturn");
-    case ModalResponse::secondButton: return QStringLiteral("NSApplication.ModalResponse.alertSecondButtonReturn");
-    case ModalResponse::thirdButton: return QStringLiteral("NSApplication.ModalResponse.alertThirdButtonReturn");
-    case ModalResponse::continueResponse: return QStringLiteral("NSApplication.ModalResponse.`continue`");
-    case ModalResponse::abort: return QStringLiteral("NSApplication.ModalResponse.abort");
-    case ModalResponse::stop: return QStringLiteral("NSApplication.ModalResponse.stop");
-    default: return QStringLiteral("Other situation——default");
+        case ModalResponse::cancel:
+            return QStringLiteral("NSApplication.ModalResponse.cancel");
+        case ModalResponse::ok:
+            return QStringLiteral("NSApplication.ModalResponse.OK");
+        case ModalResponse::firstButton:
+            return QStringLiteral("NSApplication.ModalResponse.alertFirstButtonReturn");
+        case ModalResponse::secondButton:
+            return QStringLiteral("NSApplication.ModalResponse.alertSecondButtonReturn");
+        case ModalResponse::thirdButton:
+            return QStringLiteral("NSApplication.ModalResponse.alertThirdButtonReturn");
+        case ModalResponse::continueResponse:
+            return QStringLiteral("NSApplication.ModalResponse.`continue`");
+        case ModalResponse::abort:
+            return QStringLiteral("NSApplication.ModalResponse.abort");
+        case ModalResponse::stop:
+            return QStringLiteral("NSApplication.ModalResponse.stop");
+        default:
+            return QStringLiteral("Other situation——default");
     }
 }
 
@@ -220,9 +231,8 @@ void MacOSKit::showAlert(const QString& title, const QString& message) {
 }
 
 void MacOSKit::showErrorAlert(const QString& description) {
-    postToMain([description] {
-        alertPresenter().runModal(themed(AlertStyle::critical, description, {}, {MText::sysOK()}));
-    });
+    postToMain(
+        [description] { alertPresenter().runModal(themed(AlertStyle::critical, description, {}, {MText::sysOK()})); });
 }
 
 void MacOSKit::showErrorAlert(const std::exception_ptr& error) { showErrorAlert(errorDescription(error)); }
@@ -268,12 +278,11 @@ void MacOSKit::confirmSheet(const QString& message, std::function<void(int)> onC
     QWidget* window = keyWindow();
     if (!window)
         return;
-    alertPresenter().beginSheet(
-        themed(AlertStyle::informational, {}, message, {MText::sysOK(), MText::sysCancel()}), window,
-        [onConfirm](int response) {
-            if (notCancelled(response) && onConfirm)
-                onConfirm(response);
-        });
+    alertPresenter().beginSheet(themed(AlertStyle::informational, {}, message, {MText::sysOK(), MText::sysCancel()}),
+                                window, [onConfirm](int response) {
+                                    if (notCancelled(response) && onConfirm)
+                                        onConfirm(response);
+                                });
 }
 
 bool MacOSKit::confirmInKeyWindow(const QString& text) {
@@ -288,7 +297,8 @@ bool MacOSKit::confirmDelete() { return confirmInKeyWindow(MText::sysDelete() + 
 
 bool MacOSKit::confirm(const QString& title, const QString& message, const QString& confirmTitle,
                        const QString& cancelTitle) {
-    const AlertResult r = alertPresenter().runModal(themed(AlertStyle::warning, title, message, {confirmTitle, cancelTitle}));
+    const AlertResult r =
+        alertPresenter().runModal(themed(AlertStyle::warning, title, message, {confirmTitle, cancelTitle}));
     return notCancelled(r.response);
 }
 
@@ -344,8 +354,7 @@ void MacOSKit::sendNotification(const QString& title, const QString& body, const
         QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
             QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-        call << TesselApp::displayName() << uint(0) << QString() << title << text << QStringList() << hints
-             << int(-1);
+        call << TesselApp::displayName() << uint(0) << QString() << title << text << QStringList() << hints << int(-1);
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), qApp);
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [](QDBusPendingCallWatcher* w) {
             QDBusPendingReply<uint> reply = *w;

@@ -84,8 +84,7 @@ public:
     static void showAlert(const QString& title, const QString& message);
     static void showErrorAlert(const QString& description);
     static void showErrorAlert(const std::exception_ptr& error);
-    static void showErrorSheet(QWidget* window, const QString& description,
-                               std::function<void(int)> completion = {});
+    static void showErrorSheet(QWidget* window, const QString& description, std::function<void(int)> completion = {});
 
     // Main thread.
     static void runMessageAlert(const QString& message);

@@ -29,7 +29,6 @@ namespace tessel {
 
 namespace {
 
-
 void settingsUnavailable(const QString& url) { printLine(QStringLiteral("No system settings page for ") + url); }
 
 // Display-sleep state: the inhibition cookie and the result of the last request.
@@ -70,7 +69,9 @@ void onSaveChosen(QFileDialog* panel, std::function<void(const QString&)> work) 
 }  // namespace
 
 void MacOSKit::openExtensionsSettings() { settingsUnavailable(QStringLiteral("com.apple.preferences.extensions")); }
-void MacOSKit::openLoginItemsSettings() { settingsUnavailable(QStringLiteral("com.apple.LoginItems-Settings.extension")); }
+void MacOSKit::openLoginItemsSettings() {
+    settingsUnavailable(QStringLiteral("com.apple.LoginItems-Settings.extension"));
+}
 void MacOSKit::openFilesAndFoldersSettings() { settingsUnavailable(QStringLiteral("Privacy_FilesAndFolders")); }
 void MacOSKit::openScreenCaptureSettings() { settingsUnavailable(QStringLiteral("Privacy_ScreenCapture")); }
 void MacOSKit::openSharingSettings() { settingsUnavailable(QStringLiteral("Sharing")); }
@@ -89,7 +90,8 @@ void MacOSKit::openURL(const QString& urlString) {
 
 void MacOSKit::launchApplication(const QString& desktopId) {
     // Applications are started by their desktop entry; no entry, nothing happens.
-    const QString entry = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId + QStringLiteral(".desktop"));
+    const QString entry =
+        QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId + QStringLiteral(".desktop"));
     if (!entry.isEmpty())
         QProcess::startDetached(QStringLiteral("gtk-launch"), {desktopId, QCoreApplication::applicationFilePath()});
 }
@@ -107,15 +109,19 @@ std::optional<QIcon> MacOSKit::appIcon(const QString& desktopId) {
     return QIcon::fromTheme(desktopId);
 }
 
-std::optional<QIcon> MacOSKit::appIconNamed(const QString& applicationName) { return appIcon(applicationName.toLower()); }
+std::optional<QIcon> MacOSKit::appIconNamed(const QString& applicationName) {
+    return appIcon(applicationName.toLower());
+}
 
 int MacOSKit::processorCount() { return QThread::idealThreadCount(); }
 
 QString MacOSKit::keyDescription(quint64 flags, int keyCode) {
     QString text = QStringLiteral("modified keys: ");
-    const std::pair<quint64, const char*> names[] = {
-        {1ULL << 20, "Command "}, {1ULL << 19, "Option "}, {1ULL << 18, "Control "}, {1ULL << 17, "Shift "},
-        {1ULL << 23, "Function "}};
+    const std::pair<quint64, const char*> names[] = {{1ULL << 20, "Command "},
+                                                     {1ULL << 19, "Option "},
+                                                     {1ULL << 18, "Control "},
+                                                     {1ULL << 17, "Shift "},
+                                                     {1ULL << 23, "Function "}};
     if (flags == 0)
         text += QStringLiteral("None");
     for (const auto& [bit, name] : names)
@@ -127,11 +133,16 @@ QString MacOSKit::keyDescription(quint64 flags, int keyCode) {
 QString MacOSKit::keyDescription(const QKeyEvent& event) {
     const Qt::KeyboardModifiers m = event.modifiers();
     quint64 flags = 0;
-    if (m & Qt::MetaModifier) flags |= 1ULL << 20;
-    if (m & Qt::AltModifier) flags |= 1ULL << 19;
-    if (m & Qt::ControlModifier) flags |= 1ULL << 18;
-    if (m & Qt::ShiftModifier) flags |= 1ULL << 17;
-    if (m & Qt::KeypadModifier) flags |= 1ULL << 21;  // named by no text, as the numeric-pad bit
+    if (m & Qt::MetaModifier)
+        flags |= 1ULL << 20;
+    if (m & Qt::AltModifier)
+        flags |= 1ULL << 19;
+    if (m & Qt::ControlModifier)
+        flags |= 1ULL << 18;
+    if (m & Qt::ShiftModifier)
+        flags |= 1ULL << 17;
+    if (m & Qt::KeypadModifier)
+        flags |= 1ULL << 21;  // named by no text, as the numeric-pad bit
     return keyDescription(flags, static_cast<int>(event.nativeScanCode()));
 }
 
@@ -242,8 +253,8 @@ bool MacOSKit::exportCopy(const QString& sourcePath, const QString& destinationP
         showErrorAlert(QStringLiteral("%1 is a folder.").arg(destinationPath));
         return false;
     }
-    const QString partial = destination.absolutePath() + QStringLiteral("/.") + destination.fileName() +
-                            QStringLiteral(".partial");
+    const QString partial =
+        destination.absolutePath() + QStringLiteral("/.") + destination.fileName() + QStringLiteral(".partial");
     QFile::remove(partial);
     QFile input(sourcePath);
     if (!input.copy(partial)) {

@@ -25,7 +25,7 @@ public:
     explicit FilePickerItem(QString path) : path_(std::move(path)) {}
     QStringList registeredTypeIdentifiers() const override {
         return QFileInfo(path_).suffix().isEmpty() ? QStringList{QStringLiteral("public.data")}
-                                                  : QStringList{QStringLiteral("public.") + QFileInfo(path_).suffix()};
+                                                   : QStringList{QStringLiteral("public.") + QFileInfo(path_).suffix()};
     }
     void loadFileRepresentation(const QString&, std::function<void(double)> progress,
                                 std::function<void(const QString&, const QString&)> done) override {
@@ -71,7 +71,9 @@ struct PhotoTask::Core : std::enable_shared_from_this<PhotoTask::Core> {
     bool finished = false;
 };
 
-std::shared_ptr<PickedItemProvider> filePickerItem(const QString& path) { return std::make_shared<FilePickerItem>(path); }
+std::shared_ptr<PickedItemProvider> filePickerItem(const QString& path) {
+    return std::make_shared<FilePickerItem>(path);
+}
 
 PhotoTask::PhotoTask(QList<std::shared_ptr<PickedItemProvider>> pickResult, QObject* parent)
     : QThread(parent), pickResult_(std::move(pickResult)), core_(std::make_shared<Core>(int(pickResult_.size()))) {}
@@ -105,8 +107,8 @@ void PhotoTask::run() {
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (docs.isEmpty())
         return;
-    const QString name = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral("-FS")
-                         + QString::number(pickResult_.size());
+    const QString name = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                         QStringLiteral("-FS") + QString::number(pickResult_.size());
     const QString folder = docs + QStringLiteral("/TMP/") + name;
     if (QDir().mkpath(folder)) {
         QMutexLocker lock(&core_->mutex);

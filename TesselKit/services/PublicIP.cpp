@@ -97,8 +97,8 @@ void PublicIP::requestPlainText(const QUrl& url, PublicIPCompletion completion) 
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-            const QString why = status != 0 ? QStringLiteral("The service answered with status %1.").arg(status)
-                                            : reply->errorString();
+            const QString why =
+                status != 0 ? QStringLiteral("The service answered with status %1.").arg(status) : reply->errorString();
             completion(std::nullopt, PublicIPError{PublicIPError::error, why});
             return;
         }

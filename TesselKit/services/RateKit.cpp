@@ -25,9 +25,12 @@ bool RateKit::askForReviewIfNeeded(QWidget* window, const QString& appName, bool
     if (!reviewPageURL())
         return false;
     // Unlike the kit's other alerts it keeps the window's own appearance.
-    const AlertSpec spec{AlertStyle::informational, KitTexts::tesselTextDearUser(),
+    const AlertSpec spec{AlertStyle::informational,
+                         KitTexts::tesselTextDearUser(),
                          KitTexts::tesselTextCanYouGiveMeReview(),
-                         {KitTexts::tesselTextOK(), KitTexts::tesselTextLater()}, std::nullopt, std::nullopt};
+                         {KitTexts::tesselTextOK(), KitTexts::tesselTextLater()},
+                         std::nullopt,
+                         std::nullopt};
     MacOSKit::alertPresenter().beginSheet(spec, window, [](int response) {
         if (response == ModalResponse::firstButton) {
             KitKeys::tesselRated().set(true);
@@ -52,8 +55,9 @@ std::optional<QUrl> RateKit::reviewPageURL() {
 
 void RateKit::openReviewPage() {
     if (TesselApp::appId() == MyAppsId::unset) {
-        const AlertSpec spec{AlertStyle::warning, KitTexts::tesselTextPleaseInitAppId(), {}, {MText::sysOK()},
-                             std::nullopt, std::nullopt};
+        const AlertSpec spec{
+            AlertStyle::warning, KitTexts::tesselTextPleaseInitAppId(), {}, {MText::sysOK()}, std::nullopt,
+            std::nullopt};
         MacOSKit::alertPresenter().runModal(spec);
         return;
     }

@@ -64,7 +64,6 @@ QString infoText(const QString& key, const QString& fallback) {
     return v.typeId() == QMetaType::QString ? v.toString() : QString();
 }
 
-
 [[noreturn]] void fatal(const QString& message) {
     std::fprintf(stderr, "Corvane: %s\n", qPrintable(message));
     std::exit(EXIT_FAILURE);
@@ -144,14 +143,17 @@ std::optional<MyAppsId> MyApps::fromRawValue(qint64 raw) {
 
 QString MyApps::description(MyAppsId id) {
     switch (id) {
-    case MyAppsId::corvane: return QStringLiteral("🎬 Corvane");
-    case MyAppsId::unset: return QStringLiteral("⚠️ Unset");
+        case MyAppsId::corvane:
+            return QStringLiteral("🎬 Corvane");
+        case MyAppsId::unset:
+            return QStringLiteral("⚠️ Unset");
     }
     return {};
 }
 
 std::optional<QUrl> MyApps::appStoreURL(MyAppsId id) {
-    const QUrl url(KitKeys::storeProductPagePrefix().get() + QString::number(static_cast<qint64>(id)), QUrl::StrictMode);
+    const QUrl url(KitKeys::storeProductPagePrefix().get() + QString::number(static_cast<qint64>(id)),
+                   QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty()) {
         printLine(QStringLiteral("Invalid URL"));
         return std::nullopt;
@@ -189,11 +191,13 @@ QString TesselApp::hardwareUUID() { return hardwareUUID(readMachineId(), bundleI
 QString TesselApp::hardwareUUID(const QByteArray& machineId, const QString& appIdentifier) {
     if (machineId.isEmpty())
         return QStringLiteral("Nil");
-    QByteArray b = QMessageAuthenticationCode::hash(appIdentifier.toUtf8(), machineId, QCryptographicHash::Sha256).left(16);
+    QByteArray b =
+        QMessageAuthenticationCode::hash(appIdentifier.toUtf8(), machineId, QCryptographicHash::Sha256).left(16);
     b[6] = static_cast<char>((b[6] & 0x0f) | 0x40);  // version 4
     b[8] = static_cast<char>((b[8] & 0x3f) | 0x80);  // RFC 4122 variant
     const QString hex = QString::fromLatin1(b.toHex()).toUpper();
-    return QStringList{hex.mid(0, 8), hex.mid(8, 4), hex.mid(12, 4), hex.mid(16, 4), hex.mid(20, 12)}.join(QLatin1Char('-'));
+    return QStringList{hex.mid(0, 8), hex.mid(8, 4), hex.mid(12, 4), hex.mid(16, 4), hex.mid(20, 12)}.join(
+        QLatin1Char('-'));
 }
 
 // --- bundle information ---
@@ -206,7 +210,8 @@ void TesselApp::setInfoDictionary(const QVariantMap& info) {
 QString TesselApp::displayName() { return infoText(QStringLiteral("CFBundleDisplayName"), QString()); }
 
 QString TesselApp::appVersion() {
-    static const QString version = infoText(QStringLiteral("CFBundleShortVersionString"), QCoreApplication::applicationVersion());
+    static const QString version =
+        infoText(QStringLiteral("CFBundleShortVersionString"), QCoreApplication::applicationVersion());
     return version;
 }
 
@@ -251,9 +256,7 @@ QString TesselApp::assetFilesFolder() { return createdFolder(QStringLiteral("ass
 QString TesselApp::exportFolder() { return createdFolder(QStringLiteral("export")); }
 QString TesselApp::backupFolder() { return createdFolder(QStringLiteral("backup")); }
 
-QString TesselApp::documentsFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
+QString TesselApp::documentsFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
 
 QString TesselApp::documentsSubfolder(const QString& name) {
     const QString dir = documentsFolder() + QLatin1Char('/') + name;
@@ -281,8 +284,8 @@ void TesselApp::copyResourceAsset(const QString& name, const QString& ext) {
     QFile::remove(partial);
     if (!QFile::copy(source, partial) || !QFile::rename(partial, destination)) {
         QFile::remove(partial);
-        printLine(QStringLiteral("Unable to copy file ") + QUrl::fromLocalFile(source).toString() + QStringLiteral(" to ") +
-                  QUrl::fromLocalFile(destination).toString());
+        printLine(QStringLiteral("Unable to copy file ") + QUrl::fromLocalFile(source).toString() +
+                  QStringLiteral(" to ") + QUrl::fromLocalFile(destination).toString());
     }
 }
 

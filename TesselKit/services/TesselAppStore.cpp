@@ -71,7 +71,8 @@ bool TesselApp::isVersionNewer(const QString& running, const QString& store) {
 QNetworkReply* TesselApp::fetchStoreVersion(StoreCheckCompletion completion, VersionError* failedAtOnce) {
     const QString running = appVersion();
     const QString identifier = bundleIdentifier();
-    const QUrl url(KitKeys::storeLookupURL().get() + QStringLiteral("/lookup?bundleId=") + identifier, QUrl::StrictMode);
+    const QUrl url(KitKeys::storeLookupURL().get() + QStringLiteral("/lookup?bundleId=") + identifier,
+                   QUrl::StrictMode);
     if (running.isEmpty() || identifier.isEmpty() || !KitNetwork::isPermittedAddress(url)) {
         if (failedAtOnce)
             *failedAtOnce = VersionError::invalidBundleInfo;
@@ -106,8 +107,8 @@ void TesselApp::checkNewVersionIfNeeded(StoreCheckCompletion completion) {
         return;
     if (appId() == MyAppsId::unset) {
         const AlertSpec spec = [] {
-            AlertSpec s{AlertStyle::warning, KitTexts::tesselTextPleaseInitAppId(), {}, {MText::sysOK()},
-                        std::nullopt, std::nullopt};
+            AlertSpec s{AlertStyle::warning, KitTexts::tesselTextPleaseInitAppId(), {}, {MText::sysOK()}, std::nullopt,
+                        std::nullopt};
             MacOSKit::applyThemeAppearance(s);
             return s;
         }();
@@ -118,18 +119,25 @@ void TesselApp::checkNewVersionIfNeeded(StoreCheckCompletion completion) {
         if (error)
             std::fprintf(stderr, "store version check: %s\n", qPrintable(error->description));
         else if (newer.value_or(false))
-            QMetaObject::invokeMethod(qApp, [] {
-                gHasNewVersion = true;
-                showUpdateAlert();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    gHasNewVersion = true;
+                    showUpdateAlert();
+                },
+                Qt::QueuedConnection);
         if (completion)
             completion(newer, error);
     });
 }
 
 void TesselApp::showUpdateAlert() {
-    AlertSpec spec{AlertStyle::warning, KitTexts::tesselTextNewVersionAvaliable(), {},
-                   {KitTexts::tesselTextUpgrade(), KitTexts::tesselTextLater()}, std::nullopt, std::nullopt};
+    AlertSpec spec{AlertStyle::warning,
+                   KitTexts::tesselTextNewVersionAvaliable(),
+                   {},
+                   {KitTexts::tesselTextUpgrade(), KitTexts::tesselTextLater()},
+                   std::nullopt,
+                   std::nullopt};
     MacOSKit::applyThemeAppearance(spec);
     if (MacOSKit::alertPresenter().runModal(spec).response != ModalResponse::firstButton)
         return;

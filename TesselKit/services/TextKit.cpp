@@ -30,7 +30,13 @@ public:
             std::lock_guard lock(mutex_);
             pending_.push_back(text);
         }
-        QMetaObject::invokeMethod(this, [this] { if (!timer_.isActive()) drain(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!timer_.isActive())
+                    drain();
+            },
+            Qt::QueuedConnection);
     }
 
     int pending() const {

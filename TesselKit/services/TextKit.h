@@ -20,7 +20,7 @@ public:
     static int pendingCopies();
 
     static bool isAsianLanguageCode(const QString& code);  // zh, ja, ko, th, lo, yue; exact
-    static QString randomSymbol();                          // one of U+1F300 ... U+1F3F0
+    static QString randomSymbol();                         // one of U+1F300 ... U+1F3F0
     static bool isNilOrEmpty(const std::optional<QString>& text) { return !text || text->isEmpty(); }
     static bool hasText(const std::optional<QString>& text) { return text && !text->isEmpty(); }
 };

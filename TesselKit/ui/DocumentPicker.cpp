@@ -12,35 +12,37 @@
 namespace tessel {
 
 QStringList DocumentPicker::allDocumentTypes() {
-    return {
-        // items, data, text and sources
-        "item", "content", "compositeContent", "diskImage", "data", "directory", "resolvable", "symbolicLink",
-        "executable", "mountPoint", "aliasFile", "urlBookmarkData", "url", "fileURL", "text", "plainText",
-        "utf8PlainText", "utf16ExternalPlainText", "utf16PlainText", "delimitedText", "commaSeparatedText",
-        "tabSeparatedText", "utf8TabSeparatedText", "rtf", "html", "xml", "yaml", "sourceCode",
-        "assemblyLanguageSource", "cSource", "objectiveCSource", "swiftSource", "cPlusPlusSource",
-        "objectiveCPlusPlusSource", "cHeader", "cPlusPlusHeader",
-        // scripts, documents and images
-        "script", "appleScript", "osaScript", "osaScriptBundle", "javaScript", "shellScript", "perlScript",
-        "pythonScript", "rubyScript", "phpScript", "json", "propertyList", "xmlPropertyList", "binaryPropertyList",
-        "pdf", "rtfd", "flatRTFD", "webArchive", "image", "jpeg", "tiff", "gif", "png", "icns", "bmp", "ico",
-        "rawImage", "svg", "livePhoto", "heif", "heic", "webP", "threeDContent", "usd", "usdz", "realityFile",
-        "sceneKitScene", "arReferenceObject", "audiovisualContent",
-        // media, containers, archives and the rest
-        "movie", "video", "audio", "quickTimeMovie", "com.apple.quicktime-image", "mpeg", "mpeg2Video",
-        "mpeg2TransportStream", "mp3", "mpeg4Movie", "mpeg4Audio", "appleProtectedMPEG4Audio",
-        "appleProtectedMPEG4Video", "avi", "aiff", "wav", "midi", "playlist", "m3uPlaylist", "folder", "volume",
-        "package", "bundle", "pluginBundle", "spotlightImporter", "quickLookGenerator", "xpcService", "framework",
-        "application", "applicationBundle", "applicationExtension", "unixExecutable", "exe",
-        "systemPreferencesPane", "archive", "gzip", "bz2", "zip", "appleArchive", "spreadsheet", "presentation",
-        "database", "message", "contact", "vCard", "toDoItem", "calendarEvent", "emailMessage", "internetLocation",
-        "internetShortcut", "font", "bookmark", "pkcs12", "x509Certificate", "epub", "log"};
+    return {// items, data, text and sources
+            "item", "content", "compositeContent", "diskImage", "data", "directory", "resolvable", "symbolicLink",
+            "executable", "mountPoint", "aliasFile", "urlBookmarkData", "url", "fileURL", "text", "plainText",
+            "utf8PlainText", "utf16ExternalPlainText", "utf16PlainText", "delimitedText", "commaSeparatedText",
+            "tabSeparatedText", "utf8TabSeparatedText", "rtf", "html", "xml", "yaml", "sourceCode",
+            "assemblyLanguageSource", "cSource", "objectiveCSource", "swiftSource", "cPlusPlusSource",
+            "objectiveCPlusPlusSource", "cHeader", "cPlusPlusHeader",
+            // scripts, documents and images
+            "script", "appleScript", "osaScript", "osaScriptBundle", "javaScript", "shellScript", "perlScript",
+            "pythonScript", "rubyScript", "phpScript", "json", "propertyList", "xmlPropertyList", "binaryPropertyList",
+            "pdf", "rtfd", "flatRTFD", "webArchive", "image", "jpeg", "tiff", "gif", "png", "icns", "bmp", "ico",
+            "rawImage", "svg", "livePhoto", "heif", "heic", "webP", "threeDContent", "usd", "usdz", "realityFile",
+            "sceneKitScene", "arReferenceObject", "audiovisualContent",
+            // media, containers, archives and the rest
+            "movie", "video", "audio", "quickTimeMovie", "com.apple.quicktime-image", "mpeg", "mpeg2Video",
+            "mpeg2TransportStream", "mp3", "mpeg4Movie", "mpeg4Audio", "appleProtectedMPEG4Audio",
+            "appleProtectedMPEG4Video", "avi", "aiff", "wav", "midi", "playlist", "m3uPlaylist", "folder", "volume",
+            "package", "bundle", "pluginBundle", "spotlightImporter", "quickLookGenerator", "xpcService", "framework",
+            "application", "applicationBundle", "applicationExtension", "unixExecutable", "exe",
+            "systemPreferencesPane", "archive", "gzip", "bz2", "zip", "appleArchive", "spreadsheet", "presentation",
+            "database", "message", "contact", "vCard", "toDoItem", "calendarEvent", "emailMessage", "internetLocation",
+            "internetShortcut", "font", "bookmark", "pkcs12", "x509Certificate", "epub", "log"};
 }
 
 DocumentPicker::DocumentPicker(QStringList documentTypes, std::function<void()> onCancel,
                                std::function<void(const QList<QUrl>&)> onDocumentsPicked, QObject* parent)
-    : QObject(parent), types_(std::move(documentTypes)), onCancel_(std::move(onCancel)),
-      onPicked_(std::move(onDocumentsPicked)), runDialog_([](QFileDialog& d) { return d.exec(); }) {}
+    : QObject(parent),
+      types_(std::move(documentTypes)),
+      onCancel_(std::move(onCancel)),
+      onPicked_(std::move(onDocumentsPicked)),
+      runDialog_([](QFileDialog& d) { return d.exec(); }) {}
 
 void DocumentPicker::setPresented(bool on) {
     if (on == presented_)
@@ -83,28 +85,59 @@ DocumentPicker::Filter DocumentPicker::filterFor(const QStringList& types) {
 }
 
 const QSet<QString>& DocumentPicker::folderTypes() {
-    static const QSet<QString> types{"directory", "folder", "volume", "mountPoint", "package", "bundle",
+    static const QSet<QString> types{"directory",         "folder",       "volume",   "mountPoint", "package", "bundle",
                                      "applicationBundle", "pluginBundle", "framework"};
     return types;
 }
 
 // The MIME types (a trailing "/" for a whole family) of the content types that have one.
 const QHash<QString, QStringList>& DocumentPicker::mimeKinds() {
-    static const QHash<QString, QStringList> kinds{
-        {"image", {"image/"}}, {"rawImage", {"image/"}}, {"jpeg", {"image/jpeg"}}, {"png", {"image/png"}},
-        {"gif", {"image/gif"}}, {"tiff", {"image/tiff"}}, {"bmp", {"image/bmp"}}, {"ico", {"image/vnd.microsoft.icon"}},
-        {"svg", {"image/svg+xml"}}, {"webP", {"image/webp"}}, {"heif", {"image/heif"}}, {"heic", {"image/heic"}},
-        {"movie", {"video/"}}, {"video", {"video/"}}, {"audiovisualContent", {"video/", "audio/"}},
-        {"quickTimeMovie", {"video/quicktime"}}, {"mpeg4Movie", {"video/mp4"}}, {"mpeg", {"video/mpeg"}},
-        {"mpeg2Video", {"video/mpeg"}}, {"mpeg2TransportStream", {"video/mp2t"}}, {"avi", {"video/x-msvideo"}},
-        {"audio", {"audio/"}}, {"mp3", {"audio/mpeg"}}, {"mpeg4Audio", {"audio/mp4"}}, {"wav", {"audio/x-wav"}},
-        {"aiff", {"audio/x-aiff"}}, {"midi", {"audio/midi"}}, {"m3uPlaylist", {"audio/x-mpegurl"}},
-        {"plainText", {"text/plain"}}, {"utf8PlainText", {"text/plain"}}, {"utf16PlainText", {"text/plain"}},
-        {"commaSeparatedText", {"text/csv"}}, {"tabSeparatedText", {"text/tab-separated-values"}},
-        {"rtf", {"text/rtf"}}, {"html", {"text/html"}}, {"xml", {"application/xml"}}, {"yaml", {"application/yaml"}},
-        {"json", {"application/json"}}, {"pdf", {"application/pdf"}}, {"zip", {"application/zip"}},
-        {"gzip", {"application/gzip"}}, {"bz2", {"application/x-bzip"}}, {"epub", {"application/epub+zip"}},
-        {"font", {"font/"}}, {"vCard", {"text/vcard"}}, {"calendarEvent", {"text/calendar"}}};
+    static const QHash<QString, QStringList> kinds{{"image", {"image/"}},
+                                                   {"rawImage", {"image/"}},
+                                                   {"jpeg", {"image/jpeg"}},
+                                                   {"png", {"image/png"}},
+                                                   {"gif", {"image/gif"}},
+                                                   {"tiff", {"image/tiff"}},
+                                                   {"bmp", {"image/bmp"}},
+                                                   {"ico", {"image/vnd.microsoft.icon"}},
+                                                   {"svg", {"image/svg+xml"}},
+                                                   {"webP", {"image/webp"}},
+                                                   {"heif", {"image/heif"}},
+                                                   {"heic", {"image/heic"}},
+                                                   {"movie", {"video/"}},
+                                                   {"video", {"video/"}},
+                                                   {"audiovisualContent", {"video/", "audio/"}},
+                                                   {"quickTimeMovie", {"video/quicktime"}},
+                                                   {"mpeg4Movie", {"video/mp4"}},
+                                                   {"mpeg", {"video/mpeg"}},
+                                                   {"mpeg2Video", {"video/mpeg"}},
+                                                   {"mpeg2TransportStream", {"video/mp2t"}},
+                                                   {"avi", {"video/x-msvideo"}},
+                                                   {"audio", {"audio/"}},
+                                                   {"mp3", {"audio/mpeg"}},
+                                                   {"mpeg4Audio", {"audio/mp4"}},
+                                                   {"wav", {"audio/x-wav"}},
+                                                   {"aiff", {"audio/x-aiff"}},
+                                                   {"midi", {"audio/midi"}},
+                                                   {"m3uPlaylist", {"audio/x-mpegurl"}},
+                                                   {"plainText", {"text/plain"}},
+                                                   {"utf8PlainText", {"text/plain"}},
+                                                   {"utf16PlainText", {"text/plain"}},
+                                                   {"commaSeparatedText", {"text/csv"}},
+                                                   {"tabSeparatedText", {"text/tab-separated-values"}},
+                                                   {"rtf", {"text/rtf"}},
+                                                   {"html", {"text/html"}},
+                                                   {"xml", {"application/xml"}},
+                                                   {"yaml", {"application/yaml"}},
+                                                   {"json", {"application/json"}},
+                                                   {"pdf", {"application/pdf"}},
+                                                   {"zip", {"application/zip"}},
+                                                   {"gzip", {"application/gzip"}},
+                                                   {"bz2", {"application/x-bzip"}},
+                                                   {"epub", {"application/epub+zip"}},
+                                                   {"font", {"font/"}},
+                                                   {"vCard", {"text/vcard"}},
+                                                   {"calendarEvent", {"text/calendar"}}};
     return kinds;
 }
 
@@ -128,7 +161,8 @@ void DocumentPicker::present() {
             QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &folder] {
                 const QStringList selected = dialog.selectedFiles();
                 const QString path = !selected.isEmpty() && QFileInfo(selected.first()).isDir()
-                                         ? selected.first() : dialog.directory().absolutePath();
+                                         ? selected.first()
+                                         : dialog.directory().absolutePath();
                 folder = QUrl::fromLocalFile(QFileInfo(path).canonicalFilePath());
                 static_cast<QDialog&>(dialog).done(QDialog::Accepted);
             });

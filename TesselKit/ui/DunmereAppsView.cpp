@@ -67,7 +67,8 @@ public:
     EnlargableWebpImage(const QString& imgName, int maxHeight, QWidget* parent) : QLabel(parent), imgName_(imgName) {
         setObjectName(QStringLiteral("enlargableImage"));
         const QImage img = kitBundleImage(imgName, QStringLiteral("webp"));
-        QImage fitted = img.height() > maxHeight * 2 ? img.scaledToHeight(maxHeight * 2, Qt::SmoothTransformation) : img;
+        QImage fitted =
+            img.height() > maxHeight * 2 ? img.scaledToHeight(maxHeight * 2, Qt::SmoothTransformation) : img;
         setPixmap(roundedPixmap(fitted, fitted.width() / 2, 8));
         setCursor(Qt::PointingHandCursor);
     }
@@ -104,13 +105,20 @@ public:
     }
 
 protected:
-    void enterEvent(QEnterEvent* e) override { setColor(true); QToolButton::enterEvent(e); }
-    void leaveEvent(QEvent* e) override { setColor(false); QToolButton::leaveEvent(e); }
+    void enterEvent(QEnterEvent* e) override {
+        setColor(true);
+        QToolButton::enterEvent(e);
+    }
+    void leaveEvent(QEvent* e) override {
+        setColor(false);
+        QToolButton::leaveEvent(e);
+    }
 
 private:
     void setColor(bool hover) {
-        const QColor c = hover ? QColor(255, 149, 0) : (KitKeys::colorSchemeLight().get() ? QColor(0xdd, 0xdd, 0xdd)
-                                                                                          : QColor(0xcc, 0xcc, 0xcc));
+        const QColor c =
+            hover ? QColor(255, 149, 0)
+                  : (KitKeys::colorSchemeLight().get() ? QColor(0xdd, 0xdd, 0xdd) : QColor(0xcc, 0xcc, 0xcc));
         setStyleSheet(QStringLiteral("color: %1;").arg(c.name()));
     }
 };
@@ -136,26 +144,29 @@ protected:
 
 std::optional<MyAppsEntry> MyAppsEntry::of(MyAppsId id) {
     switch (id) {
-    case MyAppsId::corvane:
-        return MyAppsEntry{id,
-                           QStringLiteral("Corvane"),
-                           QStringLiteral("appIcon_corvane"),
-                           QStringLiteral("maTextCorvaneSubTitle"),
-                           QStringLiteral("maTextCorvaneFeatures"),
-                           {QStringLiteral("corvane-1"), QStringLiteral("corvane-2")},
-                           MyAppsCardStyle::screenshotRow,
-                           QStringLiteral("md-corvane")};
-    case MyAppsId::unset:
-        break;
+        case MyAppsId::corvane:
+            return MyAppsEntry{id,
+                               QStringLiteral("Corvane"),
+                               QStringLiteral("appIcon_corvane"),
+                               QStringLiteral("maTextCorvaneSubTitle"),
+                               QStringLiteral("maTextCorvaneFeatures"),
+                               {QStringLiteral("corvane-1"), QStringLiteral("corvane-2")},
+                               MyAppsCardStyle::screenshotRow,
+                               QStringLiteral("md-corvane")};
+        case MyAppsId::unset:
+            break;
     }
     return std::nullopt;
 }
 
 QString kitText(const QString& key) { return MText::text(key); }
 
-DunmereAppsView::DunmereAppsView(QList<MyAppsId> showApps, const QString& expandAfter, DunmereAppsViewDisplayPlace place,
-                                 ClickCallback clickCallback, QWidget* parent)
-    : QWidget(parent), showApps_(std::move(showApps)), place_(place), clickCallback_(std::move(clickCallback)),
+DunmereAppsView::DunmereAppsView(QList<MyAppsId> showApps, const QString& expandAfter,
+                                 DunmereAppsViewDisplayPlace place, ClickCallback clickCallback, QWidget* parent)
+    : QWidget(parent),
+      showApps_(std::move(showApps)),
+      place_(place),
+      clickCallback_(std::move(clickCallback)),
       isExpandDetails_(place != Place::pref || DateKit::isPast(expandAfter)) {
     setObjectName(QStringLiteral("dunmereAppsView"));
     build();
@@ -195,7 +206,8 @@ QWidget* DunmereAppsView::buildTitleRow() {
     titleRow_ = new QWidget(this);
     titleRow_->setObjectName(QStringLiteral("appsTitleRow"));
     auto* row = new QHBoxLayout(titleRow_);
-    row->addWidget(textLabel(QStringLiteral("\U0001F3A0 ") + kitText(QStringLiteral("maTextDunmereApps")), titleRow_, 16, true));
+    row->addWidget(
+        textLabel(QStringLiteral("\U0001F3A0 ") + kitText(QStringLiteral("maTextDunmereApps")), titleRow_, 16, true));
     expandButton_ = new QPushButton(kitText(QStringLiteral("maTextLetMeSee")), titleRow_);
     expandButton_->setObjectName(QStringLiteral("letMeSee"));
     expandButton_->setDefault(true);

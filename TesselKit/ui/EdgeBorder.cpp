@@ -15,16 +15,25 @@ QPainterPath EdgeBorder::path(const QRectF& r) const {
     QPainterPath p;
     for (Edge e : edges) {
         switch (e) {
-        case Edge::Top: p.addRect(r.left(), r.top(), r.width(), width); break;
-        case Edge::Leading: p.addRect(r.left(), r.top(), width, r.height()); break;
-        case Edge::Bottom: p.addRect(r.left(), r.bottom() - width, r.width(), width); break;
-        case Edge::Trailing: p.addRect(r.right() - width, r.top(), width, r.height()); break;
+            case Edge::Top:
+                p.addRect(r.left(), r.top(), r.width(), width);
+                break;
+            case Edge::Leading:
+                p.addRect(r.left(), r.top(), width, r.height());
+                break;
+            case Edge::Bottom:
+                p.addRect(r.left(), r.bottom() - width, r.width(), width);
+                break;
+            case Edge::Trailing:
+                p.addRect(r.right() - width, r.top(), width, r.height());
+                break;
         }
     }
     return p;
 }
 
-void paintEdgeBorder(QPainter& painter, const QRectF& rect, const QColor& color, double width, const QVector<Edge>& edges) {
+void paintEdgeBorder(QPainter& painter, const QRectF& rect, const QColor& color, double width,
+                     const QVector<Edge>& edges) {
     painter.fillPath(EdgeBorder{width, edges}.path(rect), color);
 }
 

@@ -37,7 +37,10 @@ void HUDManager::flash(const QString& message) {
     setPresented(true);
     // Never cancelled: it takes down whatever the plate shows in 1.5 s.
     QPointer<HUDManager> self(this);
-    QTimer::singleShot(1500, this, [self] { if (self) self->setPresented(false); });
+    QTimer::singleShot(1500, this, [self] {
+        if (self)
+            self->setPresented(false);
+    });
 }
 
 HUDOptions HUDOptions::standard() {
@@ -48,8 +51,8 @@ HUDOptions HUDOptions::standard() {
     cover.setAlphaF(0.06);
     QFont footnote = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     footnote.setPointSizeF(10);
-    return HUDOptions{true, Qt::white, footnote, Qt::white, Qt::black, 6, 6, 6, 12, shadow, 4, QSizeF(0, 2),
-                      200, false, false, false, true, cover, 0.3};
+    return HUDOptions{true, Qt::white,    footnote, Qt::white, Qt::black, 6,     6,    6,     12, shadow,
+                      4,    QSizeF(0, 2), 200,      false,     false,     false, true, cover, 0.3};
 }
 
 // --- HUD plate ---------------------------------------------------------------

@@ -20,9 +20,9 @@ public:
     explicit HUDManager(QObject* parent = nullptr);
 
     QString message() const { return message_; }
-    void setMessage(const QString& m) { message_ = m; }        // not published
+    void setMessage(const QString& m) { message_ = m; }  // not published
     bool showsProgress() const { return showsProgress_; }
-    void setShowsProgress(bool on) { showsProgress_ = on; }    // not published
+    void setShowsProgress(bool on) { showsProgress_ = on; }  // not published
     bool isPresented() const { return isPresented_; }
     // Every assignment announces a change, also when the value stays the same.
     void setPresented(bool on);

@@ -43,7 +43,8 @@ QRectF ImageView::pictureRect() const {
     const QSizeF picture = image_.deviceIndependentSize();
     if (mode_ == Mode::stretch || picture.isEmpty())
         return bounds;
-    QSizeF size = picture.scaled(bounds.size(), mode_ == Mode::fit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+    QSizeF size =
+        picture.scaled(bounds.size(), mode_ == Mode::fit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
     QRectF r(QPointF(0, 0), size);
     r.moveCenter(bounds.center());
     return r;

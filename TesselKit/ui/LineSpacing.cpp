@@ -53,7 +53,8 @@ QLabel* sysLineSpacingFixedWidth(QLabel* label, double frameWidth, double lineSp
 }
 
 MSysRoundedContainerView::MSysRoundedContainerView(bool isHStack, double padding, QWidget* parent)
-    : QFrame(parent), isHStack_(isHStack),
+    : QFrame(parent),
+      isHStack_(isHStack),
       stack_(new QBoxLayout(isHStack ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this)) {
     const int p = int(padding);
     stack_->setContentsMargins(p, p, p, p);

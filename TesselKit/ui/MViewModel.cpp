@@ -23,10 +23,15 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
         switch (e->type()) {
-        case QEvent::FocusIn: MViewModel::shared().setTextFieldFocused(true); break;
-        case QEvent::FocusOut:
-        case QEvent::Hide: MViewModel::shared().setTextFieldFocused(false); break;
-        default: break;
+            case QEvent::FocusIn:
+                MViewModel::shared().setTextFieldFocused(true);
+                break;
+            case QEvent::FocusOut:
+            case QEvent::Hide:
+                MViewModel::shared().setTextFieldFocused(false);
+                break;
+            default:
+                break;
         }
         return false;
     }

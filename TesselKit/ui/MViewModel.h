@@ -9,7 +9,8 @@ namespace tessel {
 
 class MViewModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool isTextFieldFocused READ isTextFieldFocused WRITE setTextFieldFocused NOTIFY isTextFieldFocusedChanged)
+    Q_PROPERTY(
+        bool isTextFieldFocused READ isTextFieldFocused WRITE setTextFieldFocused NOTIFY isTextFieldFocusedChanged)
 public:
     static MViewModel& shared();
     bool isTextFieldFocused() const { return focused_; }

@@ -58,7 +58,8 @@ public:
     }
     V* hosted() const { return view_; }
     void updateView() {
-        if (update_) update_(view_);
+        if (update_)
+            update_(view_);
     }
 
 protected:

@@ -13,7 +13,10 @@ const QString kThemeIndex = QStringLiteral("setting-themeIndex");
 
 ThemeModeViewModifier::ThemeModeViewModifier(QWidget* view, int themeIndex)
     : QObject(view), view_(view), default_(themeIndex) {
-    connect(&Defaults::shared(), &Defaults::changed, this, [this](const QString& k) { if (k == kThemeIndex) apply(); });
+    connect(&Defaults::shared(), &Defaults::changed, this, [this](const QString& k) {
+        if (k == kThemeIndex)
+            apply();
+    });
     apply();
 }
 
@@ -33,9 +36,15 @@ void ThemeModeViewModifier::apply() {
     // The preference reaches the whole window that shows the view.
     QWidget* win = view_->window();
     switch (scheme()) {
-    case Scheme::System: win->setPalette(QApplication::palette()); break;
-    case Scheme::Light: win->setPalette(KitTheme::palette(true)); break;
-    case Scheme::Dark: win->setPalette(KitTheme::palette(false)); break;
+        case Scheme::System:
+            win->setPalette(QApplication::palette());
+            break;
+        case Scheme::Light:
+            win->setPalette(KitTheme::palette(true));
+            break;
+        case Scheme::Dark:
+            win->setPalette(KitTheme::palette(false));
+            break;
     }
 }
 

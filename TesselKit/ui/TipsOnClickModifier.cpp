@@ -15,15 +15,16 @@
 
 namespace tessel {
 
-TipsOnClickModifier::TipsOnClickModifier(QWidget* view, std::optional<Edge> edge, const QString& tips, InnerView innerView)
+TipsOnClickModifier::TipsOnClickModifier(QWidget* view, std::optional<Edge> edge, const QString& tips,
+                                         InnerView innerView)
     : QObject(view), view_(view), edge_(edge), innerView_(std::move(innerView)) {
     view->setToolTip(tips);
     view->installEventFilter(this);
 }
 
 bool TipsOnClickModifier::eventFilter(QObject* o, QEvent* e) {
-    if (o == view_ && e->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+    if (o == view_ && e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
         setShow(!isShow_);
     if (o == popover_ && e->type() == QEvent::Hide && isShow_) {
         isShow_ = false;  // dismissed by a click outside
@@ -56,10 +57,18 @@ void TipsOnClickModifier::open() {
     const QSize s = popover_->sizeHint();
     QPoint at;
     switch (edge_.value_or(Edge::Top)) {
-    case Edge::Top: at = QPoint(r.center().x() - s.width() / 2, r.bottom() + 4); break;
-    case Edge::Bottom: at = QPoint(r.center().x() - s.width() / 2, r.top() - s.height() - 4); break;
-    case Edge::Leading: at = QPoint(r.right() + 4, r.center().y() - s.height() / 2); break;
-    case Edge::Trailing: at = QPoint(r.left() - s.width() - 4, r.center().y() - s.height() / 2); break;
+        case Edge::Top:
+            at = QPoint(r.center().x() - s.width() / 2, r.bottom() + 4);
+            break;
+        case Edge::Bottom:
+            at = QPoint(r.center().x() - s.width() / 2, r.top() - s.height() - 4);
+            break;
+        case Edge::Leading:
+            at = QPoint(r.right() + 4, r.center().y() - s.height() / 2);
+            break;
+        case Edge::Trailing:
+            at = QPoint(r.left() - s.width() - 4, r.center().y() - s.height() / 2);
+            break;
     }
     popover_->move(at);
     popover_->show();

@@ -98,10 +98,11 @@ void onAppearOnce(QWidget* view, std::function<void()> callback) {
 }
 
 void onAnimationCompleted(QVariantAnimation* animation, const QVariant& target, std::function<void()> completion) {
-    QObject::connect(animation, &QVariantAnimation::valueChanged, animation, [animation, target, completion](const QVariant& v) {
-        if (v == target)
-            QTimer::singleShot(0, animation, completion);  // never inside the animation step
-    });
+    QObject::connect(animation, &QVariantAnimation::valueChanged, animation,
+                     [animation, target, completion](const QVariant& v) {
+                         if (v == target)
+                             QTimer::singleShot(0, animation, completion);  // never inside the animation step
+                     });
 }
 
 void onMouseInside(QWidget* view, std::function<void(bool)> mouseIsInside) {
@@ -121,7 +122,9 @@ namespace {
 // the cursor it pushed is popped also when the view dies under the pointer.
 class HoverCursor : public QObject {
 public:
-    HoverCursor(QWidget* view, QCursor cursor) : QObject(view), cursor_(std::move(cursor)) { view->installEventFilter(this); }
+    HoverCursor(QWidget* view, QCursor cursor) : QObject(view), cursor_(std::move(cursor)) {
+        view->installEventFilter(this);
+    }
     ~HoverCursor() override { pop(); }
 
 protected:

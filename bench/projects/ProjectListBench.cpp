@@ -32,7 +32,10 @@ public:
     QSet<qint64> selection;
     std::vector<VProject> tableData() const override { return rows; }
     QSet<qint64> projectSelections() const override { return selection; }
-    void setProjectSelections(const QSet<qint64>& keys) override { selection = keys; emit projectSelectionsChanged(); }
+    void setProjectSelections(const QSet<qint64>& keys) override {
+        selection = keys;
+        emit projectSelectionsChanged();
+    }
     int currentRunableProjectsCount() const override { return int(rows.size()); }
     std::vector<RModel> aiModels() const override { return MDBHelper::shared().database().models(); }
     void queueProjects(const std::optional<VProject>&) override {}
@@ -152,7 +155,9 @@ int main(int argc, char** argv) {
             inner->paint(p, o, i);
             micros += t.nsecsElapsed() / 1000.0;
         }
-        QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override { return inner->sizeHint(o, i); }
+        QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+            return inner->sizeHint(o, i);
+        }
     } counting(list.listView()->itemDelegate());
     list.listView()->setItemDelegate(&counting);
     const Cost withList = perWrite(runningKey, writes, frame);

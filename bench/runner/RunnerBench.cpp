@@ -119,10 +119,28 @@ QString compiled(const QString& key) {
 QString makeVideo(const QString& folder, cv::Size size, int frames) {
     const QString video = folder + "/bench.mp4";
     const double duration = frames / 24.0;
-    ffmpeg({"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-            QStringLiteral("testsrc2=size=%1x%2:rate=24:duration=%3").arg(size.width).arg(size.height).arg(duration), "-f",
-            "lavfi", "-i", QStringLiteral("sine=duration=%1").arg(duration), "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g",
-            "7", "-c:a", "aac", "-shortest", video});
+    ffmpeg({"-nostdin",
+            "-y",
+            "-loglevel",
+            "error",
+            "-f",
+            "lavfi",
+            "-i",
+            QStringLiteral("testsrc2=size=%1x%2:rate=24:duration=%3").arg(size.width).arg(size.height).arg(duration),
+            "-f",
+            "lavfi",
+            "-i",
+            QStringLiteral("sine=duration=%1").arg(duration),
+            "-pix_fmt",
+            "yuv420p",
+            "-c:v",
+            "libx264",
+            "-g",
+            "7",
+            "-c:a",
+            "aac",
+            "-shortest",
+            video});
     return video;
 }
 
@@ -139,8 +157,9 @@ int runnerCase(const QString& key, cv::Size size, int frameCount) {
         WriteTransaction txn;
         txn.add(model);
     }
-    VProject p = ProjectDBHelper::createProject(QStringLiteral("20260101-") + QString::number(QDateTime::currentMSecsSinceEpoch()).right(10),
-                                                QUrl::fromLocalFile(video));
+    VProject p = ProjectDBHelper::createProject(
+        QStringLiteral("20260101-") + QString::number(QDateTime::currentMSecsSinceEpoch()).right(10),
+        QUrl::fromLocalFile(video));
     {
         WriteTransaction txn;
         auto live = txn.db().thaw(p);
@@ -172,8 +191,8 @@ int runnerCase(const QString& key, cv::Size size, int frameCount) {
     const double total = seconds(t);
     thread.wait();
     const qint64 frames = db.thaw(p)->real_frames;
-    std::printf("RESULT kind=runner frames=%lld pass=%.3f cpu=%.3f project=%.3f rss=%ld\n", static_cast<long long>(frames),
-                passSeconds, passCpu, total, peakRssMb());
+    std::printf("RESULT kind=runner frames=%lld pass=%.3f cpu=%.3f project=%.3f rss=%ld\n",
+                static_cast<long long>(frames), passSeconds, passCpu, total, peakRssMb());
     return passSeconds > 0 ? 0 : 1;
 }
 
@@ -186,8 +205,8 @@ int bareCase(const QString& key, cv::Size size, int frameCount) {
     QDir().mkpath(dir);
     QElapsedTimer t;
     t.start();
-    ffmpeg({"-nostdin", "-y", "-loglevel", "error", "-i", video, "-q:v", "2", dir + "/%05d.jpg", "-vn", "-acodec", "copy",
-            dir + "/audio.aac"});
+    ffmpeg({"-nostdin", "-y", "-loglevel", "error", "-i", video, "-q:v", "2", dir + "/%05d.jpg", "-vn", "-acodec",
+            "copy", dir + "/audio.aac"});
     const double extract = seconds(t);
     QStringList frames;
     for (const QString& f : QDir(dir).entryList({"*.jpg"}, QDir::Files, QDir::Name))
@@ -228,15 +247,35 @@ int bareCase(const QString& key, cv::Size size, int frameCount) {
         l.join();
     const double convert = seconds(t), cpu = cpuSeconds() - cpu0;
     t.restart();
-    ffmpeg({"-nostdin", "-y", "-loglevel", "error", "-r", "24", "-i", dir + "/%05d_.jpg", "-i", dir + "/audio.aac", "-pix_fmt",
-            "yuv420p", "-vcodec", "libx264", "-acodec", "copy", "-crf", "18", "-preset", "medium", dir + "/out.mp4"});
+    ffmpeg({"-nostdin",
+            "-y",
+            "-loglevel",
+            "error",
+            "-r",
+            "24",
+            "-i",
+            dir + "/%05d_.jpg",
+            "-i",
+            dir + "/audio.aac",
+            "-pix_fmt",
+            "yuv420p",
+            "-vcodec",
+            "libx264",
+            "-acodec",
+            "copy",
+            "-crf",
+            "18",
+            "-preset",
+            "medium",
+            dir + "/out.mp4"});
     const double combine = seconds(t);
-    std::printf("RESULT kind=bare frames=%lld pass=%.3f cpu=%.3f extract=%.3f combine=%.3f rss=%ld sessions=%d passpx=%lld "
-                "inflight=%d planned=%lld budget=%lld bpp=%.0f fixedmb=%lld\n",
-                static_cast<long long>(frames.size()), convert, cpu, extract, combine, peakRssMb(), layout.sessions,
-                static_cast<long long>(layout.maxPassPixels), layout.framesInFlight,
-                static_cast<long long>(layout.plannedBytes >> 20), static_cast<long long>(layout.budgetBytes >> 20),
-                meta->passBytesPerPixel, static_cast<long long>(meta->passBytesFixed >> 20));
+    std::printf(
+        "RESULT kind=bare frames=%lld pass=%.3f cpu=%.3f extract=%.3f combine=%.3f rss=%ld sessions=%d passpx=%lld "
+        "inflight=%d planned=%lld budget=%lld bpp=%.0f fixedmb=%lld\n",
+        static_cast<long long>(frames.size()), convert, cpu, extract, combine, peakRssMb(), layout.sessions,
+        static_cast<long long>(layout.maxPassPixels), layout.framesInFlight,
+        static_cast<long long>(layout.plannedBytes >> 20), static_cast<long long>(layout.budgetBytes >> 20),
+        meta->passBytesPerPixel, static_cast<long long>(meta->passBytesFixed >> 20));
     return 0;
 }
 
@@ -264,7 +303,7 @@ int engineCase(const QString& engine, const QString& key, int edge, int tilesPer
         for (int i = 0; i < cores; ++i)
             nets.push_back(cv::dnn::readNetFromONNX(bytes.constData(), static_cast<size_t>(bytes.size())));
         const cv::Mat blob = cv::dnn::blobFromImage(tile);
-        for (auto& n : nets) {   // the first pass allocates
+        for (auto& n : nets) {  // the first pass allocates
             n.setInput(blob);
             n.forward();
         }
@@ -370,13 +409,14 @@ int main(int argc, char** argv) {
         return engineCase(kind, key, size.width, frames);
     }
     const int cores = QThread::idealThreadCount();
-    std::printf("ONNX Runtime %s (C API %d), %d cores, memory budget %lld MB\n", qPrintable(OrtEngine::libraryVersion()),
-                OrtEngine::headerApiVersion(), cores, static_cast<long long>(passMemoryBudget() >> 20));
+    std::printf("ONNX Runtime %s (C API %d), %d cores, memory budget %lld MB\n",
+                qPrintable(OrtEngine::libraryVersion()), OrtEngine::headerApiVersion(), cores,
+                static_cast<long long>(passMemoryBudget() >> 20));
     loadLine();
     const QStringList models = option(args, "--models", "Resr,ResrNDN,ResrAni");
     if (args.contains("--opencv")) {
-        std::printf("%-8s %-6s %12s %12s %7s %10s %10s\n", "model", "tile", "opencv t/s", "ort t/s", "ratio", "cv RSS MB",
-                    "ort RSS MB");
+        std::printf("%-8s %-6s %12s %12s %7s %10s %10s\n", "model", "tile", "opencv t/s", "ort t/s", "ratio",
+                    "cv RSS MB", "ort RSS MB");
         for (const QString& key : models) {
             const int edge = 128;
             const QString tile = QStringLiteral("%1x%1").arg(edge);
@@ -384,8 +424,8 @@ int main(int argc, char** argv) {
             auto cv = child({"--case", "opencv", key, tile, "--frames", QString::number(perLane)});
             auto ort = child({"--case", "ort", key, tile, "--frames", QString::number(perLane)});
             const double cvRate = cv["tiles"] / cv["pass"], ortRate = ort["tiles"] / ort["pass"];
-            std::printf("%-8s %-6s %12.2f %12.2f %7.2f %10.0f %10.0f\n", qPrintable(key), qPrintable(tile), cvRate, ortRate,
-                        ortRate / cvRate, cv["rss"], ort["rss"]);
+            std::printf("%-8s %-6s %12.2f %12.2f %7.2f %10.0f %10.0f\n", qPrintable(key), qPrintable(tile), cvRate,
+                        ortRate, ortRate / cvRate, cv["rss"], ort["rss"]);
             std::fflush(stdout);
         }
         loadLine();
@@ -399,21 +439,25 @@ int main(int argc, char** argv) {
             const cv::Size size = sizeOf(sizeText);
             // Large frames take long: fewer of them.
             const int n = size.area() > 320 * 240 ? std::max(2, frames / 4) : frames;
-            auto bare = args.contains("--runner-only") ? std::map<QString, double>{}
-                                                       : child({"--case", "bare", key, sizeText, "--frames", QString::number(n)});
+            auto bare = args.contains("--runner-only")
+                            ? std::map<QString, double>{}
+                            : child({"--case", "bare", key, sizeText, "--frames", QString::number(n)});
             auto run = child({"--case", "runner", key, sizeText, "--frames", QString::number(n)});
             const double fps = run["frames"] / run["pass"];
             const double bareFps = bare.count("pass") ? bare["frames"] / bare["pass"] : 0;
             const double gflops = fps * flopsPerPixel(key) * size.area() / 1e9;
             const double bareSteps = bare["extract"] + bare["pass"] + bare["combine"];
-            std::printf("%-8s %-9s %6.0f %8.3f %8.3f %6.2f %6.1f %8.1f %8.0f %8.1f %8.2f\n", qPrintable(key), qPrintable(sizeText),
-                        run["frames"], fps, bareFps, bareFps > 0 ? fps / bareFps : 0, run["cpu"] / run["pass"], gflops, run["rss"],
-                        run["project"], bareSteps > 0 ? run["project"] / bareSteps : 0);
+            std::printf("%-8s %-9s %6.0f %8.3f %8.3f %6.2f %6.1f %8.1f %8.0f %8.1f %8.2f\n", qPrintable(key),
+                        qPrintable(sizeText), run["frames"], fps, bareFps, bareFps > 0 ? fps / bareFps : 0,
+                        run["cpu"] / run["pass"], gflops, run["rss"], run["project"],
+                        bareSteps > 0 ? run["project"] / bareSteps : 0);
             if (bare.count("sessions"))
-                std::printf("         layout: %.0f sessions, passes of %s pixels, %.0f frames in flight, planned %.0f of %.0f MB; "
-                            "bare cores %.1f, RSS %.0f MB\n",
-                            bare["sessions"], bare["passpx"] > 0 ? qPrintable(QString::number(bare["passpx"])) : "whole-frame",
-                            bare["inflight"], bare["planned"], bare["budget"], bare["cpu"] / bare["pass"], bare["rss"]);
+                std::printf(
+                    "         layout: %.0f sessions, passes of %s pixels, %.0f frames in flight, planned %.0f of %.0f "
+                    "MB; "
+                    "bare cores %.1f, RSS %.0f MB\n",
+                    bare["sessions"], bare["passpx"] > 0 ? qPrintable(QString::number(bare["passpx"])) : "whole-frame",
+                    bare["inflight"], bare["planned"], bare["budget"], bare["cpu"] / bare["pass"], bare["rss"]);
             std::fflush(stdout);
         }
     loadLine();

@@ -33,8 +33,8 @@ double passSeconds(const QString& folder, qint64 frames) {
     p.pid = QStringLiteral("20260101-benchvalid");
     p.total_frames = frames;
     p.real_frames = frames;
-    ProjectRunner runner(p, std::make_shared<LogMan>(QStringLiteral("validation-bench")), QFileInfo(folder).path(), folder,
-                         std::make_shared<RunGroup>(), nullptr);
+    ProjectRunner runner(p, std::make_shared<LogMan>(QStringLiteral("validation-bench")), QFileInfo(folder).path(),
+                         folder, std::make_shared<RunGroup>(), nullptr);
     QElapsedTimer timer;
     timer.start();
     qint64 handed = 0;
@@ -42,7 +42,8 @@ double passSeconds(const QString& folder, qint64 frames) {
         ++handed;
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     if (handed != frames * ProjectRunner::scanAttemptsPerFrame)
-        std::printf("unexpected: %lld jobs for %lld frames\n", static_cast<long long>(handed), static_cast<long long>(frames));
+        std::printf("unexpected: %lld jobs for %lld frames\n", static_cast<long long>(handed),
+                    static_cast<long long>(frames));
     return seconds;
 }
 

@@ -89,8 +89,10 @@ int main(int argc, char** argv) {
     app.exec();
 
     std::printf("projects in the database:             %d\n", projects);
-    std::printf("progress commits (thaw, write, signal): %.0f per second (%d signals)\n", perSecond(frames, writeNs), notified);
-    std::printf("runnable query:                        %.2f ms (%zu projects each)\n", queryNs / 1e6 / queries, found / queries);
+    std::printf("progress commits (thaw, write, signal): %.0f per second (%d signals)\n", perSecond(frames, writeNs),
+                notified);
+    std::printf("runnable query:                        %.2f ms (%zu projects each)\n", queryNs / 1e6 / queries,
+                found / queries);
     std::printf("nextRunnableProject from a thread:     %.2f ms per call\n", askNs / 1e6 / asks);
     return 0;
 }

@@ -16,8 +16,7 @@ using namespace corvane;
 
 namespace {
 
-Subtitles makeDocument(int count)
-{
+Subtitles makeDocument(int count) {
     Subtitles doc;
     doc.cues.reserve(count);
     for (int i = 0; i < count; ++i) {
@@ -28,17 +27,15 @@ Subtitles makeDocument(int count)
     return doc;
 }
 
-QByteArray microDvd(int count)
-{
+QByteArray microDvd(int count) {
     QByteArray out;
     for (int i = 0; i < count; ++i)
-        out += QByteArray("{") + QByteArray::number(i * 48) + "}{" + QByteArray::number(i * 48 + 36) + "}{y:i}Line "
-               + QByteArray::number(i) + "|second line\n";
+        out += QByteArray("{") + QByteArray::number(i * 48) + "}{" + QByteArray::number(i * 48 + 36) + "}{y:i}Line " +
+               QByteArray::number(i) + "|second line\n";
     return out;
 }
 
-double bestMs(const std::function<void()>& work)
-{
+double bestMs(const std::function<void()>& work) {
     double best = 1e300;
     for (int run = 0; run < 3; ++run) {
         QElapsedTimer timer;
@@ -51,13 +48,13 @@ double bestMs(const std::function<void()>& work)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
     QTemporaryDir dir;
     const Subtitles doc = makeDocument(count);
-    std::printf("%d cues; best of 3 runs\n%-16s %10s %12s %12s %8s\n", count, "format", "bytes", "plain ms", "read ms", "ratio");
+    std::printf("%d cues; best of 3 runs\n%-16s %10s %12s %12s %8s\n", count, "format", "bytes", "plain ms", "read ms",
+                "ratio");
     for (const char* ext : {"srt", "vtt", "sbv", "json-subtitles", "sub"}) {
         const QString extension = QString::fromLatin1(ext);
         const QString path = dir.filePath(QStringLiteral("bench.") + extension);

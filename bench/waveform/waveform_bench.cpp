@@ -27,9 +27,12 @@ constexpr int kColumns = 19200;
 bool makeMedia(const QString& path, const QStringList& codecArgs, int rate, int channels) {
     if (QFileInfo::exists(path))
         return true;
-    QStringList args{"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                     QStringLiteral("anoisesrc=color=pink:amplitude=0.3:sample_rate=%1:duration=3600").arg(rate),
-                     "-ac", QString::number(channels)};
+    QStringList args{
+        "-nostdin",  "-y",
+        "-loglevel", "error",
+        "-f",        "lavfi",
+        "-i",        QStringLiteral("anoisesrc=color=pink:amplitude=0.3:sample_rate=%1:duration=3600").arg(rate),
+        "-ac",       QString::number(channels)};
     args << codecArgs << path;
     QProcess p;
     p.start(QStringLiteral(CORVANE_FFMPEG), args);
@@ -87,10 +90,10 @@ void compare(const char* label, const QString& path) {
     for (int run = 0; run < 3; ++run) {
         bare = std::min(bare, seconds([&] { bareDecode(path); }));
         analysis = std::min(analysis, seconds([&] {
-            auto analyzer = corvane::WaveformAnalyzer::create(path);
-            if (!analyzer || analyzer->samples(kColumns).size() != kColumns)
-                std::fprintf(stderr, "analysis failed\n");
-        }));
+                                auto analyzer = corvane::WaveformAnalyzer::create(path);
+                                if (!analyzer || analyzer->samples(kColumns).size() != kColumns)
+                                    std::fprintf(stderr, "analysis failed\n");
+                            }));
     }
     std::printf("%-28s bare decode %7.3f s   analysis (%d columns) %7.3f s   ratio %.2fx\n", label, bare, kColumns,
                 analysis, analysis / bare);

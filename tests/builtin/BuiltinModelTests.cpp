@@ -102,16 +102,17 @@ QByteArray readEntry(zip_t* archive, const char* name) {
 
 TEST(BuiltinArchive, HoldsTheThreeModelsWithTheRunnersTilingAndTheirLicences) {
     int err = 0;
-    zip_t* archive = zip_open((modelsDir() + "/embed.models.zip").toUtf8().constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    zip_t* archive =
+        zip_open((modelsDir() + "/embed.models.zip").toUtf8().constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
     ASSERT_NE(archive, nullptr) << "libzip error " << err;
     QSet<QString> names;
     for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
         names.insert(QString::fromUtf8(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0)));
     EXPECT_EQ(names, (QSet<QString>{"Resr.onnx", "ResrNDN.onnx", "ResrAni.onnx"}));
 
-    for (const auto& [key, package] : {std::pair{"Resr", "@upscalerjs/esrgan-thick@1.0.0"},
-                                       std::pair{"ResrNDN", "@upscalerjs/esrgan-medium@1.0.0"},
-                                       std::pair{"ResrAni", "@websr/websr@0.0.15"}}) {
+    for (const auto& [key, package] :
+         {std::pair{"Resr", "@upscalerjs/esrgan-thick@1.0.0"}, std::pair{"ResrNDN", "@upscalerjs/esrgan-medium@1.0.0"},
+          std::pair{"ResrAni", "@websr/websr@0.0.15"}}) {
         SCOPED_TRACE(key);
         const QByteArray bytes = readEntry(archive, (std::string(key) + ".onnx").c_str());
         ASSERT_FALSE(bytes.isEmpty());
@@ -149,7 +150,11 @@ struct Scores {
 
     std::string text() const {
         return QStringLiteral("PSNR %1 dB (bicubic %2), sharpness %3 (bicubic %4)")
-            .arg(modelPsnr).arg(bicubicPsnr).arg(modelSharpness).arg(bicubicSharpness).toStdString();
+            .arg(modelPsnr)
+            .arg(bicubicPsnr)
+            .arg(modelSharpness)
+            .arg(bicubicSharpness)
+            .toStdString();
     }
 };
 

@@ -34,7 +34,8 @@ std::shared_ptr<OnnxModel> loadAsWorker(const QString& key, QString* error, int 
     const QString compiled = folder + QLatin1Char('/') + key + QStringLiteral(".onnxc");
     if (!QFileInfo::exists(compiled)) {
         QDir().mkpath(folder);
-        QFile::copy(modelsDir() + QLatin1Char('/') + key + QStringLiteral(".onnx"), folder + QLatin1Char('/') + key + QStringLiteral(".onnx"));
+        QFile::copy(modelsDir() + QLatin1Char('/') + key + QStringLiteral(".onnx"),
+                    folder + QLatin1Char('/') + key + QStringLiteral(".onnx"));
         const QString failure = AIKit::compileModel(key);
         if (!failure.isEmpty()) {
             if (error)

@@ -78,10 +78,12 @@ TEST_F(DownloaderTest, UnchangedFileIsNotFetchedAgain) {
     const QDateTime stamp(QDate(2024, 3, 1), QTime(10, 0, 0), QTimeZone::utc());
     server.route("/m.zip", HttpRoute{200, "model", {}, stamp});
     for (bool precise : {true, false}) {
-        auto* first = new Downloader({item("/m.zip", "m.zip")}, precise, Policy::returnCacheDataIfUnmodifiedElseLoad, 30);
+        auto* first =
+            new Downloader({item("/m.zip", "m.zip")}, precise, Policy::returnCacheDataIfUnmodifiedElseLoad, 30);
         ASSERT_FALSE(runToEnd(first).result->has_value());
         const int gets = server.count("GET", "/m.zip");
-        auto* second = new Downloader({item("/m.zip", "m.zip")}, precise, Policy::returnCacheDataIfUnmodifiedElseLoad, 30);
+        auto* second =
+            new Downloader({item("/m.zip", "m.zip")}, precise, Policy::returnCacheDataIfUnmodifiedElseLoad, 30);
         ASSERT_FALSE(runToEnd(second).result->has_value());
         // With the probe: no GET at all; without: a GET answered 304.
         EXPECT_EQ(server.count("GET", "/m.zip"), precise ? gets : gets + 1);
@@ -98,9 +100,14 @@ TEST_F(DownloaderTest, FailuresGiveTheirErrorAndLeaveNoFile) {
     server.route("/drop", HttpRoute{200, QByteArray(200000, 'd'), {}, {}, false, true});
     // Only the stalled route relies on the short time-out: on a busy machine the
     // others must not run into it.
-    struct Case { QByteArray path; Kind kind; int status; double timeout; };
-    const Case cases[] = {{"/missing", Kind::response, 404, 20}, {"/slow", Kind::timeout, 0, 0.5},
-                          {"/drop", Kind::network, 0, 20}};
+    struct Case {
+        QByteArray path;
+        Kind kind;
+        int status;
+        double timeout;
+    };
+    const Case cases[] = {
+        {"/missing", Kind::response, 404, 20}, {"/slow", Kind::timeout, 0, 0.5}, {"/drop", Kind::network, 0, 20}};
     for (const Case& c : cases) {
         auto* d = new Downloader({item(c.path, "out.bin")}, false, Policy::reloadIgnoringLocalCacheData, c.timeout);
         const RunOutcome run = runToEnd(d);
@@ -213,16 +220,17 @@ TEST_F(DownloaderTest, FetchAwaitsTheRunWithEachProgressForm) {
     const Downloader::Observer observers[] = {
         Downloader::Observer::fraction([&](float f) { fractions << f; }),
         Downloader::Observer::bytes([&](qint64 done, std::optional<qint64>) { bytes << done; }),
-        Downloader::Observer::values([&](qint64, std::optional<qint64>, qint64, qint64, std::optional<qint64>) { ++reports; }),
+        Downloader::Observer::values(
+            [&](qint64, std::optional<qint64>, qint64, qint64, std::optional<qint64>) { ++reports; }),
         Downloader::Observer::progress([&](const Downloader::Progress&) { ++reports; }),
         {},
     };
     for (const auto& observer : observers) {
         QFile::remove(dest("a.bin"));
         QFile::remove(dest("b.bin"));
-        QFuture<void> done = Downloader::fetch(QVector<QPair<QUrl, QString>>{{server.url("/a"), dest("a.bin")},
-                                                                            {server.url("/b"), dest("b.bin")}},
-                                               observer, true, Policy::reloadIgnoringLocalCacheData, 30);
+        QFuture<void> done = Downloader::fetch(
+            QVector<QPair<QUrl, QString>>{{server.url("/a"), dest("a.bin")}, {server.url("/b"), dest("b.bin")}},
+            observer, true, Policy::reloadIgnoringLocalCacheData, 30);
         ASSERT_TRUE(waitUntil([&] { return done.isFinished(); }));
         EXPECT_FALSE(failureOf(done));
         EXPECT_EQ(readAll(dest("b.bin")), QByteArray(3000, 'b'));
@@ -235,7 +243,8 @@ TEST_F(DownloaderTest, FetchAwaitsTheRunWithEachProgressForm) {
     EXPECT_GE(reports, 2);
 
     const int before = int(server.requests().size());
-    QFuture<void> nothing = Downloader::fetch(QVector<Downloader::Item>{}, {}, true, Policy::reloadIgnoringLocalCacheData, 30);
+    QFuture<void> nothing =
+        Downloader::fetch(QVector<Downloader::Item>{}, {}, true, Policy::reloadIgnoringLocalCacheData, 30);
     ASSERT_TRUE(waitUntil([&] { return nothing.isFinished(); }));
     EXPECT_FALSE(failureOf(nothing));
     EXPECT_EQ(server.requests().size(), before);
@@ -266,7 +275,8 @@ TEST_F(DownloaderTest, FetchFailsWithTheRunsErrorAndCancelFromAnyThreadStopsIt) 
     EXPECT_EQ(readAll(dest("keep.bin")), QByteArray("old"));
 
     // Cancelling after the end changes nothing.
-    QFuture<void> ended = Downloader::fetch(QVector<Downloader::Item>{}, {}, false, Policy::reloadIgnoringLocalCacheData, 30);
+    QFuture<void> ended =
+        Downloader::fetch(QVector<Downloader::Item>{}, {}, false, Policy::reloadIgnoringLocalCacheData, 30);
     ASSERT_TRUE(waitUntil([&] { return ended.isFinished(); }));
     ended.cancel();
     EXPECT_FALSE(failureOf(ended));

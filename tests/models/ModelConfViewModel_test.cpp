@@ -38,21 +38,23 @@ public:
     }
     // None without a session bus or the service's name.
     static FakeNotifications* start() {
-        static FakeNotifications* fake = [] () -> FakeNotifications* {
+        static FakeNotifications* fake = []() -> FakeNotifications* {
             if (!QDBusConnection::sessionBus().isConnected())
                 return nullptr;
             auto* thread = new QThread();
             thread->start();
             auto* f = new FakeNotifications();
             f->moveToThread(thread);
-            QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-notices"));
+            QDBusConnection bus =
+                QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-notices"));
             bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), f, QDBusConnection::ExportAllSlots);
             const QString name = QStringLiteral("org.freedesktop.Notifications");
             bus.interface()->registerService(name, QDBusConnectionInterface::QueueService,
                                              QDBusConnectionInterface::DontAllowReplacement);
             // Another test program on the bus may hold the name: then the check is left out.
-            const bool owned = waitUntil([&] { return bus.interface()->serviceOwner(name).value() == bus.baseService(); },
-                                         std::chrono::seconds(5));
+            const bool owned =
+                waitUntil([&] { return bus.interface()->serviceOwner(name).value() == bus.baseService(); },
+                          std::chrono::seconds(5));
             return owned ? f : nullptr;
         }();
         return fake;
@@ -148,9 +150,7 @@ protected:
 };
 
 // An entry the model doesn't need: it must not reach the models folder.
-ZipEntry padding() {
-    return {QStringLiteral("notes/padding.bin"), QByteArray(4 << 20, 'p')};
-}
+ZipEntry padding() { return {QStringLiteral("notes/padding.bin"), QByteArray(4 << 20, 'p')}; }
 
 }  // namespace
 
@@ -188,8 +188,8 @@ TEST_F(ModelConfViewModelTest, DownloadUnpacksCompilesAndMarksDownloaded) {
 
 TEST_F(ModelConfViewModelTest, ModelOfSeveralFilesCompilesEachPart) {
     serveArchive(QStringLiteral("pen1.onnx"), {{QStringLiteral("pen1_256.onnx"), tinyModel()},
-                                                {QStringLiteral("pen1_512.onnx"), tinyModel()},
-                                                {QStringLiteral("pen1_1024.onnx"), tinyModel()}});
+                                               {QStringLiteral("pen1_512.onnx"), tinyModel()},
+                                               {QStringLiteral("pen1_1024.onnx"), tinyModel()}});
     EXPECT_EQ(downloadToEnd(QStringLiteral("pen1")).state, ModelState::downloaded);
     EXPECT_EQ(modelsFolderEntries(), (QStringList{QStringLiteral("pen1_1024.onnxc"), QStringLiteral("pen1_256.onnxc"),
                                                   QStringLiteral("pen1_512.onnxc")}));
@@ -207,12 +207,20 @@ TEST_F(ModelConfViewModelTest, RefusedArchivesLeaveNothingBehind) {
     const std::vector<Case> cases = {
         {"entry leaving the folder",
          {{QStringLiteral("ZeroDCE.onnx"), tinyModel()}, {QStringLiteral("../../evil.onnx"), "x"}},
-         std::nullopt, ModelState::notDownload, "\"..\""},
+         std::nullopt,
+         ModelState::notDownload,
+         "\"..\""},
         {"wrong digest", {{QStringLiteral("ZeroDCE.onnx"), tinyModel()}}, zeros, ModelState::notDownload, "SHA-256"},
-        {"no model file", {{QStringLiteral("Other.onnx"), tinyModel()}}, std::nullopt, ModelState::notDownload,
+        {"no model file",
+         {{QStringLiteral("Other.onnx"), tinyModel()}},
+         std::nullopt,
+         ModelState::notDownload,
          "ZeroDCE.onnx"},
-        {"broken model", {{QStringLiteral("ZeroDCE.onnx"), QByteArray("not a model\n").repeated(50)}}, std::nullopt,
-         ModelState::error, "can't be used"},
+        {"broken model",
+         {{QStringLiteral("ZeroDCE.onnx"), QByteArray("not a model\n").repeated(50)}},
+         std::nullopt,
+         ModelState::error,
+         "can't be used"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -432,7 +440,8 @@ TEST(ModelSourcesTest, BaseAddressesComeFromTheSettings) {
     ModelSources::serverA().set(QStringLiteral("https://models.example.org/"));
     EXPECT_EQ(ModelSources::originName(ModelSource::a), QStringLiteral("models.example.org"));
     ModelSources::serverB().reset();
-    EXPECT_EQ(ModelSources::baseURL(ModelSource::a), QStringLiteral("https://models.example.org/Dunmere/Corvane/resolve/main"));
+    EXPECT_EQ(ModelSources::baseURL(ModelSource::a),
+              QStringLiteral("https://models.example.org/Dunmere/Corvane/resolve/main"));
     EXPECT_EQ(ModelSources::baseURL(ModelSource::b), QString());
     ModelSources::serverB().set(QStringLiteral("https://dl.example.org"));
     EXPECT_EQ(RModel(QStringLiteral("u2net"), ModelState::notDownload, QStringLiteral("u2net.onnx"), {}, {}, 0)

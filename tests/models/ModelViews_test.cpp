@@ -31,9 +31,7 @@ namespace {
 
 class ModelViewsTest : public CatalogueTest {
 protected:
-    int rowOf(const ModelConfTableView& pane, const QString& key) {
-        return pane.viewModel()->row(stored(key).key);
-    }
+    int rowOf(const ModelConfTableView& pane, const QString& key) { return pane.viewModel()->row(stored(key).key); }
     std::optional<QString> selectedKey(const ModelConfTableView& pane) {
         const auto key = pane.viewModel()->selection();
         if (!key)
@@ -150,8 +148,8 @@ TEST_F(ModelViewsTest, RowBadgeHintsUntilTheModelIsUsable) {
     const struct {
         ModelState state;
         bool hint;
-    } cases[] = {{ModelState::notDownload, true}, {ModelState::pause, true},    {ModelState::downloading, true},
-                 {ModelState::error, true},       {ModelState::embed, false},   {ModelState::downloaded, false},
+    } cases[] = {{ModelState::notDownload, true}, {ModelState::pause, true},  {ModelState::downloading, true},
+                 {ModelState::error, true},       {ModelState::embed, false}, {ModelState::downloaded, false},
                  {ModelState::notDownload, true}};
     for (const auto& c : cases) {
         setState(QStringLiteral("u2net"), c.state);
@@ -161,7 +159,8 @@ TEST_F(ModelViewsTest, RowBadgeHintsUntilTheModelIsUsable) {
     EXPECT_EQ(badge.hintLabel()->text(), QStringLiteral("\u2728 ") + AppText::textPleaseDownloadAiModelFirst());
     EXPECT_EQ(badge.downloadButton()->text(), tessel::MText::sysDownload());
     badge.downloadButton()->click();
-    EXPECT_EQ(calls, (std::vector<std::pair<QString, QString>>{{QStringLiteral("prefModels"), QStringLiteral("u2net")}}));
+    EXPECT_EQ(calls,
+              (std::vector<std::pair<QString, QString>>{{QStringLiteral("prefModels"), QStringLiteral("u2net")}}));
     ProjectRowAIModel::setShowModelHandler({});
 
     ProjectRowAIModel none(std::nullopt);
@@ -173,8 +172,10 @@ TEST_F(ModelViewsTest, DownloadOutlivesThePaneThatStartedIt) {
     const QByteArray archive = makeZip({{QStringLiteral("ZeroDCE.onnx"), tinyModel()}});
     server.route("/corvane/ZeroDCE.onnx.zip", HttpRoute{200, archive, {}, {}});
     const QString digest = QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex());
-    server.route("/corvane/manifest.json",
-                 HttpRoute{200, manifestJson({{QStringLiteral("ZeroDCE"), QStringLiteral("ZeroDCE.onnx.zip"), digest}}), {}, {}});
+    server.route(
+        "/corvane/manifest.json",
+        HttpRoute{
+            200, manifestJson({{QStringLiteral("ZeroDCE"), QStringLiteral("ZeroDCE.onnx.zip"), digest}}), {}, {}});
     auto* pane = new ModelConfTableView();
     QPointer<ModelConfViewModel> vm = pane->viewModel();
     vm->download(stored(QStringLiteral("ZeroDCE")), server.url("/corvane").toString());
@@ -190,8 +191,10 @@ TEST_F(ModelViewsTest, OriginsAreEditedAndTestedOnThePaneAndNameTheDownloadButto
     ModelSources::serverB().reset();
     ModelSources::resetOffers();
     LocalHttpServer server;
-    server.route("/corvane/manifest.json",
-                 HttpRoute{200, manifestJson({{QStringLiteral("pen1"), QStringLiteral("pen1.onnx.zip"), QString(64, 'a')}}), {}, {}});
+    server.route(
+        "/corvane/manifest.json",
+        HttpRoute{
+            200, manifestJson({{QStringLiteral("pen1"), QStringLiteral("pen1.onnx.zip"), QString(64, 'a')}}), {}, {}});
     ModelConfTableView pane;
     pane.resize(900, 700);
     pane.show();
@@ -239,7 +242,8 @@ TEST_F(ModelViewsTest, OriginsAreEditedAndTestedOnThePaneAndNameTheDownloadButto
     QTest::mouseClick(origins->field(ModelSource::a), Qt::LeftButton);
     QTest::keyClicks(origins->field(ModelSource::a), QStringLiteral("file:///nonexistent/models"));
     QTest::mouseClick(origins->testButton(ModelSource::a), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return origins->answer(ModelSource::a)->text().contains(QLatin1String("nonexistent")); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return origins->answer(ModelSource::a)->text().contains(QLatin1String("nonexistent")); }));
     EXPECT_TRUE(origins->answer(ModelSource::a)->text().contains(QLatin1String("doesn't exist")))
         << origins->answer(ModelSource::a)->text().toStdString();
     EXPECT_EQ(ModelSources::serverA().get(), QStringLiteral("file:///nonexistent/models"));

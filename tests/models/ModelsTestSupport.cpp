@@ -13,7 +13,8 @@ namespace corvane::test {
 QByteArray manifestJson(const std::vector<ManifestRow>& rows) {
     QJsonArray models;
     for (const ManifestRow& r : rows)
-        models.append(QJsonObject{{"key", r.key}, {"file", r.file}, {"size", 0}, {"sha256", r.sha256}, {"licence", "MIT"}});
+        models.append(
+            QJsonObject{{"key", r.key}, {"file", r.file}, {"size", 0}, {"sha256", r.sha256}, {"licence", "MIT"}});
     return QJsonDocument(QJsonObject{{"format", 1}, {"models", models}}).toJson();
 }
 
@@ -24,8 +25,9 @@ void writeOriginFolder(const QString& folder, const QString& key, const QByteArr
     zip.write(archive);
     QFile manifest(folder + QStringLiteral("/manifest.json"));
     ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
-    manifest.write(manifestJson({{key, key + QStringLiteral(".onnx.zip"),
-                                  QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex())}}));
+    manifest.write(
+        manifestJson({{key, key + QStringLiteral(".onnx.zip"),
+                       QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex())}}));
 }
 
 QByteArray makeZip(const std::vector<ZipEntry>& entries) {

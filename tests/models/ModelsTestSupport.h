@@ -60,7 +60,7 @@ QByteArray tinyModel();
 
 struct ManifestRow {
     QString key;
-    QString file;     // "<key>.onnx.zip"
+    QString file;  // "<key>.onnx.zip"
     QString sha256;
 };
 // An origin's "manifest.json" listing these archives.

@@ -87,7 +87,7 @@ TEST(OriginFolder, ManifestDescribesEachArchiveWhichHoldsOneModelBesideItsLicenc
     struct Case {
         const char* key;
         const char* licence;
-        const char* licenceText;   // what the licence file must carry
+        const char* licenceText;  // what the licence file must carry
         double scale;
     };
     const Case cases[] = {{"bsrgan", "MIT", "MIT License", 4},
@@ -142,7 +142,11 @@ struct Scores {
     double modelPsnr = 0, bicubicPsnr = 0, modelSharpness = 0, bicubicSharpness = 0;
     std::string text() const {
         return QStringLiteral("PSNR %1 dB (bicubic %2), sharpness %3 (bicubic %4)")
-            .arg(modelPsnr).arg(bicubicPsnr).arg(modelSharpness).arg(bicubicSharpness).toStdString();
+            .arg(modelPsnr)
+            .arg(bicubicPsnr)
+            .arg(modelSharpness)
+            .arg(bicubicSharpness)
+            .toStdString();
     }
 };
 
@@ -179,15 +183,15 @@ TEST(OriginQuality, SuperResolutionRowsBeatBicubicOnPhotographs) {
     struct Case {
         const char* key;
         int scale;
-        double minPsnrGain;       // dB over bicubic (negative: what a sharper picture may cost)
+        double minPsnrGain;  // dB over bicubic (negative: what a sharper picture may cost)
         double minSharpnessRatio;
     };
     // The GAN-trained RRDN scores above bicubic and is far sharper; the small
     // fidelity-trained RDN keeps bicubic's PSNR and is much sharper; the DIV2K
     // RDN is much sharper too but pays up to 2 dB for it (its 8-bit weights
     // darken the picture slightly).
-    for (const Case& c : {Case{"bsrgan", 4, 0.2, 10.0}, Case{"aesrgan", 4, -2.0, 10.0},
-                          Case{"MMRealSRGAN", 2, -0.3, 3.0}}) {
+    for (const Case& c :
+         {Case{"bsrgan", 4, 0.2, 10.0}, Case{"aesrgan", 4, -2.0, 10.0}, Case{"MMRealSRGAN", 2, -0.3, 3.0}}) {
         SCOPED_TRACE(c.key);
         const Scores s = scorePhotographs(QString::fromLatin1(c.key), c.scale);
         EXPECT_GE(s.modelPsnr - s.bicubicPsnr, c.minPsnrGain) << s.text();

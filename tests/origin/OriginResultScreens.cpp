@@ -41,7 +41,7 @@ cv::Mat frameOf(const QString& clip, const QTemporaryDir& dir) {
     const QString png = dir.filePath(clip + QStringLiteral(".png"));
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral(CORVANE_FFMPEG), {"-nostdin", "-v", "error", "-y", "-ss", "1.04", "-i",
-                                                 resources(clip + QStringLiteral(".mp4")), "-frames:v", "1", png});
+                                                  resources(clip + QStringLiteral(".mp4")), "-frames:v", "1", png});
     EXPECT_TRUE(ffmpeg.waitForFinished(60000));
     EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
     return cv::imread(png.toStdString(), cv::IMREAD_COLOR);
@@ -49,7 +49,8 @@ cv::Mat frameOf(const QString& clip, const QTemporaryDir& dir) {
 
 VProject projectWith(const QString& key, ModelProcessType type, double fixedWidth) {
     VProject p;
-    p.aiModel = RModel(key, ModelState::downloaded, key + QStringLiteral(".onnx"), QStringLiteral("1 MB"), type, fixedWidth);
+    p.aiModel =
+        RModel(key, ModelState::downloaded, key + QStringLiteral(".onnx"), QStringLiteral("1 MB"), type, fixedWidth);
     p.quality = QStringLiteral("0.9");
     return p;
 }
@@ -114,7 +115,7 @@ TEST_F(ResultScreens, BackgroundRemovalKeepsThePersonAndBlursOrReplacesTheRest) 
     const double backgroundShare = cv::countNonZero(background) / double(frame.total());
     EXPECT_GT(personShare, 0.15);
     EXPECT_GT(backgroundShare, 0.15);
-    EXPECT_GT(personShare + backgroundShare, 0.85);   // a clean cut, little in between
+    EXPECT_GT(personShare + backgroundShare, 0.85);  // a clean cut, little in between
     // The astronaut fills the middle of the clip; its left and right edges are flag and wall.
     EXPECT_GT(cv::mean(alpha(cv::Rect(frame.cols / 2 - 40, frame.rows / 4, 80, frame.rows / 2)))[0], 200);
     EXPECT_LT(cv::mean(alpha(cv::Rect(0, 0, 40, frame.rows / 3)))[0], 50);
@@ -131,7 +132,7 @@ TEST_F(ResultScreens, BackgroundRemovalKeepsThePersonAndBlursOrReplacesTheRest) 
     p.bg_replace = QUrl::fromLocalFile(resources(QStringLiteral("maskBG.webp"))).toString();
     const cv::Mat replaced = convert(p, frame);
     cv::extractChannel(replaced, alpha, 3);
-    EXPECT_GT(cv::mean(alpha)[0], 254);   // opaque everywhere
+    EXPECT_GT(cv::mean(alpha)[0], 254);  // opaque everywhere
     EXPECT_LT(meanAbsDiff(replaced, frame, person), 3.0);
     EXPECT_GT(meanAbsDiff(replaced, frame, background), 25.0);
     // Where the background was, the picture's own tones (a grey grass texture) show.
@@ -147,7 +148,8 @@ TEST_F(ResultScreens, LowLightBrightensTheDarkClipWithoutWashingItOut) {
     install(QStringLiteral("ZeroDCE"));
     const cv::Mat frame = frameOf(QStringLiteral("Demo-Movie-600x600"), dir);
     ASSERT_FALSE(frame.empty());
-    const cv::Mat result = convert(projectWith(QStringLiteral("ZeroDCE"), ModelProcessType::fixedSizeInOut, 512), frame);
+    const cv::Mat result =
+        convert(projectWith(QStringLiteral("ZeroDCE"), ModelProcessType::fixedSizeInOut, 512), frame);
     ASSERT_EQ(result.size(), frame.size());
     cv::Mat greyIn, greyOut;
     cv::cvtColor(frame, greyIn, cv::COLOR_BGR2GRAY);
@@ -155,9 +157,9 @@ TEST_F(ResultScreens, LowLightBrightensTheDarkClipWithoutWashingItOut) {
     cv::Scalar meanIn, devIn, meanOut, devOut;
     cv::meanStdDev(greyIn, meanIn, devIn);
     cv::meanStdDev(greyOut, meanOut, devOut);
-    EXPECT_GT(meanOut[0], meanIn[0] + 25);       // brighter
-    EXPECT_GT(devOut[0], devIn[0]);              // more contrast, not a grey veil
-    EXPECT_LT(cv::countNonZero(greyOut >= 250) / double(greyOut.total()), 0.03);   // highlights not blown
+    EXPECT_GT(meanOut[0], meanIn[0] + 25);                                        // brighter
+    EXPECT_GT(devOut[0], devIn[0]);                                               // more contrast, not a grey veil
+    EXPECT_LT(cv::countNonZero(greyOut >= 250) / double(greyOut.total()), 0.03);  // highlights not blown
     // Shadows lifted: the clip's crushed blacks shrink to under half (pure black stays black).
     EXPECT_LT(cv::countNonZero(greyOut <= 5), cv::countNonZero(greyIn <= 5) / 2);
     save(QStringLiteral("lowlight-movie"), frame, result);

@@ -115,7 +115,7 @@ TEST_F(CacheMoveTest, SwitchingTabsKeepsTheMoveAndTheSettingFollowsIt) {
     AppSettings::cacheFolder().set(QUrl::fromLocalFile(from));
     const std::vector<VProject> projects{addTreeProject(from, 400), addTreeProject(from, 400)};
     const std::vector<QMap<QString, QString>> before{manifest(from + "/" + projects[0].pid),
-                                                    manifest(from + "/" + projects[1].pid)};
+                                                     manifest(from + "/" + projects[1].pid)};
     PrefGeneralView::setFolderPicker([&](QWidget*) { return std::optional<QUrl>(QUrl::fromLocalFile(to)); });
     PrefGeneralView::setRunActiveProbe([] { return false; });
 
@@ -146,8 +146,9 @@ TEST_F(CacheMoveTest, SwitchingTabsKeepsTheMoveAndTheSettingFollowsIt) {
 TEST_F(CacheMoveTest, DISABLED_ChildMovesTheCacheFolder) {
     MDBHelper::shared().useFile(qEnvironmentVariable("CORVANE_MOVE_DB"));
     tessel::Defaults::shared().useFile(qEnvironmentVariable("CORVANE_MOVE_SETTINGS"));
-    const auto refusal = CacheFolderMoveJob::shared().start(QUrl::fromLocalFile(qEnvironmentVariable("CORVANE_MOVE_FROM")),
-                                                            QUrl::fromLocalFile(qEnvironmentVariable("CORVANE_MOVE_TO")));
+    const auto refusal =
+        CacheFolderMoveJob::shared().start(QUrl::fromLocalFile(qEnvironmentVariable("CORVANE_MOVE_FROM")),
+                                           QUrl::fromLocalFile(qEnvironmentVariable("CORVANE_MOVE_TO")));
     ASSERT_FALSE(refusal.has_value()) << refusal->toStdString();
     waitUntil([] { return false; }, std::chrono::seconds(300));
 }
@@ -164,7 +165,8 @@ TEST_F(CacheMoveTest, AMoveKilledFromOutsideIsFinishedAtTheNextStart) {
          }},
         {"between two folders",
          [](const QString& from, const QString& to, const std::vector<VProject>& p) {
-             return QFileInfo(to + QLatin1Char('/') + p[0].pid).isDir() && QFileInfo::exists(from + QLatin1Char('/') + p[2].pid);
+             return QFileInfo(to + QLatin1Char('/') + p[0].pid).isDir() &&
+                    QFileInfo::exists(from + QLatin1Char('/') + p[2].pid);
          }},
     };
     for (const Moment& moment : moments) {

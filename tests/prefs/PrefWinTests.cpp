@@ -212,7 +212,12 @@ TEST_F(PrefsTest, GeneralPaneThreadsAndLanguage) {
                                             return true;
                                         },
                                         [](int) {}});
-    struct Case { int index; QStringList list; int answer; int relaunches; };
+    struct Case {
+        int index;
+        QStringList list;
+        int answer;
+        int relaunches;
+    };
     for (const Case& c : {Case{0, {"Base"}, tessel::ModalResponse::secondButton, 0},
                           Case{3, {"zh-Hant"}, tessel::ModalResponse::firstButton, 1}}) {
         started.clear();
@@ -276,7 +281,8 @@ TEST_F(PrefsTest, AboutPaneShowsTheLicencesOfWhatIsShipped) {
     QStringList titles;
     for (int i = 0; i < dialog->list()->count(); ++i)
         titles << dialog->list()->item(i)->text();
-    for (const char* shipped : {"Qt 6", "FFmpeg", "libmpv", "OpenCV", "SQLite", "Model Resr", "Model ResrAni", "Icon fonts"})
+    for (const char* shipped :
+         {"Qt 6", "FFmpeg", "libmpv", "OpenCV", "SQLite", "Model Resr", "Model ResrAni", "Icon fonts"})
         EXPECT_TRUE(titles.contains(QLatin1String(shipped))) << shipped << " in " << titles.join(", ").toStdString();
     const auto rowOf = [&](const char* title) { return int(titles.indexOf(QLatin1String(title))); };
     dialog->list()->scrollToItem(dialog->list()->item(rowOf("Model Resr")));
@@ -300,7 +306,13 @@ TEST_F(PrefsTest, FirstGuideAsksBeforeSwitchingOff) {
 
 TEST_F(PrefsTest, OtherAppsViewByPlace) {
     using P = tessel::DunmereAppsViewDisplayPlace;
-    struct Case { P place; QString day; bool titleRow; bool expanded; bool message; };
+    struct Case {
+        P place;
+        QString day;
+        bool titleRow;
+        bool expanded;
+        bool message;
+    };
     for (const Case& c : {Case{P::pref, "2999-01-01", true, false, true}, Case{P::pref, "2000-01-01", true, true, true},
                           Case{P::singleWin, "", true, true, true}, Case{P::tiny, "", false, true, false},
                           Case{P::tinyWithFeatures, "", false, true, true}}) {
@@ -313,7 +325,7 @@ TEST_F(PrefsTest, OtherAppsViewByPlace) {
     tessel::DunmereAppsView collapsed({}, "2999-01-01", P::pref);
     // The view's texts come from the kit's table: a missing entry would show its key.
     for (const char* key : {"maTextDunmereApps", "maTextLetMeSee", "maTextConnectMeOnTwitter", "maTextDearUsers",
-                               "maTextMyPrinciple", "maTextDownload", "maTextCorvaneSubTitle", "maTextCorvaneFeatures"})
+                            "maTextMyPrinciple", "maTextDownload", "maTextCorvaneSubTitle", "maTextCorvaneFeatures"})
         EXPECT_NE(tessel::kitText(key), key);
     collapsed.expandButton()->click();
     EXPECT_TRUE(collapsed.isExpandDetails());

@@ -103,16 +103,19 @@ void expectReadable(QWidget* window, const QString& shot, bool light) {
         // A dialog parented to the window is a window of its own, shot on its own.
         if (w->window() != window || !w->isVisibleTo(window) || w->width() < 8 || w->height() < 8)
             continue;
-        const QString text = qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text() : qobject_cast<QAbstractButton*>(w)->text();
+        const QString text =
+            qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text() : qobject_cast<QAbstractButton*>(w)->text();
         if (!text.contains(QRegularExpression(QStringLiteral("\\p{L}"))))
             continue;  // an emoji or a symbol, not text
-        const QRect area = QRect(w->mapTo(window, QPoint(0, 0)), w->size()).intersected(img.rect().adjusted(0, 0, -1, -1));
+        const QRect area =
+            QRect(w->mapTo(window, QPoint(0, 0)), w->size()).intersected(img.rect().adjusted(0, 0, -1, -1));
         if (area.width() < 8 || area.height() < 8)
             continue;
         ++sampled;
         EXPECT_GE(textContrast(img, area), 4.5)
             << shot.toStdString() << (light ? " light: " : " dark: ") << w->metaObject()->className() << " \""
-            << (qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text() : qobject_cast<QAbstractButton*>(w)->text()).toStdString()
+            << (qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text() : qobject_cast<QAbstractButton*>(w)->text())
+                   .toStdString()
             << "\"";
     }
     // The painted rows of the project list: each status line and download hint.
@@ -124,7 +127,8 @@ void expectReadable(QWidget* window, const QString& shot, bool light) {
             if (!view->viewport()->rect().intersects(rect))
                 continue;
             const VProject p = list->listModel()->projectAt(row);
-            const ProjectRow::Layout l = ProjectRow::layout(rect, p, projectstyle::systemFont(ProjectRow::baseFontSize));
+            const ProjectRow::Layout l =
+                ProjectRow::layout(rect, p, projectstyle::systemFont(ProjectRow::baseFontSize));
             for (const QRectF& part : {l.status, l.hint}) {
                 if (part.isNull() || part.width() < 8)
                     continue;
@@ -133,8 +137,8 @@ void expectReadable(QWidget* window, const QString& shot, bool light) {
                 if (area.width() < 8 || area.height() < 6)
                     continue;
                 ++sampled;
-                EXPECT_GE(textContrast(img, area), 4.5)
-                    << shot.toStdString() << (light ? " light" : " dark") << ": row " << row << " of " << p.displayName().toStdString();
+                EXPECT_GE(textContrast(img, area), 4.5) << shot.toStdString() << (light ? " light" : " dark")
+                                                        << ": row " << row << " of " << p.displayName().toStdString();
             }
         }
     }
@@ -176,10 +180,12 @@ TEST(ThemeContrast, EveryWindowIsReadableInBothThemesAndSwitchesAtOnce) {
     tessel::MacOSKit::setKeyWindowProvider([main] { return main; });
     tessel::MacOSKit::showAlertSheet(AppText::textNeedFirstSetupCacheFolder(), [](int) {});
     QMessageBox* alert = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        alert = main->findChild<QMessageBox*>();
-        return alert && alert->isVisible();
-    }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            alert = main->findChild<QMessageBox*>();
+            return alert && alert->isVisible();
+        },
+        std::chrono::seconds(5)));
     // Both sides, and back: a switch must leave nothing of the other side behind.
     for (bool light : {true, false, true}) {
         tessel::KitKeys::colorSchemeLight().set(light);
@@ -224,10 +230,12 @@ TEST(DetailPanel, PauseGivesWayToAddToQueueWhenClicked) {
         return nullptr;
     };
     QAbstractButton* pause = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (pause = button(tessel::MText::sysPause())) != nullptr; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        waitUntil([&] { return (pause = button(tessel::MText::sysPause())) != nullptr; }, std::chrono::seconds(5)));
     QTest::mouseClick(pause, Qt::LeftButton);
     QAbstractButton* add = nullptr;
-    EXPECT_TRUE(waitUntil([&] { return (add = button(AppText::textAddToQueue())) != nullptr; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(
+        waitUntil([&] { return (add = button(AppText::textAddToQueue())) != nullptr; }, std::chrono::seconds(5)));
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(button(tessel::MText::sysPause()), nullptr);
     QTest::mouseClick(add, Qt::LeftButton);

@@ -17,8 +17,9 @@ namespace corvane::test {
 namespace {
 
 QByteArray feed(const QList<std::pair<QString, QString>>& versionsAndUrls, const QByteArray& sha = {},
-               const QByteArray& length = "4") {
-    QByteArray xml = "<?xml version=\"1.0\"?><rss version=\"2.0\" xmlns:corvane=\"https://corvane.invalid/appcast\"><channel>";
+                const QByteArray& length = "4") {
+    QByteArray xml =
+        "<?xml version=\"1.0\"?><rss version=\"2.0\" xmlns:corvane=\"https://corvane.invalid/appcast\"><channel>";
     for (const auto& [v, url] : versionsAndUrls) {
         xml += "<item><title>Corvane " + v.toUtf8() + "</title><corvane:version>" + v.toUtf8() +
                "</corvane:version><enclosure url=\"" + url.toUtf8() + "\" length=\"" + length + "\"" +
@@ -46,7 +47,10 @@ TEST(Appcast, PicksNewestPermittedReleaseNumerically) {
 }
 
 TEST(Appcast, LengthThatIsNoNumberIsUnknown) {
-    const struct { QByteArray text; qint64 length; } cases[] = {{"4", 4}, {"abc", -1}, {"12 MB", -1}, {"-5", -1}, {"", -1}};
+    const struct {
+        QByteArray text;
+        qint64 length;
+    } cases[] = {{"4", 4}, {"abc", -1}, {"12 MB", -1}, {"-5", -1}, {"", -1}};
     for (const auto& c : cases) {
         const auto parsed = AppcastReader::parse(feed({{"2.0.0", "https://h.example/a.tar"}}, {}, c.text));
         ASSERT_EQ(parsed.items.size(), 1) << c.text.constData();
@@ -55,12 +59,16 @@ TEST(Appcast, LengthThatIsNoNumberIsUnknown) {
 }
 
 TEST(Appcast, NotesKeepOnlyTheirTextAndHttpsLinks) {
-    const struct { const char* notes; const char* shown; } cases[] = {
+    const struct {
+        const char* notes;
+        const char* shown;
+    } cases[] = {
         {"Faster <export> & fixes\nsecond line", "Faster &lt;export&gt; &amp; fixes<br>second line"},
         {"<p>See <a href=\"https://h.example/n?a=1&amp;b=2\">notes</a></p>",
          "See <a href=\"https://h.example/n?a=1&amp;b=2\">notes</a>"},
         {"<p><a href=\"javascript:alert(1)\">run</a> <a href=\"http://h.example/\">plain</a> "
-         "<a href=\"file:///etc/passwd\">file</a></p>", "run plain file"},
+         "<a href=\"file:///etc/passwd\">file</a></p>",
+         "run plain file"},
         {"<b>bold</b><img src=\"/etc/hosts\"><script>alert(1)</script>", "bold"},
     };
     for (const auto& c : cases)
@@ -93,7 +101,10 @@ TEST_F(PrefsTest, CheckOffersReleaseAndRefusesABadDownload) {
     MUpdaterViewModel& updater = MUpdaterViewModel::shared();
     QStringList offered, informed, failed, revealed;
     QTemporaryDir downloads;
-    updater.setPrompts({[&](const AppcastItem& item) { offered << item.version; return true; },
+    updater.setPrompts({[&](const AppcastItem& item) {
+                            offered << item.version;
+                            return true;
+                        },
                         [&](const QString& m) { informed << m; }, [&](const QString& m) { failed << m; },
                         [&] { return downloads.path(); }, [&](const QString& p) { revealed << p; }});
     waitUntil([&] { return updater.canCheckForUpdates(); });

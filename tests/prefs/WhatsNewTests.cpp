@@ -28,8 +28,8 @@ WhatsNew entry(const QString& version, const QString& title = QStringLiteral("t"
 
 TEST(WhatsNewVersion, ParsesLeniently) {
     const std::vector<std::pair<QString, V>> cases{
-        {"1.2", {1, 2, 0}},   {"1.2.3.4", {1, 2, 3}}, {"", {0, 0, 0}},       {"+1.2.3", {1, 2, 3}},
-        {"1.x.3", {1, 3, 0}}, {"-1.2.3", {-1, 2, 3}}, {" 1.2", {2, 0, 0}},  {"99999999999999999999.1", {1, 0, 0}},
+        {"1.2", {1, 2, 0}},   {"1.2.3.4", {1, 2, 3}}, {"", {0, 0, 0}},     {"+1.2.3", {1, 2, 3}},
+        {"1.x.3", {1, 3, 0}}, {"-1.2.3", {-1, 2, 3}}, {" 1.2", {2, 0, 0}}, {"99999999999999999999.1", {1, 0, 0}},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(V::parse(text), expected) << text.toStdString();
@@ -54,8 +54,8 @@ TEST(WhatsNewModel, FeatureEqualityIgnoresImageTitleColourCounts) {
     EXPECT_NE(WhatsNew::Title(WhatsNew::Text("x"), Qt::red), WhatsNew::Title(WhatsNew::Text("x"), Qt::blue));
     EXPECT_EQ(WhatsNew::Layout(), WhatsNew::Layout::standard());
     EXPECT_EQ(WhatsNew::Layout().footerVisualEffectViewPadding.top(), -10);
-    const auto built = WhatsNewCollectionBuilder().add(std::nullopt).add(entry("1.0.0")).add(std::nullopt)
-                           .add(entry("2.0.0")).build();
+    const auto built =
+        WhatsNewCollectionBuilder().add(std::nullopt).add(entry("1.0.0")).add(std::nullopt).add(entry("2.0.0")).build();
     ASSERT_EQ(built.size(), 2u);
     EXPECT_EQ(built[1].version, V::parse("2.0.0"));
 }
@@ -188,8 +188,8 @@ TEST(WhatsNewSheet, PrimaryDismissesThenRunsActionSecondaryCustomKeepsOpen) {
     WhatsNewView* viewPtr = nullptr;
     w.primaryAction.onDismiss = [&] { visibleWhenRun = viewPtr->isVisible(); };
     int customCalls = 0;
-    w.secondaryAction = WhatsNew::SecondaryAction{"More", Qt::blue, std::nullopt,
-                                                  WhatsNew::SecondaryAction::Action::custom([&](auto&) { ++customCalls; })};
+    w.secondaryAction = WhatsNew::SecondaryAction{
+        "More", Qt::blue, std::nullopt, WhatsNew::SecondaryAction::Action::custom([&](auto&) { ++customCalls; })};
     WhatsNewView view(w, nullptr, {});
     viewPtr = &view;
     view.show();
@@ -212,7 +212,12 @@ TEST_F(PrefsTest, ApplicationEntryLeadsToPreferencesWithoutCacheFolder) {
     EXPECT_FALSE(app.secondaryAction.has_value());
 
     int created = 0;
-    MWinKit::setPrefWinFactory([&] { ++created; return new QWidget(nullptr, Qt::Window); }, {});
+    MWinKit::setPrefWinFactory(
+        [&] {
+            ++created;
+            return new QWidget(nullptr, Qt::Window);
+        },
+        {});
     AppSettings::cacheFolder().set(QUrl::fromLocalFile(path("cache")));
     MWhatsNew::dismissed();
     // A showing of the preferences would come on a timer started above; one

@@ -56,8 +56,8 @@ TEST_F(ProjectsTest, QueueButtonsFollowTheState) {
 TEST_F(ProjectsTest, PanelFitsTheSidePane) {
     RecordingViewModel vm;
     // A run's facts in the locales with the longest unit words, too.
-    const VProject p = addProject(QStringLiteral("a rather long source file name for the header"), ProjectState::created,
-                                  [](VProject& v) {
+    const VProject p = addProject(QStringLiteral("a rather long source file name for the header"),
+                                  ProjectState::created, [](VProject& v) {
                                       v.real_frames = 1200;
                                       v.finish_frames = 300;
                                       v.avg_conv_time = 0.85;
@@ -103,10 +103,13 @@ TEST_F(ProjectsTest, MediaFactsGrowWithTheRun) {
 
 TEST(AspectRatio, ReducedRatiosShowTheirCommonName) {
     // 854x480 reduces to 427:240, 1366x768 to 683:384; 1000x1001 is square within rounding.
-    const std::pair<const char*, const char*> cases[] = {
-        {"427:240", "16:9"}, {"683:384", "16:9"}, {"71:40", "16:9"}, {"1:1", "1:1"}, {"1000:1001", "1:1"},
-        {"4:3", "4:3"}, {"8:5", "16:10"}, {"9:16", "9:16"}, {"12:5", "2.39:1"}, {"7:3", "21:9"},
-        {"17:4", "17:4"}, {"nonsense", "nonsense"}, {"0:0", "0:0"}, {"", ""}};
+    const std::pair<const char*, const char*> cases[] = {{"427:240", "16:9"},  {"683:384", "16:9"},
+                                                         {"71:40", "16:9"},    {"1:1", "1:1"},
+                                                         {"1000:1001", "1:1"}, {"4:3", "4:3"},
+                                                         {"8:5", "16:10"},     {"9:16", "9:16"},
+                                                         {"12:5", "2.39:1"},   {"7:3", "21:9"},
+                                                         {"17:4", "17:4"},     {"nonsense", "nonsense"},
+                                                         {"0:0", "0:0"},       {"", ""}};
     for (const auto& [in, out] : cases)
         EXPECT_EQ(DetailInfoBox::aspectRatioName(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
 }
@@ -130,7 +133,8 @@ TEST_F(ProjectsTest, MediaFactNamesTakeTheLanguagesColumnWidth) {
         for (QLabel* n : names)
             widest = std::max(widest, n->sizeHint().width());
         for (int i = 0; i < 5; ++i) {
-            EXPECT_GE(names[i]->width(), names[i]->sizeHint().width()) << raw << " clipped " << names[i]->text().toStdString();
+            EXPECT_GE(names[i]->width(), names[i]->sizeHint().width())
+                << raw << " clipped " << names[i]->text().toStdString();
             EXPECT_GE(values[i]->x() - names[i]->x(), std::max(width, widest)) << raw;
         }
         EXPECT_EQ(values[0]->x(), values[4]->x()) << raw << ": the values line up";

@@ -30,7 +30,8 @@ void writeProgress(const VProject& p, qint64 frames) {
 TEST_F(ProjectsTest, AProgressWriteRedrawsItsRowOnly) {
     RecordingViewModel vm;
     addProject(QStringLiteral("a"), ProjectState::created);
-    const VProject running = addProject(QStringLiteral("b"), ProjectState::running, [](VProject& v) { v.real_frames = 200; });
+    const VProject running =
+        addProject(QStringLiteral("b"), ProjectState::running, [](VProject& v) { v.real_frames = 200; });
     addProject(QStringLiteral("c"), ProjectState::stop);
     vm.reload();
     ProjectListModel model(&vm, db());
@@ -48,8 +49,9 @@ TEST_F(ProjectsTest, AProgressWriteRedrawsItsRowOnly) {
 
 TEST_F(ProjectsTest, TheDownloadHintLeavesTheRowOnceTheModelIsUsable) {
     RecordingViewModel vm;
-    const VProject p = addProject(QStringLiteral("a"), ProjectState::created,
-                                  [](VProject& v) { v.aiModel = modelFor(QStringLiteral("u2net"), ModelState::downloading); });
+    const VProject p = addProject(QStringLiteral("a"), ProjectState::created, [](VProject& v) {
+        v.aiModel = modelFor(QStringLiteral("u2net"), ModelState::downloading);
+    });
     vm.reload();
     ProjectListModel model(&vm, db());
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
@@ -124,7 +126,6 @@ struct StatusCase {
 };
 void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 
-
 class StatusLineTest : public ProjectsTest, public ::testing::WithParamInterface<StatusCase> {};
 
 TEST_P(StatusLineTest, FollowsTheStage) {
@@ -141,18 +142,42 @@ INSTANTIATE_TEST_SUITE_P(
     States, StatusLineTest,
     ::testing::Values(
         StatusCase{"created", ProjectState::created, 0, 0, {}, {{AppText::textQueued(), ps::codecGreen()}}},
-        StatusCase{"runningNothingToCount", ProjectState::running, 0, 0, QStringLiteral("5m"),
+        StatusCase{"runningNothingToCount",
+                   ProjectState::running,
+                   0,
+                   0,
+                   QStringLiteral("5m"),
                    {{QStringLiteral("\u23F3 5m"), ps::purple()}}},
-        StatusCase{"running", ProjectState::running, 50, 200, QStringLiteral("2m 3s"),
+        StatusCase{"running",
+                   ProjectState::running,
+                   50,
+                   200,
+                   QStringLiteral("2m 3s"),
                    {{QStringLiteral("25%"), ps::blue(), 40}, {QStringLiteral("\u23F3 2m 3s"), ps::purple()}}},
-        StatusCase{"paused", ProjectState::pause, 45, 100, {},
+        StatusCase{"paused",
+                   ProjectState::pause,
+                   45,
+                   100,
+                   {},
                    {{QStringLiteral("45%"), ps::blue(), 40}, {AppText::textQueued(), ps::codecGreen()}}},
-        StatusCase{"stopped", ProjectState::stop, 1, 3, QStringLiteral("ignored"),
+        StatusCase{"stopped",
+                   ProjectState::stop,
+                   1,
+                   3,
+                   QStringLiteral("ignored"),
                    {{QStringLiteral("33.3%"), ps::blue(), 40}, {AppText::textNotQueue(), ps::codecGreen()}}},
         StatusCase{"finished", ProjectState::finish, 200, 200, {}, {{QStringLiteral("100%"), ps::gray(), 40}}},
-        StatusCase{"extractingWithoutRate", ProjectState::extract, 0, 0, {},
+        StatusCase{"extractingWithoutRate",
+                   ProjectState::extract,
+                   0,
+                   0,
+                   {},
                    {{AppText::textExtracting(), ps::green()}, {QStringLiteral(" "), ps::blue()}}},
-        StatusCase{"merging", ProjectState::combine, 0, 0, {},
+        StatusCase{"merging",
+                   ProjectState::combine,
+                   0,
+                   0,
+                   {},
                    {{AppText::textMerging(), ps::purple()}, {QStringLiteral(" "), ps::blue()}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -168,12 +193,14 @@ TEST_F(ProjectsTest, ProjectOfAModelMissingFromThisBuildIsNeitherQueuedNorOffers
         VProject p;
         p.state = ProjectState::created;
         p.aiModel = modelFor(QString::fromLatin1(c.key), ModelState::notDownload);
-        const ProjectRow::Layout l = ProjectRow::layout(QRectF(0, 0, 700, ProjectRow::rowHeight), p, ps::systemFont(10));
+        const ProjectRow::Layout l =
+            ProjectRow::layout(QRectF(0, 0, 700, ProjectRow::rowHeight), p, ps::systemFont(10));
         EXPECT_FALSE(l.hint.isNull());
         EXPECT_EQ(!l.downloadButton.isNull(), c.available);
         const auto segments = ProjectRow::statusSegments(p);
         auto shows = [&](const QString& text) {
-            return std::any_of(segments.begin(), segments.end(), [&](const ProjectRow::Segment& s) { return s.text == text; });
+            return std::any_of(segments.begin(), segments.end(),
+                               [&](const ProjectRow::Segment& s) { return s.text == text; });
         };
         // Never "Queued" while its model is missing; one that can be downloaded waits for it.
         EXPECT_FALSE(shows(AppText::textQueued()));
@@ -194,10 +221,10 @@ TEST_F(ProjectsTest, RowLayoutPlacesBadgeHintAndPlayButton) {
     p.aiModel = modelFor(QStringLiteral("u2net"), ModelState::notDownload);
     const ProjectRow::Layout l = ProjectRow::layout(QRectF(0, 0, 600, ProjectRow::rowHeight), p, ps::systemFont(10));
     EXPECT_EQ(l.cover.size(), QSizeF(96, 54));
-    EXPECT_FALSE(l.badge.isNull());            // ultra: "HQ" before the name
+    EXPECT_FALSE(l.badge.isNull());  // ultra: "HQ" before the name
     EXPECT_GT(l.name.left(), l.badge.right());
     EXPECT_EQ(l.rightControl.size(), QSizeF(18, 18));  // the play button
-    EXPECT_FALSE(l.downloadButton.isNull());   // the model is not usable: the hint and its button
+    EXPECT_FALSE(l.downloadButton.isNull());           // the model is not usable: the hint and its button
     p.aiModel = modelFor(QStringLiteral("u2net"));
     p.ui_quality = ImageQuality::max;
     p.state = ProjectState::stop;
@@ -210,8 +237,9 @@ TEST_F(ProjectsTest, RowLayoutPlacesBadgeHintAndPlayButton) {
 TEST_F(ProjectsTest, RowClicksPlayTheResultOrOpenTheModelsPane) {
     RecordingViewModel vm;
     const VProject done = addProject(QStringLiteral("done"), ProjectState::finish);
-    const VProject waiting = addProject(QStringLiteral("waiting"), ProjectState::created,
-                                        [](VProject& v) { v.aiModel = modelFor(QStringLiteral("u2net"), ModelState::notDownload); });
+    const VProject waiting = addProject(QStringLiteral("waiting"), ProjectState::created, [](VProject& v) {
+        v.aiModel = modelFor(QStringLiteral("u2net"), ModelState::notDownload);
+    });
     vm.reload();
     ProjectListView list(&vm, db());
     list.resize(600, 400);

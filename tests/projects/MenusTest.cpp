@@ -24,7 +24,6 @@ struct MenuCase {
 };
 void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
-
 class SingleMenuTest : public ProjectsTest, public ::testing::WithParamInterface<MenuCase> {};
 
 TEST_P(SingleMenuTest, OffersTheItemsOfTheState) {
@@ -39,22 +38,39 @@ TEST_P(SingleMenuTest, OffersTheItemsOfTheState) {
 INSTANTIATE_TEST_SUITE_P(
     States, SingleMenuTest,
     ::testing::Values(
-        MenuCase{"finished", ProjectState::finish, 100,
+        MenuCase{"finished",
+                 ProjectState::finish,
+                 100,
                  {I::playResult, I::playSource, I::enhanceRepeat, sep, I::taskFolder, I::taskLogs, sep, I::reset,
                   I::duplicate, I::remove}},
-        MenuCase{"new", ProjectState::created, 0, {I::playSource, sep, sep, I::reset, I::duplicate, I::remove, I::pause, I::moveUp}},
-        MenuCase{"stopped", ProjectState::stop, 0,
+        MenuCase{"new",
+                 ProjectState::created,
+                 0,
+                 {I::playSource, sep, sep, I::reset, I::duplicate, I::remove, I::pause, I::moveUp}},
+        MenuCase{"stopped",
+                 ProjectState::stop,
+                 0,
                  {I::playSource, sep, I::taskLogs, sep, I::reset, I::duplicate, I::remove, I::addToQueue}},
-        MenuCase{"failed", ProjectState::error, 0,
+        MenuCase{"failed",
+                 ProjectState::error,
+                 0,
                  {I::playSource, sep, I::taskLogs, sep, I::reset, I::duplicate, I::remove, I::resumeToRun}},
-        MenuCase{"paused", ProjectState::pause, 0,
+        MenuCase{"paused",
+                 ProjectState::pause,
+                 0,
                  {I::playSource, sep, I::taskFolder, I::taskLogs, sep, I::reset, I::duplicate, I::remove, I::pause,
                   I::moveUp}},
-        MenuCase{"runningNoFrame", ProjectState::running, 0,
+        MenuCase{"runningNoFrame",
+                 ProjectState::running,
+                 0,
                  {I::playSource, sep, I::taskLogs, sep, I::reset, I::duplicate, I::remove, I::moveUp}},
-        MenuCase{"runningWithFrames", ProjectState::running, 3,
+        MenuCase{"runningWithFrames",
+                 ProjectState::running,
+                 3,
                  {I::playSource, sep, I::taskFolder, I::taskLogs, sep, I::reset, I::duplicate, I::remove, I::moveUp}},
-        MenuCase{"extracting", ProjectState::extract, 0,
+        MenuCase{"extracting",
+                 ProjectState::extract,
+                 0,
                  {I::playSource, sep, I::taskFolder, I::taskLogs, sep, I::reset, I::duplicate, I::remove, I::moveUp}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -86,9 +102,9 @@ TEST_F(ProjectsTest, SingleMenuActsOnItsProjectAndDropsLogErrors) {
 TEST_F(ProjectsTest, MultiMenuAndBatchBarActOnTheSelection) {
     RecordingViewModel vm;
     MultiProjectContextMenu menu(&vm);
-    EXPECT_EQ(actionTexts(menu), (QStringList{AppText::textDelete(), AppText::textPause(), "-",
-                                              AppText::textAddToQueue(), AppText::textResumeToRun(),
-                                              AppText::textMoveUp()}));
+    EXPECT_EQ(actionTexts(menu),
+              (QStringList{AppText::textDelete(), AppText::textPause(), "-", AppText::textAddToQueue(),
+                           AppText::textResumeToRun(), AppText::textMoveUp()}));
     actionFor(menu, I::pause)->trigger();
     actionFor(menu, I::moveUp)->trigger();
     EXPECT_EQ(vm.calls, (QStringList{"pause:selection", "moveSelectedUp:selection"}));
@@ -103,8 +119,8 @@ TEST_F(ProjectsTest, MultiMenuAndBatchBarActOnTheSelection) {
     EXPECT_EQ(buttons[2]->icon(), QStringLiteral("figure.run"));
     for (auto* b : buttons)
         b->click();
-    EXPECT_EQ(vm.calls, (QStringList{"delete:selection", "pause:selection", "queue:selection",
-                                     "moveSelectedUp:selection"}));
+    EXPECT_EQ(vm.calls,
+              (QStringList{"delete:selection", "pause:selection", "queue:selection", "moveSelectedUp:selection"}));
 }
 
 TEST_F(ProjectsTest, RowMenuDependsOnTheSelectionCount) {

@@ -32,7 +32,10 @@ struct Box {
     std::unique_ptr<ProjectDetailView> panel;
     explicit Box(const VProject& p) : panel(std::make_unique<ProjectDetailView>(p, &vm)) {}
     DetailSettingsBox* box() const { return panel->settingsBox(); }
-    template <class W> W* find(const char* name) const { return box()->findChild<W*>(QString::fromLatin1(name)); }
+    template <class W>
+    W* find(const char* name) const {
+        return box()->findChild<W*>(QString::fromLatin1(name));
+    }
 };
 
 TEST_F(ProjectsTest, ScaleModelAndQualityWriteTheProjectAndTheNewProjectDefaults) {
@@ -100,7 +103,6 @@ struct RowsCase {
 };
 void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.model; }
 
-
 class ModelRowsTest : public ProjectsTest, public ::testing::WithParamInterface<RowsCase> {};
 
 TEST_P(ModelRowsTest, ShowsTheModelsOwnRows) {
@@ -113,8 +115,7 @@ TEST_P(ModelRowsTest, ShowsTheModelsOwnRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ModelRowsTest,
-                         ::testing::Values(RowsCase{"ResrNDN", {AppText::textScale()}},
-                                           RowsCase{"bsrgan", {}},
+                         ::testing::Values(RowsCase{"ResrNDN", {AppText::textScale()}}, RowsCase{"bsrgan", {}},
                                            RowsCase{"pen1", {AppText::textPen()}},
                                            RowsCase{"animegan", {AppText::textStyle()}},
                                            RowsCase{"u2net", {AppText::textReplaceWith(), AppText::textBlur()}}),

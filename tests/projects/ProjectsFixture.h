@@ -100,7 +100,8 @@ inline VProject addProject(const QString& name, ProjectState state, const std::f
     static int n = 0;
     VProject p;
     p.pid = QStringLiteral("20261221-%1").arg(++n, 10, 36, QLatin1Char('0'));
-    p.video_url = QUrl::fromLocalFile(QStringLiteral("/media/") + name + QStringLiteral(".mp4")).toString(QUrl::FullyEncoded);
+    p.video_url =
+        QUrl::fromLocalFile(QStringLiteral("/media/") + name + QStringLiteral(".mp4")).toString(QUrl::FullyEncoded);
     p.video_size = 48'200'000;
     p.width = 1920;
     p.height = 1080;

@@ -77,8 +77,9 @@ QList<double> beepTimes(const QString& path) {
 
 // Every stream's decoding time stamps rise, and the whole file decodes without an error.
 void expectCleanTimeline(const QString& path) {
-    const auto packets = runProgram(QStringLiteral(CORVANE_FFPROBE), {"-v", "error", "-show_entries",
-                                                                      "packet=stream_index,dts_time", "-of", "csv=p=0", path});
+    const auto packets =
+        runProgram(QStringLiteral(CORVANE_FFPROBE),
+                   {"-v", "error", "-show_entries", "packet=stream_index,dts_time", "-of", "csv=p=0", path});
     QMap<int, double> last;
     int count = 0;
     for (const QByteArray& line : packets.out.split('\n')) {
@@ -94,7 +95,8 @@ void expectCleanTimeline(const QString& path) {
         ++count;
     }
     EXPECT_EQ(last.size(), 2);
-    const auto decode = runProgram(QStringLiteral(CORVANE_FFMPEG), {"-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
+    const auto decode =
+        runProgram(QStringLiteral(CORVANE_FFMPEG), {"-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
     EXPECT_EQ(decode.exitCode, 0);
     EXPECT_TRUE(decode.err.trimmed().isEmpty()) << decode.err.left(400).toStdString();
 }
@@ -108,12 +110,32 @@ protected:
     // An 8 s clip with a key frame every second (stream copy cuts snap to them).
     QString makeClip(const QString& name, bool audio = true) {
         const QString path = media_.filePath(name);
-        const auto r = runProgram(QStringLiteral(CORVANE_FFMPEG),
-                                  {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                                   "testsrc2=size=160x120:rate=25:duration=8", "-f", "lavfi", "-i",
-                                   "sine=frequency=440:sample_rate=44100:duration=8", "-map", "0:v",
-                                   audio ? "-map" : "-an", audio ? "1:a" : "-an", "-c:v", "libx264", "-g", "25",
-                                   "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path});
+        const auto r = runProgram(QStringLiteral(CORVANE_FFMPEG), {"-nostdin",
+                                                                   "-y",
+                                                                   "-loglevel",
+                                                                   "error",
+                                                                   "-f",
+                                                                   "lavfi",
+                                                                   "-i",
+                                                                   "testsrc2=size=160x120:rate=25:duration=8",
+                                                                   "-f",
+                                                                   "lavfi",
+                                                                   "-i",
+                                                                   "sine=frequency=440:sample_rate=44100:duration=8",
+                                                                   "-map",
+                                                                   "0:v",
+                                                                   audio ? "-map" : "-an",
+                                                                   audio ? "1:a" : "-an",
+                                                                   "-c:v",
+                                                                   "libx264",
+                                                                   "-g",
+                                                                   "25",
+                                                                   "-pix_fmt",
+                                                                   "yuv420p",
+                                                                   "-c:a",
+                                                                   "aac",
+                                                                   "-shortest",
+                                                                   path});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         return path;
     }
@@ -122,15 +144,37 @@ protected:
     // merge shows whether picture and sound still meet.
     QString makeMarkedClip(const QString& name) {
         const QString path = media_.filePath(name);
-        const auto r = runProgram(
-            QStringLiteral(CORVANE_FFMPEG),
-            {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-             "color=c=0x202020:size=160x120:rate=25:duration=8,"
-             "drawbox=enable='between(t,3,3.07)+between(t,6.5,6.57)':color=white:t=fill",
-             "-f", "lavfi", "-i",
-             "aevalsrc='if(between(t,3,3.1)+between(t,6.5,6.6),0.8*sin(2*PI*1000*t),0)':s=44100:d=8", "-c:v",
-             "libx264", "-preset", "veryfast", "-g", "50", "-keyint_min", "50", "-sc_threshold", "0", "-pix_fmt",
-             "yuv420p", "-c:a", "aac", "-shortest", path});
+        const auto r =
+            runProgram(QStringLiteral(CORVANE_FFMPEG),
+                       {"-nostdin",
+                        "-y",
+                        "-loglevel",
+                        "error",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "color=c=0x202020:size=160x120:rate=25:duration=8,"
+                        "drawbox=enable='between(t,3,3.07)+between(t,6.5,6.57)':color=white:t=fill",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "aevalsrc='if(between(t,3,3.1)+between(t,6.5,6.6),0.8*sin(2*PI*1000*t),0)':s=44100:d=8",
+                        "-c:v",
+                        "libx264",
+                        "-preset",
+                        "veryfast",
+                        "-g",
+                        "50",
+                        "-keyint_min",
+                        "50",
+                        "-sc_threshold",
+                        "0",
+                        "-pix_fmt",
+                        "yuv420p",
+                        "-c:a",
+                        "aac",
+                        "-shortest",
+                        path});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         return path;
     }
@@ -219,7 +263,7 @@ TEST_F(QuickCutMedia, cutsMadeWhileTheMediaOpensAreSaved) {
     ASSERT_TRUE(waitUntil([&] { return model->mediaDuration() > 0; }));
     if (model->wavState() == CutMediaWavState::wavDone)
         GTEST_SKIP() << "the audio was ready before the cut";  // never seen: extraction takes longer
-    model->addCutPoint(3);  // while the audio is still being extracted
+    model->addCutPoint(3);                                     // while the audio is still being extracted
     ASSERT_TRUE(waitUntil([&] { return model->wavState() == CutMediaWavState::wavDone; }, std::chrono::seconds(60)));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(tessel::textContents(workOf("early.mp4") + "/chunks.txt"), "3.0=1&8.0=1");
@@ -403,7 +447,8 @@ protected:
         const QString script = media_.filePath("ffmpeg-failing-seg2");
         QFile f(script);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\ncase \"$*\" in *-seg2.*) echo 'no space left' >&2; exit 1;; esac\nexec " CORVANE_FFMPEG " \"$@\"\n");
+        f.write("#!/bin/sh\ncase \"$*\" in *-seg2.*) echo 'no space left' >&2; exit 1;; esac\nexec " CORVANE_FFMPEG
+                " \"$@\"\n");
         f.close();
         f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
         MediaKit::setPrograms(script, QStringLiteral(CORVANE_FFPROBE));
@@ -555,7 +600,8 @@ TEST_F(QuickCutSend, aProjectsSourceOutlivesLaterExportsAndMerges) {
     EXPECT_EQ(model->actionState(), ActionState::finished);
     model->exportCheckedChunks(nullptr, CurrentQCAction::outChunks);
     ASSERT_TRUE(waitAction());
-    EXPECT_EQ(workspace.shown.last(), QUrl::fromLocalFile(outOf("keep.mp4") + "/keep-00.00.00.000-00.00.03.000-seg1-2.mp4"));
+    EXPECT_EQ(workspace.shown.last(),
+              QUrl::fromLocalFile(outOf("keep.mp4") + "/keep-00.00.00.000-00.00.03.000-seg1-2.mp4"));
     ASSERT_TRUE(QFile::exists(seg1));
     EXPECT_EQ(QFileInfo(seg1).lastModified(), written);
 }
@@ -628,7 +674,8 @@ TEST_F(QuickCutClosing, closingDuringAnExportEndsTheCutAndRemovesItsFile) {
     usePacedFfmpeg();
     m->exportCheckedChunks(nullptr, CurrentQCAction::outChunks);
     qint64 pid = 0;
-    ASSERT_TRUE(waitUntil([&] { return (pid = runningChild(m->actionJobs())) > 0 && !m->actionStateDescCurrentPercent().isEmpty(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return (pid = runningChild(m->actionJobs())) > 0 && !m->actionStateDescCurrentPercent().isEmpty(); }));
     const QString segment = outOf("long.mp4") + "/long-00.00.00.000-00.00.25.000-seg1.mp4";
     ASSERT_TRUE(QFileInfo::exists(segment));
 

@@ -294,9 +294,9 @@ TEST_F(QuickCutEditing, movePlayPositionTargets) {
         double target;
     };
     const Case cases[] = {
-        {12, 0, true, 25},   {24.5, 0, true, 60}, {59.5, 0, true, 60}, {12, 2, true, 10},
-        {10.5, 2, true, 0},  {0.5, 2, true, 0},   {10, 0, true, 25},   {12, 0, false, 12.1},
-        {12, 1, false, 17},  {12, 3, false, 7},   {0.05, 2, false, 0},  // never a negative seek
+        {12, 0, true, 25},  {24.5, 0, true, 60}, {59.5, 0, true, 60}, {12, 2, true, 10},
+        {10.5, 2, true, 0}, {0.5, 2, true, 0},   {10, 0, true, 25},   {12, 0, false, 12.1},
+        {12, 1, false, 17}, {12, 3, false, 7},   {0.05, 2, false, 0},  // never a negative seek
     };
     for (const Case& c : cases) {
         player->seeks.clear();
@@ -376,8 +376,8 @@ TEST_F(QuickCutTest, clicksAndTypedTimesSeek) {
 TEST(MediaKitTimecode, parseCases) {
     using TC = MediaKit::Timecode;
     const std::pair<const char*, TC> good[] = {
-        {"01:02:03.456", {1, 2, 3, 456}}, {"1:2:3", {1, 2, 3, 0}},     {"1::2:3", {1, 2, 3, 0}},
-        {":1:2:3", {1, 2, 3, 0}},         {"1:2:3,4,5", {1, 2, 3, 400}}, {"00:00:03.500", {0, 0, 3, 500}},
+        {"01:02:03.456", {1, 2, 3, 456}}, {"1:2:3", {1, 2, 3, 0}},        {"1::2:3", {1, 2, 3, 0}},
+        {":1:2:3", {1, 2, 3, 0}},         {"1:2:3,4,5", {1, 2, 3, 400}},  {"00:00:03.500", {0, 0, 3, 500}},
         {"00:00:03.5", {0, 0, 3, 500}},   {"00:00:03.05", {0, 0, 3, 50}},
     };
     for (const auto& [text, want] : good)
@@ -433,8 +433,9 @@ TEST(MediaKitArguments, namesStayNames) {
     EXPECT_EQ(MediaKit::cutArguments("/m/-y.mp4", "00:00:01.000", "00:00:02.000", "/c/out.mp4"),
               (QStringList{"-y", "-ss", "00:00:01.000", "-to", "00:00:02.000", "-i", "file:/m/-y.mp4", "-c", "copy",
                            "file:/c/out.mp4"}));
-    EXPECT_EQ(MediaKit::cutArguments("/m/a.caf", "00:00:01.000", "00:00:02.000", "/c/a.wav"),
-              (QStringList{"-y", "-ss", "00:00:01.000", "-to", "00:00:02.000", "-i", "file:/m/a.caf", "file:/c/a.wav"}));
+    EXPECT_EQ(
+        MediaKit::cutArguments("/m/a.caf", "00:00:01.000", "00:00:02.000", "/c/a.wav"),
+        (QStringList{"-y", "-ss", "00:00:01.000", "-to", "00:00:02.000", "-i", "file:/m/a.caf", "file:/c/a.wav"}));
     EXPECT_TRUE(MediaKit::mergeArguments("/c/merge.txt", "/c/m.mp4").contains("-xerror"));
 }
 

@@ -28,8 +28,8 @@ public:
     double current = 0;
     bool loading = false;
     bool paused = true;
-    QList<double> seeks;          // absolute seconds
-    QList<double> percentSeeks;   // percent of the media
+    QList<double> seeks;         // absolute seconds
+    QList<double> percentSeeks;  // percent of the media
     QList<double> speedsSet;
     QList<QUrl> opened;
 

@@ -32,9 +32,7 @@ protected:
         m->setMediaDuration(60);
         m->lastPoint()->cutOnSecond = 60;
     }
-    void TearDown() override {
-        delete win.data();
-    }
+    void TearDown() override { delete win.data(); }
     bool press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QKeyEvent e(QEvent::KeyPress, key, mods);
         return win->handleKeyDown(e);
@@ -93,12 +91,12 @@ TEST_F(QuickCutWindow, zoomKeysGoByPositionAndLettersByLetter) {
         double zoom;
     };
     const Case cases[] = {
-        {Qt::Key_Eacute, 11, "\u00e9", 4},    // AZERTY's 2
-        {Qt::Key_QuoteDbl, 12, "\"", 8},      // AZERTY's 3
-        {Qt::Key_Ampersand, 10, "&", 1},       // AZERTY's 1
-        {Qt::Key_3, 12, "3", 8},               // QWERTY
-        {Qt::Key_2, 0, "2", 4},                // no position known
-        {Qt::Key_2, 24, "2", 4},               // a layout with 2 elsewhere: not a zoom key
+        {Qt::Key_Eacute, 11, "\u00e9", 4},  // AZERTY's 2
+        {Qt::Key_QuoteDbl, 12, "\"", 8},    // AZERTY's 3
+        {Qt::Key_Ampersand, 10, "&", 1},    // AZERTY's 1
+        {Qt::Key_3, 12, "3", 8},            // QWERTY
+        {Qt::Key_2, 0, "2", 4},             // no position known
+        {Qt::Key_2, 24, "2", 4},            // a layout with 2 elsewhere: not a zoom key
     };
     for (const Case& c : cases) {
         m->setWaveformZoomLevel(c.zoom == 4 && c.scanCode == 24 ? 4 : 99);

@@ -43,7 +43,11 @@ QString after(const QStringList& args, const QString& option) {
 }  // namespace
 
 TEST(ProjectFiles, NamesFramesByTheDigitsOfTheTotal) {
-    struct Case { qint64 total; qint64 frame; const char* name; };
+    struct Case {
+        qint64 total;
+        qint64 frame;
+        const char* name;
+    };
     for (const Case c : {Case{9, 3, "3.jpg"}, Case{10, 3, "03.jpg"}, Case{0, 1, "1.jpg"}, Case{1500, 42, "0042.jpg"},
                          Case{999, 1000, "1000.jpg"}}) {
         ProjectFiles files("/p", c.total, false);
@@ -78,14 +82,21 @@ TEST(CorvaneKit, ExtractionArgumentsKeepTheOrderAndQuoteNothing) {
 }
 
 TEST(CorvaneKit, CombinationFollowsTheQualityTableAndContainer) {
-    struct Case { JobQuality q; const char* crf; const char* preset; const char* ext; };
-    for (const Case c : {Case{JobQuality::normal, "30", "medium", "jpg"}, Case{JobQuality::hight, "30", "medium", "jpg"},
-                         Case{JobQuality::max, "21", "slow", "jpg"}, Case{JobQuality::ultra, "18", "veryslow", "png"}}) {
+    struct Case {
+        JobQuality q;
+        const char* crf;
+        const char* preset;
+        const char* ext;
+    };
+    for (const Case c :
+         {Case{JobQuality::normal, "30", "medium", "jpg"}, Case{JobQuality::hight, "30", "medium", "jpg"},
+          Case{JobQuality::max, "21", "slow", "jpg"}, Case{JobQuality::ultra, "18", "veryslow", "png"}}) {
         const auto p = project(1500, c.q);
-        const auto args = CorvaneKit::combineArguments(p, ProjectFiles::frameExtension(c.q == JobQuality::ultra), "/f", 1.0f);
+        const auto args =
+            CorvaneKit::combineArguments(p, ProjectFiles::frameExtension(c.q == JobQuality::ultra), "/f", 1.0f);
         EXPECT_EQ(after(args, "-crf"), c.crf);
         EXPECT_EQ(after(args, "-preset"), c.preset);
-        EXPECT_EQ(args[args.indexOf("-i")  + 1], QString("/f/%04d_.") + c.ext);
+        EXPECT_EQ(args[args.indexOf("-i") + 1], QString("/f/%04d_.") + c.ext);
         EXPECT_EQ(after(args, "-r"), "25");
         EXPECT_LT(indexOf(args, "-r"), indexOf(args, "-i"));
         EXPECT_FALSE(args.contains("-vf"));
@@ -121,18 +132,24 @@ TEST(CorvaneKit, ProbeReadsTheFirstVideoAndAudioStreams) {
 }
 
 TEST(CorvaneKit, ProbeDurationFallsBackToTheTagThenTheAudio) {
-    struct Case { const char* video; const char* audio; double duration; };
+    struct Case {
+        const char* video;
+        const char* audio;
+        double duration;
+    };
     for (const Case c : {
              Case{R"("duration":"N/A","tags":{"DURATION":"00:01:23.456000000"})", "", 83.456},
              Case{R"("duration":"0.000000")", R"(,{"codec_type":"audio","duration":"4.5"})", 4.5},
              Case{R"("nb_frames":"x")", "", 0},
          }) {
-        const QByteArray json = QByteArray(R"({"streams":[{"codec_type":"video","width":8,)") + c.video + "}" + c.audio + "]}";
+        const QByteArray json =
+            QByteArray(R"({"streams":[{"codec_type":"video","width":8,)") + c.video + "}" + c.audio + "]}";
         const VInfo info = CorvaneKit::parseMediaInfo(json);
         EXPECT_DOUBLE_EQ(info.duration, c.duration) << c.video;
         EXPECT_EQ(info.frames, 0);
     }
-    const VInfo noAudio = CorvaneKit::parseMediaInfo(R"({"streams":[{"codec_type":"video","avg_frame_rate":"0/0","r_frame_rate":"25/1"}]})");
+    const VInfo noAudio = CorvaneKit::parseMediaInfo(
+        R"({"streams":[{"codec_type":"video","avg_frame_rate":"0/0","r_frame_rate":"25/1"}]})");
     EXPECT_EQ(noAudio.audio, 0);
     EXPECT_EQ(noAudio.audio_codec_name, "");
     EXPECT_EQ(noAudio.avg_frame_rate, "25/1");
@@ -159,14 +176,19 @@ TEST(CorvaneKit, ProbeRefusesFilesThatCantBecomeProjects) {
     f.write("not a video at all");
     f.close();
     EXPECT_EQ(thrown([&] { CorvaneKit::readMediaInfo(text); }), tr_("textCantGetProbeMediaInfo"));
-    EXPECT_EQ(thrown([&] { CorvaneKit::readMediaInfo(dir.filePath("missing.mp4")); }), tr_("textCantGetProbeMediaInfo"));
+    EXPECT_EQ(thrown([&] { CorvaneKit::readMediaInfo(dir.filePath("missing.mp4")); }),
+              tr_("textCantGetProbeMediaInfo"));
 
     // A video written without any frame, and an audio-only file.
     const QString empty = dir.filePath("empty.mp4"), audio = dir.filePath("tone.m4a");
-    ASSERT_EQ(test::runProgram(CORVANE_FFMPEG, {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc2=size=64x48",
-                                                "-frames:v", "0", "-c:v", "libx264", empty}).exitCode, 0);
-    ASSERT_EQ(test::runProgram(CORVANE_FFMPEG, {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=0.5",
-                                                "-c:a", "aac", audio}).exitCode, 0);
+    ASSERT_EQ(test::runProgram(CORVANE_FFMPEG, {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                "testsrc2=size=64x48", "-frames:v", "0", "-c:v", "libx264", empty})
+                  .exitCode,
+              0);
+    ASSERT_EQ(test::runProgram(CORVANE_FFMPEG, {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                "sine=duration=0.5", "-c:a", "aac", audio})
+                  .exitCode,
+              0);
     EXPECT_EQ(thrown([&] { CorvaneKit::readMediaInfo(empty); }), tr_("textVideoStreamNotExist"));
     EXPECT_EQ(thrown([&] { CorvaneKit::readMediaInfo(audio); }), tr_("textVideoStreamNotExist"));
 }
@@ -207,8 +229,9 @@ TEST(CorvaneKit, ExtractsAndCombinesInAFolderWithAwkwardCharacters) {
     auto log = std::make_shared<LogMan>("runner-kit-test");
 
     JobRun ex;
-    CorvaneKit::extractFrame(p, video, folder, log, [&](qint64 f) { ex.lastProgress = f; },
-                             [&](const JobOutcome& o) { ex.outcome = o, ex.finished = true; });
+    CorvaneKit::extractFrame(
+        p, video, folder, log, [&](qint64 f) { ex.lastProgress = f; },
+        [&](const JobOutcome& o) { ex.outcome = o, ex.finished = true; });
     ASSERT_TRUE(test::waitUntil([&] { return ex.finished; }));
     ASSERT_TRUE(ex.outcome.ok) << ex.outcome.error.toStdString();
     EXPECT_EQ(ex.outcome.frames, 20);
@@ -219,7 +242,8 @@ TEST(CorvaneKit, ExtractsAndCombinesInAFolderWithAwkwardCharacters) {
 
     // A second extraction over the leftovers (a resumed project) still succeeds.
     JobRun again;
-    CorvaneKit::extractFrame(p, video, folder, log, {}, [&](const JobOutcome& o) { again.outcome = o, again.finished = true; });
+    CorvaneKit::extractFrame(p, video, folder, log, {},
+                             [&](const JobOutcome& o) { again.outcome = o, again.finished = true; });
     ASSERT_TRUE(test::waitUntil([&] { return again.finished; }));
     EXPECT_TRUE(again.outcome.ok) << again.outcome.error.toStdString();
     EXPECT_EQ(again.outcome.frames, 20);
@@ -227,13 +251,15 @@ TEST(CorvaneKit, ExtractsAndCombinesInAFolderWithAwkwardCharacters) {
     for (bool mov : {false, true}) {
         p.mov = mov;
         JobRun co;
-        CorvaneKit::combineFrame(p, "jpg", folder, log, 1.0f, [&](qint64 f) { co.lastProgress = f; },
-                                 [&](const JobOutcome& o) { co.outcome = o, co.finished = true; });
+        CorvaneKit::combineFrame(
+            p, "jpg", folder, log, 1.0f, [&](qint64 f) { co.lastProgress = f; },
+            [&](const JobOutcome& o) { co.outcome = o, co.finished = true; });
         ASSERT_TRUE(test::waitUntil([&] { return co.finished; }, std::chrono::seconds(120)));
         ASSERT_TRUE(co.outcome.ok) << co.outcome.error.toStdString();
         EXPECT_EQ(co.outcome.outputPath, folder + (mov ? "/src clip.mov" : "/src clip.mp4"));
         EXPECT_EQ(CorvaneKit::countVideoFrames(co.outcome.outputPath), 20);
-        const auto streams = QJsonDocument::fromJson(test::probeJson(co.outcome.outputPath)).object()["streams"].toArray();
+        const auto streams =
+            QJsonDocument::fromJson(test::probeJson(co.outcome.outputPath)).object()["streams"].toArray();
         ASSERT_EQ(streams.size(), 2);
         EXPECT_EQ(streams[0].toObject()["codec_name"].toString(), mov ? "prores" : "h264");
         EXPECT_EQ(streams[0].toObject()["width"].toInt() % 2, 0);
@@ -265,7 +291,8 @@ TEST(CorvaneKit, WritesACoverFrameAndReportsAFailure) {
     const QString video = dir.filePath("cover source.mp4");
     test::makeVideo(video, {.width = 64, .height = 48, .seconds = 1.5});
     JobRun ok, bad;
-    CorvaneKit::extractCover(video, dir.filePath("cover 1.jpg"), 1, 15, [&](const JobOutcome& o) { ok.outcome = o, ok.finished = true; });
+    CorvaneKit::extractCover(video, dir.filePath("cover 1.jpg"), 1, 15,
+                             [&](const JobOutcome& o) { ok.outcome = o, ok.finished = true; });
     CorvaneKit::extractCover(dir.filePath("none.mp4"), dir.filePath("cover 2.jpg"), 1, 15,
                              [&](const JobOutcome& o) { bad.outcome = o, bad.finished = true; });
     ASSERT_TRUE(test::waitUntil([&] { return ok.finished && bad.finished; }));

@@ -41,8 +41,8 @@ TEST(PassLayout, StaysWithinTheBudgetWithTheFewestTiles) {
         double bytesPerPixel;
         cv::Size frame;
         qint64 budget;
-        int sessions;       // expected sessions
-        bool whole;         // frames in one pass
+        int sessions;  // expected sessions
+        bool whole;    // frames in one pass
     };
     for (const Case& c : {
              // A light model on small frames: every core, whole frames.

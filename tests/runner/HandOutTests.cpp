@@ -73,7 +73,7 @@ TEST_F(HandOut, AResumedPassCountsTheConvertedFilesNotTheStoredCount) {
     EXPECT_EQ(nextFrame(*r), 43);
 
     QFile::remove(files_->framePath(44));
-    EXPECT_EQ(nextFrame(*r), 0);   // a lost source frame ends the asking worker's pass
+    EXPECT_EQ(nextFrame(*r), 0);  // a lost source frame ends the asking worker's pass
 }
 
 TEST_F(HandOut, TheValidationPassWalksOnceAndRetriesAMissingFrameABoundedNumberOfTimes) {
@@ -83,8 +83,8 @@ TEST_F(HandOut, TheValidationPassWalksOnceAndRetriesAMissingFrameABoundedNumberO
             touch(files_->convertedPath(n));
     for (int attempt = 0; attempt < ProjectRunner::scanAttemptsPerFrame; ++attempt)
         EXPECT_EQ(r->getScanTask()->frame, 9);
-    touch(files_->convertedPath(11));   // converted meanwhile: not handed out
-    EXPECT_FALSE(r->getScanTask());     // 9 given up: the project fails instead of looping
+    touch(files_->convertedPath(11));  // converted meanwhile: not handed out
+    EXPECT_FALSE(r->getScanTask());    // 9 given up: the project fails instead of looping
     EXPECT_EQ(r->convertedCount(), 11);
 }
 
@@ -96,7 +96,7 @@ TEST_F(HandOut, AFinishedFrameIsCountedOnceWithItsSizeAndProgress) {
     ASSERT_EQ(job->frame, 100);
     touch(files_->convertedPath(100));
     r->onFrameFinished(*job);
-    r->onFrameFinished(*job);   // converted again: still one frame
+    r->onFrameFinished(*job);  // converted again: still one frame
     const VProject p = *db().projectByPid(r->project().pid);
     EXPECT_EQ(p.finish_frames, 100);
     EXPECT_EQ(p.cache_size, 1);
@@ -115,8 +115,7 @@ TEST_F(HandOut, TheFirstFramesFailingAlikeStopTheRunWithTheirReason) {
     const QString model = "The AI model couldn't be loaded. bad file";
     for (const Case& c : {Case{"same reason", {model, model, model}, 0, true},
                           Case{"different reasons", {model, "frame 2 unreadable", model}, 0, false},
-                          Case{"a success first", {}, 0, false},
-                          Case{"disk full", {"can't write"}, 5000, true}}) {
+                          Case{"a success first", {}, 0, false}, Case{"disk full", {"can't write"}, 5000, true}}) {
         auto r = runnerFor(20, 0);
         if (c.reasons.empty()) {
             const auto job = r->getNextTask();

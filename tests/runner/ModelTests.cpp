@@ -38,7 +38,8 @@ cv::Mat gradient(int w, int h) {
     cv::Mat m(h, w, CV_8UC3);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            m.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(x * 255 / std::max(1, w - 1)), uchar(y * 255 / std::max(1, h - 1)), 128);
+            m.at<cv::Vec3b>(y, x) =
+                cv::Vec3b(uchar(x * 255 / std::max(1, w - 1)), uchar(y * 255 / std::max(1, h - 1)), 128);
     return m;
 }
 
@@ -84,10 +85,10 @@ TEST(AIKit, CompilesIntoAFolderWithMetaAndRemovesTheSource) {
     ASSERT_EQ(test::installModel("TestFree4x", "CompileFree"), "");
     const auto free = ModelMeta::read(models() + "/CompileFree.onnxc");
     EXPECT_EQ(free->inputs.front().shape, (std::vector<qint64>{1, 3, -1, -1}));
-    EXPECT_DOUBLE_EQ(free->scale, 4);   // measured on the trial run
+    EXPECT_DOUBLE_EQ(free->scale, 4);  // measured on the trial run
     // The engine's optimised graph, and what a pass costs, for the run's layout.
     EXPECT_TRUE(free->engine.startsWith("onnxruntime "));
-    EXPECT_GT(free->passBytesPerPixel, 12);   // at least its own float output
+    EXPECT_GT(free->passBytesPerPixel, 12);  // at least its own float output
 }
 
 TEST(AIKit, RefusesBrokenMissingAndAlreadyCompiledModels) {
@@ -172,10 +173,17 @@ TEST(OnnxModel, AFailedPassThrowsToTheLaneAndTheSessionsGoOn) {
 
 TEST(ModelChoice, PicksTheFileForTheProjectsOptions) {
     auto p = projectWith("pen1", ModelProcessType::code);
-    struct Sketch { SketchThicknessMode mode; qint64 width; const char* file; };
-    for (const Sketch s : {Sketch{SketchThicknessMode::auto_, 512, "pen1_256.onnxc"}, Sketch{SketchThicknessMode::auto_, 513, "pen1_512.onnxc"},
-                           Sketch{SketchThicknessMode::auto_, 1024, "pen1_512.onnxc"}, Sketch{SketchThicknessMode::auto_, 1025, "pen1_1024.onnxc"},
-                           Sketch{SketchThicknessMode::thin, 100, "pen1_1024.onnxc"}, Sketch{SketchThicknessMode::thick, 4000, "pen1_256.onnxc"}}) {
+    struct Sketch {
+        SketchThicknessMode mode;
+        qint64 width;
+        const char* file;
+    };
+    for (const Sketch s : {Sketch{SketchThicknessMode::auto_, 512, "pen1_256.onnxc"},
+                           Sketch{SketchThicknessMode::auto_, 513, "pen1_512.onnxc"},
+                           Sketch{SketchThicknessMode::auto_, 1024, "pen1_512.onnxc"},
+                           Sketch{SketchThicknessMode::auto_, 1025, "pen1_1024.onnxc"},
+                           Sketch{SketchThicknessMode::thin, 100, "pen1_1024.onnxc"},
+                           Sketch{SketchThicknessMode::thick, 4000, "pen1_256.onnxc"}}) {
         p.ui_sketch = s.mode;
         p.width = s.width;
         EXPECT_EQ(compiledModelName(p), s.file) << s.width;
@@ -244,13 +252,17 @@ TEST(FrameConverter, SketchAndAnimeModelsComeBackAtTheFrameSize) {
 
 TEST(FrameConverter, SketchOutputsOfEitherLayoutGiveThePictureAndOthersAreRefused) {
     const cv::Mat frame = gradient(96, 64);
-    cv::Mat grey(frame.size(), CV_8UC3);   // the models' grey: the mean of the channels
+    cv::Mat grey(frame.size(), CV_8UC3);  // the models' grey: the mean of the channels
     for (int y = 0; y < frame.rows; ++y)
         for (int x = 0; x < frame.cols; ++x) {
             const cv::Vec3b v = frame.at<cv::Vec3b>(y, x);
             grey.at<cv::Vec3b>(y, x) = cv::Vec3b::all(uchar((v[0] + v[1] + v[2]) / 3));
         }
-    struct Case { const char* source; const char* name; bool accepted; };
+    struct Case {
+        const char* source;
+        const char* name;
+        bool accepted;
+    };
     for (const Case c : {Case{"TestSketch", "pen1_256", true}, Case{"TestSketch4D", "pen1_512", true},
                          Case{"TestSketch2Ch", "pen1_1024", false}}) {
         ASSERT_EQ(test::installModel(c.source, c.name), "") << c.source;
@@ -287,7 +299,8 @@ TEST(FrameConverter, BackgroundRemovalKeepsTheSubjectOverEachBackground) {
     QTemporaryDir out;
     ASSERT_TRUE(FrameConverter::writeImage(transparent, out.filePath("01_.jpg"), false, 0.9, 1.0));
     const cv::Mat jpeg = cv::imread(out.filePath("01_.jpg").toStdString());
-    EXPECT_LE(maxDiff(jpeg(cv::Rect(100, 10, 20, 40)), cv::Mat(40, 20, CV_8UC3, cv::Scalar::all(0))), 8);   // no alpha: black
+    EXPECT_LE(maxDiff(jpeg(cv::Rect(100, 10, 20, 40)), cv::Mat(40, 20, CV_8UC3, cv::Scalar::all(0))),
+              8);  // no alpha: black
 
     QTemporaryDir dir;
     const QString picture = dir.filePath("bg.png");
@@ -357,7 +370,7 @@ TEST(FrameConverter, FailuresLeaveTheFrameWithoutAFile) {
 
     ok.processFrame(task);
     const cv::Mat written = cv::imread(dir.filePath("0001_.jpg").toStdString());
-    EXPECT_EQ(written.size(), cv::Size(20, 15));   // scaled by the rescale factor
+    EXPECT_EQ(written.size(), cv::Size(20, 15));  // scaled by the rescale factor
 
     // A folder where the converted frame should go can't be replaced by a file,
     // whoever runs the test (root writes into read-only folders).

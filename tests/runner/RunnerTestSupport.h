@@ -27,10 +27,15 @@ public:
     void setGlobalRunning(bool running) override { globalRunning = running; }
     void setCurrentProjectCompletePercent(const std::optional<QString>& p) override { percent = p; }
     void projectFinishedInRun() override { ++finishedInRun; }
-    void runFinished() override { finished = true; globalRunning = false; }
+    void runFinished() override {
+        finished = true;
+        globalRunning = false;
+    }
     void showAlertAsync(const QString& text) override { alerts << text; }
     void sendNotification(const QString& title, const QString& body) override { notifications << title + ": " + body; }
-    void track(const QString& event, const QVariantMap& props) override { events << event + "/" + props.value("MAIModel").toString(); }
+    void track(const QString& event, const QVariantMap& props) override {
+        events << event + "/" + props.value("MAIModel").toString();
+    }
     void beginActivity(const QString&) override { ++activities; }
     void endActivity() override { --activities; }
 
@@ -117,7 +122,7 @@ protected:
         startQueue(host);
         const bool ended = waitUntil([&] { return host.finished; }, timeout);
         thread_->wait();
-        waitUntil([] { return false; }, std::chrono::milliseconds(50));   // the posted writes
+        waitUntil([] { return false; }, std::chrono::milliseconds(50));  // the posted writes
         return ended;
     }
 

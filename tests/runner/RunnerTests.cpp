@@ -84,24 +84,50 @@ TEST_P(RunnerEndToEnd, ARunCreatesTheVideoAndCleansUp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Projects, RunnerEndToEnd,
-    ::testing::Values(
-        EndToEnd{"plain.mp4", {.width = 64, .height = 48, .rate = "25", .seconds = 0.6}, "E2EFree4x", "TestFree4x",
-                 ModelProcessType::freeInOut, {.quality = ImageQuality::max}, 4},
-        EndToEnd{"my \"odd\" 100% clip.mp4", {.width = 80, .height = 60, .rate = "30000/1001", .seconds = 0.5}, "E2EIdentity",
-                 "TestIdentity", ModelProcessType::freeInOut, {.quality = ImageQuality::ultra, .type = OutputFileType::mov}, 1},
-        EndToEnd{"silent odd.mov", {.width = 75, .height = 49, .rate = "24", .seconds = 0.5, .audio = false, .container = "mov"},
-                 "E2ETile2x", "TestTile2x", ModelProcessType::freeInOut, {}, 2},
-        EndToEnd{"sized.mp4", {.width = 96, .height = 54, .rate = "25", .seconds = 0.4}, "E2EInvert", "TestInvert32",
-                 ModelProcessType::fixedSizeInOut, {.type = OutputFileType::mov}, 1}),
+    ::testing::Values(EndToEnd{"plain.mp4",
+                               {.width = 64, .height = 48, .rate = "25", .seconds = 0.6},
+                               "E2EFree4x",
+                               "TestFree4x",
+                               ModelProcessType::freeInOut,
+                               {.quality = ImageQuality::max},
+                               4},
+                      EndToEnd{"my \"odd\" 100% clip.mp4",
+                               {.width = 80, .height = 60, .rate = "30000/1001", .seconds = 0.5},
+                               "E2EIdentity",
+                               "TestIdentity",
+                               ModelProcessType::freeInOut,
+                               {.quality = ImageQuality::ultra, .type = OutputFileType::mov},
+                               1},
+                      EndToEnd{
+                          "silent odd.mov",
+                          {.width = 75, .height = 49, .rate = "24", .seconds = 0.5, .audio = false, .container = "mov"},
+                          "E2ETile2x",
+                          "TestTile2x",
+                          ModelProcessType::freeInOut,
+                          {},
+                          2},
+                      EndToEnd{"sized.mp4",
+                               {.width = 96, .height = 54, .rate = "25", .seconds = 0.4},
+                               "E2EInvert",
+                               "TestInvert32",
+                               ModelProcessType::fixedSizeInOut,
+                               {.type = OutputFileType::mov},
+                               1}),
     [](const auto& info) { return std::string("case") + std::to_string(info.index); });
 
 TEST_F(RunnerFixture, TheSuperResolutionRescaleFollowsTheProjectScale) {
-    struct Case { const char* key; qint64 scale; float rescale; };
-    for (const Case c : {Case{"Resr", 1, 0.25f}, Case{"ResrAni", 2, 0.5f}, Case{"ResrNDN", 4, 1.0f}, Case{"ZeroDCE", 1, 1.0f}}) {
+    struct Case {
+        const char* key;
+        qint64 scale;
+        float rescale;
+    };
+    for (const Case c :
+         {Case{"Resr", 1, 0.25f}, Case{"ResrAni", 2, 0.5f}, Case{"ResrNDN", 4, 1.0f}, Case{"ZeroDCE", 1, 1.0f}}) {
         VProject p;
         p.aiModel = RModel(c.key, ModelState::embed, "x.onnx", "Embed", ModelProcessType::freeInOut, 0);
         p.ui_scale = c.scale;
-        ProjectRunner runner(p, std::make_shared<LogMan>("runner-rescale"), "/c", "/c/p", std::make_shared<RunGroup>(), nullptr);
+        ProjectRunner runner(p, std::make_shared<LogMan>("runner-rescale"), "/c", "/c/p", std::make_shared<RunGroup>(),
+                             nullptr);
         EXPECT_FLOAT_EQ(runner.aiImageRescale(), c.rescale) << c.key;
     }
 }
@@ -114,7 +140,7 @@ TEST_F(RunnerFixture, NoRunnableProjectEndsTheRunAtOnce) {
     EXPECT_EQ(thread_->state(), GlobalRunnerState::finish);
     bool stopped = false;
     thread_->stopTask([&] { stopped = true; });
-    EXPECT_TRUE(stopped);   // a stop after the end returns at once
+    EXPECT_TRUE(stopped);  // a stop after the end returns at once
 }
 
 TEST_F(RunnerFixture, AStopAskedBeforeAnEmptyQueueIsSeenStillReturns) {
@@ -247,7 +273,8 @@ TEST_F(RunnerFixture, BadInputFailsTheProjectWithAClearErrorAndTheQueueGoesOn) {
     broken = *db().modelByKey("E2EBroken");
     QDir().mkpath(AIKit::modelsFolderPath() + "/E2EBroken.onnxc");
     QFile::copy(CORVANE_TEST_MODELS "/TestBroken.onnx", AIKit::modelsFolderPath() + "/E2EBroken.onnxc/model.onnx");
-    QFile::copy(AIKit::modelsFolderPath() + "/E2EIdentity.onnxc/meta.json", AIKit::modelsFolderPath() + "/E2EBroken.onnxc/meta.json");
+    QFile::copy(AIKit::modelsFolderPath() + "/E2EIdentity.onnxc/meta.json",
+                AIKit::modelsFolderPath() + "/E2EBroken.onnxc/meta.json");
     const VProject unusable = addProject(video, broken);
 
     RecordingHost host;
@@ -261,14 +288,18 @@ TEST_F(RunnerFixture, BadInputFailsTheProjectWithAClearErrorAndTheQueueGoesOn) {
     EXPECT_TRUE(modelAlert.startsWith(tr_("textCantInitAIModel") + " ")) << host.alerts.join("\n").toStdString();
     EXPECT_TRUE(modelAlert.contains("onnx")) << modelAlert.toStdString();
     // The frames stay for a later attempt; nothing was combined.
-    EXPECT_EQ(ProjectFiles(folderOf(unusable), unusable.total_frames, false).countSourceFrames(), reload(unusable).real_frames);
+    EXPECT_EQ(ProjectFiles(folderOf(unusable), unusable.total_frames, false).countSourceFrames(),
+              reload(unusable).real_frames);
     EXPECT_TRUE(reload(unusable).out_file.isEmpty());
 }
 
 TEST_F(RunnerFixture, AFullDiskFailsTheProjectSayingWhyAndLosesNothing) {
     // The disk fills during the conversion (4x JPEG frames) or already during
     // the extraction (PNG frames).
-    struct Case { const char* name; ImageQuality quality; };
+    struct Case {
+        const char* name;
+        ImageQuality quality;
+    };
     for (const Case c : {Case{"conversion", ImageQuality::normal}, Case{"extraction", ImageQuality::ultra}}) {
         QTemporaryDir mountPoint;
         const auto mounted = runProgram("mount", {"-t", "tmpfs", "-o", "size=600k", "tmpfs", mountPoint.path()});
@@ -307,7 +338,8 @@ TEST_F(RunnerFixture, ACacheFolderTooSmallForTheFramesIsWarnedOfBeforeTheRun) {
     const QString video = mediaPath("ultra.mp4");
     makeVideo(video, {.width = 320, .height = 240, .seconds = 1.0});
     // 24 PNG frames of 320 x 240, each converted at the same size: about 8 MB.
-    addProject(video, ensureModel("E2EFree4x", "TestFree4x", ModelProcessType::freeInOut), {.quality = ImageQuality::ultra});
+    addProject(video, ensureModel("E2EFree4x", "TestFree4x", ModelProcessType::freeInOut),
+               {.quality = ImageQuality::ultra});
     RecordingHost host;
     const bool ended = runQueue(host);
     runProgram("umount", {mountPoint.path()});
@@ -413,8 +445,9 @@ protected:
         env.insert("CORVANE_E2E_SOURCE", m.modelSource);
         child.setProcessEnvironment(env);
         child.setChildProcessModifier([] { ::setpgid(0, 0); });
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_also_run_disabled_tests", "--gtest_filter=RunnerFixture.DISABLED_ChildRunsTheQueueUntilKilled"});
+        child.start(
+            QCoreApplication::applicationFilePath(),
+            {"--gtest_also_run_disabled_tests", "--gtest_filter=RunnerFixture.DISABLED_ChildRunsTheQueueUntilKilled"});
         ASSERT_TRUE(child.waitForStarted());
         const bool reached = waitUntil([&] { return m.reached(reload(p)); }, std::chrono::seconds(120));
         ::kill(-static_cast<pid_t>(child.processId()), SIGKILL);
@@ -440,7 +473,7 @@ TEST_P(RunnerKilled, AKilledRunResumesToTheSameVideoAndLeavesOnlyIt) {
     if (HasFatalFailure())
         return;
 
-    MDBHelper::shared().fixProjects();   // what the next start does
+    MDBHelper::shared().fixProjects();  // what the next start does
     const VProject repaired = reload(p);
     // Nothing runs after a start until the user starts the queue: paused, or
     // finished when the output was written.
@@ -456,8 +489,9 @@ TEST_P(RunnerKilled, AKilledRunResumesToTheSameVideoAndLeavesOnlyIt) {
     EXPECT_EQ(done.finish_frames, done.real_frames);
     EXPECT_EQ(decodedFrames(done.out_file), decodedFrames(reload(reference).out_file));
     const QString outName = QFileInfo(done.out_file).fileName();
-    EXPECT_TRUE(waitUntil([&] { return QDir(folderOf(done)).entryList(QDir::Files | QDir::Hidden) == QStringList{outName}; }))
-        << QDir(folderOf(done)).entryList(QDir::Files | QDir::Hidden).join(",").toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return QDir(folderOf(done)).entryList(QDir::Files | QDir::Hidden) == QStringList{outName};
+    })) << QDir(folderOf(done)).entryList(QDir::Files | QDir::Hidden).join(",").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -25,14 +25,18 @@ MultiArray arrayOf(std::vector<T>& data, std::vector<qint64> shape, MultiArrayDa
 
 TEST(MultiArray, RefusesShapesItCantDraw) {
     std::vector<float> data(2 * 4 * 4, 0.5f);
-    struct Case { std::vector<qint64> shape; std::optional<int> channel; std::optional<Axes> axes; };
-    for (const Case& c : {Case{{32}, {}, {}}, Case{{1, 2, 4, 4}, {}, Axes{0, 1, 5}}, Case{{2, 4, 4}, {}, {}},
-                          Case{{2, 4, 4}, 2, {}}}) {
+    struct Case {
+        std::vector<qint64> shape;
+        std::optional<int> channel;
+        std::optional<Axes> axes;
+    };
+    for (const Case& c :
+         {Case{{32}, {}, {}}, Case{{1, 2, 4, 4}, {}, Axes{0, 1, 5}}, Case{{2, 4, 4}, {}, {}}, Case{{2, 4, 4}, 2, {}}}) {
         std::vector<float> d = data;
         EXPECT_FALSE(makeImage(arrayOf(d, c.shape, MultiArrayDataType::float32), -1, 1, c.channel, c.axes))
             << shapeText(c.shape).toStdString();
     }
-    EXPECT_FALSE(makeImage(arrayOf(data, {2, 4, 4}, MultiArrayDataType::float32), 1, 1));   // empty range
+    EXPECT_FALSE(makeImage(arrayOf(data, {2, 4, 4}, MultiArrayDataType::float32), 1, 1));  // empty range
 }
 
 TEST(MultiArray, ScalesTheRangeToBytes) {
@@ -47,7 +51,7 @@ TEST(MultiArray, ScalesTheRangeToBytes) {
     EXPECT_EQ(image->at<cv::Vec4b>(0, 3)[0], 255);
 
     std::vector<float> rgba(4 * 2, 1.0f);
-    rgba[6] = -1.0f;   // alpha of the first pixel
+    rgba[6] = -1.0f;  // alpha of the first pixel
     EXPECT_EQ(makeImage(arrayOf(rgba, {4, 1, 2}, MultiArrayDataType::float32), -1, 1)->at<cv::Vec4b>(0, 0)[3], 0);
 
     std::vector<int32_t> ints{3, 10, 0, 20};
@@ -58,7 +62,7 @@ TEST(MultiArray, ScalesTheRangeToBytes) {
     EXPECT_EQ(gray->at<uchar>(1, 1), 255);
 
     std::vector<double> two(2 * 2 * 2, 0.0);
-    two[4] = 1.0;   // channel 1, first pixel
+    two[4] = 1.0;  // channel 1, first pixel
     const auto ch1 = makeImage(arrayOf(two, {2, 2, 2}, MultiArrayDataType::float64), 0, 1, 1);
     ASSERT_TRUE(ch1);
     EXPECT_EQ(ch1->at<uchar>(0, 0), 255);
@@ -77,7 +81,7 @@ TEST(MultiArray, ReshapesAndPermutes) {
     EXPECT_EQ(t->shape, (std::vector<qint64>{3, 2}));
     EXPECT_EQ(storage, (std::vector<double>{0, 3, 1, 4, 2, 5}));
     std::vector<float> planes(3 * 2 * 2, 0.0f);
-    planes[0] = 1.0f;   // red of the first pixel
+    planes[0] = 1.0f;  // red of the first pixel
     const auto rgb = threePlaneImage(arrayOf(planes, {3, 2, 2}, MultiArrayDataType::float32), 0, 1);
     ASSERT_TRUE(rgb);
     EXPECT_EQ(rgb->at<cv::Vec4b>(0, 0), cv::Vec4b(255, 0, 0, 255));
@@ -169,9 +173,10 @@ TEST(Detection, OverlapAndSuppression) {
     EXPECT_EQ(suppressOverlaps(boxes, 10, 0.7f), (std::vector<long>{1, 0}));
     EXPECT_TRUE(suppressOverlaps(boxes, 0, 0.5f).empty());
 
-    boxes[1].classIndex = 1;   // other classes never suppress each other
-    EXPECT_EQ(suppressOverlapsByClass(2, boxes, 0.8f, 0.5f, 5, 5), (std::vector<long>{1}));   // 0.8 is no candidate
+    boxes[1].classIndex = 1;  // other classes never suppress each other
+    EXPECT_EQ(suppressOverlapsByClass(2, boxes, 0.8f, 0.5f, 5, 5), (std::vector<long>{1}));  // 0.8 is no candidate
     EXPECT_EQ(suppressOverlapsByClass(2, boxes, 0.1f, 0.5f, 5, 5), (std::vector<long>{1, 0}));
     EXPECT_TRUE(suppressOverlapsByClass(2, boxes, 0.1f, 0.5f, 5, 0).empty());
-    EXPECT_EQ(topScores(3, {{"a", 0.2}, {"b", 0.7}}), (std::vector<std::pair<QString, double>>{{"b", 0.7}, {"a", 0.2}}));
+    EXPECT_EQ(topScores(3, {{"a", 0.2}, {"b", 0.7}}),
+              (std::vector<std::pair<QString, double>>{{"b", 0.7}, {"a", 0.2}}));
 }

@@ -94,8 +94,8 @@ TEST_F(StoreTest, EveryFieldSurvivesTheRoundTrip) {
     }
     const auto defaults = db().project(empty.key);
     ASSERT_TRUE(defaults);
-    EXPECT_FALSE(defaults->finish_time || defaults->start_time || defaults->cover || defaults->bg_replace
-                 || defaults->aiModel);
+    EXPECT_FALSE(defaults->finish_time || defaults->start_time || defaults->cover || defaults->bg_replace ||
+                 defaults->aiModel);
     EXPECT_TRUE(defaults->samePersistedFields(empty));
 }
 
@@ -141,8 +141,7 @@ TEST_F(StoreTest, ExceptionRollsBackAndEmitsNothing) {
         live.state = ProjectState::finish;
         txn.update(live);
         throw std::runtime_error("disk on fire");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_EQ(db().projects().size(), 1u);
     EXPECT_EQ(db().thaw(kept)->state, ProjectState::created);
     EXPECT_EQ(changed.count(), 0);
@@ -187,7 +186,8 @@ TEST_F(StoreTest, ModelSignalsFollowDownloadProgress) {
     ModelDBHelper::initAIModels();
     RModel u2net = *db().modelByKey(QStringLiteral("u2net"));
     ModelObserver observer(db(), u2net.key);
-    ModelResults downloading(db(), Query().filter(QStringLiteral("state"), Condition::Op::eq, {enumValue(ModelState::downloading)}));
+    ModelResults downloading(
+        db(), Query().filter(QStringLiteral("state"), Condition::Op::eq, {enumValue(ModelState::downloading)}));
     QSignalSpy modelChanged(&observer, &ModelObserver::changed);
     QSignalSpy listChanged(&downloading, &ModelResults::changed);
     for (float progress : {0.25f, 0.5f}) {

@@ -35,7 +35,8 @@ QString freshLabel(const char* name) {
 }
 
 // Captures what the process writes to standard output while `fn` runs.
-template <class F> QString captureStdout(F&& fn) {
+template <class F>
+QString captureStdout(F&& fn) {
     std::fflush(stdout);
     char path[] = "/tmp/corvane-stdout-XXXXXX";
     const int fd = ::mkstemp(path);
@@ -67,10 +68,13 @@ TEST(LogManTest, LinesLevelsAndThreadTags) {
     const QStringList entries = file.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(entries.size(), 4) << file.toStdString();
     const QString stamp = QStringLiteral("^\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ");
-    EXPECT_TRUE(QRegularExpression(stamp + QStringLiteral("<Main> \\[Info\\] hello$")).match(entries[0]).hasMatch()) << entries[0].toStdString();
+    EXPECT_TRUE(QRegularExpression(stamp + QStringLiteral("<Main> \\[Info\\] hello$")).match(entries[0]).hasMatch())
+        << entries[0].toStdString();
     EXPECT_TRUE(entries[1].endsWith(QStringLiteral("<Main> [Debug] details")));
     EXPECT_TRUE(entries[2].endsWith(QStringLiteral("<Main> [Warn] two\nlines"))) << "one entry with the break inside";
-    EXPECT_TRUE(QRegularExpression(stamp + QStringLiteral("<[0-9A-F]{2,}> \\[Error\\] from a worker$")).match(entries[3]).hasMatch())
+    EXPECT_TRUE(QRegularExpression(stamp + QStringLiteral("<[0-9A-F]{2,}> \\[Error\\] from a worker$"))
+                    .match(entries[3])
+                    .hasMatch())
         << entries[3].toStdString();
     EXPECT_FALSE(file.contains(QStringLiteral("very fine")));
     EXPECT_TRUE(console.contains(QStringLiteral("[Info] hello\n")));
@@ -132,7 +136,8 @@ TEST(LogManTest, RotationKeepsTheNewestArchives) {
         log.flush();
     });
     const QDir folder(QFileInfo(log.logFileURL()).path());
-    const QRegularExpression archiveName(QStringLiteral("^app\\.log\\.\\d{8}T\\d{6}Z_[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    const QRegularExpression archiveName(
+        QStringLiteral("^app\\.log\\.\\d{8}T\\d{6}Z_[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
     QStringList archives;
     for (const QString& name : folder.entryList(QDir::Files))
         if (name != QLatin1String("app.log"))

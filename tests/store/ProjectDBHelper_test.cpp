@@ -33,7 +33,7 @@ struct Shape {
     ProjectState state;
     qint64 orderNum;
     int ageSeconds;
-    const char* model;               // catalogue key, or nullptr for none
+    const char* model;                // catalogue key, or nullptr for none
     std::optional<OrderGroup> group;  // a stored group that differs from the state's
 };
 
@@ -84,7 +84,8 @@ TEST_F(ProjectHelperTest, QueueOrderFromAnotherThread) {
          {{"ok", ProjectState::combine, 0, 30, "ResrNDN", {}}, {"nomodel", ProjectState::created, 5, 1, "pen1", {}}},
          "ok"},
         {"built-in model not compiled yet waits",
-         {{"installing", ProjectState::created, 9, 1, "ResrAni", {}}, {"ready", ProjectState::created, 0, 50, "Resr", {}}},
+         {{"installing", ProjectState::created, 9, 1, "ResrAni", {}},
+          {"ready", ProjectState::created, 0, 50, "Resr", {}}},
          "ready"},
         {"stored group sorts by raw value",
          {{"runnable", ProjectState::created, 9, 1, "Resr", {}},
@@ -117,8 +118,10 @@ TEST_F(ProjectHelperTest, QueueOrderFromAnotherThread) {
 }
 
 TEST_F(ProjectHelperTest, TakingAProjectRefreshesItsQualityText) {
-    const std::pair<ImageQuality, const char*> cases[] = {
-        {ImageQuality::normal, "0.8"}, {ImageQuality::hight, "0.9"}, {ImageQuality::max, "1.0"}, {ImageQuality::ultra, "0.7"}};
+    const std::pair<ImageQuality, const char*> cases[] = {{ImageQuality::normal, "0.8"},
+                                                          {ImageQuality::hight, "0.9"},
+                                                          {ImageQuality::max, "1.0"},
+                                                          {ImageQuality::ultra, "0.7"}};
     for (const auto& [quality, text] : cases) {
         MDBHelper::shared().useFile(tempPath(QStringLiteral("quality-%1.sqlite").arg(rawValue(quality))));
         ModelDBHelper::initAIModels();
@@ -153,7 +156,8 @@ TEST_F(ProjectHelperTest, StateChangesCarryTheirSideEffects) {
     }
     ProjectDBHelper::updateState(p, ProjectState::created);
     VProject reset = *db().thaw(p);
-    EXPECT_EQ(reset.finish_frames + reset.real_frames + reset.extract_frames + reset.combine_frames + reset.cache_size, 0);
+    EXPECT_EQ(reset.finish_frames + reset.real_frames + reset.extract_frames + reset.combine_frames + reset.cache_size,
+              0);
     EXPECT_EQ(reset.avg_conv_time + reset.used_time, 0);
     EXPECT_TRUE(reset.estimate_time.isEmpty());
     EXPECT_EQ(reset.out_file, QStringLiteral("/out/a.mp4"));
@@ -215,7 +219,8 @@ TEST_F(ProjectHelperTest, MarkingForRemovalWritesOnlyTheState) {
 TEST_F(ProjectHelperTest, CoverOfAnUnknownKeyChangesNothing) {
     const VProject p = addProject(ProjectState::created);
     QSignalSpy changed(&db(), &Database::projectsChanged);
-    ProjectDBHelper::updateCover(QStringLiteral("20240101-nosuchkey0"), QUrl::fromLocalFile(QStringLiteral("/c/x.jpg")));
+    ProjectDBHelper::updateCover(QStringLiteral("20240101-nosuchkey0"),
+                                 QUrl::fromLocalFile(QStringLiteral("/c/x.jpg")));
     EXPECT_EQ(changed.count(), 0);
     ProjectDBHelper::updateCover(p.pid, QUrl::fromLocalFile(QStringLiteral("/c/with space.jpg")));
     EXPECT_EQ(db().thaw(p)->cover, QStringLiteral("/c/with space.jpg"));

@@ -191,8 +191,10 @@ TEST(RModelRecord, PathsSizesAndAvailability) {
     EXPECT_EQ(m.fileSizeText(), QStringLiteral("165 MB"));
     EXPECT_TRUE(m.compiledModelPath().endsWith(QStringLiteral("/models/pen1.onnxc")));
     EXPECT_TRUE(m.archivePath().endsWith(QStringLiteral("/models/pen1.onnx.zip")));
-    EXPECT_EQ(m.downloadURL(QStringLiteral("https://host/m")).toString(), QStringLiteral("https://host/m/pen1.onnx.zip"));
-    EXPECT_EQ(m.downloadURL(QStringLiteral("https://host/m/")).toString(), QStringLiteral("https://host/m/pen1.onnx.zip"));
+    EXPECT_EQ(m.downloadURL(QStringLiteral("https://host/m")).toString(),
+              QStringLiteral("https://host/m/pen1.onnx.zip"));
+    EXPECT_EQ(m.downloadURL(QStringLiteral("https://host/m/")).toString(),
+              QStringLiteral("https://host/m/pen1.onnx.zip"));
     EXPECT_FALSE(m.downloadURL(QStringLiteral("not a url")).isValid());
     m.fileSize = QStringLiteral("Embed");
     EXPECT_NE(m.fileSizeText(), QStringLiteral("Embed"));

@@ -47,7 +47,8 @@ TEST_F(SandboxTest, RulesForCacheContainerAndPickedFiles) {
     EXPECT_TRUE(box.startAccessing(inCache)) << "covered by the cache folder, even before it exists";
     EXPECT_FALSE(box.securityScopedResources().contains(inCache));
 
-    const QUrl own = QUrl::fromLocalFile(touch(tessel::TesselApp::dataFolderURL(QStringLiteral("assetFiles/demo.mp4"))));
+    const QUrl own =
+        QUrl::fromLocalFile(touch(tessel::TesselApp::dataFolderURL(QStringLiteral("assetFiles/demo.mp4"))));
     EXPECT_TRUE(box.startAccessing(own));
     EXPECT_FALSE(box.securityScopedResources().contains(own));
 

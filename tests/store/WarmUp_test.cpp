@@ -154,8 +154,8 @@ TEST_F(WarmUpTest, RepairsLeftoverProjectsAndIsStableOnTheSecondRun) {
     EXPECT_EQ(cleaned.entryList(QDir::Files), QStringList{QStringLiteral("clip.mp4")});
     EXPECT_EQ(db().thaw(running)->finish_frames, 120);
     EXPECT_EQ(db().thaw(running)->real_frames, 300);
-    EXPECT_TRUE(logText().contains(QStringLiteral("fixed video ") + running.displayName()
-                                   + QStringLiteral(" state to 'pause'")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("fixed video ") + running.displayName() +
+                                   QStringLiteral(" state to 'pause'")));
 
     const auto projectsBefore = db().projects();
     const auto modelsBefore = db().models();
@@ -174,8 +174,8 @@ TEST_F(WarmUpTest, RepairsLeftoverProjectsAndIsStableOnTheSecondRun) {
 TEST_F(WarmUpTest, SeedingFillsTheCatalogueAndAddsMissingRows) {
     ModelDBHelper::initAIModels();
     const auto models = db().models();
-    const QStringList keys{"Resr", "ResrNDN", "ResrAni", "colorizerA", "u2net", "pen1", "animegan", "ZeroDCE",
-                           "StableLLVE", "bsrgan", "aesrgan", "MMRealSRGAN"};
+    const QStringList keys{"Resr",     "ResrNDN", "ResrAni",    "colorizerA", "u2net",   "pen1",
+                           "animegan", "ZeroDCE", "StableLLVE", "bsrgan",     "aesrgan", "MMRealSRGAN"};
     ASSERT_EQ(models.size(), 12u);
     for (size_t i = 0; i < models.size(); ++i) {
         EXPECT_EQ(models[i].modelKey, keys[int(i)]);

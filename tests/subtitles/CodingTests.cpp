@@ -14,8 +14,7 @@ using namespace corvane::test;
 
 namespace {
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     const QString path = dir.filePath(name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -28,8 +27,7 @@ const Subtitles kSrtDoc({cue(1.5, 4, "H\u00e9llo", {}, 1)});
 
 }  // namespace
 
-TEST(SubtitlesRegistry, LookupByExtension)
-{
+TEST(SubtitlesRegistry, LookupByExtension) {
     const QStringList order = {"srt", "vtt", "sbv", "json-subtitles", "sub"};
     QStringList registered;
     for (const auto& entry : SubtitlesCoder::coders())
@@ -42,14 +40,15 @@ TEST(SubtitlesRegistry, LookupByExtension)
         EXPECT_FALSE(SubtitlesCoder::coder(ext));
         EXPECT_EQ(errorOf([&] { Subtitles::fromContent("x", ext); }), SubTitlesError::unsupportedFileType(ext));
         EXPECT_EQ(errorOf([&] { Subtitles().text(ext); }), SubTitlesError::unsupportedFileType(ext));
-        EXPECT_EQ(errorOf([&] { Subtitles::fromData("x", ext, TextEncoding::utf8()); }), SubTitlesError::unsupportedFileType(ext));
+        EXPECT_EQ(errorOf([&] { Subtitles::fromData("x", ext, TextEncoding::utf8()); }),
+                  SubTitlesError::unsupportedFileType(ext));
     }
 }
 
-TEST(SubtitlesEncodings, StrictConversions)
-{
-    EXPECT_EQ(errorOf([] { Subtitles::fromData("1\n00:00:01,500 --> 00:00:04,000\nH\xff\n", "srt", TextEncoding::utf8()); }),
-              SubTitlesError::invalidEncoding());
+TEST(SubtitlesEncodings, StrictConversions) {
+    EXPECT_EQ(
+        errorOf([] { Subtitles::fromData("1\n00:00:01,500 --> 00:00:04,000\nH\xff\n", "srt", TextEncoding::utf8()); }),
+        SubTitlesError::invalidEncoding());
     EXPECT_EQ(errorOf([] { kSrtDoc.encode("srt", TextEncoding::ascii()); }), SubTitlesError::invalidEncoding());
     EXPECT_EQ(errorOf([] { Subtitles({cue(1, 2, "\u20ac")}).encode("srt", TextEncoding::latin1()); }),
               SubTitlesError::invalidEncoding());
@@ -57,8 +56,11 @@ TEST(SubtitlesEncodings, StrictConversions)
         const char* name;
         TextEncoding encoding;
     } encodings[] = {
-        {"UTF-8", TextEncoding::utf8()},     {"UTF-16", TextEncoding::utf16()}, {"UTF-16BE", TextEncoding::utf16BigEndian()},
-        {"Latin-1", TextEncoding::latin1()}, {"CP1252", TextEncoding::windows1252()},
+        {"UTF-8", TextEncoding::utf8()},
+        {"UTF-16", TextEncoding::utf16()},
+        {"UTF-16BE", TextEncoding::utf16BigEndian()},
+        {"Latin-1", TextEncoding::latin1()},
+        {"CP1252", TextEncoding::windows1252()},
     };
     for (const auto& e : encodings) {
         SCOPED_TRACE(e.name);
@@ -69,8 +71,7 @@ TEST(SubtitlesEncodings, StrictConversions)
     EXPECT_EQ(kSrtDoc.encode("srt", TextEncoding::windows1252()), kSrtText.toLatin1());
 }
 
-TEST(SubtitlesFiles, DetectedEncodingFirstThenTheCallersOwn)
-{
+TEST(SubtitlesFiles, DetectedEncodingFirstThenTheCallersOwn) {
     QTemporaryDir dir;
     // UTF-16 with a byte-order mark, read with the caller's UTF-8: the mark wins.
     const QString utf16 = writeFile(dir, "a.srt", *TextEncoding::utf16().encode(kSrtText));
@@ -90,8 +91,7 @@ TEST(SubtitlesFiles, DetectedEncodingFirstThenTheCallersOwn)
     EXPECT_THROW(Subtitles::fromFile(dir.filePath("missing.srt"), TextEncoding::utf8()), SubtitlesIOError);
 }
 
-TEST(SubtitlesFiles, MismatchedExtensionIsANoticeOnly)
-{
+TEST(SubtitlesFiles, MismatchedExtensionIsANoticeOnly) {
     QTemporaryDir dir;
     const QString path = writeFile(dir, "a.vtt", kSrtText.toUtf8());
     testing::internal::CaptureStdout();
@@ -100,8 +100,7 @@ TEST(SubtitlesFiles, MismatchedExtensionIsANoticeOnly)
     EXPECT_EQ(read, kSrtDoc);
 }
 
-TEST(JsonCoder, RoundTripKeepsOrderAndStoredValues)
-{
+TEST(JsonCoder, RoundTripKeepsOrderAndStoredValues) {
     QJsonObject odd = Time(1, 2, 3, 4).toJson();
     odd["timeInMillisecond"] = 1;  // stored parts that disagree are read as written
     const Subtitles doc({cue(9, 10, "late\nline", "id", -3), Cue({}, {}, *Time::fromJson(odd), Time(0.5), "\"q\"")});
@@ -116,11 +115,11 @@ TEST(JsonCoder, RoundTripKeepsOrderAndStoredValues)
 
     EXPECT_THROW(Subtitles::fromContent("{\"cues\": [", "json-subtitles"), SubtitlesJSONError);
     EXPECT_THROW(Subtitles::fromContent("[]", "json-subtitles"), SubtitlesJSONError);
-    EXPECT_EQ(errorOf([] { Subtitles::fromContent(QString(QChar(0xD800)), "json-subtitles"); }), SubTitlesError::invalidEncoding());
+    EXPECT_EQ(errorOf([] { Subtitles::fromContent(QString(QChar(0xD800)), "json-subtitles"); }),
+              SubTitlesError::invalidEncoding());
 }
 
-TEST(SubtitlesRoundTrip, EveryWriterReadsBackToTheSameCues)
-{
+TEST(SubtitlesRoundTrip, EveryWriterReadsBackToTheSameCues) {
     // Sorted, non-empty single-spaced texts, ends after starts: what every format can hold.
     const QList<Cue> cues = {cue(0.001, 1.999, "first"), cue(61.25, 3599.999, "two\nlines"),
                              Cue({}, {}, Time(100, 59, 59, 999), Time(101, 0, 0, 0), "late \u00e9")};
@@ -135,13 +134,13 @@ TEST(SubtitlesRoundTrip, EveryWriterReadsBackToTheSameCues)
             expected[i].position = f.numbered ? std::optional<qint64>(i + 1) : std::nullopt;
         const Subtitles doc(cues);
         EXPECT_EQ(Subtitles::fromContent(doc.text(f.extension), f.extension), Subtitles(expected));
-        EXPECT_EQ(Subtitles::fromData(doc.encode(f.extension, TextEncoding::utf16()), f.extension, TextEncoding::utf16()),
-                  Subtitles(expected));
+        EXPECT_EQ(
+            Subtitles::fromData(doc.encode(f.extension, TextEncoding::utf16()), f.extension, TextEncoding::utf16()),
+            Subtitles(expected));
     }
 }
 
-TEST(SubtitlesReaders, HostileLinesFinish)
-{
+TEST(SubtitlesReaders, HostileLinesFinish) {
     // Long digit runs make the time-line patterns backtrack; such lines are refused unmatched.
     const QString digits(1 << 20, u'7');
     const struct {
@@ -151,7 +150,8 @@ TEST(SubtitlesReaders, HostileLinesFinish)
     } cases[] = {
         {"srt", "1\n" + digits + ":1:1,000 --> 1:00:00,000\n", SubTitlesError::invalidTime(1)},
         {"vtt", "WEBVTT\n\nid\n" + digits + ":1.000 --> 1:00.000\nA", SubTitlesError::invalidTime(3)},
-        {"vtt", "WEBVTT\n\nid\n" + QString(digits).replace(u'7', QStringLiteral("1:")) + "\nA", SubTitlesError::invalidTime(3)},
+        {"vtt", "WEBVTT\n\nid\n" + QString(digits).replace(u'7', QStringLiteral("1:")) + "\nA",
+         SubTitlesError::invalidTime(3)},
         {"sbv", digits + ":1:1.000,1:00:00.000\nA", SubTitlesError::invalidTime(0)},
         {"sub", "{" + digits + "}", SubTitlesError::invalidFile()},
     };

@@ -8,8 +8,7 @@
 using namespace corvane;
 using namespace corvane::test;
 
-TEST(SubtitlesQueries, CueAtNextIndexAndType)
-{
+TEST(SubtitlesQueries, CueAtNextIndexAndType) {
     using R = Subtitles::CueTypeResult;
     const Subtitles doc({cue(1, 2, "A"), cue(4, 5, "B")});
     const struct {
@@ -18,13 +17,8 @@ TEST(SubtitlesQueries, CueAtNextIndexAndType)
         std::optional<qsizetype> next;
         std::optional<QString> text;
     } cases[] = {
-        {0.5, R{false, 0}, 0, {}},
-        {1.0, R{true, 0}, {}, "A"},
-        {2.0, R{true, 0}, {}, "A"},
-        {3.0, R{false, 1}, 1, {}},
-        {5.0, R{true, 1}, {}, "B"},
-        {6.0, {}, {}, {}},
-        {std::nan(""), {}, {}, {}},
+        {0.5, R{false, 0}, 0, {}},  {1.0, R{true, 0}, {}, "A"}, {2.0, R{true, 0}, {}, "A"}, {3.0, R{false, 1}, 1, {}},
+        {5.0, R{true, 1}, {}, "B"}, {6.0, {}, {}, {}},          {std::nan(""), {}, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.t);
@@ -41,8 +35,7 @@ TEST(SubtitlesQueries, CueAtNextIndexAndType)
     EXPECT_EQ(QSet<R>({R{true, 1}, R{true, 1}, R{false, 1}}).size(), 2);
 }
 
-TEST(SubtitlesCue, DurationContainsAndEquality)
-{
+TEST(SubtitlesCue, DurationContainsAndEquality) {
     const Cue c = Cue::withDuration({}, 3, 1.5, 2.25, "A");
     EXPECT_EQ(c.endTime.timeInSeconds(), 3.75);
     EXPECT_EQ(c.duration(), 2.25);
@@ -54,8 +47,7 @@ TEST(SubtitlesCue, DurationContainsAndEquality)
     EXPECT_NE(Subtitles({cue(1, 2, "A")}), Subtitles({cue(1, 2, "A"), cue(1, 2, "A")}));
 }
 
-TEST(SubtitlesSort, StableByStartThenPosition)
-{
+TEST(SubtitlesSort, StableByStartThenPosition) {
     const QList<Cue> input = {cue(2, 3, "c", {}, 1), cue(1, 2, "a", {}, 2), cue(1, 2, "b"), cue(1, 2, "d", {}, 1)};
     EXPECT_EQ(Subtitles::sortedByStartTime(input), (QList<Cue>{input[1], input[2], input[3], input[0]}));
     EXPECT_EQ(Subtitles::sortedByStartTimeThenPosition(input), (QList<Cue>{input[2], input[3], input[1], input[0]}));
@@ -64,8 +56,7 @@ TEST(SubtitlesSort, StableByStartThenPosition)
     EXPECT_EQ(doc.cues, Subtitles::sortedByStartTime(input));
 }
 
-TEST(SubtitlesSerialForm, OptionalKeysAndRequiredOnes)
-{
+TEST(SubtitlesSerialForm, OptionalKeysAndRequiredOnes) {
     const QJsonObject plain = cue(1, 2, "A").toJson();
     EXPECT_FALSE(plain.contains("identifier") || plain.contains("position"));
     EXPECT_EQ(plain["startTime"].toObject()["timeInMillisecond"].toInteger(), 1000);
@@ -87,8 +78,13 @@ TEST(SubtitlesSerialForm, OptionalKeysAndRequiredOnes)
         {"end not an object", "endTime", "00:00:02"},
         {"fractional position", "position", 1.5},
         {"identifier not a string", "identifier", 7},
-        {"negative part", "startTime", QJsonObject{{"hour", -1}, {"minute", 0}, {"second", 0}, {"millisecond", 0},
-                                                   {"timeInSeconds", 0}, {"timeInMillisecond", 0}}},
+        {"negative part", "startTime",
+         QJsonObject{{"hour", -1},
+                     {"minute", 0},
+                     {"second", 0},
+                     {"millisecond", 0},
+                     {"timeInSeconds", 0},
+                     {"timeInMillisecond", 0}}},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.name);

@@ -13,15 +13,13 @@ namespace corvane {
 
 inline void PrintTo(const SubTitlesError& e, std::ostream* os) { *os << e.what(); }
 
-inline void PrintTo(const Subtitles::Cue& c, std::ostream* os)
-{
+inline void PrintTo(const Subtitles::Cue& c, std::ostream* os) {
     *os << "{" << (c.identifier ? c.identifier->toStdString() : "-") << ", "
         << (c.position ? std::to_string(*c.position) : "-") << ", " << c.startTime.formattedText().toStdString()
         << " --> " << c.endTime.formattedText().toStdString() << ", \"" << c.text.toStdString() << "\"}";
 }
 
-inline void PrintTo(const Subtitles& s, std::ostream* os)
-{
+inline void PrintTo(const Subtitles& s, std::ostream* os) {
     *os << s.cues.size() << " cues:";
     for (const auto& c : s.cues) {
         *os << " ";
@@ -37,15 +35,13 @@ using Cue = Subtitles::Cue;
 using Time = Subtitles::Time;
 
 inline Cue cue(double start, double end, const QString& text, std::optional<QString> identifier = std::nullopt,
-               std::optional<qint64> position = std::nullopt)
-{
+               std::optional<qint64> position = std::nullopt) {
     return Cue(std::move(identifier), position, Time(start), Time(end), text);
 }
 
 // The SubTitlesError that `f` throws, or none when it succeeds.
 template <typename F>
-std::optional<SubTitlesError> errorOf(F&& f)
-{
+std::optional<SubTitlesError> errorOf(F&& f) {
     try {
         f();
     } catch (const SubTitlesError& e) {
@@ -62,8 +58,7 @@ struct ReadCase {
     std::optional<SubTitlesError> error = std::nullopt;
 };
 
-inline void checkReadCases(const QString& extension, const QList<ReadCase>& cases)
-{
+inline void checkReadCases(const QString& extension, const QList<ReadCase>& cases) {
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.error) {

@@ -10,8 +10,8 @@ namespace {
 QByteArray httpDate(const QDateTime& t) {
     return QLocale(QLocale::English, QLocale::UnitedStates)
                .toString(t.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"))
-               .toLatin1()
-           + " GMT";
+               .toLatin1() +
+           " GMT";
 }
 QDateTime parseDate(const QByteArray& s) {
     QByteArray t = s.trimmed();
@@ -68,8 +68,8 @@ void LocalHttpServer::serve(QTcpSocket* s) {
     HttpRoute r = it == routes_.constEnd() ? HttpRoute{404, "not found", {}, {}, false, false, false} : *it;
     if (r.stall)
         return;
-    if (r.lastModified.isValid() && seen.headers.contains("if-modified-since")
-        && parseDate(seen.headers.value("if-modified-since")) >= r.lastModified.toUTC().addMSecs(-999))
+    if (r.lastModified.isValid() && seen.headers.contains("if-modified-since") &&
+        parseDate(seen.headers.value("if-modified-since")) >= r.lastModified.toUTC().addMSecs(-999))
         r.status = 304;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + (r.status == 200 ? " OK" : " Status") + "\r\n";
     const bool hasBody = r.status != 304;

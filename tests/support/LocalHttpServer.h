@@ -17,10 +17,10 @@ struct HttpRoute {
     int status = 200;
     QByteArray body;
     QHash<QByteArray, QByteArray> headers;
-    QDateTime lastModified;   // sent as Last-Modified; 304 when If-Modified-Since is not older
-    bool stall = false;       // never answers
-    bool dropHalfway = false; // sends the headers and half the body, then closes
-    bool omitLength = false;  // no Content-Length
+    QDateTime lastModified;    // sent as Last-Modified; 304 when If-Modified-Since is not older
+    bool stall = false;        // never answers
+    bool dropHalfway = false;  // sends the headers and half the body, then closes
+    bool omitLength = false;   // no Content-Length
 };
 
 struct HttpRequestSeen {

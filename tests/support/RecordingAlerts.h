@@ -60,9 +60,9 @@ public:
     }
 
     QList<Shown> shown;
-    std::deque<Answer> answers;                   // used up in order, then `answer`
+    std::deque<Answer> answers;  // used up in order, then `answer`
     int answer = tessel::ModalResponse::firstButton;
-    bool echo = false;                            // also print each alert (long road tests)
+    bool echo = false;  // also print each alert (long road tests)
 
 private:
     void record(const tessel::AlertSpec& spec, bool sheet, QWidget* window) {

@@ -33,8 +33,8 @@ std::string describe(const QWidget* w) {
 // The text a widget shows, as plain text; empty for widgets without one.
 QString shownText(const QWidget* w) {
     if (const auto* label = qobject_cast<const QLabel*>(w)) {
-        if (label->textFormat() == Qt::RichText
-            || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()))) {
+        if (label->textFormat() == Qt::RichText ||
+            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()))) {
             QTextDocument doc;
             doc.setHtml(label->text());
             return doc.toPlainText();
@@ -88,8 +88,8 @@ int pixelsUnlike(const QImage& image, const QRect& area, const QColor& color, in
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x) {
             const QColor c = QColor::fromRgb(image.pixel(x, y));
-            n += std::abs(c.red() - color.red()) > tolerance || std::abs(c.green() - color.green()) > tolerance
-                 || std::abs(c.blue() - color.blue()) > tolerance;
+            n += std::abs(c.red() - color.red()) > tolerance || std::abs(c.green() - color.green()) > tolerance ||
+                 std::abs(c.blue() - color.blue()) > tolerance;
         }
     return n;
 }
@@ -141,8 +141,8 @@ QRect areaIn(const QImage& shot, const QWidget* top, const QWidget* w) {
     if (label && label->wordWrap()) {
         const int needed = label->heightForWidth(label->width());
         if (needed > label->height())
-            return ::testing::AssertionFailure() << describe(w) << " \"" << text.toStdString() << "\" needs "
-                                                 << needed << " px height, has " << label->height();
+            return ::testing::AssertionFailure() << describe(w) << " \"" << text.toStdString() << "\" needs " << needed
+                                                 << " px height, has " << label->height();
         return ::testing::AssertionSuccess();
     }
     int room = w->width();
@@ -152,8 +152,8 @@ QRect areaIn(const QImage& shot, const QWidget* top, const QWidget* w) {
         room -= button->iconSize().width();
     const int needed = widestLine(fm, text);
     if (needed > room)
-        return ::testing::AssertionFailure() << describe(w) << " \"" << text.toStdString() << "\" needs " << needed
-                                             << " px, has " << room;
+        return ::testing::AssertionFailure()
+               << describe(w) << " \"" << text.toStdString() << "\" needs " << needed << " px, has " << room;
     return ::testing::AssertionSuccess();
 }
 

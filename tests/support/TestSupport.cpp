@@ -46,29 +46,44 @@ ProcessResult runProgram(const QString& program, const QStringList& args, int ti
 }
 
 void makeVideo(const QString& path, const VideoSpec& s) {
-    QStringList args{"-nostdin", "-y", "-loglevel", "error",
-                     "-f", "lavfi", "-i",
+    QStringList args{"-nostdin",
+                     "-y",
+                     "-loglevel",
+                     "error",
+                     "-f",
+                     "lavfi",
+                     "-i",
                      QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
-                         .arg(s.width).arg(s.height).arg(s.rate).arg(s.seconds)};
+                         .arg(s.width)
+                         .arg(s.height)
+                         .arg(s.rate)
+                         .arg(s.seconds)};
     if (s.audio)
-        args << "-f" << "lavfi" << "-i"
-             << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(s.seconds);
-    args << "-pix_fmt" << "yuv420p";
+        args << "-f"
+             << "lavfi"
+             << "-i" << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(s.seconds);
+    args << "-pix_fmt"
+         << "yuv420p";
     if (s.container == QLatin1String("mov"))
-        args << "-c:v" << "mpeg4";
+        args << "-c:v"
+             << "mpeg4";
     else
-        args << "-c:v" << "libx264" << "-preset" << "ultrafast";
+        args << "-c:v"
+             << "libx264"
+             << "-preset"
+             << "ultrafast";
     if (s.audio)
-        args << "-c:a" << "aac" << "-shortest";
+        args << "-c:a"
+             << "aac"
+             << "-shortest";
     args << path;
     const auto r = runProgram(QStringLiteral(CORVANE_FFMPEG), args);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
 }
 
 QByteArray probeJson(const QString& path) {
-    const auto r = runProgram(QStringLiteral(CORVANE_FFPROBE),
-                              {"-v", "error", "-print_format", "json", "-show_streams", "-show_format",
-                               "-count_frames", path});
+    const auto r = runProgram(QStringLiteral(CORVANE_FFPROBE), {"-v", "error", "-print_format", "json", "-show_streams",
+                                                                "-show_format", "-count_frames", path});
     return r.out;
 }
 
@@ -85,7 +100,6 @@ bool corvane::test::asUnprivilegedUser(const std::function<bool()>& check) {
         ::_exit(check() ? 0 : 1);
     }
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

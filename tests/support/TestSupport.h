@@ -32,7 +32,7 @@ ProcessResult runProgram(const QString& program, const QStringList& args, int ti
 struct VideoSpec {
     int width = 320;
     int height = 240;
-    QString rate = QStringLiteral("25");   // may be a fraction, "30000/1001"
+    QString rate = QStringLiteral("25");  // may be a fraction, "30000/1001"
     double seconds = 1.0;
     bool audio = true;
     QString container = QStringLiteral("mp4");

@@ -45,7 +45,8 @@ QStringList uncovered(InstalledFonts& fonts, const QString& key, const QString& 
     QStringList out;
     for (char32_t c : text.toUcs4()) {
         // Spaces and invisible format characters need no glyph.
-        if (QChar::isSpace(c) || QChar::category(c) == QChar::Other_Format || QChar::category(c) == QChar::Other_Control)
+        if (QChar::isSpace(c) || QChar::category(c) == QChar::Other_Format ||
+            QChar::category(c) == QChar::Other_Control)
             continue;
         if (!fonts.covers(c))
             out << QStringLiteral("%1: U+%2").arg(key).arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
@@ -61,9 +62,9 @@ TEST(FontCoverage, EveryTextOfEveryTableHasGlyphs) {
     // The check itself tells a missing glyph: nothing draws a private-use character of plane 16.
     EXPECT_FALSE(uncovered(fonts, QStringLiteral("probe"), QString::fromUcs4(U"\U0010FFFD", 1)).isEmpty());
 
-    const QStringList folders = {QStringLiteral(CORVANE_SOURCE_DIR "/Corvane/texts/strings"),
-                                 QStringLiteral(CORVANE_SOURCE_DIR
-                                                "/TesselKit/services/resources/TesselKit_TesselKit.bundle/strings")};
+    const QStringList folders = {
+        QStringLiteral(CORVANE_SOURCE_DIR "/Corvane/texts/strings"),
+        QStringLiteral(CORVANE_SOURCE_DIR "/TesselKit/services/resources/TesselKit_TesselKit.bundle/strings")};
     int tables = 0;
     for (const QString& folder : folders) {
         for (const QString& name : QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
@@ -74,8 +75,9 @@ TEST(FontCoverage, EveryTextOfEveryTableHasGlyphs) {
             QStringList missing;
             for (auto it = table.begin(); it != table.end(); ++it)
                 missing << uncovered(fonts, it.key(), it.value().toString());
-            EXPECT_TRUE(missing.isEmpty()) << QDir(folder).dirName().toStdString() << "/" << name.toStdString()
-                                           << ": no font draws\n" << missing.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(missing.isEmpty())
+                << QDir(folder).dirName().toStdString() << "/" << name.toStdString() << ": no font draws\n"
+                << missing.join(QLatin1Char('\n')).toStdString();
         }
     }
     EXPECT_GE(tables, 2);

@@ -55,8 +55,8 @@ std::vector<std::string> languages() {
 
 // printf and Qt placeholders: %1, %d, %lld, %@, %s, %.1f, %2$s ...
 QStringList placeholders(const QString& text) {
-    static const QRegularExpression re(QStringLiteral(
-        R"(%(?:\d+\$)?[-+ #0]*\d*(?:\.\d+)?(?:hh|h|ll|l|z|q)?[diouxXeEfFgGcsp@]|%\d+)"));
+    static const QRegularExpression re(
+        QStringLiteral(R"(%(?:\d+\$)?[-+ #0]*\d*(?:\.\d+)?(?:hh|h|ll|l|z|q)?[diouxXeEfFgGcsp@]|%\d+)"));
     QStringList found;
     for (auto m = re.globalMatch(QString(text).replace(QStringLiteral("%%"), QString())); m.hasNext();)
         found << m.next().captured(0);
@@ -140,11 +140,10 @@ TEST_P(StringTable, IsCompleteAndTranslated) {
     EXPECT_TRUE(missing.isEmpty()) << "language names missing: " << missing.join(QLatin1Char(' ')).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, StringTable, ::testing::ValuesIn(languages()),
-                         [](const auto& info) {
-                             std::string n = info.param;
-                             for (char& c : n)
-                                 if (c == '-')
-                                     c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Languages, StringTable, ::testing::ValuesIn(languages()), [](const auto& info) {
+    std::string n = info.param;
+    for (char& c : n)
+        if (c == '-')
+            c = '_';
+    return n;
+});

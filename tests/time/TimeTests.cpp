@@ -16,8 +16,7 @@ struct Parts {
     quint64 h, m, s, ms, total;
 };
 
-void expectParts(const SubtitlesTime& t, const Parts& p)
-{
+void expectParts(const SubtitlesTime& t, const Parts& p) {
     EXPECT_EQ(t.hour(), p.h);
     EXPECT_EQ(t.minute(), p.m);
     EXPECT_EQ(t.second(), p.s);
@@ -27,8 +26,7 @@ void expectParts(const SubtitlesTime& t, const Parts& p)
 
 }  // namespace
 
-TEST(SubtitlesTime, FromPartsKeepsThemAndComputesTotals)
-{
+TEST(SubtitlesTime, FromPartsKeepsThemAndComputesTotals) {
     const SubtitlesTime t(1, 2, 3, 456);
     expectParts(t, {1, 2, 3, 456, 3723456});
     EXPECT_EQ(t.timeInSeconds(), 3723.456);
@@ -42,8 +40,7 @@ TEST(SubtitlesTime, FromPartsKeepsThemAndComputesTotals)
     EXPECT_EQ(SubtitlesTime(0, 0, 0, 7).timeInSeconds(), 7 * 0.001);
 }
 
-TEST(SubtitlesTime, FromSecondsTruncates)
-{
+TEST(SubtitlesTime, FromSecondsTruncates) {
     const struct {
         double seconds;
         Parts parts;
@@ -52,7 +49,8 @@ TEST(SubtitlesTime, FromSecondsTruncates)
         {59.9999, {0, 0, 59, 999, 59999}},
         {0.0001, {0, 0, 0, 0, 0}},
         {1.2345, {0, 0, 1, 234, 1234}},
-        {1.001, {0, 0, 1, 1, 1001}},  // 1.001 * 1000 is a rounding error short of 1001
+        {1.001, {0, 0, 1, 1, 1001}},  // 1.001 * 1000 is a rounding error short of
+                                      // 1001
         {0.7, {0, 0, 0, 700, 700}},
         {1.0009, {0, 0, 1, 0, 1000}},
         {360000.0, {100, 0, 0, 0, 360000000}},
@@ -66,8 +64,7 @@ TEST(SubtitlesTime, FromSecondsTruncates)
     }
 }
 
-TEST(SubtitlesTime, OutOfRangeSecondsGiveAnOrderlyValue)
-{
+TEST(SubtitlesTime, OutOfRangeSecondsGiveAnOrderlyValue) {
     for (double bad : {-5.0, std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
         const SubtitlesTime t(bad);
         expectParts(t, {0, 0, 0, 0, 0});
@@ -86,8 +83,7 @@ TEST(SubtitlesTime, OutOfRangeSecondsGiveAnOrderlyValue)
     EXPECT_FALSE(SubtitlesTime::fromParts(0, 0, 1, std::numeric_limits<quint64>::max()));
 }
 
-TEST(SubtitlesTime, EqualityByWholeMillisecondsOrderingByDouble)
-{
+TEST(SubtitlesTime, EqualityByWholeMillisecondsOrderingByDouble) {
     const SubtitlesTime a(2.0004), b(2.0);
     EXPECT_EQ(a, b);
     EXPECT_FALSE(a < b);
@@ -107,11 +103,11 @@ TEST(SubtitlesTime, EqualityByWholeMillisecondsOrderingByDouble)
     EXPECT_EQ(std::hash<SubtitlesTime>{}(a), std::hash<SubtitlesTime>{}(b));
 }
 
-TEST(SubtitlesTime, KeyedRecordRoundTripsAndRejectsBadRecords)
-{
+TEST(SubtitlesTime, KeyedRecordRoundTripsAndRejectsBadRecords) {
     const SubtitlesTime t(1, 2, 3, 456);
     const QJsonObject record = t.toJson();
-    EXPECT_EQ(record.keys(), (QStringList{"hour", "millisecond", "minute", "second", "timeInMillisecond", "timeInSeconds"}));
+    EXPECT_EQ(record.keys(),
+              (QStringList{"hour", "millisecond", "minute", "second", "timeInMillisecond", "timeInSeconds"}));
     const auto back = SubtitlesTime::fromJson(QJsonDocument::fromJson(QJsonDocument(record).toJson()).object());
     ASSERT_TRUE(back);
     expectParts(*back, {1, 2, 3, 456, 3723456});
@@ -126,8 +122,12 @@ TEST(SubtitlesTime, KeyedRecordRoundTripsAndRejectsBadRecords)
         const char* key;
         QJsonValue value;  // undefined removes the key
     } bad[] = {
-        {"hour", QJsonValue(QJsonValue::Undefined)}, {"minute", "2"}, {"second", -1},
-        {"millisecond", 1.5}, {"timeInSeconds", "3723.456"}, {"timeInMillisecond", QJsonValue(QJsonValue::Undefined)},
+        {"hour", QJsonValue(QJsonValue::Undefined)},
+        {"minute", "2"},
+        {"second", -1},
+        {"millisecond", 1.5},
+        {"timeInSeconds", "3723.456"},
+        {"timeInMillisecond", QJsonValue(QJsonValue::Undefined)},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.key);
@@ -142,14 +142,12 @@ TEST(SubtitlesTime, KeyedRecordRoundTripsAndRejectsBadRecords)
     }
 }
 
-TEST(SubtitlesTime, MediaTimeAtMillisecondScale)
-{
+TEST(SubtitlesTime, MediaTimeAtMillisecondScale) {
     EXPECT_EQ(SubtitlesTime(1.2345).cmTime(), (MediaTime{1235, 1000}));  // rounds, unlike the parts
     EXPECT_EQ(SubtitlesTime(MediaTime{3, 2}).timeInSeconds(), 1.5);
 }
 
-TEST(TimeHelper, SecondsFromTimecode)
-{
+TEST(TimeHelper, SecondsFromTimecode) {
     const struct {
         const char* text;
         double seconds;
@@ -181,8 +179,7 @@ TEST(TimeHelper, SecondsFromTimecode)
     }
 }
 
-TEST(TimeHelper, ParseUnsigned)
-{
+TEST(TimeHelper, ParseUnsigned) {
     const struct {
         const char* text;
         std::optional<quint64> value;
@@ -209,8 +206,7 @@ TEST(TimeHelper, ParseUnsigned)
     EXPECT_EQ(TimeHelper::parseUnsigned(u"\u0663"), std::nullopt);  // Arabic-Indic digits are not decimal here
 }
 
-TEST(SubtitlesTime, TextPresets)
-{
+TEST(SubtitlesTime, TextPresets) {
     const SubtitlesTime t(1, 2, 3, 45);
     const struct {
         QString text, expected;

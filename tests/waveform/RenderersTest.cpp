@@ -28,7 +28,8 @@ QStringList pageSizes(const QString& pdf) {
 // Page 1 rasterised at 72 dpi, one pixel per point.
 QImage firstPage(const QString& pdf) {
     const QString prefix = pdf + "-page";
-    const auto r = runProgram(QStringLiteral("pdftoppm"), {"-png", "-r", "72", "-f", "1", "-l", "1", "-singlefile", pdf, prefix});
+    const auto r =
+        runProgram(QStringLiteral("pdftoppm"), {"-png", "-r", "72", "-f", "1", "-l", "1", "-singlefile", pdf, prefix});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     return QImage(prefix + ".png");
 }
@@ -105,8 +106,10 @@ TEST(PDFRenderer, LinksAndNamedDestinationsReachTheDocument) {
     const QString destText = QString::fromUtf8(dests.out);
     // Page space has its origin lower-left: y 50 from the top of a 200 pt page is 150;
     // the flip of the second page uses the format's height, so its top-left is y 200.
-    EXPECT_TRUE(QRegularExpression(R"(\b1\s+\[\s*XYZ\s+10\s+150\s+null\s*\]\s+"intro")").match(destText).hasMatch()) << destText.toStdString();
-    EXPECT_TRUE(QRegularExpression(R"(\b2\s+\[\s*XYZ\s+0\s+200\s+null\s*\]\s+"second")").match(destText).hasMatch()) << destText.toStdString();
+    EXPECT_TRUE(QRegularExpression(R"(\b1\s+\[\s*XYZ\s+10\s+150\s+null\s*\]\s+"intro")").match(destText).hasMatch())
+        << destText.toStdString();
+    EXPECT_TRUE(QRegularExpression(R"(\b2\s+\[\s*XYZ\s+0\s+200\s+null\s*\]\s+"second")").match(destText).hasMatch())
+        << destText.toStdString();
 
     const auto html = runProgram(QStringLiteral("pdftohtml"), {"-xml", "-i", "-stdout", "-q", pdf});
     ASSERT_EQ(html.exitCode, 0) << html.err.toStdString();
@@ -128,9 +131,8 @@ TEST(PDFRenderer, RefusesWhatItCannotDo) {
 
 TEST(ImageRenderer, SizeFlipAndEncodings) {
     ImageRenderer plain(QSizeF(200, 100), ImageRendererFormat(false, 1.0, false));
-    const QImage image = plain.renderImage([](ImageRendererContext& c) {
-        c.cgContext().fillRect(QRectF(0, 0, 10, 10), Qt::black);
-    });
+    const QImage image =
+        plain.renderImage([](ImageRendererContext& c) { c.cgContext().fillRect(QRectF(0, 0, 10, 10), Qt::black); });
     EXPECT_EQ(image.deviceIndependentSize(), QSizeF(200, 100));
     EXPECT_TRUE(dark(image, 2, 97)) << "not flipped: the origin is the lower-left corner";
     EXPECT_FALSE(dark(image, 2, 2));
@@ -148,7 +150,8 @@ TEST(ImageRenderer, SizeFlipAndEncodings) {
     EXPECT_EQ(decoded.size(), QSize(100, 80));
     EXPECT_TRUE(dark(decoded, 4, 4));
     EXPECT_TRUE(dark(snapshot, 4, 4));
-    const auto jpeg = flipped.renderJpegData(0.8, [](ImageRendererContext& c) { c.cgContext().fillRect(QRectF(0, 0, 50, 40), Qt::white); });
+    const auto jpeg = flipped.renderJpegData(
+        0.8, [](ImageRendererContext& c) { c.cgContext().fillRect(QRectF(0, 0, 50, 40), Qt::white); });
     ASSERT_TRUE(jpeg);
     EXPECT_TRUE(jpeg->startsWith("\xFF\xD8"));
 

@@ -30,7 +30,7 @@ TEST(TempiFFT, SineLandsInItsBinWithTheSplitComplexScale) {
 TEST(TempiFFT, ConstantInputAndWindows) {
     struct Case {
         TempiFFTWindowType window;
-        float bin0;   // (2 * sum of window)^2 for an input of ones
+        float bin0;  // (2 * sum of window)^2 for an input of ones
     };
     const int n = 256;
     for (const Case& c : {Case{TempiFFTWindowType::none, 2.0f * n}, Case{TempiFFTWindowType::hann, 2.0f * 0.8165f * n},
@@ -70,7 +70,7 @@ TEST(TempiFFT, LinearBandsTable) {
         {0, 8000, 2, {2.5f, 6.5f}, {2000, 6000}},
         {0, 8000, 3, {1.5f, 4, 7}, {1000, 3500, 6500}},
         {2000, 6000, 2, {3.5f, 5.5f}, {3000, 5000}},
-        {0, 20000, 1, {4.5f}, {4000}},   // the maximum is cut at the Nyquist frequency
+        {0, 20000, 1, {4.5f}, {4000}},  // the maximum is cut at the Nyquist frequency
         // More bands than bins: bands that share a start take that one magnitude.
         {0, 2000, 4, {1, 1, 2, 2}, {0, 500, 1000, 1500}},
     };

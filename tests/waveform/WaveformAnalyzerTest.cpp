@@ -14,7 +14,7 @@ using namespace corvane::test;
 namespace {
 
 struct Span {
-    int from, to;   // columns [from, to)
+    int from, to;  // columns [from, to)
     float value;
 };
 
@@ -48,9 +48,17 @@ std::vector<AnalysisCase> analysisCases() {
         {"just_below_floor", squareTone(16000, 103), 1, 100, -50, {{0, 100, 1.0f}}},
         {"just_above_floor", squareTone(16000, 104), 1, 100, -50, {{0, 100, 0.9993f}}},
         // 150 samples on 100 columns: the loud last 10 % must land on the last 10 columns.
-        {"loud_last_tenth", concat(std::vector<int16_t>(135, 0), squareTone(15, 32767)), 1, 100, -50,
+        {"loud_last_tenth",
+         concat(std::vector<int16_t>(135, 0), squareTone(15, 32767)),
+         1,
+         100,
+         -50,
          {{0, 90, 1.0f}, {90, 100, 0.0f}}},
-        {"loud_last_tenth_long", concat(std::vector<int16_t>(14400, 0), squareTone(1600, 32767)), 1, 1000, -50,
+        {"loud_last_tenth_long",
+         concat(std::vector<int16_t>(14400, 0), squareTone(1600, 32767)),
+         1,
+         1000,
+         -50,
          {{0, 900, 1.0f}, {900, 1000, 0.0f}}},
         {"shorter_than_columns", squareTone(50, 32767), 1, 100, -50, {{0, 50, 0.0f}, {50, 100, 1.0f}}},
         {"stereo_left_only", alternating(32000, 32767, 0), 2, 100, -50, {{0, 100, 0.5f}}},

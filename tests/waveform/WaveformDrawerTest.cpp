@@ -106,7 +106,7 @@ TEST(WaveformImageDrawer, DampingTable) {
     struct Case {
         Sides sides;
         float percentage;
-        std::vector<float> expected;   // of 8 full-scale samples
+        std::vector<float> expected;  // of 8 full-scale samples
     };
     // z = 8 * 0.25 = 2: the left fade covers x < 2, the right one x > 6.
     const std::vector<Case> cases{
@@ -116,7 +116,8 @@ TEST(WaveformImageDrawer, DampingTable) {
         {Sides::both, 0.5f, {1, 0.9375f, 0.75f, 0.4375f, 0, 0.4375f, 0.75f, 0.9375f}},
     };
     for (const Case& c : cases) {
-        const auto damped = WaveformImageDrawer::applyDamping(std::vector<float>(8, 0.0f), Damping(c.percentage, c.sides));
+        const auto damped =
+            WaveformImageDrawer::applyDamping(std::vector<float>(8, 0.0f), Damping(c.percentage, c.sides));
         for (size_t i = 0; i < 8; ++i)
             EXPECT_FLOAT_EQ(damped[i], c.expected[i]) << static_cast<int>(c.sides) << " " << c.percentage << " @" << i;
     }
@@ -132,7 +133,7 @@ TEST(WaveformImageDrawer, LiveDrawingKeepsTheNewestSamplesAndThePhase) {
         drawer.drawWaveform(samples, p, c, linear);
         return image;
     };
-    const int loudRow = 20;   // above the centre: only loud samples reach it
+    const int loudRow = 20;  // above the centre: only loud samples reach it
     WaveformImageDrawer plain;
     const QImage right = draw(plain, std::vector<float>(100, 0.0f));
     EXPECT_FALSE(inked(right, 50, loudRow)) << "only the slope from the start point";
@@ -252,8 +253,8 @@ TEST(WaveformImages, OneImagePerStyleForLookingAt) {
         for (const auto& [sname, style] : styles) {
             SCOPED_TRACE(std::string(rname) + "-" + sname);
             const QSizeF size = std::string(rname) == "linear" ? QSizeF(400, 120) : QSizeF(200, 200);
-            const Configuration c = Configuration(size, QColor(Qt::white), style,
-                                                  Damping(0.125f, Damping::Sides::both), 2.0, 0.95, true);
+            const Configuration c =
+                Configuration(size, QColor(Qt::white), style, Damping(0.125f, Damping::Sides::both), 2.0, 0.95, true);
             const auto image = drawer.waveformImage(ramp(static_cast<size_t>(size.width() * 2)), c, *renderer);
             ASSERT_TRUE(image);
             ASSERT_TRUE(image->save(QStringLiteral("%1/%2-%3.png").arg(outputDir(), rname, sname)));

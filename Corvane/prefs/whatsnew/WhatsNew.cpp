@@ -31,11 +31,15 @@ int naturalCompare(const QString& a, const QString& b) {
     while (i < a.size() && j < b.size()) {
         if (a[i].isDigit() && b[j].isDigit()) {
             qsizetype ie = i, je = j;
-            while (ie < a.size() && a[ie].isDigit()) ++ie;
-            while (je < b.size() && b[je].isDigit()) ++je;
+            while (ie < a.size() && a[ie].isDigit())
+                ++ie;
+            while (je < b.size() && b[je].isDigit())
+                ++je;
             QString ra = a.mid(i, ie - i), rb = b.mid(j, je - j);
-            while (ra.size() > 1 && ra[0] == QLatin1Char('0')) ra.remove(0, 1);
-            while (rb.size() > 1 && rb[0] == QLatin1Char('0')) rb.remove(0, 1);
+            while (ra.size() > 1 && ra[0] == QLatin1Char('0'))
+                ra.remove(0, 1);
+            while (rb.size() > 1 && rb[0] == QLatin1Char('0'))
+                rb.remove(0, 1);
             if (ra.size() != rb.size())
                 return ra.size() < rb.size() ? -1 : 1;
             if (const int c = ra.compare(rb); c != 0)
@@ -49,8 +53,10 @@ int naturalCompare(const QString& a, const QString& b) {
         ++i;
         ++j;
     }
-    if (i < a.size()) return 1;
-    if (j < b.size()) return -1;
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
     return 0;
 }
 
@@ -104,9 +110,12 @@ WhatsNew::Version WhatsNew::Version::parse(const QString& text) {
             numbers.push_back(*n);
     }
     Version v;
-    if (numbers.size() > 0) v.major = numbers[0];
-    if (numbers.size() > 1) v.minor = numbers[1];
-    if (numbers.size() > 2) v.patch = numbers[2];
+    if (numbers.size() > 0)
+        v.major = numbers[0];
+    if (numbers.size() > 1)
+        v.minor = numbers[1];
+    if (numbers.size() > 2)
+        v.patch = numbers[2];
     return v;
 }
 
@@ -118,9 +127,7 @@ WhatsNew::Version WhatsNew::Version::fromInfo(const QVariant& shortVersion) {
 
 WhatsNew::Version WhatsNew::Version::bundleVersion() { return parse(tessel::TesselApp::appVersion()); }
 
-QString WhatsNew::Version::description() const {
-    return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(patch);
-}
+QString WhatsNew::Version::description() const { return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(patch); }
 
 int WhatsNew::Version::compare(const Version& o) const { return naturalCompare(description(), o.description()); }
 
@@ -139,7 +146,8 @@ WhatsNew::Feature::Image WhatsNew::Feature::Image::systemName(const QString& nam
 }
 
 WhatsNew::Feature::Image WhatsNew::Feature::Image::named(const QString& name, const QString& bundle,
-                                                         std::optional<RenderingMode> mode, std::optional<QColor> color) {
+                                                         std::optional<RenderingMode> mode,
+                                                         std::optional<QColor> color) {
     return iconImage(QIcon(bundle + QLatin1Char('/') + name), mode, color);
 }
 

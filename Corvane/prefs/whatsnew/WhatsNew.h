@@ -49,7 +49,7 @@ struct WhatsNew {
     struct Text {
         Text() = default;
         Text(const QString& plain) : html_(plain.toHtmlEscaped()), plain_(plain) {}  // NOLINT: literal form
-        Text(const char* plain) : Text(QString::fromUtf8(plain)) {}                 // NOLINT
+        Text(const char* plain) : Text(QString::fromUtf8(plain)) {}                  // NOLINT
         static Text fromHtml(const QString& html);
 
         const QString& html() const { return html_; }
@@ -64,7 +64,7 @@ struct WhatsNew {
 
     struct Title {
         Title() = default;
-        Title(const QString& plain);  // NOLINT: literal form; colour: the label colour
+        Title(const QString& plain);                                   // NOLINT: literal form; colour: the label colour
         Title(const char* plain) : Title(QString::fromUtf8(plain)) {}  // NOLINT
         Title(Text text, QColor color) : text(std::move(text)), foregroundColor(std::move(color)) {}
         Text text;
@@ -116,8 +116,12 @@ struct WhatsNew {
     struct SecondaryAction {
         struct Action {
             using ViewFactory = std::function<QWidget*(QWidget* parent)>;
-            struct Present { ViewFactory view; };
-            struct Custom { std::function<void(PresentationMode&)> run; };
+            struct Present {
+                ViewFactory view;
+            };
+            struct Custom {
+                std::function<void(PresentationMode&)> run;
+            };
             std::variant<Present, Custom> kind;
 
             static Action present(ViewFactory view) { return {Present{std::move(view)}}; }
@@ -137,13 +141,13 @@ struct WhatsNew {
         bool showsScrollViewIndicators = false;
         double scrollViewBottomContentInset = 100;
         double contentSpacing = 40;
-        QMarginsF contentPadding{0, 65, 0, 0};         // left, top, right, bottom
+        QMarginsF contentPadding{0, 65, 0, 0};  // left, top, right, bottom
         double featureListSpacing = 25;
         QMarginsF featureListPadding{15, 0, 0, 0};
-        double featureImageWidth = 40;                 // not read: the image column is 60 wide
+        double featureImageWidth = 40;  // not read: the image column is 60 wide
         double featureHorizontalSpacing = 15;
         Qt::Alignment featureHorizontalAlignment = Qt::AlignVCenter;
-        double featureVerticalSpacing = 2;             // not read: title and subtitle are 4 apart
+        double featureVerticalSpacing = 2;  // not read: title and subtitle are 4 apart
         double footerActionSpacing = 15;
         double footerPrimaryActionButtonCornerRadius = 14;
         QMarginsF footerVisualEffectViewPadding{0, -10, 0, 0};  // not read here

@@ -30,7 +30,9 @@ StandardEnvironment& standardEnvironment() {
 
 WhatsNewEnvironment::WhatsNewEnvironment(WhatsNew::Version currentVersion, std::shared_ptr<WhatsNewVersionStore> store,
                                          WhatsNew::Layout defaultLayout, std::vector<WhatsNew> collection)
-    : currentVersion_(currentVersion), store_(std::move(store)), defaultLayout_(defaultLayout),
+    : currentVersion_(currentVersion),
+      store_(std::move(store)),
+      defaultLayout_(defaultLayout),
       collection_(std::move(collection)) {}
 
 WhatsNewEnvironment::WhatsNewEnvironment(WhatsNew::Version currentVersion, std::shared_ptr<WhatsNewVersionStore> store,
@@ -70,8 +72,13 @@ WhatsNewSheetModifier::WhatsNewSheetModifier(QWidget* host, std::function<std::o
                                              std::function<void(const std::optional<WhatsNew>&)> written,
                                              std::shared_ptr<WhatsNewVersionStore> store, WhatsNew::Layout layout,
                                              std::function<void()> onDismiss)
-    : QObject(host), host_(host), pending_(std::move(pending)), written_(std::move(written)), store_(std::move(store)),
-      layout_(layout), onDismiss_(std::move(onDismiss)) {
+    : QObject(host),
+      host_(host),
+      pending_(std::move(pending)),
+      written_(std::move(written)),
+      store_(std::move(store)),
+      layout_(layout),
+      onDismiss_(std::move(onDismiss)) {
     host->installEventFilter(this);
     if (host->isVisible())
         QTimer::singleShot(0, this, &WhatsNewSheetModifier::evaluate);

@@ -11,8 +11,7 @@
 
 namespace corvane {
 
-CuttedSegmentView::CuttedSegmentView(QuickCutViewModel* model, QCChunkPtr chunk, double containerWidth,
-                                     QWidget* parent)
+CuttedSegmentView::CuttedSegmentView(QuickCutViewModel* model, QCChunkPtr chunk, double containerWidth, QWidget* parent)
     : QWidget(parent), model_(model), chunk_(std::move(chunk)), containerWidth_(containerWidth) {
     setFixedHeight(height);
     setToolTip(labelText());
@@ -45,8 +44,7 @@ void CuttedSegmentView::paintEvent(QPaintEvent*) {
     const QString dash = QStringLiteral("-");
     const QString duration = tessel::abbreviatedDurationText(chunk_->duration);
     const QFontMetrics fm(p.font());
-    const int total = fm.horizontalAdvance(number) + fm.horizontalAdvance(dash) +
-                      fm.horizontalAdvance(duration) + 6;
+    const int total = fm.horizontalAdvance(number) + fm.horizontalAdvance(dash) + fm.horizontalAdvance(duration) + 6;
     int x = int((r.width() - total) / 2);
     auto draw = [&](const QString& t, const QColor& c) {
         p.setPen(c);

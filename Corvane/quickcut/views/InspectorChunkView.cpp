@@ -19,7 +19,8 @@ InspectorChunkView::InspectorChunkView(QuickCutViewModel* model, QCChunkPtr chun
     index_->setContentsMargins(4, 0, 0, 0);
     time_ = new QLabel(qc::timeText(chunk_->t0) + QStringLiteral(" - ") + qc::timeText(chunk_->t1), this);
     time_->setFont(qc::monoFont(12));
-    duration_ = new QLabel(QLatin1Char('[') + tessel::positionalDurationText(chunk_->duration) + QLatin1Char(']'), this);
+    duration_ =
+        new QLabel(QLatin1Char('[') + tessel::positionalDurationText(chunk_->duration) + QLatin1Char(']'), this);
     duration_->setFont(qc::monoFont(12));
     written_ = new QLabel(this);
     written_->setFont(qc::monoFont(12));
@@ -81,8 +82,9 @@ void InspectorChunkView::refresh() {
         if (moved)
             text += QStringLiteral("  \u26A0 -") + QString::number(by, 'f', 3) + QStringLiteral(" s");
         written_->setText(text);
-        written_->setToolTip(moved ? AppText::get(QStringLiteral("textChunkStartMovedTip")).arg(QString::number(by, 'f', 3))
-                                   : QString());
+        written_->setToolTip(
+            moved ? AppText::get(QStringLiteral("textChunkStartMovedTip")).arg(QString::number(by, 'f', 3))
+                  : QString());
         written_->setStyleSheet(
             QStringLiteral("color: %1;").arg(qc::css(moved ? qc::systemOrange() : qc::secondaryText())));
     }

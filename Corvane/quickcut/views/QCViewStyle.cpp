@@ -13,9 +13,7 @@
 
 namespace corvane::qc {
 
-QColor faintLineColor() {
-    return tessel::DynamicColor(QColor(0, 0, 0, 26), QColor(255, 255, 255, 26)).resolve();
-}
+QColor faintLineColor() { return tessel::DynamicColor(QColor(0, 0, 0, 26), QColor(255, 255, 255, 26)).resolve(); }
 QColor systemOrange() { return QColor(255, 149, 0); }
 QColor systemIndigo() { return QColor(88, 86, 214); }
 QColor systemBlue() { return QColor(0, 122, 255); }
@@ -70,7 +68,8 @@ void drawSymbol(QPainter& p, const QString& n, const QRectF& r) {
         p.drawLine(at(0.25, 0.62), at(0.75, 0.62));
     } else if (n == u"chevron.left" || n == u"chevron.right") {
         const bool left = n == u"chevron.left";
-        p.drawPolyline(QPolygonF({at(left ? 0.65 : 0.35, 0.1), at(left ? 0.3 : 0.7, 0.5), at(left ? 0.65 : 0.35, 0.9)}));
+        p.drawPolyline(
+            QPolygonF({at(left ? 0.65 : 0.35, 0.1), at(left ? 0.3 : 0.7, 0.5), at(left ? 0.65 : 0.35, 0.9)}));
     } else if (n == u"arrowtriangle.right.circle" || n == u"stop.circle") {
         p.drawEllipse(r.adjusted(1, 1, -1, -1));
         QPainterPath inner;
@@ -221,9 +220,7 @@ ClickGesture::ClickGesture(QWidget* view, int count, std::function<void(QPoint)>
     view->installEventFilter(this);
 }
 
-bool ClickGesture::isClick(QPoint s, QPoint e) {
-    return std::abs(e.x() - s.x()) <= 1 && std::abs(e.y() - s.y()) <= 1;
-}
+bool ClickGesture::isClick(QPoint s, QPoint e) { return std::abs(e.x() - s.x()) <= 1 && std::abs(e.y() - s.y()) <= 1; }
 
 bool ClickGesture::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();

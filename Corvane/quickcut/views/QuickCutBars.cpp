@@ -66,8 +66,10 @@ QuickCutTopBarView::QuickCutTopBarView(QuickCutViewModel* model, QWidget* parent
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
     QPalette pal = divider->palette();
-    pal.setColor(QPalette::Window,
-                 tessel::withAlpha(tessel::DynamicColor::fromHexes(QStringLiteral("#d3d3d3"), QStringLiteral("#000000")).resolve(), 0.3));
+    pal.setColor(
+        QPalette::Window,
+        tessel::withAlpha(
+            tessel::DynamicColor::fromHexes(QStringLiteral("#d3d3d3"), QStringLiteral("#000000")).resolve(), 0.3));
     divider->setPalette(pal);
     column->addWidget(divider);
 

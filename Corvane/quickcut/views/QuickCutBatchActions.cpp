@@ -98,12 +98,10 @@ QuickCutBatchActions::QuickCutBatchActions(QuickCutViewModel* model, QWidget* pa
     column->addWidget(cancel_, 0, Qt::AlignHCenter);
     connect(cancel_, &QPushButton::clicked, model_, &QuickCutViewModel::cancelAction);
 
-    connect(buttons_[0], &QAbstractButton::clicked, this, [this] {
-        model_->exportCheckedChunks(nullptr, CurrentQCAction::outChunks);
-    });
-    connect(buttons_[1], &QAbstractButton::clicked, this, [this] {
-        model_->exportCheckedChunks(nullptr, CurrentQCAction::outChunksMerge);
-    });
+    connect(buttons_[0], &QAbstractButton::clicked, this,
+            [this] { model_->exportCheckedChunks(nullptr, CurrentQCAction::outChunks); });
+    connect(buttons_[1], &QAbstractButton::clicked, this,
+            [this] { model_->exportCheckedChunks(nullptr, CurrentQCAction::outChunksMerge); });
     connect(buttons_[2], &QAbstractButton::clicked, this, [this] { model_->sendChunksToProject(nullptr); });
     connect(model_, &QuickCutViewModel::actionChanged, this, &QuickCutBatchActions::refresh);
     connect(model_, &QuickCutViewModel::actionStateDescCurrentPercentChanged, this, &QuickCutBatchActions::refresh);

@@ -14,14 +14,17 @@
 namespace corvane {
 
 class QuickCutViewModel;
-namespace qc { class Spinner; }
+namespace qc {
+class Spinner;
+}
 
 // ButtonHoverModifier's look on a plain button: padded, full width, rounded
 // border, orange text over the control background while hovered.
 class BatchActionButton : public QAbstractButton {
     Q_OBJECT
 public:
-    BatchActionButton(const QString& idleText, const QString& tooltip, CurrentQCAction action, QWidget* parent = nullptr);
+    BatchActionButton(const QString& idleText, const QString& tooltip, CurrentQCAction action,
+                      QWidget* parent = nullptr);
 
     CurrentQCAction action() const { return action_; }
     bool isHover() const { return isHover_; }

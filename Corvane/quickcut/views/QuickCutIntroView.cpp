@@ -81,7 +81,8 @@ QuickCutIntroView::QuickCutIntroView(QuickCutViewModel* model, QWidget* parent) 
     auto* box = new OutlinedBox(this);
     auto* boxColumn = new QVBoxLayout(box);
     auto* folderLine = new QHBoxLayout;
-    folderLine->addWidget(new QLabel(QStringLiteral("\U0001F4C1 ") + tessel::MText::sysOutput() + QLatin1Char(':'), box));
+    folderLine->addWidget(
+        new QLabel(QStringLiteral("\U0001F4C1 ") + tessel::MText::sysOutput() + QLatin1Char(':'), box));
     folder_ = new QLabel(box);
     folderButton_ = new QPushButton(box);
     folderLine->addWidget(folder_);

@@ -7,7 +7,9 @@
 #include <QStackedWidget>
 #include <QWidget>
 
-namespace tessel { class KeyView; }
+namespace tessel {
+class KeyView;
+}
 
 namespace corvane {
 

@@ -17,7 +17,9 @@
 namespace corvane {
 
 namespace {
-QColor regionBackground() { return tessel::DynamicColor(QStringLiteral("#eeeeee"), QStringLiteral("#161616")).resolve(); }
+QColor regionBackground() {
+    return tessel::DynamicColor(QStringLiteral("#eeeeee"), QStringLiteral("#161616")).resolve();
+}
 }  // namespace
 
 QuickCutPreviewView::QuickCutPreviewView(QuickCutViewModel* model, MPlayerViewModel* player, QWidget* parent)
@@ -126,8 +128,6 @@ void QuickCutPreviewView::refreshOverlays() {
     initializing_->raise();
 }
 
-void QuickCutPreviewView::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), regionBackground());
-}
+void QuickCutPreviewView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), regionBackground()); }
 
 }  // namespace corvane

@@ -28,7 +28,10 @@ namespace {
 QString rulerText(double second) {
     const auto s = qint64(std::llround(second));
     if (s >= 3600)
-        return QStringLiteral("%1:%2:%3").arg(s / 3600).arg(s / 60 % 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+        return QStringLiteral("%1:%2:%3")
+            .arg(s / 3600)
+            .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+            .arg(s % 60, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
@@ -84,9 +87,13 @@ void QuickCutTimeRuler::paintEvent(QPaintEvent*) {
     }
 }
 
-QColor QuickCutWaveformView::groundColor() { return tessel::isLightScheme() ? QColor(0xfa, 0xfa, 0xfc) : QColor(0x1c, 0x1c, 0x20); }
+QColor QuickCutWaveformView::groundColor() {
+    return tessel::isLightScheme() ? QColor(0xfa, 0xfa, 0xfc) : QColor(0x1c, 0x1c, 0x20);
+}
 
-QColor QuickCutWaveformView::waveColor() { return tessel::isLightScheme() ? QColor(0x2e, 0x32, 0x48) : QColor(0xdc, 0xde, 0xea); }
+QColor QuickCutWaveformView::waveColor() {
+    return tessel::isLightScheme() ? QColor(0x2e, 0x32, 0x48) : QColor(0xdc, 0xde, 0xea);
+}
 
 QuickCutWaveformView::QuickCutWaveformView(QuickCutViewModel* model, MPlayerViewModel* player, QWidget* parent)
     : QWidget(parent), model_(model), player_(player) {
@@ -250,7 +257,8 @@ void QuickCutWaveformView::refreshState() {
                            tessel::fixed0Text(model_->waveformZoomLevel()) + QStringLiteral("X)"));
     playhead_->setVisible(!drawing);
     QPalette pal = playhead_->palette();
-    pal.setColor(QPalette::Window, tessel::isLightScheme() ? tessel::withAlpha(qc::systemIndigo(), 0.6) : qc::systemBlue());
+    pal.setColor(QPalette::Window,
+                 tessel::isLightScheme() ? tessel::withAlpha(qc::systemIndigo(), 0.6) : qc::systemBlue());
     playhead_->setPalette(pal);
     noAudio_->setVisible(model_->waveformNoAudioChannel());
     QPalette ground = content_->palette();

@@ -16,19 +16,27 @@ using B = std::array<int, 4>;
 }  // namespace
 
 TEST(Colors, HexRGBReadsOnlyTheLastSixDigits) {
-    const struct { const char* text; double alpha; B out; } cases[] = {
-        {"#ff8000", 1, {255, 128, 0, 255}}, {"ff8000", 1, {255, 128, 0, 255}}, {"#fff", 1, {0, 15, 255, 255}},
-        {"", 1, {0, 0, 0, 255}},            {"#", 1, {0, 0, 0, 255}},          {"#80ff8000", 1, {255, 128, 0, 255}},
-        {"##ff8000", 1, {0, 0, 0, 255}},    {" ff8000", 1, {0, 0, 0, 255}},    {"ff8000", 2, {255, 128, 0, 255}},
-        {"ff8000", -1, {255, 128, 0, 0}},
+    const struct {
+        const char* text;
+        double alpha;
+        B out;
+    } cases[] = {
+        {"#ff8000", 1, {255, 128, 0, 255}}, {"ff8000", 1, {255, 128, 0, 255}},
+        {"#fff", 1, {0, 15, 255, 255}},     {"", 1, {0, 0, 0, 255}},
+        {"#", 1, {0, 0, 0, 255}},           {"#80ff8000", 1, {255, 128, 0, 255}},
+        {"##ff8000", 1, {0, 0, 0, 255}},    {" ff8000", 1, {0, 0, 0, 255}},
+        {"ff8000", 2, {255, 128, 0, 255}},  {"ff8000", -1, {255, 128, 0, 0}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(bytes(colorFromHexRGB(QString::fromUtf8(c.text), c.alpha)), c.out) << c.text;
 }
 
 TEST(Colors, HexByLength) {
-    const struct { const char* text; B out; } cases[] = {
-        {"#fff", {255, 255, 255, 255}}, {"fff", {255, 255, 255, 255}}, {"ff8000", {255, 128, 0, 255}},
+    const struct {
+        const char* text;
+        B out;
+    } cases[] = {
+        {"#fff", {255, 255, 255, 255}},   {"fff", {255, 255, 255, 255}},     {"ff8000", {255, 128, 0, 255}},
         {"80ff8000", {255, 128, 0, 128}}, {" #abc! ", {170, 187, 204, 255}}, {"12345", {1, 1, 0, 1}},
     };
     for (const auto& c : cases)

@@ -7,7 +7,10 @@
 using namespace tessel;
 
 TEST(DateTexts, TimecodesOfSeconds) {
-    const struct { double s; const char *tc, *srt, *shortTc; } cases[] = {
+    const struct {
+        double s;
+        const char *tc, *srt, *shortTc;
+    } cases[] = {
         {3725.5, "1:02:05.500", "01:02:05,500", "2:05.500"},
         {1.001, "0:00:01.000", "00:00:01,000", "0:01.000"},     // 1.001 x 1000 lies below 1001
         {12960000, "0:00:00.000", "00:00:00,000", "0:00.000"},  // the hours wrap at 3600
@@ -38,11 +41,14 @@ TEST(DateTexts, PatternsAndCalendarDifferences) {
 TEST(DateTexts, TimeAgo) {
     const QDateTime now(QDate(2024, 3, 14), QTime(20, 0));
     const QString en = QStringLiteral("en_US");
-    const struct { QDateTime date; const char* text; } cases[] = {
+    const struct {
+        QDateTime date;
+        const char* text;
+    } cases[] = {
         {now.addSecs(-30), "Just now"},
         {now.addSecs(-300), "5 minutes ago"},
         {now.addSecs(-3 * 3600), "3 hours ago"},
-        {now.addSecs(-13 * 3600), "07:00"},              // still today
+        {now.addSecs(-13 * 3600), "07:00"},  // still today
         {QDateTime(QDate(2024, 3, 11), QTime(14, 5)), "MON 14:05"},
         {QDateTime(QDate(2024, 2, 3), QTime(9, 0)), "FEB 3"},
         {QDateTime(QDate(2023, 12, 1), QTime(9, 0)), "2023 DEC 1"},

@@ -96,7 +96,9 @@ TEST_F(FileURLFixture, FolderListingsCountExactExtensions) {
 TEST_F(FileURLFixture, TextContentsDetectsEncodingAndWriteTextReportsFailure) {
     touch(dir.filePath("u8"), QStringLiteral("caf\u00e9").toUtf8());
     touch(dir.filePath("l1"), QByteArray("caf\xe9"));
-    touch(dir.filePath("u16"), QByteArray("\xff\xfe" "c\0a\0", 6));
+    touch(dir.filePath("u16"), QByteArray("\xff\xfe"
+                                          "c\0a\0",
+                                          6));
     EXPECT_EQ(textContents(dir.filePath("u8")), QStringLiteral("caf\u00e9"));
     EXPECT_EQ(textContents(dir.filePath("l1")), QStringLiteral("caf\u00e9"));
     EXPECT_EQ(textContents(dir.filePath("u16")), QStringLiteral("ca"));
@@ -107,9 +109,13 @@ TEST_F(FileURLFixture, TextContentsDetectsEncodingAndWriteTextReportsFailure) {
 }
 
 TEST(FileURLNames, PathsAndUrlTexts) {
-    const struct { const char* in; const char* out; } abbreviations[] = {
-        {"/Users/alice/Movies/clip.mp4", "~/Movies/clip.mp4"}, {"/Users/alice", "/Users/alice"},
-        {"/home/bob/v/a.mp4", "~/v/a.mp4"}, {"/Volumes/Disk/clip.mp4", "/Volumes/Disk/clip.mp4"}};
+    const struct {
+        const char* in;
+        const char* out;
+    } abbreviations[] = {{"/Users/alice/Movies/clip.mp4", "~/Movies/clip.mp4"},
+                         {"/Users/alice", "/Users/alice"},
+                         {"/home/bob/v/a.mp4", "~/v/a.mp4"},
+                         {"/Volumes/Disk/clip.mp4", "/Volumes/Disk/clip.mp4"}};
     for (const auto& a : abbreviations)
         EXPECT_EQ(abbreviatedPath(QString::fromUtf8(a.in)), QString::fromUtf8(a.out));
 
@@ -211,9 +217,13 @@ TEST(FileURLMedia, DurationAndImageSizes) {
 }
 
 TEST(CloudURL, NamingRulesAndRefusedDownloads) {
-    const struct { const char* in; bool placeholder; const char* target; } cases[] = {
-        {"/d/.report.pdf.icloud", true, "/d/report.pdf"}, {"/d/a.icloud.txt", true, "/d/.txt"},
-        {"/d/report.pdf", false, "/d/eport.pdf"}};
+    const struct {
+        const char* in;
+        bool placeholder;
+        const char* target;
+    } cases[] = {{"/d/.report.pdf.icloud", true, "/d/report.pdf"},
+                 {"/d/a.icloud.txt", true, "/d/.txt"},
+                 {"/d/report.pdf", false, "/d/eport.pdf"}};
     for (const auto& c : cases) {
         const QUrl u = QUrl::fromLocalFile(QString::fromUtf8(c.in));
         EXPECT_EQ(isICloudPlaceholder(u), c.placeholder) << c.in;

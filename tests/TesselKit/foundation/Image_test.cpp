@@ -57,9 +57,12 @@ TEST(ImageWrite, PngScalesAndJpegWritesJpeg) {
 TEST(ImageWrite, WriteImageChoosesFormatByExtension) {
     QTemporaryDir dir;
     const Image img = gradient(8, 8);
-    const struct { const char* name; QByteArray magic; } cases[] = {
-        {"x.JPG", kJpeg}, {"x.jpeg", kJpeg}, {"x.tif", kPng}, {"noext", kPng}, {"x.png", kPng}, {"x.bmp", "BM"},
-        {"x.gif", "GIF89a"},
+    const struct {
+        const char* name;
+        QByteArray magic;
+    } cases[] = {
+        {"x.JPG", kJpeg}, {"x.jpeg", kJpeg}, {"x.tif", kPng},     {"noext", kPng},
+        {"x.png", kPng},  {"x.bmp", "BM"},   {"x.gif", "GIF89a"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,9 +149,7 @@ TEST(ImageFilters, InvertKeepsAlphaAndOrientationsTurn) {
 }
 
 TEST(ImageFilters, RedrawnAndRgbConverted) {
-    EXPECT_EQ(gradient(100, 100)
-                  .redrawn(96.7, 54.2)
-                  ->pixelSize(), QSizeF(96, 54));
+    EXPECT_EQ(gradient(100, 100).redrawn(96.7, 54.2)->pixelSize(), QSizeF(96, 54));
     EXPECT_FALSE(gradient(10, 10).redrawn(INFINITY, 5));
     EXPECT_FALSE(gradient(10, 10).redrawn(0, 5));
     const Image gray(cv::Mat(4, 4, CV_8UC1, cv::Scalar(7)));

@@ -66,7 +66,8 @@ TEST(KitHelpers, ImagesFromFilesRecordTheirSize) {
     ASSERT_TRUE(src.save(inside));
     EXPECT_EQ(imageFromSecurityScopedURLString(QUrl::fromLocalFile(inside).toString()).size(), QSize(12, 7));
 
-    EXPECT_FALSE(kitBundleImage(QStringLiteral("no-such-image"), QStringLiteral("png")).isNull());  // the fallback symbol
+    EXPECT_FALSE(
+        kitBundleImage(QStringLiteral("no-such-image"), QStringLiteral("png")).isNull());  // the fallback symbol
     EXPECT_EQ(imageSized(std::nullopt, QSizeF(4, 3)).pixelColor(1, 1).alpha(), 0);
     EXPECT_EQ(imageSized(src, QSizeF(4, 3)).size(), QSize(4, 3));
 }

@@ -27,11 +27,19 @@ TEST(LocaleTexts, FollowTheInterfaceLanguage) {
         QStringList texts;
     };
     const Row rows[] = {
-        {"en_US", {"Zero KB", "532 bytes", "1.5 MB", "1h 2m 5s", "3,725s", "in 5 minutes", "3 hours ago", "Just now", "5 minutes ago"}},
-        {"de", {"0 kB", "532 Byte", "1,5 MB", "1 Std., 2 Min. und 5 Sek.", "3.725 Sek.", "in 5 Minuten", "vor 3 Stunden", "Jetzt", "Vor 5 Minuten"}},
-        {"fr", {"0\u202Fko", "532\u202Fo", "1,5\u202FMo", "1h 2min 5s", "3\u202F725s", "dans 5 minutes", "il y a 3 heures", "Maintenant", "Il y a 5 minutes"}},
+        {"en_US",
+         {"Zero KB", "532 bytes", "1.5 MB", "1h 2m 5s", "3,725s", "in 5 minutes", "3 hours ago", "Just now",
+          "5 minutes ago"}},
+        {"de",
+         {"0 kB", "532 Byte", "1,5 MB", "1 Std., 2 Min. und 5 Sek.", "3.725 Sek.", "in 5 Minuten", "vor 3 Stunden",
+          "Jetzt", "Vor 5 Minuten"}},
+        {"fr",
+         {"0\u202Fko", "532\u202Fo", "1,5\u202FMo", "1h 2min 5s", "3\u202F725s", "dans 5 minutes", "il y a 3 heures",
+          "Maintenant", "Il y a 5 minutes"}},
         // Three plural forms: "godziny" for 3, "minut" for 5.
-        {"pl", {"0 kB", "532 B", "1,5 MB", "1 h, 2 min i 5 s", "3\u00A0725 s", "za 5 minut", "3 godziny temu", "Teraz", "5 minut temu"}},
+        {"pl",
+         {"0 kB", "532 B", "1,5 MB", "1 h, 2 min i 5 s", "3\u00A0725 s", "za 5 minut", "3 godziny temu", "Teraz",
+          "5 minut temu"}},
     };
     for (const Row& r : rows) {
         InterfaceLocale locale(r.locale);

@@ -9,10 +9,14 @@
 using namespace tessel;
 
 TEST(NumberTexts, PercentStrings) {
-    const struct { double v; int minFD, maxFD; const char* text; } cases[] = {
-        {0.5, 1, 2, "50.0%"},     {0.425, 1, 1, "42.5%"}, {0.12345, 1, 2, "12.34%"}, {0.123449, 0, 1, "12.3%"},
-        {0.0, 1, 1, "0.0%"},      {1.0, 0, 1, "100%"},    {12.345, 1, 1, "234.5%"},  {-0.5, 1, 1, "-50.0%"},
-        {0.00125, 1, 2, "0.12%"},  // half to even
+    const struct {
+        double v;
+        int minFD, maxFD;
+        const char* text;
+    } cases[] = {
+        {0.5, 1, 2, "50.0%"},      {0.425, 1, 1, "42.5%"}, {0.12345, 1, 2, "12.34%"},
+        {0.123449, 0, 1, "12.3%"}, {0.0, 1, 1, "0.0%"},    {1.0, 0, 1, "100%"},
+        {12.345, 1, 1, "234.5%"},  {-0.5, 1, 1, "-50.0%"}, {0.00125, 1, 2, "0.12%"},  // half to even
         {0.00135, 1, 2, "0.14%"},
     };
     for (const auto& c : cases)
@@ -44,9 +48,23 @@ TEST(NumberTexts, RoundingAndDigitCounts) {
     EXPECT_EQ(roundedInt(1e19), std::nullopt);
     EXPECT_EQ(roundedInt(-9223372036854775808.0), INT64_MIN);
 
-    const struct { std::int64_t v; int digits; } digits[] = {
-        {0, 1}, {9, 1}, {10, 2}, {99, 2}, {100, 3}, {999999, 6}, {1000000, 7}, {99999999, 8}, {100000000, 9},
-        {9999999999999999LL, 16}, {10000000000000000LL, 17}, {INT64_MAX, 19}, {-5, 1}, {INT64_MIN, 1}};
+    const struct {
+        std::int64_t v;
+        int digits;
+    } digits[] = {{0, 1},
+                  {9, 1},
+                  {10, 2},
+                  {99, 2},
+                  {100, 3},
+                  {999999, 6},
+                  {1000000, 7},
+                  {99999999, 8},
+                  {100000000, 9},
+                  {9999999999999999LL, 16},
+                  {10000000000000000LL, 17},
+                  {INT64_MAX, 19},
+                  {-5, 1},
+                  {INT64_MIN, 1}};
     for (const auto& d : digits)
         EXPECT_EQ(decimalDigitCount(d.v), d.digits) << d.v;
     EXPECT_EQ(hoursMinutesSeconds(3725), (HoursMinutesSeconds{1, 2, 5}));
@@ -54,12 +72,21 @@ TEST(NumberTexts, RoundingAndDigitCounts) {
 }
 
 TEST(NumberTexts, DurationTexts) {
-    const struct { double s; UnitsStyle style; const char* text; } cases[] = {
-        {3725, UnitsStyle::Abbreviated, "1h 2m 5s"}, {3605, UnitsStyle::Abbreviated, "1h 5s"},
-        {0, UnitsStyle::Abbreviated, "0s"},          {59.6, UnitsStyle::Abbreviated, "1m"},
-        {3725, UnitsStyle::Positional, "1:02:05"},   {65, UnitsStyle::Positional, "1:05"},
-        {3661, UnitsStyle::Full, "1 hour, 1 minute, 1 second"}, {7322, UnitsStyle::Short, "2 hr, 2 min, 2 sec"},
-        {125, UnitsStyle::SpelledOut, "two minutes, five seconds"}, {125, UnitsStyle::Brief, "2min 5sec"},
+    const struct {
+        double s;
+        UnitsStyle style;
+        const char* text;
+    } cases[] = {
+        {3725, UnitsStyle::Abbreviated, "1h 2m 5s"},
+        {3605, UnitsStyle::Abbreviated, "1h 5s"},
+        {0, UnitsStyle::Abbreviated, "0s"},
+        {59.6, UnitsStyle::Abbreviated, "1m"},
+        {3725, UnitsStyle::Positional, "1:02:05"},
+        {65, UnitsStyle::Positional, "1:05"},
+        {3661, UnitsStyle::Full, "1 hour, 1 minute, 1 second"},
+        {7322, UnitsStyle::Short, "2 hr, 2 min, 2 sec"},
+        {125, UnitsStyle::SpelledOut, "two minutes, five seconds"},
+        {125, UnitsStyle::Brief, "2min 5sec"},
         {-65, UnitsStyle::Abbreviated, "-1m 5s"},
     };
     for (const auto& c : cases)
@@ -70,8 +97,10 @@ TEST(NumberTexts, DurationTexts) {
     EXPECT_EQ(compactDurationText(3600), QStringLiteral("1h"));
     EXPECT_EQ(durationText(INFINITY, UnitsStyle::Abbreviated), QString());
 
-    const struct { std::int64_t s; const char* text; } clocks[] = {
-        {59, "00:59"}, {3599, "59:59"}, {3600, "01:00:00"}, {360000, "100:00:00"}};
+    const struct {
+        std::int64_t s;
+        const char* text;
+    } clocks[] = {{59, "00:59"}, {3599, "59:59"}, {3600, "01:00:00"}, {360000, "100:00:00"}};
     for (const auto& c : clocks)
         EXPECT_EQ(clockText(c.s), QString::fromLatin1(c.text));
 }
@@ -82,9 +111,11 @@ TEST(NumberTexts, RelativeAndByteCounts) {
     EXPECT_EQ(relativeTimeText(now.addSecs(3600), now), QStringLiteral("in 1 hour"));
     EXPECT_EQ(relativeTimeText(now.addDays(-3), now), QStringLiteral("3 days ago"));
 
-    const struct { std::int64_t b; const char* text; } bytes[] = {
-        {0, "Zero KB"}, {1, "1 byte"}, {532, "532 bytes"}, {1000, "1 KB"}, {1500, "2 KB"},
-        {1500000, "1.5 MB"}, {1000000, "1 MB"}, {1234567890, "1.23 GB"}, {-2000, "-2 KB"}};
+    const struct {
+        std::int64_t b;
+        const char* text;
+    } bytes[] = {{0, "Zero KB"},      {1, "1 byte"},     {532, "532 bytes"},      {1000, "1 KB"},  {1500, "2 KB"},
+                 {1500000, "1.5 MB"}, {1000000, "1 MB"}, {1234567890, "1.23 GB"}, {-2000, "-2 KB"}};
     for (const auto& c : bytes)
         EXPECT_EQ(byteCountText(c.b), QString::fromLatin1(c.text)) << c.b;
 }

@@ -24,11 +24,20 @@ QString read(const QString& path) {
 }  // namespace
 
 TEST(StringExt, Truncation) {
-    const struct { const char* text; qsizetype n; P pos; const char* out; } cases[] = {
-        {"abcdefghij", 5, P::Head, "~fghij"}, {"abcdefghij", 5, P::Tail, "abcde~"},
-        {"abcdefghij", 5, P::Middle, "ab~ij"}, {"abcdefghij", 6, P::Middle, "abc~ij"},
-        {"abcde", 5, P::Middle, "abcde"},     {"abcdef", 5, P::Head, "~bcdef"},
-        {"abcdef", 1, P::Middle, "~"},        {"abcdef", 0, P::Middle, "~"},  // below the ellipsis: parts count as zero
+    const struct {
+        const char* text;
+        qsizetype n;
+        P pos;
+        const char* out;
+    } cases[] = {
+        {"abcdefghij", 5, P::Head, "~fghij"},
+        {"abcdefghij", 5, P::Tail, "abcde~"},
+        {"abcdefghij", 5, P::Middle, "ab~ij"},
+        {"abcdefghij", 6, P::Middle, "abc~ij"},
+        {"abcde", 5, P::Middle, "abcde"},
+        {"abcdef", 5, P::Head, "~bcdef"},
+        {"abcdef", 1, P::Middle, "~"},
+        {"abcdef", 0, P::Middle, "~"},  // below the ellipsis: parts count as zero
     };
     for (const auto& c : cases)
         EXPECT_EQ(truncated(QString::fromUtf8(c.text), c.n, c.pos, QStringLiteral("~")), QString::fromUtf8(c.out))
@@ -58,7 +67,8 @@ TEST(StringExt, CleaningAndLines) {
     EXPECT_EQ(zeroPadded(QStringLiteral("\u00e9\u00e9"), 4), QStringLiteral("00\u00e9\u00e9"));
     EXPECT_EQ(uppercasingFirstLetter(QStringLiteral("\u00dfa")), QStringLiteral("SSa"));
     EXPECT_EQ(capitalizingFirstLetter(QStringLiteral("\u01c6x")), QStringLiteral("\u01c5x"));  // title case
-    EXPECT_EQ(replacingFirstOccurrence(QStringLiteral("aXbX"), QStringLiteral("X"), QStringLiteral("-")), QStringLiteral("a-bX"));
+    EXPECT_EQ(replacingFirstOccurrence(QStringLiteral("aXbX"), QStringLiteral("X"), QStringLiteral("-")),
+              QStringLiteral("a-bX"));
     EXPECT_EQ(replacingFirstOccurrence(QStringLiteral("ab"), QString(), QStringLiteral("-")), QStringLiteral("ab"));
 }
 

@@ -128,11 +128,12 @@ TEST(ViewExt, AnimationObserverCompletesLaterOncePerArrival) {
 TEST(ViewExt, BackgroundWorkThenCompletionOnMain) {
     std::atomic<bool> workOffMain{false};
     bool completionOnMain = false, done = false;
-    runInBackground(0, [&] { workOffMain = QThread::currentThread() != qApp->thread(); },
-                    [&] {
-                        completionOnMain = QThread::currentThread() == qApp->thread();
-                        done = true;
-                    });
+    runInBackground(
+        0, [&] { workOffMain = QThread::currentThread() != qApp->thread(); },
+        [&] {
+            completionOnMain = QThread::currentThread() == qApp->thread();
+            done = true;
+        });
     ASSERT_TRUE(corvane::test::waitUntil([&] { return done; }));
     EXPECT_TRUE(workOffMain);
     EXPECT_TRUE(completionOnMain);

@@ -18,7 +18,9 @@ using namespace tessel;
 namespace {
 class NoKeyWindow : public ::testing::Test {
 protected:
-    void SetUp() override { MacOSKit::setKeyWindowProvider([this] { return key; }); }
+    void SetUp() override {
+        MacOSKit::setKeyWindowProvider([this] { return key; });
+    }
     void TearDown() override { MacOSKit::setKeyWindowProvider({}); }
     QWidget* key = nullptr;
     RecordingAlerts alerts;
@@ -62,7 +64,8 @@ TEST_F(NoKeyWindow, AlertsFollowTheKitThemeNotTheSystem) {
 
 TEST_F(NoKeyWindow, ConfirmationsAnswerByButton) {
     alerts.answers = {{ModalResponse::firstButton, {}}, {ModalResponse::secondButton, {}}};
-    EXPECT_TRUE(MacOSKit::confirm(QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("Go"), QStringLiteral("Stay")));
+    EXPECT_TRUE(
+        MacOSKit::confirm(QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("Go"), QStringLiteral("Stay")));
     EXPECT_FALSE(MacOSKit::confirmDeletion(QStringLiteral("m")));
     EXPECT_EQ(alerts.shown[0].buttons, (QStringList{QStringLiteral("Go"), QStringLiteral("Stay")}));
     EXPECT_EQ(alerts.shown[1].buttons, (QStringList{MText::sysDelete(), MText::sysCancel()}));
@@ -100,20 +103,23 @@ TEST_F(NoKeyWindow, SheetsAttachToTheKeyWindow) {
 }
 
 TEST_F(NoKeyWindow, AskForTextAnswersTheFieldOnlyForOk) {
-    alerts.answers = {{ModalResponse::firstButton, QStringLiteral("edited")}, {ModalResponse::secondButton, QStringLiteral("x")}};
+    alerts.answers = {{ModalResponse::firstButton, QStringLiteral("edited")},
+                      {ModalResponse::secondButton, QStringLiteral("x")}};
     EXPECT_EQ(MacOSKit::askForText(QStringLiteral("Name"), QString(), QStringLiteral("old")), QStringLiteral("edited"));
     EXPECT_FALSE(MacOSKit::askForText(QStringLiteral("Name"), QString(), QStringLiteral("old")).has_value());
     EXPECT_EQ(alerts.shown[0].textField, std::optional<QString>(QStringLiteral("old")));
 }
 
 TEST(MacOSKit, ResponseNames) {
-    const std::pair<int, const char*> names[] = {
-        {0, "NSApplication.ModalResponse.cancel"}, {1, "NSApplication.ModalResponse.OK"},
-        {1000, "NSApplication.ModalResponse.alertFirstButtonReturn"},
-        {1001, "NSApplication.ModalResponse.alertSecondButtonReturn"},
-        {1002, "NSApplication.ModalResponse.alertThirdButtonReturn"},
-        {-1002, "NSApplication.ModalResponse.`continue`"}, {-1001, "NSApplication.ModalResponse.abort"},
-        {-1000, "NSApplication.ModalResponse.stop"}, {7, "Other situation——default"}};
+    const std::pair<int, const char*> names[] = {{0, "NSApplication.ModalResponse.cancel"},
+                                                 {1, "NSApplication.ModalResponse.OK"},
+                                                 {1000, "NSApplication.ModalResponse.alertFirstButtonReturn"},
+                                                 {1001, "NSApplication.ModalResponse.alertSecondButtonReturn"},
+                                                 {1002, "NSApplication.ModalResponse.alertThirdButtonReturn"},
+                                                 {-1002, "NSApplication.ModalResponse.`continue`"},
+                                                 {-1001, "NSApplication.ModalResponse.abort"},
+                                                 {-1000, "NSApplication.ModalResponse.stop"},
+                                                 {7, "Other situation——default"}};
     for (auto [response, name] : names)
         EXPECT_EQ(MacOSKit::responseName(response), QString::fromUtf8(name));
 }
@@ -136,13 +142,15 @@ TEST(MacOSKit, RelaunchSyncsFirstAndKeepsRunningWhenTheNewProcessFails) {
     EXPECT_EQ(exited, -1);
     EXPECT_EQ(started, QStringList{QCoreApplication::applicationFilePath()});
     // What the new instance will read is already on disk.
-    EXPECT_EQ(QSettings(Defaults::shared().fileName(), QSettings::IniFormat).value(QStringLiteral("sys_dev_kit_active")).toString(),
+    EXPECT_EQ(QSettings(Defaults::shared().fileName(), QSettings::IniFormat)
+                  .value(QStringLiteral("sys_dev_kit_active"))
+                  .toString(),
               QStringLiteral("true"));
     ASSERT_TRUE(corvane::test::waitUntil([&] { return alerts.shown.size() == 1; }));
     EXPECT_TRUE(alerts.shown[0].informativeText.contains(QStringLiteral("no such program")));
 
-    MacOSKit::setRelaunchHooks({[](const QString&, const QStringList&, QString*) { return true; },
-                                [&](int status) { exited = status; }});
+    MacOSKit::setRelaunchHooks(
+        {[](const QString&, const QStringList&, QString*) { return true; }, [&](int status) { exited = status; }});
     MacOSKit::relaunch();
     EXPECT_EQ(exited, 0);
     MacOSKit::setRelaunchHooks({});

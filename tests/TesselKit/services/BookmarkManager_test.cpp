@@ -29,7 +29,8 @@ TEST(BookmarkManager, KeyIsTheMd5HexOfTheUrlText) {
     EXPECT_EQ(url.toString(QUrl::FullyEncoded), QStringLiteral("file:///tmp/a%20b/c"));
     EXPECT_EQ(keyOf(url), tessel::Hashing::digest(QByteArray("file:///tmp/a%20b/c"), tessel::HashType::md5,
                                                   tessel::HashOutputType::hex));
-    EXPECT_NE(*BookmarkManager::key(QStringLiteral("file:///tmp/d/")), *BookmarkManager::key(QStringLiteral("file:///tmp/d")));
+    EXPECT_NE(*BookmarkManager::key(QStringLiteral("file:///tmp/d/")),
+              *BookmarkManager::key(QStringLiteral("file:///tmp/d")));
 }
 
 TEST(BookmarkManager, BookmarkSurvivesARestartAndFailsOnceTheFileIsGone) {

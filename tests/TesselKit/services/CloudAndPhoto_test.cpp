@@ -32,9 +32,15 @@ TEST(CloudFileKit, FindsPlaceholdersAndReportsEachFileInTurn) {
     QStringList files;
     QVector<std::pair<bool, float>> progress;
     QList<QUrl> requested;
-    CloudFileKit::setDownloadRequest([&](const QUrl& u) { requested << u; return u.fileName() != QLatin1String(".txt"); });
-    CloudFileKit::startDownloadICloudFiles(folders, [&](const QString& f) { files << f; },
-                                           [&](bool ok, float fr) { progress.push_back({ok, fr}); });
+    CloudFileKit::setDownloadRequest([&](const QUrl& u) {
+        requested << u;
+        return u.fileName() != QLatin1String(".txt");
+    });
+    CloudFileKit::startDownloadICloudFiles(
+        folders, [&](const QString& f) { files << f; },
+        [&](bool ok, float fr) {
+            progress.push_back({ok, fr});
+        });
     ASSERT_EQ(files.size(), 3);
     EXPECT_TRUE(files.contains(QStringLiteral("report.pdf")));
     EXPECT_TRUE(files.contains(QStringLiteral(".txt")));
@@ -55,8 +61,8 @@ TEST(CloudFileKit, RefusedFolderGivesNothing) {
     EXPECT_TRUE(CloudFileKit::iCloudPlaceholderFiles(folders).isEmpty());
     int calls = 0;
     CloudFileKit::setDownloadRequest([](const QUrl&) { return false; });
-    CloudFileKit::startDownloadICloudFiles({QUrl::fromLocalFile(a.filePath("gone"))}, [&](const QString&) { ++calls; },
-                                           [&](bool, float) { ++calls; });
+    CloudFileKit::startDownloadICloudFiles(
+        {QUrl::fromLocalFile(a.filePath("gone"))}, [&](const QString&) { ++calls; }, [&](bool, float) { ++calls; });
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(CloudFileKit::iCloudPlaceholderFiles({}).isEmpty());
 }

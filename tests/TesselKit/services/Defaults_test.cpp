@@ -41,7 +41,10 @@ TEST(Defaults, ChangeFromWorkerThreadReachesObserverOnMainThread) {
     QObject ctx;
     bool seen = false;
     QThread* seenOn = nullptr;
-    flag.observe(&ctx, [&](bool v) { seen = v; seenOn = QThread::currentThread(); });
+    flag.observe(&ctx, [&](bool v) {
+        seen = v;
+        seenOn = QThread::currentThread();
+    });
     QThread* worker = QThread::create([&] { flag.set(true); });
     worker->start();
     worker->wait();

@@ -25,7 +25,10 @@ class FakeNotifications : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
-    QList<Notice> notices() const { QMutexLocker l(&mutex); return notices_; }
+    QList<Notice> notices() const {
+        QMutexLocker l(&mutex);
+        return notices_;
+    }
 public slots:
     uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body, const QStringList&,
                 const QVariantMap& hints, int) {
@@ -33,6 +36,7 @@ public slots:
         notices_ << Notice{summary, body, hints};
         return static_cast<uint>(notices_.size());
     }
+
 private:
     mutable QMutex mutex;
     QList<Notice> notices_;
@@ -61,11 +65,15 @@ protected:
         screenSaver = new FakeScreenSaver();
         notifications->moveToThread(thread);
         screenSaver->moveToThread(thread);
-        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-desktop"));
-        bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), notifications, QDBusConnection::ExportAllSlots);
-        bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), screenSaver, QDBusConnection::ExportAllSlots);
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-desktop"));
+        bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), notifications,
+                           QDBusConnection::ExportAllSlots);
+        bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), screenSaver,
+                           QDBusConnection::ExportAllSlots);
         // Other test programs on the same bus may hold the names: queue for them.
-        for (const QString& name : {QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("org.freedesktop.ScreenSaver")}) {
+        for (const QString& name :
+             {QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("org.freedesktop.ScreenSaver")}) {
             bus.interface()->registerService(name, QDBusConnectionInterface::QueueService,
                                              QDBusConnectionInterface::DontAllowReplacement);
             corvane::test::waitUntil([&] { return bus.interface()->serviceOwner(name).value() == bus.baseService(); });

@@ -11,13 +11,25 @@ const QStringList kShipped = {"de", "en", "fr", "nb", "pt-PT", "zh-Hans", "zh-Ha
 }
 
 TEST(InterfaceLanguage, DesktopNamesMapToTheNearestShippedTable) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"de_DE.UTF-8", "de"}, {"de_AT", "de"}, {"de-CH", "de"}, {"fr_CA.utf8@euro", "fr"},
-        {"pt_BR.UTF-8", "pt-PT"}, {"pt", "pt-PT"}, {"pt-PT", "pt-PT"},
-        {"zh_CN.UTF-8", "zh-Hans"}, {"zh_SG", "zh-Hans"}, {"zh", "zh-Hans"}, {"zh-Hans", "zh-Hans"},
-        {"zh_TW", "zh-Hant"}, {"zh_HK.UTF-8", "zh-Hant"}, {"zh-Hant-TW", "zh-Hant"},
-        {"nn_NO", "nb"}, {"no", "nb"}, {"nb_NO.UTF-8", "nb"},
-        {"ru_RU.UTF-8", ""}, {"", ""}};
+    const std::pair<const char*, const char*> cases[] = {{"de_DE.UTF-8", "de"},
+                                                         {"de_AT", "de"},
+                                                         {"de-CH", "de"},
+                                                         {"fr_CA.utf8@euro", "fr"},
+                                                         {"pt_BR.UTF-8", "pt-PT"},
+                                                         {"pt", "pt-PT"},
+                                                         {"pt-PT", "pt-PT"},
+                                                         {"zh_CN.UTF-8", "zh-Hans"},
+                                                         {"zh_SG", "zh-Hans"},
+                                                         {"zh", "zh-Hans"},
+                                                         {"zh-Hans", "zh-Hans"},
+                                                         {"zh_TW", "zh-Hant"},
+                                                         {"zh_HK.UTF-8", "zh-Hant"},
+                                                         {"zh-Hant-TW", "zh-Hant"},
+                                                         {"nn_NO", "nb"},
+                                                         {"no", "nb"},
+                                                         {"nb_NO.UTF-8", "nb"},
+                                                         {"ru_RU.UTF-8", ""},
+                                                         {"", ""}};
     for (auto [name, table] : cases)
         EXPECT_EQ(InterfaceLanguage::tableFor(QString::fromLatin1(name), kShipped), QString::fromLatin1(table)) << name;
 }
@@ -28,12 +40,12 @@ TEST(InterfaceLanguage, ChoiceThenDesktopThenEnglish) {
         const char* table;
     };
     const Case cases[] = {
-        {{"fr"}, {"de_DE.UTF-8"}, "fr"},                 // a chosen language wins
-        {{"ja"}, {"de_DE.UTF-8"}, "en"},                 // a choice without a table: English
-        {{"Base"}, {"de_AT.UTF-8"}, "de"},               // "system" follows the desktop
-        {{}, {"ru_RU", "fr_FR.UTF-8"}, "fr"},            // LANGUAGE's list is tried in order
+        {{"fr"}, {"de_DE.UTF-8"}, "fr"},       // a chosen language wins
+        {{"ja"}, {"de_DE.UTF-8"}, "en"},       // a choice without a table: English
+        {{"Base"}, {"de_AT.UTF-8"}, "de"},     // "system" follows the desktop
+        {{}, {"ru_RU", "fr_FR.UTF-8"}, "fr"},  // LANGUAGE's list is tried in order
         {{"Base"}, {"C.UTF-8", "POSIX", "zh_TW"}, "zh-Hant"},
-        {{"Base"}, {"ru_RU.UTF-8"}, "en"},               // not shipped: English
+        {{"Base"}, {"ru_RU.UTF-8"}, "en"},  // not shipped: English
         {{"Base"}, {}, "en"},
     };
     for (const Case& c : cases)

@@ -35,7 +35,9 @@ QByteArray readFile(const QString& path) {
     f.open(QIODevice::ReadOnly);
     return f.readAll();
 }
-struct Shape { virtual ~Shape() = default; };
+struct Shape {
+    virtual ~Shape() = default;
+};
 struct Circle : Shape {};
 }  // namespace
 
@@ -112,7 +114,8 @@ TEST(RateKit, PromptComesOnScheduledLaunchesUntilRated) {
 TEST(RateKit, ReviewAddressEndsWithTheStoreIdAndTheAction) {
     KitKeys::storeProductPagePrefix().set(QStringLiteral("https://store.example/app/id"));
     TesselApp::setup(MyAppsId::corvane, ReleaseChannel::direct);
-    EXPECT_EQ(RateKit::reviewPageURL()->toString(), QStringLiteral("https://store.example/app/id3?action=write-review"));
+    EXPECT_EQ(RateKit::reviewPageURL()->toString(),
+              QStringLiteral("https://store.example/app/id3?action=write-review"));
     EXPECT_EQ(MyApps::appStoreURL(MyAppsId::unset)->toString(), QStringLiteral("https://store.example/app/id0"));
     KitKeys::storeProductPagePrefix().reset();
     EXPECT_FALSE(MyApps::appStoreURL(MyAppsId::corvane).has_value());
@@ -145,7 +148,8 @@ TEST(FileKit, RemoveFilesTakesOnlyDirectVisibleEntriesAndNeverFollowsLinks) {
     FileKit::removeFiles(std::nullopt, QStringLiteral("aac"));
     FileKit::removeFiles(p + QStringLiteral("/missing"), QStringLiteral("aac"));
     FileKit::removeAllFiles(p);
-    EXPECT_EQ(QDir(p).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral(".h.jpg")});
+    EXPECT_EQ(QDir(p).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral(".h.jpg")});
 }
 
 TEST(FileKit, DirectoriesReadsAndJson) {
@@ -182,13 +186,21 @@ TEST(FileKit, DirectoriesReadsAndJson) {
 TEST(FileKit, ReadTextFollowsByteOrderMarksAndNeverMarkup) {
     QTemporaryDir dir;
     const QByteArray cafe = QStringLiteral("café").toUtf8();
-    const struct { const char* name; QByteArray bytes; std::optional<QString> text; } cases[] = {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        std::optional<QString> text;
+    } cases[] = {
         {"tagged.json", "{\"x\":\"<meta charset=\\\"iso-8859-1\\\">" + cafe + "\"}",
          QStringLiteral("{\"x\":\"<meta charset=\\\"iso-8859-1\\\">café\"}")},
         {"page.html", "<html><head><meta charset=\"windows-1252\"></head>" + cafe + "</html>",
          QStringLiteral("<html><head><meta charset=\"windows-1252\"></head>café</html>")},
         {"bom8.txt", "\xEF\xBB\xBF" + cafe, QStringLiteral("café")},
-        {"bom16.txt", QByteArray("\xFF\xFE" "c\0a\0f\0\xE9\0", 10), QStringLiteral("café")},
+        {"bom16.txt",
+         QByteArray("\xFF\xFE"
+                    "c\0a\0f\0\xE9\0",
+                    10),
+         QStringLiteral("café")},
         {"latin1.txt", "caf\xE9", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -215,11 +227,20 @@ TEST(DateKit, PastAndFutureAgainstTheStartOfTheLocalDay) {
 TEST(DateKit, EveryPatternLetterIsConvertedAndTheRestQuoted) {
     const QDateTime at(QDate(2024, 3, 12), QTime(14, 5, 9, 250));
     const QLocale c(QLocale::C);
-    const struct { const char* pattern; const char* text; } cases[] = {
-        {"yyyyMMdd-HHmmss", "20240312-140509"}, {"yy MMM d", "24 Mar 12"}, {"EEE HH:mm", "Tue 14:05"},
-        {"EEEE", "Tuesday"}, {"h:mm a", "2:05 PM"}, {"ss.SSS", "09.250"}, {"'at' HH 'o''clock'", "at 14 o'clock"},
+    const struct {
+        const char* pattern;
+        const char* text;
+    } cases[] = {
+        {"yyyyMMdd-HHmmss", "20240312-140509"},
+        {"yy MMM d", "24 Mar 12"},
+        {"EEE HH:mm", "Tue 14:05"},
+        {"EEEE", "Tuesday"},
+        {"h:mm a", "2:05 PM"},
+        {"ss.SSS", "09.250"},
+        {"'at' HH 'o''clock'", "at 14 o'clock"},
         // Letters without a conversion come out as they stand, never as Qt's own fields.
-        {"G t A Q", "G t A Q"}, {"x", "x"},
+        {"G t A Q", "G t A Q"},
+        {"x", "x"},
     };
     for (const auto& k : cases)
         EXPECT_EQ(formatted(at, QString::fromLatin1(k.pattern), c), QString::fromLatin1(k.text)) << k.pattern;
@@ -245,14 +266,15 @@ TEST(Workspace, ExportNeverLosesTheOldFileNorTheSource) {
 }
 
 TEST(Workspace, KeyDescriptionsAndClipboardAddresses) {
-    EXPECT_EQ(MacOSKit::keyDescription((1 << 20) | (1 << 17), 0), QStringLiteral("modified keys: Command Shift  keyCode: 0"));
+    EXPECT_EQ(MacOSKit::keyDescription((1 << 20) | (1 << 17), 0),
+              QStringLiteral("modified keys: Command Shift  keyCode: 0"));
     EXPECT_EQ(MacOSKit::keyDescription(0, 36), QStringLiteral("modified keys: None keyCode: 36"));
     EXPECT_EQ(MacOSKit::keyDescription(1 << 16, 5), QStringLiteral("modified keys:  keyCode: 5"));  // caps lock alone
     const QKeyEvent ctrlA(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
     EXPECT_TRUE(MacOSKit::keyDescription(ctrlA).startsWith(QLatin1String("modified keys: Control ")));
 
-    const QList<QUrl> urls = MacOSKit::httpsURLsInText(
-        QStringLiteral("see https://a.example/x\nhttps://b.example/1\n\nHTTPS://c.example/2\nhttp://d.example/\n https://e.example/"));
+    const QList<QUrl> urls = MacOSKit::httpsURLsInText(QStringLiteral(
+        "see https://a.example/x\nhttps://b.example/1\n\nHTTPS://c.example/2\nhttp://d.example/\n https://e.example/"));
     ASSERT_EQ(urls.size(), 2);
     EXPECT_EQ(urls[0].host(), QStringLiteral("b.example"));
     EXPECT_EQ(urls[1].host(), QStringLiteral("c.example"));

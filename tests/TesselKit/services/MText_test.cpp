@@ -40,7 +40,9 @@ TEST(MText, EveryKeyHasAnEnglishText) {
     ASSERT_FALSE(KitBundle::folder().isEmpty());
     EXPECT_EQ(MText::catalogue().language(), QStringLiteral("en"));
     QStringList missing;
-#define CHECK_KEY(key) if (MText::key() == QStringLiteral(#key) || MText::key().isEmpty()) missing << QStringLiteral(#key);
+#define CHECK_KEY(key)                                                  \
+    if (MText::key() == QStringLiteral(#key) || MText::key().isEmpty()) \
+        missing << QStringLiteral(#key);
     TESSEL_MTEXT_KEYS(CHECK_KEY)
 #undef CHECK_KEY
     EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char(' ')).toStdString();
@@ -57,14 +59,15 @@ TEST(MText, EveryKeyHasAnEnglishText) {
 
 TEST(MText, MissingTextsShowTheirKey) {
     QTemporaryDir dir;
-    const QString bundle = writeBundle(dir, {{QStringLiteral("en"), R"({"sysOK":"OK"})"},
-                                             {QStringLiteral("de"), R"({"sysCancel":"Abbrechen"})"}});
+    const QString bundle = writeBundle(
+        dir, {{QStringLiteral("en"), R"({"sysOK":"OK"})"}, {QStringLiteral("de"), R"({"sysCancel":"Abbrechen"})"}});
     const TextCatalogue german = TextCatalogue::load(bundle, {QStringLiteral("de-AT")});
     EXPECT_EQ(german.language(), QStringLiteral("de"));
     EXPECT_EQ(german.lookup(QStringLiteral("sysCancel")), QStringLiteral("Abbrechen"));
     EXPECT_EQ(german.lookup(QStringLiteral("sysOK")), QStringLiteral("sysOK"));
     EXPECT_EQ(TextCatalogue::load(bundle, {QStringLiteral("ja")}).language(), QStringLiteral("en"));
-    EXPECT_EQ(TextCatalogue::load(dir.path(), {QStringLiteral("en")}).lookup(QStringLiteral("sysOK")), QStringLiteral("sysOK"));
+    EXPECT_EQ(TextCatalogue::load(dir.path(), {QStringLiteral("en")}).lookup(QStringLiteral("sysOK")),
+              QStringLiteral("sysOK"));
 
     EXPECT_EQ(MText::text(QStringLiteral("sysNoSuchKey")), QStringLiteral("sysNoSuchKey"));
     EXPECT_EQ(MText::languageName(QStringLiteral("en")), QStringLiteral("English"));

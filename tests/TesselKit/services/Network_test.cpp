@@ -29,8 +29,10 @@ Lookup lookUp(const QString& url) {
 }  // namespace
 
 TEST(PublicIP, AnswerIsCleanedOfBlanksAndLineBreaks) {
-    const std::pair<QByteArray, const char*> cases[] = {
-        {"203.0.113.7\n", "203.0.113.7"}, {"203.0.113.7\r\n", "203.0.113.7"}, {"2001:db8::1 v6\t", "2001:db8::1v6"}, {"", ""}};
+    const std::pair<QByteArray, const char*> cases[] = {{"203.0.113.7\n", "203.0.113.7"},
+                                                        {"203.0.113.7\r\n", "203.0.113.7"},
+                                                        {"2001:db8::1 v6\t", "2001:db8::1v6"},
+                                                        {"", ""}};
     for (const auto& [body, expected] : cases) {
         LoopbackHttp server(200, body);
         const Lookup r = lookUp(server.base() + QStringLiteral("/ip"));
@@ -61,8 +63,12 @@ TEST(PublicIP, FailuresAreErrorsNotAddresses) {
 }
 
 TEST(StoreVersion, FieldsCompareAsNumbers) {
-    struct Case { const char* running; const char* store; bool newer; };
-    const Case cases[] = {{"1.9", "1.10", true}, {"1.10", "1.9", false}, {"1.2", "1.2", false},
+    struct Case {
+        const char* running;
+        const char* store;
+        bool newer;
+    };
+    const Case cases[] = {{"1.9", "1.10", true},  {"1.10", "1.9", false},  {"1.2", "1.2", false},
                           {"1.2", "1.2.1", true}, {"1.2.0", "1.2", false}, {"2.0", "10.0", true}};
     for (const Case& c : cases)
         EXPECT_EQ(TesselApp::isVersionNewer(QString::fromLatin1(c.running), QString::fromLatin1(c.store)), c.newer)
@@ -80,7 +86,10 @@ TEST(StoreVersion, EverySeventhLaunchAsksTheStoreAndOffersTheUpdate) {
 
     int completions = 0;
     std::optional<bool> answer;
-    auto completion = [&](std::optional<bool> newer, std::optional<StoreCheckFailure>) { ++completions; answer = newer; };
+    auto completion = [&](std::optional<bool> newer, std::optional<StoreCheckFailure>) {
+        ++completions;
+        answer = newer;
+    };
     KitKeys::tesselStartup().set(8);
     TesselApp::checkNewVersionIfNeeded(completion);
     KitKeys::tesselStartup().set(14);
@@ -102,9 +111,10 @@ TEST(StoreVersion, AnswersWithoutAUsableVersionAreInvalid) {
         std::optional<StoreCheckFailure> failure;
         bool done = false;
         ASSERT_NE(TesselApp::fetchStoreVersion([&](std::optional<bool>, std::optional<StoreCheckFailure> e) {
-            failure = e;
-            done = true;
-        }), nullptr);
+                      failure = e;
+                      done = true;
+                  }),
+                  nullptr);
         ASSERT_TRUE(corvane::test::waitUntil([&] { return done; }));
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->versionError, std::optional<VersionError>(VersionError::invalidResponse));

@@ -48,8 +48,11 @@ TEST(TesselApp, SetupCountsEachLaunchWhileLaunchCountKeepsItsFirstReading) {
 TEST(TesselApp, DeviceIdentifierIsAnAppSpecificUuidNeverTheMachineId) {
     const QByteArray machine("0123456789abcdef0123456789abcdef");
     const QString id = TesselApp::hardwareUUID(machine, QStringLiteral("com.dunmere.corvane"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$"))
-                    .match(id).hasMatch()) << id.toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$"))
+            .match(id)
+            .hasMatch())
+        << id.toStdString();
     EXPECT_EQ(id, TesselApp::hardwareUUID(machine, QStringLiteral("com.dunmere.corvane")));
     EXPECT_NE(id, TesselApp::hardwareUUID(machine, QStringLiteral("com.other.app")));
     EXPECT_FALSE(QString(id).remove(QLatin1Char('-')).contains(QString::fromLatin1(machine).toUpper().left(12)));
@@ -74,8 +77,8 @@ TEST(TesselApp, DeveloperMachineNeedsAnExactMatch) {
 }
 
 TEST(TesselApp, BuildNumberIsAPlainDecimalInteger) {
-    const std::pair<const char*, qint64> cases[] = {{"42", 42}, {"+7", 7}, {"-3", -3}, {"1.2.3", 0}, {" 4", 0},
-                                                    {"4 ", 0}, {"", 0}, {"99999999999999999999", 0}};
+    const std::pair<const char*, qint64> cases[] = {{"42", 42}, {"+7", 7}, {"-3", -3}, {"1.2.3", 0},
+                                                    {" 4", 0},  {"4 ", 0}, {"", 0},    {"99999999999999999999", 0}};
     for (auto [text, expected] : cases)
         EXPECT_EQ(TesselApp::parseBuildNumber(QString::fromLatin1(text)), expected) << text;
 }

@@ -87,8 +87,9 @@ TEST(TipsOnClick, DetailsTipTextsAndCopy) {
     EXPECT_EQ(copy->text(), MText::sysCopy());
     QApplication::clipboard()->clear();
     QTest::mouseClick(copy, Qt::LeftButton);
-    EXPECT_TRUE(corvane::test::waitUntil(
-        [] { return QApplication::clipboard()->text() == QStringLiteral("the long details"); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(
+        corvane::test::waitUntil([] { return QApplication::clipboard()->text() == QStringLiteral("the long details"); },
+                                 std::chrono::seconds(5)));
     EXPECT_TRUE(tip->isShow());  // the popover stays open after copying
 }
 
@@ -119,7 +120,11 @@ TEST(HUDViewModifier, NoSpinnerWhenOptionsForbidIt) {
 }
 
 TEST(EdgeBorder, OneRectanglePerListedEdge) {
-    struct Case { QVector<Edge> edges; double width; QRectF bounds; };
+    struct Case {
+        QVector<Edge> edges;
+        double width;
+        QRectF bounds;
+    };
     const Case cases[] = {
         {{Edge::Top, Edge::Bottom}, 1, QRectF(0, 0, 100, 1).united(QRectF(0, 19, 100, 1))},
         {{Edge::Leading}, 2, QRectF(0, 0, 2, 20)},
@@ -145,7 +150,10 @@ class Box : public QObject {
     Q_PROPERTY(int value READ value WRITE setValue NOTIFY valueChanged)
 public:
     int value() const { return v; }
-    void setValue(int n) { v = n; emit valueChanged(); }
+    void setValue(int n) {
+        v = n;
+        emit valueChanged();
+    }
     int v = 0;
 signals:
     void valueChanged();
@@ -196,15 +204,19 @@ TEST(KitTheme, TheDarkSideTakesADarkDesktopsOwnPalette) {
     lightDesktop.setColor(QPalette::Window, QColor(246, 245, 244));
     lightDesktop.setColor(QPalette::WindowText, QColor(30, 30, 30));
     EXPECT_EQ(KitTheme::applied(false, darkDesktop).color(QPalette::Window), QColor(30, 34, 40));
-    EXPECT_EQ(KitTheme::applied(false, lightDesktop).color(QPalette::Window), KitTheme::palette(false).color(QPalette::Window));
-    EXPECT_EQ(KitTheme::applied(true, darkDesktop).color(QPalette::Window), KitTheme::palette(true).color(QPalette::Window));
-    EXPECT_EQ(KitTheme::applied(true, lightDesktop).color(QPalette::Window), KitTheme::palette(true).color(QPalette::Window));
+    EXPECT_EQ(KitTheme::applied(false, lightDesktop).color(QPalette::Window),
+              KitTheme::palette(false).color(QPalette::Window));
+    EXPECT_EQ(KitTheme::applied(true, darkDesktop).color(QPalette::Window),
+              KitTheme::palette(true).color(QPalette::Window));
+    EXPECT_EQ(KitTheme::applied(true, lightDesktop).color(QPalette::Window),
+              KitTheme::palette(true).color(QPalette::Window));
 }
 
 namespace {
 class KeyCounter : public QWidget {
 public:
     int keys = 0;
+
 protected:
     void keyPressEvent(QKeyEvent*) override { ++keys; }
 };
@@ -228,13 +240,19 @@ TEST(KeyEventHandlingView, SwallowsKeysAndTakesFocusOnce) {
 // button that picks the folder shown.
 TEST(DocumentPicker, TypesFilterTheDialogAndFoldersCanBePicked) {
     QTemporaryDir dir;
-    struct Seen { QFileDialog::FileMode mode; QStringList filters; bool folderButton; };
+    struct Seen {
+        QFileDialog::FileMode mode;
+        QStringList filters;
+        bool folderButton;
+    };
     const auto open = [&](const QStringList& types, bool pressFolder) {
         Seen seen{};
         QList<QUrl> picked;
-        DocumentPicker picker(types, [] {}, [&](const QList<QUrl>& urls) { picked = urls; });
+        DocumentPicker picker(
+            types, [] {}, [&](const QList<QUrl>& urls) { picked = urls; });
         picker.setDialogRunner([&](QFileDialog& d) {
-            seen = {d.fileMode(), d.nameFilters(), d.findChild<QPushButton*>(QStringLiteral("chooseFolder")) != nullptr};
+            seen = {d.fileMode(), d.nameFilters(),
+                    d.findChild<QPushButton*>(QStringLiteral("chooseFolder")) != nullptr};
             if (!pressFolder)
                 return int(QDialog::Rejected);
             d.setDirectory(dir.path());
@@ -267,10 +285,21 @@ TEST(DocumentPicker, OneDialogAndExactlyOneCallback) {
         int cancels = 0, picks = 0, dialogs = 0;
         bool flagOffBeforeCallback = false;
         DocumentPicker* pickerPtr = nullptr;
-        DocumentPicker picker(DocumentPicker::allDocumentTypes(), [&] { ++cancels; flagOffBeforeCallback = !pickerPtr->isPresented(); },
-                              [&](const QList<QUrl>&) { ++picks; flagOffBeforeCallback = !pickerPtr->isPresented(); });
+        DocumentPicker picker(
+            DocumentPicker::allDocumentTypes(),
+            [&] {
+                ++cancels;
+                flagOffBeforeCallback = !pickerPtr->isPresented();
+            },
+            [&](const QList<QUrl>&) {
+                ++picks;
+                flagOffBeforeCallback = !pickerPtr->isPresented();
+            });
         pickerPtr = &picker;
-        picker.setDialogRunner([&](QFileDialog&) { ++dialogs; return answer; });
+        picker.setDialogRunner([&](QFileDialog&) {
+            ++dialogs;
+            return answer;
+        });
         picker.setPresented(true);
         picker.setPresented(false);
         EXPECT_EQ(dialogs, 1);
@@ -348,7 +377,7 @@ TEST(ImageView, FittedFilledAndMirroredLayouts) {
     auto* fitted = (new ImageView(halves(), &holder))->fitted(40);
     EXPECT_EQ(fitted->size(), QSize(40, 40));
     EXPECT_EQ(fitted->pictureRect(), QRectF(0, 10, 40, 20));  // aspect kept, centred
-    EXPECT_NE(at(fitted, 20, 4), QColor(Qt::red).rgb());  // above the picture: the background
+    EXPECT_NE(at(fitted, 20, 4), QColor(Qt::red).rgb());      // above the picture: the background
     EXPECT_NE(at(fitted, 20, 4), QColor(Qt::blue).rgb());
     EXPECT_EQ(at(fitted, 5, 20), QColor(Qt::red).rgb());
     auto* frame = (new ImageView(halves(), &holder))->fitted(30, 60);
@@ -373,9 +402,7 @@ TEST(ImageView, FittedFilledAndMirroredLayouts) {
 
 TEST(ImageView, NamedImagesAndLineHeight) {
     EXPECT_TRUE(imageNamed(QStringLiteral("AppIcon")).isNull());  // no provider: nothing, orderly
-    setNamedImageProvider([](const QString& name) {
-        return name == QLatin1String("AppIcon") ? halves() : QImage();
-    });
+    setNamedImageProvider([](const QString& name) { return name == QLatin1String("AppIcon") ? halves() : QImage(); });
     EXPECT_EQ(imageNamed(QStringLiteral("AppIcon")).size(), QSize(20, 10));
     EXPECT_TRUE(imageNamed(QStringLiteral("nothing")).isNull());
     setNamedImageProvider({});

@@ -19,8 +19,8 @@ protected:
     static void SetUpTestSuite() {
         prefix_ = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/corvane-prefix-XXXXXX"));
         const auto r = runProgram(QStringLiteral(CORVANE_CMAKE),
-                                  {QStringLiteral("--install"), QStringLiteral(CORVANE_BUILD_DIR), QStringLiteral("--prefix"),
-                                   prefix_->path()},
+                                  {QStringLiteral("--install"), QStringLiteral(CORVANE_BUILD_DIR),
+                                   QStringLiteral("--prefix"), prefix_->path()},
                                   300000);
         installed_ = r.exitCode == 0;
         log_ = r.out + r.err;
@@ -44,11 +44,12 @@ TEST_F(Installed, DesktopEntryMetadataAndIconsPassTheirValidators) {
     EXPECT_TRUE(desktop.out.trimmed().isEmpty()) << desktop.out.toStdString();
 
     const QString meta = at(QStringLiteral("share/metainfo/app.corvane.Corvane.metainfo.xml"));
-    const auto appstream = runProgram(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), meta});
+    const auto appstream =
+        runProgram(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), meta});
     EXPECT_EQ(appstream.exitCode, 0) << appstream.out.toStdString() << appstream.err.toStdString();
 
-    for (const char* icon : {"scalable/apps/corvane.svg", "16x16/apps/corvane.png", "48x48/apps/corvane.png",
-                             "256x256/apps/corvane.png"})
+    for (const char* icon :
+         {"scalable/apps/corvane.svg", "16x16/apps/corvane.png", "48x48/apps/corvane.png", "256x256/apps/corvane.png"})
         EXPECT_TRUE(QFileInfo(at(QStringLiteral("share/icons/hicolor/") + QLatin1String(icon))).size() > 0) << icon;
     EXPECT_TRUE(QFileInfo(at(QStringLiteral("bin/corvane"))).isExecutable());
 }
@@ -73,13 +74,15 @@ TEST_F(Installed, TheInstalledProgramFindsItsResources) {
     const QString data = home.path() + QStringLiteral("/.local/share/Corvane");
     const QStringList assets{QStringLiteral("water_mark.png"), QStringLiteral("Demo-Movie-600x600.mp4"),
                              QStringLiteral("Demo-RemoveBg.mp4"), QStringLiteral("maskBG.webp")};
-    const bool found = waitUntil([&] {
-        for (const QString& a : assets)
-            if (!QFileInfo::exists(data + QStringLiteral("/assetFiles/") + a))
-                return false;
-        // The built-in models come out of the installed archive.
-        return !QDir(data + QStringLiteral("/models")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
-    }, std::chrono::seconds(60));
+    const bool found = waitUntil(
+        [&] {
+            for (const QString& a : assets)
+                if (!QFileInfo::exists(data + QStringLiteral("/assetFiles/") + a))
+                    return false;
+            // The built-in models come out of the installed archive.
+            return !QDir(data + QStringLiteral("/models")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
+        },
+        std::chrono::seconds(60));
     const bool running = app.state() == QProcess::Running;
     app.terminate();
     if (!app.waitForFinished(10000)) {

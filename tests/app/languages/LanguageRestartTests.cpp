@@ -161,8 +161,9 @@ TEST(InterfaceLanguages, PickedLanguageShowsAfterTheRestart) {
         EXPECT_EQ(r.with("standard"), QStringList{qtCancel(code)});
         // The main toolbar's labels come from both tables.
         const QStringList buttons = r.with("button");
-        for (const QString& label : {kit.value("sysAdd").toString(), kit.value("sysModels").toString(),
-                                     app.value("textFrameViewer").toString(), app.value("textPreferences").toString()}) {
+        for (const QString& label :
+             {kit.value("sysAdd").toString(), kit.value("sysModels").toString(),
+              app.value("textFrameViewer").toString(), app.value("textPreferences").toString()}) {
             const bool shown = std::any_of(buttons.begin(), buttons.end(), [&](const QString& b) {
                 return b.startsWith(QStringLiteral("main\t")) && b.section(QLatin1Char('\t'), 2, 2) == label;
             });

@@ -18,10 +18,11 @@ AppHome::AppHome() : dir_(testHome() + QStringLiteral("/app-XXXXXX")) {
     const QString fake = path() + QStringLiteral("/bin/ffmpeg");
     QFile f(fake);
     f.open(QIODevice::WriteOnly);
-    f.write("#!/bin/sh\n"
-            "echo $$ >> \"$CORVANE_TEST_CHILD_PIDS\"\n"
-            "if [ -n \"$CORVANE_TEST_REAL_FFMPEG\" ]; then exec \"$CORVANE_TEST_REAL_FFMPEG\" -re \"$@\"; fi\n"
-            "exec sleep 600\n");
+    f.write(
+        "#!/bin/sh\n"
+        "echo $$ >> \"$CORVANE_TEST_CHILD_PIDS\"\n"
+        "if [ -n \"$CORVANE_TEST_REAL_FFMPEG\" ]; then exec \"$CORVANE_TEST_REAL_FFMPEG\" -re \"$@\"; fi\n"
+        "exec sleep 600\n");
     f.close();
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
 }

@@ -49,10 +49,12 @@ TEST(OneInstance, ALaterLaunchHandsItsFilesToTheOneThatRuns) {
     EXPECT_EQ(home.logCount(QStringLiteral("db warmup")), 1);
 
     // Each file becomes a project once its probe, run in the background, is done.
-    EXPECT_TRUE(waitUntil([&] {
-        const auto projects = home.projects();
-        return holdsProjectOf(projects, first) && holdsProjectOf(projects, second);
-    }, std::chrono::seconds(60)));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto projects = home.projects();
+            return holdsProjectOf(projects, first) && holdsProjectOf(projects, second);
+        },
+        std::chrono::seconds(60)));
     quit(*owner);
 }
 

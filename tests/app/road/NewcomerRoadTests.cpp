@@ -79,8 +79,9 @@ TEST(NewcomerRoad, FromTheEmptyWindowToTheFinishedVideo) {
     // A second start (no demo projects), with a cache folder chosen.
     RecordingAlerts alerts;
     alerts.echo = true;
-    tessel::TesselApp::setInfoDictionary({{QStringLiteral("CFBundleDisplayName"), QStringLiteral("Corvane")},
-                                          {QStringLiteral("CFBundleShortVersionString"), QStringLiteral(CORVANE_VERSION)}});
+    tessel::TesselApp::setInfoDictionary(
+        {{QStringLiteral("CFBundleDisplayName"), QStringLiteral("Corvane")},
+         {QStringLiteral("CFBundleShortVersionString"), QStringLiteral(CORVANE_VERSION)}});
     tessel::KitKeys::tesselStartup().set(1);
     // The cache folder, chosen as the preferences do (setting and bookmark).
     QTemporaryDir cache;
@@ -157,7 +158,8 @@ TEST(NewcomerRoad, FromTheEmptyWindowToTheFinishedVideo) {
     start->trigger();
     ASSERT_TRUE(waitUntil([&] { return model.isGlobalRunning(); }, std::chrono::seconds(60)));
     EXPECT_EQ(start->text(), AppText::textStop());
-    ASSERT_TRUE(waitUntil([&] { return model.currentProjectCompletePercent().has_value(); }, std::chrono::seconds(120)));
+    ASSERT_TRUE(
+        waitUntil([&] { return model.currentProjectCompletePercent().has_value(); }, std::chrono::seconds(120)));
     const auto running = ProjectDBHelper::allProjects().front();
     model.selectProject(running);
     shoot(win, QStringLiteral("05-running-with-progress.png"));
@@ -172,10 +174,13 @@ TEST(NewcomerRoad, FromTheEmptyWindowToTheFinishedVideo) {
     delegate->statusBarMenu()->hide();
 
     // The first project finishes and offers its output.
-    ASSERT_TRUE(waitUntil([&] {
-        const auto done = ProjectDBHelper::allProjects();
-        return std::any_of(done.begin(), done.end(), [](const VProject& p) { return p.state == ProjectState::finish; });
-    }, std::chrono::seconds(300)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto done = ProjectDBHelper::allProjects();
+            return std::any_of(done.begin(), done.end(),
+                               [](const VProject& p) { return p.state == ProjectState::finish; });
+        },
+        std::chrono::seconds(300)));
     std::optional<VProject> finished;
     for (const VProject& p : ProjectDBHelper::allProjects())
         if (p.state == ProjectState::finish)
@@ -199,11 +204,14 @@ TEST(NewcomerRoad, FromTheEmptyWindowToTheFinishedVideo) {
     if (stillRunning) {
         // (The test process goes on: stop the queue as the stop button does,
         // once the project converts; extraction can't be stopped.)
-        waitUntil([&] {
-            const auto all = ProjectDBHelper::allProjects();
-            return !model.hasBatchThread() ||
-                   std::any_of(all.begin(), all.end(), [](const VProject& p) { return p.state == ProjectState::running; });
-        }, std::chrono::seconds(120));
+        waitUntil(
+            [&] {
+                const auto all = ProjectDBHelper::allProjects();
+                return !model.hasBatchThread() || std::any_of(all.begin(), all.end(), [](const VProject& p) {
+                    return p.state == ProjectState::running;
+                });
+            },
+            std::chrono::seconds(120));
         if (model.hasBatchThread())
             win->toolbarAction(QStringLiteral("startStop"))->trigger();
         shoot(win, QStringLiteral("08-stopping.png"));
@@ -211,11 +219,11 @@ TEST(NewcomerRoad, FromTheEmptyWindowToTheFinishedVideo) {
         EXPECT_TRUE(waitUntil([&] { return !model.hudManager()->isPresented(); }));
     }
     LogMan::shared().flush();
-    QFile log(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("logs/app.log")));
+    QFile log(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                  .filePath(QStringLiteral("logs/app.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray text = log.readAll();
     EXPECT_TRUE(text.contains("applicationWillTerminate"));
     EXPECT_TRUE(text.contains("Start unsleep activity"));
     EXPECT_TRUE(text.contains("Stop unsleep activity"));
-
 }

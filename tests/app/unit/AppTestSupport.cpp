@@ -17,7 +17,7 @@ namespace corvane::test {
 namespace {
 AppDelegate* gDelegate = nullptr;
 std::vector<VProject> gAfterLaunch;
-}
+}  // namespace
 
 AppDelegate* launchedDelegate() { return gDelegate; }
 const std::vector<VProject>& projectsAfterLaunch() { return gAfterLaunch; }
@@ -29,8 +29,9 @@ void ensureLaunched() {
         return;
     const QString res = demoMediaFolder();
     QDir().mkpath(res);
-    const auto made = runProgram(QStringLiteral("sh"), {QStringLiteral(CORVANE_SOURCE_DIR "/tools/make_demo_media.sh"),
-                                                         QStringLiteral(CORVANE_FFMPEG), QStringLiteral(CORVANE_PYTHON3), res});
+    const auto made =
+        runProgram(QStringLiteral("sh"), {QStringLiteral(CORVANE_SOURCE_DIR "/tools/make_demo_media.sh"),
+                                          QStringLiteral(CORVANE_FFMPEG), QStringLiteral(CORVANE_PYTHON3), res});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     qputenv("CORVANE_RESOURCE_DIR", res.toUtf8());
     installRunnerServices();

@@ -13,7 +13,9 @@
 #include "store/VProject.h"
 #include "support/RecordingAlerts.h"
 
-namespace corvane { class AppDelegate; }
+namespace corvane {
+class AppDelegate;
+}
 
 namespace corvane::test {
 

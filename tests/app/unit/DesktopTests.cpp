@@ -92,7 +92,11 @@ TEST_F(Desktop, MenusFollowTheLinuxLayoutAndKeepEveryItem) {
         titles << a->text();
     EXPECT_EQ(titles, (QStringList{tessel::MText::sysFile(), tessel::MText::sysEdit(), AppText::textView(),
                                    tessel::MText::sysWindow(), tessel::MText::sysHelp()}));
-    struct Item { const char* menu; QString text; QList<QKeySequence> keys; };
+    struct Item {
+        const char* menu;
+        QString text;
+        QList<QKeySequence> keys;
+    };
     const Item items[] = {
         {"menuFile", AppText::textAddVideos(), {QKeySequence(Qt::CTRL | Qt::Key_O)}},
         {"menuFile", AppText::textQuickCut(), {}},
@@ -108,7 +112,9 @@ TEST_F(Desktop, MenusFollowTheLinuxLayoutAndKeepEveryItem) {
         {"menuEdit", tessel::MText::sysEmojiSpace(), {QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Space)}},
         {"menuEdit", AppText::textPreferences(), {QKeySequence(Qt::CTRL | Qt::Key_Comma)}},
         {"menuView", tessel::MText::sysLightDarkThemeSwitch(), {}},
-        {"menuView", AppText::textEnterFullScreen(), {QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F), QKeySequence(Qt::Key_F11)}},
+        {"menuView",
+         AppText::textEnterFullScreen(),
+         {QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F), QKeySequence(Qt::Key_F11)}},
         {"menuWindow", tessel::MText::sysClose(), {QKeySequence(Qt::CTRL | Qt::Key_W)}},
         {"menuWindow", tessel::MText::sysMinimize(), {QKeySequence(Qt::CTRL | Qt::Key_M)}},
         {"menuWindow", AppText::textMaximize(), {QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Z)}},
@@ -125,10 +131,12 @@ TEST_F(Desktop, MenusFollowTheLinuxLayoutAndKeepEveryItem) {
 
 TEST_F(Desktop, KeysOpenPreferencesTheMediaPanelAndFullScreen) {
     int prefs = 0;
-    MWinKit::setPrefWinFactory([&] {
-        ++prefs;
-        return new QWidget(nullptr, Qt::Window);
-    }, [](QWidget*, const QString&, const std::optional<QString>&) {});
+    MWinKit::setPrefWinFactory(
+        [&] {
+            ++prefs;
+            return new QWidget(nullptr, Qt::Window);
+        },
+        [](QWidget*, const QString&, const std::optional<QString>&) {});
     int panels = 0;
     GlobalViewModel::shared().setMediaPicker([&](QWidget*) -> std::optional<QUrl> {
         ++panels;
@@ -172,16 +180,19 @@ TEST_F(Desktop, TheEmojiItemTypesTheChosenEmojiIntoTheFocusedField) {
     ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, std::chrono::seconds(5)));
     clickItem("menuEdit", tessel::MText::sysEmoji());
     QWidget* grid = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("emojiPicker") && w->isVisible())
-                grid = w;
-        return grid != nullptr;
-    }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("emojiPicker") && w->isVisible())
+                    grid = w;
+            return grid != nullptr;
+        },
+        std::chrono::seconds(5)));
     auto* first = grid->findChild<QAbstractButton*>(QStringLiteral("emoji_0"));
     ASSERT_NE(first, nullptr);
     QTest::mouseClick(first, Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return field->text() == QStringLiteral("hi ") + first->text(); }, std::chrono::seconds(5)))
+    EXPECT_TRUE(
+        waitUntil([&] { return field->text() == QStringLiteral("hi ") + first->text(); }, std::chrono::seconds(5)))
         << field->text().toStdString();
     delete field;
 }
@@ -281,7 +292,11 @@ TEST_F(Desktop, EnhanceAgainWarnsBeforeAResultAbove8K) {
     clearProjects();
     AppSettings::newprojModelKey().set(QStringLiteral("Resr"));
     AppSettings::newprojScale().set(4);
-    struct Case { int side; qint64 scale; bool warns; };
+    struct Case {
+        int side;
+        qint64 scale;
+        bool warns;
+    };
     // 600 x 4 = 2400, again x 4 = 9600: above 8K. 256 x 4 x 4 = 4096 fits.
     for (const Case c : {Case{600, 4, true}, Case{256, 4, false}}) {
         VProject p = addProject(ProjectState::finish, QStringLiteral("big%1").arg(c.side));
@@ -295,7 +310,8 @@ TEST_F(Desktop, EnhanceAgainWarnsBeforeAResultAbove8K) {
         GlobalViewModel::shared().reuseOutputAsMedia(p);
         if (c.warns) {
             ASSERT_EQ(alerts.shown.size(), 1u) << c.side;
-            EXPECT_EQ(alerts.shown[0].messageText, AppText::textEnhanceAgainTooLarge().arg(c.side * 16).arg(c.side * 16));
+            EXPECT_EQ(alerts.shown[0].messageText,
+                      AppText::textEnhanceAgainTooLarge().arg(c.side * 16).arg(c.side * 16));
             GlobalViewModel::shared().reloadProjects();
             EXPECT_EQ(GlobalViewModel::shared().projects().size(), before);
         } else {
@@ -313,12 +329,14 @@ TEST_F(Desktop, AResultTheDesktopCantPlayOpensInCorvanesOwnPlayer) {
     p.out_file = demoMediaFolder() + QStringLiteral("/Demo-Movie-600x600.mp4");
     ProjectKit::openOutput(p);
     QWidget* player = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("playerWin") && w->isVisible())
-                player = w;
-        return player != nullptr;
-    }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("playerWin") && w->isVisible())
+                    player = w;
+            return player != nullptr;
+        },
+        std::chrono::seconds(10)));
     EXPECT_TRUE(alerts.shown.empty());
     EXPECT_EQ(desktop.asked, QList<QUrl>{QUrl::fromLocalFile(p.out_file)});
     EXPECT_TRUE(player->windowTitle().startsWith(QStringLiteral("Demo-Movie-600x600.mp4")));

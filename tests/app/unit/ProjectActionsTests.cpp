@@ -84,10 +84,16 @@ TEST_F(ProjectActions, StateActionsSkipRunningFinishedAndTheQueuesProject) {
     // The fifth project is running; the sixth is in extract and is the queue's current one.
     const std::vector<S> start{S::created, S::pause, S::stop, S::finish, S::running, S::extract};
     const std::vector<Case> cases{
-        {"pause", [] { model().markProjectsPaused(); }, {S::pause, S::pause, S::pause, S::pause, S::running, S::extract}},
-        {"queue again", [] { model().markProjectsCreated(); }, {S::created, S::created, S::created, S::created, S::running, S::extract}},
+        {"pause",
+         [] { model().markProjectsPaused(); },
+         {S::pause, S::pause, S::pause, S::pause, S::running, S::extract}},
+        {"queue again",
+         [] { model().markProjectsCreated(); },
+         {S::created, S::created, S::created, S::created, S::running, S::extract}},
         {"stop", [] { model().markProjectsStopped(); }, {S::stop, S::stop, S::stop, S::finish, S::running, S::extract}},
-        {"space: not all stopped", [] { model().toggleStopSelected(); }, {S::stop, S::stop, S::stop, S::stop, S::running, S::extract}},
+        {"space: not all stopped",
+         [] { model().toggleStopSelected(); },
+         {S::stop, S::stop, S::stop, S::stop, S::running, S::extract}},
     };
     for (const Case& c : cases) {
         clearProjects();
@@ -230,8 +236,9 @@ TEST_F(ProjectActions, AddMediaMakesASelectedProjectWithItsCover) {
         return realProbe(path);
     };
     model().addMedia(QUrl::fromLocalFile(video));
-    const bool shownProbing = !model().tableData().empty() && model().tableData().front().isProbing() &&
-                              ProjectRow::statusSegments(model().tableData().front()).front().text == AppText::textProbing();
+    const bool shownProbing =
+        !model().tableData().empty() && model().tableData().front().isProbing() &&
+        ProjectRow::statusSegments(model().tableData().front()).front().text == AppText::textProbing();
     release->set_value();
     EXPECT_TRUE(shownProbing);
     EXPECT_TRUE(model().projects().empty());
@@ -249,7 +256,8 @@ TEST_F(ProjectActions, AddMediaMakesASelectedProjectWithItsCover) {
     EXPECT_TRUE(MDBHelper::shared().database().thaw(p)->cover->endsWith(p.pid + QStringLiteral(".jpg")));
 
     // A file that can't be read: the thrown text, no project.
-    EXPECT_THROW(model().addMedia(QUrl::fromLocalFile(testHome() + QStringLiteral("/media/none.mp4"))), tessel::TextError);
+    EXPECT_THROW(model().addMedia(QUrl::fromLocalFile(testHome() + QStringLiteral("/media/none.mp4"))),
+                 tessel::TextError);
     EXPECT_EQ(model().projects().size(), 1u);
 }
 

@@ -160,11 +160,13 @@ TEST_F(Shell, DeletingAFinishedProjectNamesItsVideoAndTrashesIt) {
     EXPECT_TRUE(QFileInfo::exists(video));
 
     seen.clear();
-    answer([](QMessageBox* box) {
-        for (QAbstractButton* b : box->buttons())
-            if (b->text() == AppText::textDelete())
-                QTest::mouseClick(b, Qt::LeftButton);
-    }, &seen);
+    answer(
+        [](QMessageBox* box) {
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == AppText::textDelete())
+                    QTest::mouseClick(b, Qt::LeftButton);
+        },
+        &seen);
     model().setProjectSelections({p.id()});
     win()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(win()));
@@ -210,7 +212,7 @@ TEST_F(Shell, ADroppedNonVideoIsIgnored) {
 
 TEST_F(Shell, ToolbarHasTheItemsAndTheStartButtonFollowsTheRun) {
     const QStringList ids{QStringLiteral("startStop"), QStringLiteral("frameViewer"), QStringLiteral("addProjectMedia"),
-                          QStringLiteral("modelWin"), QStringLiteral("quickCut"), QStringLiteral("cacheFolder"),
+                          QStringLiteral("modelWin"),  QStringLiteral("quickCut"),    QStringLiteral("cacheFolder"),
                           QStringLiteral("confItem")};
     for (const QString& id : ids)
         EXPECT_NE(win()->toolbarAction(id), nullptr) << id.toStdString();
@@ -253,8 +255,14 @@ TEST_F(Shell, PreferencesAreMadeOnceAndTabsReachTheSwitcher) {
 }
 
 TEST(StatusItem, TitleShowsThePercentAndTheFinishedCount) {
-    struct Case { std::optional<QString> percent; int count; const char* title; };
-    const Case cases[] = {{std::nullopt, 3, ""}, {QStringLiteral("40.0%"), 0, "40.0%"}, {QStringLiteral("40.0%"), 2, "40.0% · 2 finished"}};
+    struct Case {
+        std::optional<QString> percent;
+        int count;
+        const char* title;
+    };
+    const Case cases[] = {{std::nullopt, 3, ""},
+                          {QStringLiteral("40.0%"), 0, "40.0%"},
+                          {QStringLiteral("40.0%"), 2, "40.0% · 2 finished"}};
     for (const Case& c : cases)
         EXPECT_EQ(AppDelegate::statusTitle(c.percent, c.count), QString::fromUtf8(c.title));
 }
@@ -285,10 +293,26 @@ TEST(Symbols, EveryToolbarSymbolHasAnIcon) {
 TEST(Symbols, TheViewsSymbolsFindTheirSymbolicFiles) {
     if (!QFileInfo(QStringLiteral("/usr/share/icons/Adwaita/16x16")).isDir())
         GTEST_SKIP() << "no Adwaita icon theme installed";
-    for (const char* s : {"play.circle", "figure.run", "arrowtriangle.right", "moon.zzz", "xmark.octagon.fill",
-                          "checkmark.circle.fill", "film", "folder", "goforward.plus", "shippingbox", "doc.plaintext.fill",
-                          "arrow.uturn.backward.circle", "doc.on.doc", "trash", "sunrise", "sunrise.fill",
-                          "arrow.up.to.line", "info.circle", "contextualmenu.and.cursorarrow", "eraser"}) {
+    for (const char* s : {"play.circle",
+                          "figure.run",
+                          "arrowtriangle.right",
+                          "moon.zzz",
+                          "xmark.octagon.fill",
+                          "checkmark.circle.fill",
+                          "film",
+                          "folder",
+                          "goforward.plus",
+                          "shippingbox",
+                          "doc.plaintext.fill",
+                          "arrow.uturn.backward.circle",
+                          "doc.on.doc",
+                          "trash",
+                          "sunrise",
+                          "sunrise.fill",
+                          "arrow.up.to.line",
+                          "info.circle",
+                          "contextualmenu.and.cursorarrow",
+                          "eraser"}) {
         for (int side : {12, 32})
             EXPECT_FALSE(MIcons::symbolicImage(QString::fromLatin1(s), side).isNull()) << s << " at " << side;
     }
@@ -299,10 +323,11 @@ TEST(Symbols, TheViewsSymbolsFindTheirSymbolicFiles) {
 TEST(Quit, ChildProcessesEndWithTheApplication) {
     // A long ffmpeg job of the queue, as the application's own child.
     QProcess job;
-    job.start(QStringLiteral(CORVANE_FFMPEG), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("quiet"),
-                                                QStringLiteral("-re"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                                                QStringLiteral("-i"), QStringLiteral("testsrc2=duration=60"),
-                                                QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    job.start(
+        QStringLiteral(CORVANE_FFMPEG),
+        {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-re"),
+         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=duration=60"),
+         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
     ASSERT_TRUE(job.waitForStarted());
     EXPECT_GE(endChildProcesses(), 1);
     EXPECT_TRUE(job.waitForFinished(10000));

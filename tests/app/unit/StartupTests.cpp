@@ -48,8 +48,8 @@ TEST(Startup, TheBuildNumberComesFromTheBuild) {
 
 TEST(Startup, LogsInOrderAndSetsTheFirstStart) {
     const QString log = globalLog();
-    const QStringList order{QStringLiteral("V") + tessel::TesselApp::appVersion() + QStringLiteral(" Started"), QStringLiteral("db warmup"),
-                            QStringLiteral("Init on startup task finished")};
+    const QStringList order{QStringLiteral("V") + tessel::TesselApp::appVersion() + QStringLiteral(" Started"),
+                            QStringLiteral("db warmup"), QStringLiteral("Init on startup task finished")};
     qsizetype at = -1;
     for (const QString& line : order) {
         const qsizetype next = log.indexOf(line);
@@ -92,7 +92,11 @@ TEST(DemoProjects, FirstLaunchMadeTheSixDemosWithTheirModels) {
     const auto& made = projectsAfterLaunch();
     ASSERT_EQ(made.size(), 6u);
     // Newest first in queue order; the last one made is the Resr demo.
-    struct Expect { QString video; QString model; qint64 scale; };
+    struct Expect {
+        QString video;
+        QString model;
+        qint64 scale;
+    };
     const std::vector<Expect> table{
         {QStringLiteral("Demo-AnimeStyle"), QStringLiteral("animegan"), 1},
         {QStringLiteral("Demo-RemoveBg"), QStringLiteral("u2net"), 1},
@@ -102,7 +106,8 @@ TEST(DemoProjects, FirstLaunchMadeTheSixDemosWithTheirModels) {
         {QStringLiteral("Demo-Movie-600x600"), QStringLiteral("Resr"), 4},
     };
     for (const Expect& e : table) {
-        auto it = std::find_if(made.begin(), made.end(), [&](const VProject& p) { return p.displayName() == e.video + QStringLiteral(".mp4"); });
+        auto it = std::find_if(made.begin(), made.end(),
+                               [&](const VProject& p) { return p.displayName() == e.video + QStringLiteral(".mp4"); });
         ASSERT_NE(it, made.end()) << e.video.toStdString();
         EXPECT_TRUE(it->demo);
         ASSERT_TRUE(it->aiModel);
@@ -120,7 +125,8 @@ TEST(DemoProjects, AMissingClipStopsTheRestWithOneAlert) {
     RecordingAlerts alerts;
     clearProjects();
     GlobalViewModel::shared().reloadProjects();
-    const QString sketch = tessel::TesselApp::assetFileURL(QStringLiteral("Demo-Sketch-1280x720"), QStringLiteral("mp4"));
+    const QString sketch =
+        tessel::TesselApp::assetFileURL(QStringLiteral("Demo-Sketch-1280x720"), QStringLiteral("mp4"));
     const QString aside = sketch + QStringLiteral(".aside");
     ASSERT_TRUE(QFile::rename(sketch, aside));
     ProjectKit::createDemoProjects();
@@ -131,7 +137,8 @@ TEST(DemoProjects, AMissingClipStopsTheRestWithOneAlert) {
     // The covers come from second 1 of each clip.
     EXPECT_TRUE(waitUntil([] {
         const auto all = ProjectDBHelper::allProjects();
-        return std::all_of(all.begin(), all.end(), [](const VProject& p) { return p.cover && QFileInfo::exists(*p.cover); });
+        return std::all_of(all.begin(), all.end(),
+                           [](const VProject& p) { return p.cover && QFileInfo::exists(*p.cover); });
     }));
 }
 
@@ -139,7 +146,8 @@ TEST(Analytics, LaunchEventsCarryTheSuperPropertiesAndNoHomePath) {
     std::vector<std::pair<QString, QJsonObject>> sent;
     MTrack::setSender([&](const QString& endpoint, const QJsonObject& body) { sent.emplace_back(endpoint, body); });
     MTrack::flush();  // what the launch queued
-    MTrack::track(MTrack::TrackEvent::taskFinished, {{QStringLiteral("MAIModel"), QDir::homePath() + QStringLiteral("/x")}});
+    MTrack::track(MTrack::TrackEvent::taskFinished,
+                  {{QStringLiteral("MAIModel"), QDir::homePath() + QStringLiteral("/x")}});
     MTrack::flush();
     MErr::report(QStringLiteral("failed"), QStringLiteral("at step 2"));
     MTrack::setSender({});
@@ -157,6 +165,7 @@ TEST(Analytics, LaunchEventsCarryTheSuperPropertiesAndNoHomePath) {
 
     const QJsonObject task = sent[1].second.value(QStringLiteral("events")).toArray().first().toObject();
     EXPECT_EQ(task.value(QStringLiteral("event")).toString(), QStringLiteral("Task Finished"));
-    EXPECT_EQ(task.value(QStringLiteral("properties")).toObject().value(QStringLiteral("MAIModel")).toString(), QStringLiteral("~/x"));
+    EXPECT_EQ(task.value(QStringLiteral("properties")).toObject().value(QStringLiteral("MAIModel")).toString(),
+              QStringLiteral("~/x"));
     EXPECT_EQ(sent[2].second.value(QStringLiteral("message")).toString(), QStringLiteral("failed at step 2"));
 }

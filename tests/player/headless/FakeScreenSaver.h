@@ -30,4 +30,3 @@ public slots:
         active.erase(cookie);
     }
 };
-

@@ -110,7 +110,8 @@ TEST_F(PlayerEngineTest, SeeksLandWhereAskedAndAreClamped) {
 
     core->seekAbsolute(1.0);
     EXPECT_TRUE(waitUntil([&] { return std::abs(timePos(core) - 1.0) < 0.05; })) << timePos(core);
-    EXPECT_TRUE(waitUntil([&] { return vm->currentTextSrt().startsWith("00:00:01."); })) << vm->currentTextSrt().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return vm->currentTextSrt().startsWith("00:00:01."); }))
+        << vm->currentTextSrt().toStdString();
     EXPECT_EQ(vm->currentText(), "00:01");
     EXPECT_NEAR(vm->percentage(), 100.0 / duration, 3.0);
 

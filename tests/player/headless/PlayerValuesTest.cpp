@@ -11,15 +11,26 @@
 using namespace corvane;
 
 TEST(VideoTimeTest, ClockTextsByPrecision) {
-    struct Case { double seconds; unsigned precision; const char* text; };
+    struct Case {
+        double seconds;
+        unsigned precision;
+        const char* text;
+    };
     const Case cases[] = {
-        {0, 0, "00:00"},           {59.9, 0, "00:59"},        {3599, 0, "59:59"},
-        {3600, 0, "1:00:00"},      {36000, 0, "10:00:00"},    {65.4, 0, "01:05"},
-        {3725, 0, "1:02:05"},      {65.4, 2, "01:05.40"},     {1.5, 3, "00:01.500"},
-        {65.4, 4, "01:05"},        // past 3 decimals: whole seconds
-        {59.96, 1, "01:00.0"},     // rounded before splitting, never "00:60.0"
+        {0, 0, "00:00"},
+        {59.9, 0, "00:59"},
+        {3599, 0, "59:59"},
+        {3600, 0, "1:00:00"},
+        {36000, 0, "10:00:00"},
+        {65.4, 0, "01:05"},
+        {3725, 0, "1:02:05"},
+        {65.4, 2, "01:05.40"},
+        {1.5, 3, "00:01.500"},
+        {65.4, 4, "01:05"},     // past 3 decimals: whole seconds
+        {59.96, 1, "01:00.0"},  // rounded before splitting, never "00:60.0"
         {3599.999, 2, "1:00:00.00"},
-        {3596400, 0, "End"},       {3596400.0004, 3, "End"},
+        {3596400, 0, "End"},
+        {3596400.0004, 3, "End"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VideoTime(c.seconds).timeText(c.precision).toStdString(), c.text) << c.seconds << " @" << c.precision;
@@ -32,9 +43,24 @@ TEST(VideoTimeTest, ComparesWholeMilliseconds) {
 }
 
 namespace {
-mpv_node str(const char* s) { mpv_node n{}; n.format = MPV_FORMAT_STRING; n.u.string = const_cast<char*>(s); return n; }
-mpv_node i64(int64_t v) { mpv_node n{}; n.format = MPV_FORMAT_INT64; n.u.int64 = v; return n; }
-mpv_node listNode(mpv_node_list* l, mpv_format f) { mpv_node n{}; n.format = f; n.u.list = l; return n; }
+mpv_node str(const char* s) {
+    mpv_node n{};
+    n.format = MPV_FORMAT_STRING;
+    n.u.string = const_cast<char*>(s);
+    return n;
+}
+mpv_node i64(int64_t v) {
+    mpv_node n{};
+    n.format = MPV_FORMAT_INT64;
+    n.u.int64 = v;
+    return n;
+}
+mpv_node listNode(mpv_node_list* l, mpv_format f) {
+    mpv_node n{};
+    n.format = f;
+    n.u.list = l;
+    return n;
+}
 }  // namespace
 
 TEST(MPVNodeTest, ParsesListsMapsAndBytes) {
@@ -104,7 +130,8 @@ TEST(PlayerUtilityTest, AlertFillsItsTextAndHonoursSuppression) {
     Utility::showAlert("mpv_error", std::nullopt, {"bad value", "-7", "volume-max"}, AlertStyle::critical);
     ASSERT_EQ(env.alerts.size(), 1);
     EXPECT_EQ(env.alerts[0].title, "Error");
-    EXPECT_TRUE(env.alerts[0].text.contains("volume-max") && env.alerts[0].text.contains("-7")) << env.alerts[0].text.toStdString();
+    EXPECT_TRUE(env.alerts[0].text.contains("volume-max") && env.alerts[0].text.contains("-7"))
+        << env.alerts[0].text.toStdString();
 
     env.tickSuppression = true;
     Utility::showAlert("sleep", std::nullopt, {"x"}, AlertStyle::critical, suppress);

@@ -73,7 +73,8 @@ protected:
 
     std::unique_ptr<MPlayerViewModel> playingPlayer() {
         auto vm = std::make_unique<MPlayerViewModel>();
-        vm->player()->openFile(QUrl::fromLocalFile(test::mediaFile("clip-10s.mp4", {160, 120, "25", 10.0, true, "mp4"})));
+        vm->player()->openFile(
+            QUrl::fromLocalFile(test::mediaFile("clip-10s.mp4", {160, 120, "25", 10.0, true, "mp4"})));
         EXPECT_TRUE(waitUntil([&] { return vm->player()->mpv()->fileLoaded() && vm->player()->info().isPaused; }));
         vm->player()->togglePause();
         EXPECT_TRUE(waitUntil([&] { return !vm->player()->info().isPaused; }));

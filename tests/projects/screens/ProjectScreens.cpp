@@ -63,8 +63,8 @@ void expectReadableRows(const QImage& shot, QWidget* root, ProjectListView* list
 QString makeImage(const QString& path, const QString& size, int second) {
     const auto r = runProgram(QStringLiteral(CORVANE_FFMPEG),
                               {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                               QStringLiteral("testsrc2=size=%1:rate=1:duration=%2").arg(size).arg(second + 1),
-                               "-vf", QStringLiteral("select=eq(n\\,%1)").arg(second), "-frames:v", "1", path});
+                               QStringLiteral("testsrc2=size=%1:rate=1:duration=%2").arg(size).arg(second + 1), "-vf",
+                               QStringLiteral("select=eq(n\\,%1)").arg(second), "-frames:v", "1", path});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     return path;
 }
@@ -124,7 +124,8 @@ protected:
     }
 
     // The main window's arrangement: the list beside the side panel, the bar below.
-    std::unique_ptr<QWidget> mainArrangement(RecordingViewModel& vm, QWidget* side, ProjectListView** listOut = nullptr) {
+    std::unique_ptr<QWidget> mainArrangement(RecordingViewModel& vm, QWidget* side,
+                                             ProjectListView** listOut = nullptr) {
         auto root = std::make_unique<QWidget>();
         applyLightDark(root.get());
         root->setAutoFillBackground(true);
@@ -158,7 +159,8 @@ TEST_F(ProjectScreens, ListInEveryStateLightAndDark) {
         ProjectListView* list = nullptr;
         auto root = mainArrangement(vm, nullptr, &list);
         root->show();
-        const QImage shot = shoot(root.get(), light ? QStringLiteral("list_light.png") : QStringLiteral("list_dark.png"));
+        const QImage shot =
+            shoot(root.get(), light ? QStringLiteral("list_light.png") : QStringLiteral("list_dark.png"));
         SCOPED_TRACE(light ? "light" : "dark");
         EXPECT_TRUE(paletteContrastHolds(root.get()));
         expectReadableRows(shot, root.get(), list);
@@ -185,8 +187,8 @@ TEST_F(ProjectScreens, DetailPanelsOfSuperResolutionAndBackgroundRemoval) {
     RecordingViewModel vm;
     vm.runnable = 2;
     vm.reload();
-    for (const auto& [p, name] : {std::pair{sr, QStringLiteral("detail_superres.png")},
-                                  std::pair{u2, QStringLiteral("detail_u2net.png")}}) {
+    for (const auto& [p, name] :
+         {std::pair{sr, QStringLiteral("detail_superres.png")}, std::pair{u2, QStringLiteral("detail_u2net.png")}}) {
         vm.setProjectSelections({p.key});
         auto* detail = new ProjectDetailView(p, &vm);
         auto root = mainArrangement(vm, detail);

@@ -35,14 +35,17 @@ TEST_F(ShellTest, PageShowsTheFaceForManualMediaAndPlayerState) {
     QuickCutPage page(model.get(), playerModel.get());
     page.resize(1000, 700);
     page.show();
-    struct Case { bool manual, media, inited; bool manualPage, editorIntro, bottom, inspector; };
-    for (const Case& c : {Case{true, true, true, true, false, false, false},
-                          Case{false, false, false, false, true, false, false},
-                          Case{false, false, true, false, true, false, true},
-                          Case{false, true, false, false, false, false, false},
-                          Case{false, true, true, false, false, true, true}}) {
+    struct Case {
+        bool manual, media, inited;
+        bool manualPage, editorIntro, bottom, inspector;
+    };
+    for (const Case& c :
+         {Case{true, true, true, true, false, false, false}, Case{false, false, false, false, true, false, false},
+          Case{false, false, true, false, true, false, true}, Case{false, true, false, false, false, false, false},
+          Case{false, true, true, false, false, true, true}}) {
         model->setIsShowManual(c.manual);
-        model->setMediaURL(c.media ? std::optional(QUrl::fromLocalFile(cachePath(QStringLiteral("a.mp4")))) : std::nullopt);
+        model->setMediaURL(c.media ? std::optional(QUrl::fromLocalFile(cachePath(QStringLiteral("a.mp4"))))
+                                   : std::nullopt);
         playerModel->setInitState(c.inited ? MPlayerInitState::inited : MPlayerInitState::loading);
         EXPECT_EQ(page.manualPage()->isVisible(), c.manualPage) << c.manual << c.media << c.inited;
         EXPECT_EQ(page.editorIntro()->isVisible(), c.editorIntro) << c.manual << c.media << c.inited;
@@ -167,8 +170,9 @@ TEST_F(ShellTest, LeavingTheTimeFieldTellsThePageOnce) {
 
 TEST(TipsTest, ListEveryKeyOfTheKeyMapInOrder) {
     QuickCutTipsView tips(true, 6);
-    const QStringList keys{"c", "esc", "s", "m", "123", "↑↓", "r", "←→", "ctrl+←→", "shift+(ctrl)+←→", "alt+←→",
-                           "ctrl+z", "ctrl+shift+z", "delete", "tab", "enter", "space", "o", "e", "h"};
+    const QStringList keys{
+        "c",      "esc",          "s",      "m",   "123",   "↑↓",    "r", "←→", "ctrl+←→", "shift+(ctrl)+←→", "alt+←→",
+        "ctrl+z", "ctrl+shift+z", "delete", "tab", "enter", "space", "o", "e",  "h"};
     ASSERT_EQ(tips.keyCaps().size(), keys.size());
     for (int i = 0; i < keys.size(); ++i) {
         EXPECT_EQ(tips.keyCaps()[i]->text(), keys[i]);
@@ -247,7 +251,12 @@ TEST_F(ShellTest, ToolbarHasThreeItemsAndTheOutputItemAsksForAFolder) {
     EXPECT_EQ(model->isShowManual(), manual);
 
     int prefWins = 0;
-    MWinKit::setPrefWinFactory([&] { ++prefWins; return new QWidget; }, {});
+    MWinKit::setPrefWinFactory(
+        [&] {
+            ++prefWins;
+            return new QWidget;
+        },
+        {});
     QWidget key;
     tessel::MacOSKit::setKeyWindowProvider([&] { return &key; });
     AppSettings::cacheFolder().set(std::nullopt);
@@ -298,8 +307,9 @@ TEST_F(ShellTest, ScreenshotsOfTheIntroAndEditorPages) {
     model->setPlayerViewModel(playerModel.get());
     window->show();
     ASSERT_TRUE(model->openMedia(QUrl::fromLocalFile(video)));
-    ASSERT_TRUE(waitUntil([&] { return model->wavState() == CutMediaWavState::wavDone &&
-                                       playerModel->initState() == MPlayerInitState::inited; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return model->wavState() == CutMediaWavState::wavDone && playerModel->initState() == MPlayerInitState::inited;
+    }));
     ASSERT_TRUE(waitUntil([&] { return model->mediaDuration() > 0; }));
     // The opening restores its chunk file in a call posted once the audio is ready.
     QCoreApplication::sendPostedEvents();
@@ -318,7 +328,8 @@ TEST_F(ShellTest, ScreenshotsOfTheIntroAndEditorPages) {
     EXPECT_TRUE(waitUntil([&] {
         shot = window->grab().toImage();
         return drewSomething(shot, window.get(), strip, 500) && drewSomething(shot, window.get(), chunks);
-    })) << drewSomething(shot, window.get(), strip, 500).message() << drewSomething(shot, window.get(), chunks).message();
+    })) << drewSomething(shot, window.get(), strip, 500).message()
+        << drewSomething(shot, window.get(), chunks).message();
     EXPECT_TRUE(shot.save(dir + QStringLiteral("/quickcut-editor.png")));
     // Unticked chunks are faded on purpose: only the fit of the texts is checked.
     EXPECT_TRUE(textsFit(window.get()));

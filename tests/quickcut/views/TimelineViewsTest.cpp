@@ -30,7 +30,9 @@ using TimelineTest = ViewsTest;
 
 TEST_F(TimelineTest, FlagsStandAtTheirTimeForEveryContentWidth) {
     cutThreeChunks();
-    struct Case { double width, percent, line, centre; };
+    struct Case {
+        double width, percent, line, centre;
+    };
     for (const Case& c : {Case{1000, 0.5, 500, 494}, Case{800, 0.3, 240, 234}, Case{6400, 0.6, 3840, 3834}}) {
         QWidget content;
         const QCChunkPtr chunk = model->chunks()[1];
@@ -47,12 +49,15 @@ TEST_F(TimelineTest, FlagColourFollowsCheckSelectionAndTheme) {
     cutThreeChunks();
     const QCChunkPtr chunk = model->chunks()[0];
     CutPointFlag flag(model.get(), chunk, 1000);
-    struct Case { bool process, selected, light; QColor colour; };
+    struct Case {
+        bool process, selected, light;
+        QColor colour;
+    };
     const QColor indigo = qc::systemIndigo();
-    for (const Case& c : {Case{true, true, true, qc::systemOrange()}, Case{false, true, false, qc::systemOrange()},
-                          Case{true, false, true, tessel::withAlpha(indigo, 0.3)}, Case{true, false, false, indigo},
-                          Case{false, false, true, QColor(142, 142, 147, 77)},
-                          Case{false, false, false, QColor(255, 255, 255, 51)}}) {
+    for (const Case& c :
+         {Case{true, true, true, qc::systemOrange()}, Case{false, true, false, qc::systemOrange()},
+          Case{true, false, true, tessel::withAlpha(indigo, 0.3)}, Case{true, false, false, indigo},
+          Case{false, false, true, QColor(142, 142, 147, 77)}, Case{false, false, false, QColor(255, 255, 255, 51)}}) {
         tessel::KitKeys::colorSchemeLight().set(c.light);
         chunk->setIsProcess(c.process);
         chunk->endCutPoint->isSelected = c.selected;
@@ -117,7 +122,10 @@ TEST_F(TimelineTest, FlagDragFarLeftOfTheContentIsIgnored) {
 }
 
 TEST(ClickGestureTest, CountsOnlyPressesThatStayWithinOnePoint) {
-    struct Case { QPoint end; bool reported; };
+    struct Case {
+        QPoint end;
+        bool reported;
+    };
     for (const Case& c : {Case{{11, 10}, true}, Case{{9, 11}, true}, Case{{12, 10}, false}, Case{{10, 8}, false}}) {
         QWidget view;
         view.resize(100, 100);
@@ -132,7 +140,8 @@ TEST(ClickGestureTest, CountsOnlyPressesThatStayWithinOnePoint) {
     }
     QWidget view;
     int doubles = 0;
-    qc::onClickAtLocation(&view, [&](QPoint) { ++doubles; }, 2);
+    qc::onClickAtLocation(
+        &view, [&](QPoint) { ++doubles; }, 2);
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(doubles, 0);
     QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), view.mapToGlobal(QPointF(5, 5)), Qt::LeftButton,

@@ -124,8 +124,8 @@ void reportLabels(QWidget* panel, const QString& name) {
     for (QLabel* l : panel->findChildren<QLabel*>()) {
         if (!l->isVisibleTo(panel) || l->text().isEmpty() || !l->pixmap().isNull())
             continue;
-        const bool clipped = l->wordWrap() ? l->height() < l->heightForWidth(l->width())
-                                           : l->width() < l->sizeHint().width();
+        const bool clipped =
+            l->wordWrap() ? l->height() < l->heightForWidth(l->width()) : l->width() < l->sizeHint().width();
         if (clipped)
             fail(QStringLiteral("%1 label cut off: %2 (%3 of %4 wide)")
                      .arg(name, l->text())

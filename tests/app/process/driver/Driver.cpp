@@ -53,7 +53,9 @@ int main(int argc, char** argv) {
                 !QFileInfo::exists(model))
                 return;
             auto* toolbar = win->findChild<QToolBar*>(QStringLiteral("mainToolbar"));
-            auto* button = toolbar ? qobject_cast<QToolButton*>(toolbar->widgetForAction(win->toolbarAction(QStringLiteral("startStop")))) : nullptr;
+            auto* button = toolbar ? qobject_cast<QToolButton*>(
+                                         toolbar->widgetForAction(win->toolbarAction(QStringLiteral("startStop"))))
+                                   : nullptr;
             if (!button)
                 return;
             press->stop();
