@@ -59,7 +59,7 @@ def keras_forward(model, image):
         elif kind == "MultiplyBeta":
             values[name] = ins[0] * 0.2
         elif kind.startswith("PixelShuffle"):
-            values[name] = depth_to_space_nhwc(ins[0], int(kind[len("PixelShuffle"):].rstrip("x")))
+            values[name] = depth_to_space_nhwc(ins[0], tfjs_layers.shuffle_block(layer))
         elif kind == "UpSampling2D":
             sy, sx = cfg["size"]
             values[name] = np.repeat(np.repeat(ins[0], sy, axis=0), sx, axis=1)

@@ -98,9 +98,10 @@ class GraphBuilder:
         return model
 
 
-def keras_to_onnx(model, input_scale, output_scale, doc, props):
+def keras_to_onnx(model, fixed, input_scale, output_scale, doc, props, scale=SCALE):
     """Converts a Keras functional model of the ESRGAN family to ONNX.
 
+    `fixed` is the tile edge for graphs that need fixed dimensions, else None.
     `input_scale`/`output_scale` fold the model's own range into the first and
     last convolutions (0-255 models: 255 and 1/255).
     """
@@ -142,7 +143,7 @@ def keras_to_onnx(model, input_scale, output_scale, doc, props):
             beta = g.const(name + "_beta", np.array([0.2], dtype=np.float32))
             tensor[name] = g.node("Mul", [srcs[0], beta], name)
         elif kind.startswith("PixelShuffle"):
-            block = int(kind[len("PixelShuffle"):].rstrip("x"))
+            block = tfjs_layers.shuffle_block(layer)
             # TensorFlow's depth_to_space orders channels as ONNX's DCR mode.
             tensor[name] = g.node("DepthToSpace", srcs, name, blocksize=block, mode="DCR")
         elif kind == "UpSampling2D":
@@ -156,8 +157,12 @@ def keras_to_onnx(model, input_scale, output_scale, doc, props):
         else:
             raise ValueError("unsupported Keras layer %s" % kind)
     out = tensor[model.output_name]
+    if fixed:
+        dims_in, dims_out = [1, 3, fixed, fixed], [1, 3, fixed * scale, fixed * scale]
+    else:
+        dims_in, dims_out = [1, 3, "height", "width"], [1, 3, "height%d" % scale, "width%d" % scale]
     _rename_uses(g, out, "output")
-    return g.model("output", [1, 3, "height", "width"], [1, 3, "height4", "width4"], doc, props)
+    return g.model("output", dims_in, dims_out, doc, props)
 
 
 def _keras_conv(g, model, layer, x, input_scale, output_scale):
@@ -304,11 +309,11 @@ def convert(packages, key):
     if key == "Resr":
         props["corvane.overlap"] = str(RESR_OVERLAP)
         # Takes and gives 0-1 already.
-        return keras_to_onnx(tfjs_layers.load(src), 1.0, 1.0, doc, props)
+        return keras_to_onnx(tfjs_layers.load(src), None, 1.0, 1.0, doc, props)
     if key == "ResrNDN":
         props["corvane.overlap"] = str(RESRNDN_OVERLAP)
         # Takes and gives 0-255: fold the range into the first and last convolution.
-        return keras_to_onnx(tfjs_layers.load(src), 255.0, 1.0 / 255.0, doc, props)
+        return keras_to_onnx(tfjs_layers.load(src), None, 255.0, 1.0 / 255.0, doc, props)
     props["corvane.overlap"] = str(RESRANI_OVERLAP)
     return anime_to_onnx(src, doc, props)
 

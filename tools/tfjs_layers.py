@@ -27,6 +27,12 @@ class TfjsModel:
         return [entry[0] for entry in nodes[0]]
 
 
+def shuffle_block(layer):
+    """Block size of a pixel-shuffle layer: in its class name ("PixelShuffle4x") or its config."""
+    digits = layer["class_name"][len("PixelShuffle"):].rstrip("x")
+    return int(digits) if digits else int(layer["config"]["scale"])
+
+
 def load(model_dir):
     with open(os.path.join(model_dir, "model.json"), encoding="utf-8") as f:
         doc = json.load(f)
@@ -38,13 +44,22 @@ def load(model_dir):
         blob = b"".join(_read(os.path.join(model_dir, p)) for p in group["paths"])
         offset = 0
         for spec in group["weights"]:
-            if spec.get("dtype", "float32") != "float32" or "quantization" in spec:
-                raise ValueError("weight %s is not plain float32" % spec["name"])
+            if spec.get("dtype", "float32") != "float32":
+                raise ValueError("weight %s is not float32" % spec["name"])
             count = int(np.prod(spec["shape"])) if spec["shape"] else 1
-            size = count * 4
+            quant = spec.get("quantization")
+            if quant and quant.get("dtype") != "uint8":
+                raise ValueError("weight %s is quantised as %s" % (spec["name"], quant.get("dtype")))
+            size = count if quant else count * 4
             if offset + size > len(blob):
                 raise ValueError("weight shards of %s are too short" % model_dir)
-            arr = np.frombuffer(blob, dtype="<f4", count=count, offset=offset)
+            if quant:
+                # Affine 8-bit quantisation: the value is min + q * scale, as
+                # the TF.js loader restores it (float32 arithmetic).
+                q = np.frombuffer(blob, dtype=np.uint8, count=count, offset=offset).astype(np.float32)
+                arr = q * np.float32(quant["scale"]) + np.float32(quant["min"])
+            else:
+                arr = np.frombuffer(blob, dtype="<f4", count=count, offset=offset)
             weights[spec["name"]] = arr.reshape(spec["shape"]).astype(np.float32)
             offset += size
         if offset != len(blob):

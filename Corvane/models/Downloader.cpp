@@ -24,6 +24,7 @@ QString DownloadingError::describe() const {
     case Kind::io: return QStringLiteral("The downloaded file couldn't be saved: %1").arg(cause);
     case Kind::cancelled: return QStringLiteral("The download was cancelled.");
     case Kind::insecure: return QStringLiteral("Refused to download from %1: only https addresses are allowed.").arg(cause);
+    case Kind::missing: return QStringLiteral("The file %1 doesn't exist.").arg(cause);
     }
     return cause;
 }
@@ -57,7 +58,7 @@ float Downloader::Progress::fractionCompleted() const {
 }
 
 bool Downloader::isAllowedUrl(const QUrl& url) {
-    if (url.scheme() == QLatin1String("https"))
+    if (url.scheme() == QLatin1String("https") || (url.isLocalFile() && !url.toLocalFile().isEmpty()))
         return true;
     return url.scheme() == QLatin1String("http") && QHostAddress(url.host()).isLoopback();
 }
@@ -93,6 +94,7 @@ Downloader* Downloader::fromPairs(const QVector<QPair<QUrl, QString>>& pairs, bo
 Downloader::~Downloader() {
     if (currentTask_)
         currentTask_->abort();
+    delete localSource_;
     if (partFile_)
         partFile_->remove();
 }
@@ -303,6 +305,14 @@ void Downloader::probeNext() {
         break;
     case CachePolicy::reloadIgnoringLocalCacheData: break;
     }
+    if (item.url.isLocalFile()) {
+        const QFileInfo source(item.url.toLocalFile());
+        if (!source.isFile())
+            return complete(DownloadingError{DownloadingError::Kind::missing, 0, item.url.toLocalFile()});
+        lengths_[currentItemIndex_] = source.size();
+        ++currentItemIndex_;
+        return probeNext();
+    }
     QNetworkReply* reply = network_.head(requestFor(item, since));
     currentTask_ = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
@@ -342,6 +352,8 @@ void Downloader::fetchNext() {
 }
 
 void Downloader::fetch(const Item& item) {
+    if (item.url.isLocalFile())
+        return copyLocal(item);
     std::optional<QDateTime> since;
     if (policyOf(item) == CachePolicy::returnCacheDataIfUnmodifiedElseLoad)
         since = modificationDate(item.destination);
@@ -409,6 +421,17 @@ void Downloader::finishTransfer(QNetworkReply* reply, const Item& item) {
             discard();
             return complete(DownloadingError{DownloadingError::Kind::io, 0, why});
         }
+        // A connection closed early can end without an error: a body shorter
+        // than its announced (uncompressed) length is a failed transfer.
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && reply->rawHeader("Content-Encoding").isEmpty() &&
+            part->size() != announced.toLongLong()) {
+            const QString why = QStringLiteral("the connection closed after %1 of %2 bytes")
+                                    .arg(part->size())
+                                    .arg(announced.toLongLong());
+            discard();
+            return complete(DownloadingError{DownloadingError::Kind::network, 0, why});
+        }
         part->close();
         QFile::remove(item.destination);  // a failure here is decided by the rename
         auto* temp = static_cast<QTemporaryFile*>(part);
@@ -425,6 +448,77 @@ void Downloader::finishTransfer(QNetworkReply* reply, const Item& item) {
                 return complete(DownloadingError{DownloadingError::Kind::io, 0, f.errorString()});
         }
     }
+    ++currentItemIndex_;
+    fetchNext();
+}
+
+void Downloader::copyLocal(const Item& item) {
+    const QString path = item.url.toLocalFile();
+    if (!QFileInfo(path).isFile())
+        return complete(DownloadingError{DownloadingError::Kind::missing, 0, path});
+    auto* source = new QFile(path);
+    if (!source->open(QIODevice::ReadOnly)) {
+        const QString why = source->errorString();
+        delete source;
+        return complete(DownloadingError{DownloadingError::Kind::io, 0, why});
+    }
+    const QFileInfo dest(item.destination);
+    auto* part = new QTemporaryFile(dest.absolutePath() + QStringLiteral("/.") + dest.fileName() + QStringLiteral(".XXXXXX"), this);
+    if (!part->open()) {
+        const QString why = part->errorString();
+        delete part;
+        delete source;
+        return complete(DownloadingError{DownloadingError::Kind::io, 0, why});
+    }
+    partFile_ = part;
+    localSource_ = source;
+    bytesDownloadedForItem_ = 0;
+    bytesExpectedToDownloadForItem_ = source->size();
+    QTimer::singleShot(0, this, [this, source, item] { copySlice(source, item); });
+}
+
+void Downloader::copySlice(QFile* source, const Item& item) {
+    if (localSource_ != source)
+        return;  // ended meanwhile
+    if (result_ || isCancelled_)
+        return finishCopy(source, item, DownloadingError{DownloadingError::Kind::cancelled, 0, {}});
+    // Slices of 4 MB keep the event loop (and a Stop click) responsive.
+    const QByteArray data = source->read(4 << 20);
+    if (data.isEmpty() && !source->atEnd())
+        return finishCopy(source, item, DownloadingError{DownloadingError::Kind::io, 0, source->errorString()});
+    if (!data.isEmpty() && partFile_->write(data) != data.size())
+        return finishCopy(source, item, DownloadingError{DownloadingError::Kind::io, 0, partFile_->errorString()});
+    bytesDownloadedForItem_ += data.size();
+    bytesDownloaded_ = bytesDownloaded_.value_or(0) + data.size();
+    report();
+    if (source->atEnd())
+        return finishCopy(source, item, std::nullopt);
+    QTimer::singleShot(0, this, [this, source, item] { copySlice(source, item); });
+}
+
+void Downloader::finishCopy(QFile* source, const Item& item, const std::optional<DownloadingError>& error) {
+    localSource_ = nullptr;
+    delete source;
+    auto* part = static_cast<QTemporaryFile*>(partFile_);
+    partFile_ = nullptr;
+    std::optional<DownloadingError> failure = error;
+    if (!failure && !part->flush())
+        failure = DownloadingError{DownloadingError::Kind::io, 0, part->errorString()};
+    if (!failure) {
+        part->close();
+        QFile::remove(item.destination);  // a failure here is decided by the rename
+        part->setAutoRemove(false);
+        if (!part->rename(item.destination)) {
+            failure = DownloadingError{DownloadingError::Kind::io, 0, part->errorString()};
+            part->setAutoRemove(true);
+        }
+    }
+    if (failure) {
+        part->remove();
+        part->deleteLater();
+        return complete(*failure);
+    }
+    part->deleteLater();
     ++currentItemIndex_;
     fetchNext();
 }

@@ -1,7 +1,9 @@
 #pragma once
-// Downloads an ordered list of files over HTTP(S), one after another, each into
-// its destination path, and ends the run with one result: success, the first
-// failure, or cancellation. Optional conditional fetching (If-Modified-Since
+// Downloads an ordered list of files over HTTP(S), or copies them from file:
+// URLs (a model folder installed on this machine), one after another, each
+// into its destination path, and ends the run with one result: success, the
+// first failure, or cancellation. A local file is copied in slices on the
+// event loop, so it reports progress and can be cancelled like a transfer. Optional conditional fetching (If-Modified-Since
 // out, Last-Modified stamped on the file), an optional HEAD probe for precise
 // progress over all items, and cancel. Main thread only; the run starts at the
 // event loop's next turn after construction.
@@ -24,10 +26,10 @@ class QFile;
 namespace corvane {
 
 struct DownloadingError {
-    enum class Kind { timeout, network, response, io, cancelled, insecure };
+    enum class Kind { timeout, network, response, io, cancelled, insecure, missing };
     Kind kind = Kind::network;
     int httpStatus = 0;   // response: the status received
-    QString cause;        // the transport's or the file system's message
+    QString cause;        // the transport's or the file system's message; missing: the path
     QString describe() const;
 };
 
@@ -115,7 +117,8 @@ public:
 
     // The network is reached through this manager (tests point it elsewhere).
     QNetworkAccessManager* network() { return &network_; }
-    // Outside addresses must be https; plain http only to this machine.
+    // Outside addresses must be https; plain http only to this machine; file:
+    // URLs name files on this machine.
     static bool isAllowedUrl(const QUrl& url);
 
 private:
@@ -123,6 +126,9 @@ private:
     void probeNext();
     void fetchNext();
     void fetch(const Item& item);
+    void copyLocal(const Item& item);
+    void copySlice(QFile* source, const Item& item);
+    void finishCopy(QFile* source, const Item& item, const std::optional<DownloadingError>& error);
     void finishTransfer(QNetworkReply* reply, const Item& item);
     void complete(const Result& result);
     void report();
@@ -149,6 +155,7 @@ private:
     QVector<std::optional<qint64>> lengths_;
     QPointer<QNetworkReply> currentTask_;
     QFile* partFile_ = nullptr;
+    QFile* localSource_ = nullptr;  // the file: item being copied
     QString writeError_;  // why the current transfer's file couldn't be written
     bool isCancelled_ = false;
 };

@@ -10,6 +10,7 @@
 #include "TesselKit/services/MText.h"
 #include "models/ModelCellStyle.h"
 #include "models/ModelConfViewModel.h"
+#include "models/ModelSources.h"
 #include "texts/AppText.h"
 
 namespace corvane {
@@ -41,15 +42,16 @@ ModelButtonColumnView::ModelButtonColumnView(ModelConfViewModel* viewModel, cons
     bar_->setMaximumWidth(150);
     bar_->setFixedHeight(8);
 
-    downloadA_ = iconButton(modelcells::downloadIcon(), AppText::get(QStringLiteral("A")), this);
-    downloadA_->setToolTip(tessel::MText::sysMasterDownloadServer());
-    downloadB_ = iconButton(modelcells::downloadIcon(), AppText::get(QStringLiteral("B")), this);
-    downloadB_->setToolTip(tessel::MText::sysSlaverDownloadServer());
+    downloadA_ = iconButton(modelcells::downloadIcon(), QString(), this);
+    downloadB_ = iconButton(modelcells::downloadIcon(), QString(), this);
     stop_ = new QPushButton(tessel::MText::sysStop(), this);
     delete_ = iconButton(modelcells::deleteIcon(), QString(), this);
+    unavailable_ = new QLabel(AppText::get(QStringLiteral("textModelNotAvailableInBuild")), this);
+    modelcells::useSecondaryColor(unavailable_);
 
     for (QWidget* w : {static_cast<QWidget*>(percent_), static_cast<QWidget*>(bar_), static_cast<QWidget*>(downloadA_),
-                       static_cast<QWidget*>(downloadB_), static_cast<QWidget*>(stop_), static_cast<QWidget*>(delete_)})
+                       static_cast<QWidget*>(downloadB_), static_cast<QWidget*>(stop_), static_cast<QWidget*>(delete_),
+                       static_cast<QWidget*>(unavailable_)})
         row->addWidget(w);
     row->addStretch(1);
 
@@ -60,17 +62,30 @@ ModelButtonColumnView::ModelButtonColumnView(ModelConfViewModel* viewModel, cons
     setModel(model);
 }
 
+void ModelButtonColumnView::refreshOrigins() { setModel(model_); }
+
 void ModelButtonColumnView::setModel(const RModel& model) {
     model_ = model;
     const ModelState s = model.state;
     const bool downloading = s == ModelState::downloading;
     // A failed record offers the download again, or it could never be fetched.
-    const bool offersDownload = s == ModelState::notDownload || s == ModelState::pause || s == ModelState::error;
+    const bool wanted = s == ModelState::notDownload || s == ModelState::pause || s == ModelState::error;
+    const bool available = ModelSources::isAvailableHere(model.modelKey);
+    const bool offersDownload = wanted && available;
     percent_->setVisible(downloading);
     bar_->setVisible(downloading);
     stop_->setVisible(downloading);
     downloadA_->setVisible(offersDownload);
     downloadB_->setVisible(offersDownload);
+    unavailable_->setVisible(wanted && !available);
+    unavailable_->setToolTip(available ? QString() : ModelSources::unavailableReason(model.modelKey));
+    const auto name = [](ModelSource source, QPushButton* b, const QString& role) {
+        b->setText(ModelSources::originName(source));
+        const QString origin = ModelSources::origin(source);
+        b->setToolTip(origin.isEmpty() ? role : role + QStringLiteral(": ") + origin);
+    };
+    name(ModelSource::a, downloadA_, tessel::MText::sysMasterDownloadServer());
+    name(ModelSource::b, downloadB_, tessel::MText::sysSlaverDownloadServer());
     delete_->setVisible(s == ModelState::downloaded);
     if (downloading) {
         percent_->setText(tessel::percentString(double(model.progress), 1, 1));

@@ -1,6 +1,9 @@
 #pragma once
 // The actions cell of a models-table row, by the record's state:
-//   notDownload, pause, error: download from source A, download from source B
+//   notDownload, pause, error: download from origin A, download from origin B,
+//     each button named after its origin; "not available in this build" (the
+//     reason in its tip) for a row that no known origin offers and that has
+//     no model in this build
 //   downloading: the percentage, a progress bar and Stop
 //   downloaded: delete
 //   embed: nothing
@@ -31,6 +34,9 @@ public:
     QPushButton* downloadBButton() const { return downloadB_; }
     QPushButton* stopButton() const { return stop_; }
     QPushButton* deleteButton() const { return delete_; }
+    QLabel* unavailableLabel() const { return unavailable_; }
+    // Renames the download buttons after the origins and rechecks availability.
+    void refreshOrigins();
 
 private:
     ModelConfViewModel* viewModel_;
@@ -41,6 +47,7 @@ private:
     QPushButton* downloadB_ = nullptr;
     QPushButton* stop_ = nullptr;
     QPushButton* delete_ = nullptr;
+    QLabel* unavailable_ = nullptr;
 };
 
 }  // namespace corvane

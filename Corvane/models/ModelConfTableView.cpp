@@ -12,6 +12,8 @@
 #include "models/ModelCellStyle.h"
 #include "models/ModelConfViewModel.h"
 #include "models/ModelDescColumnView.h"
+#include "models/ModelOriginsView.h"
+#include "models/ModelSources.h"
 
 namespace corvane {
 
@@ -33,8 +35,11 @@ public:
             return {};
         const RModel& m = vm_->models()[size_t(index.row())];
         if (index.column() == sizeColumn) {
-            if (role == Qt::DisplayRole)
-                return m.fileSizeText();
+            // What the origin will send, when an origin lists the archive.
+            if (role == Qt::DisplayRole) {
+                const QString offered = m.state == ModelState::embed ? QString() : ModelSources::offeredSize(m.modelKey);
+                return offered.isEmpty() ? m.fileSizeText() : offered;
+            }
             if (role == Qt::ForegroundRole)
                 return modelcells::secondaryColor(view_);
         }
@@ -80,9 +85,16 @@ ModelConfTableView::ModelConfTableView(const std::optional<QString>& navToModel,
     table_->setColumnWidth(nameColumn, 270);
     table_->setColumnWidth(sizeColumn, 70);
 
+    origins_ = new ModelOriginsView(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(origins_);
     layout->addWidget(table_);
+    connect(origins_, &ModelOriginsView::originsChanged, this, [this] {
+        for (int row = 0; row < int(viewModel_->models().size()); ++row)
+            if (auto* buttons = buttonCell(row))
+                buttons->refreshOrigins();
+    });
 
     buildRows();
     connect(viewModel_, &ModelConfViewModel::modelChanged, this, &ModelConfTableView::refreshRow);

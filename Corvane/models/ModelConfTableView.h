@@ -1,5 +1,6 @@
 #pragma once
-// The models pane of the preferences window: a table of the model catalogue,
+// The models pane of the preferences window: the two download origins, and a
+// table of the model catalogue,
 // one row per record with its name and description, its size and the actions
 // of its state. The pane makes its own ModelConfViewModel; a download that
 // runs when the pane goes away finishes on its own.
@@ -19,6 +20,7 @@ class ModelConfViewModel;
 class ModelDescColumnView;
 class ModelButtonColumnView;
 class ModelConfTableModel;
+class ModelOriginsView;
 
 class ModelConfTableView : public QWidget {
     Q_OBJECT
@@ -29,6 +31,7 @@ public:
 
     ModelConfViewModel* viewModel() const { return viewModel_; }
     QTableView* table() const { return table_; }
+    ModelOriginsView* origins() const { return origins_; }
     ModelDescColumnView* descCell(int row) const;
     ModelButtonColumnView* buttonCell(int row) const;
 
@@ -46,6 +49,7 @@ private:
     ModelConfViewModel* viewModel_ = nullptr;
     ModelConfTableModel* tableModel_ = nullptr;
     QTableView* table_ = nullptr;
+    ModelOriginsView* origins_ = nullptr;
 };
 
 }  // namespace corvane

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
 
@@ -129,6 +130,7 @@ void ModelConfViewModel::removeModelFiles(const RModel& model) {
         removeQuietly(file);
     if (QFileInfo(model.archivePath()).isFile())
         removeQuietly(model.archivePath());
+    removeQuietly(manifestPath(model));
     const QString metadata = folder + QStringLiteral("/__MACOSX");
     if (QFileInfo(metadata).isDir())
         removeQuietly(metadata);
@@ -144,11 +146,38 @@ void ModelConfViewModel::download(const RModel& model, ModelSource source) {
     if (base.isEmpty()) {
         const QString setting = source == ModelSource::a ? ModelSources::serverA().name() : ModelSources::serverB().name();
         tessel::MacOSKit::showErrorAlert(
-            QStringLiteral("No download server is set for this source: set \"%1\" to its https address in the settings.")
+            QStringLiteral("No download origin is set for this source: enter its https address in the models pane "
+                           "(the setting \"%1\").")
                 .arg(setting));
         return;
     }
     download(model, base);
+}
+
+QString ModelConfViewModel::manifestPath(const RModel& model) {
+    return AIKit::modelsFolderPath() + QStringLiteral("/.") + model.modelKey + QStringLiteral(".manifest.json");
+}
+
+std::optional<QString> ModelConfViewModel::digestFromManifest(const RModel& model, const QString& baseURL,
+                                                              QString* error) {
+    QFile f(manifestPath(model));
+    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    f.close();
+    removeQuietly(manifestPath(model));
+    QString why;
+    const auto manifest = OriginManifest::parse(bytes, &why);
+    if (!manifest) {
+        *error = QStringLiteral("The download origin's manifest can't be read: %1.").arg(why);
+        return std::nullopt;
+    }
+    ModelSources::noteManifest(baseURL, *manifest);
+    const auto it = manifest->entries.constFind(model.modelKey);
+    if (it == manifest->entries.constEnd() || it->file != model.fileName + QStringLiteral(".zip")) {
+        *error = QStringLiteral("The download origin doesn't offer %1: its manifest lists no %2.zip.")
+                     .arg(model.modelKey, model.fileName);
+        return std::nullopt;
+    }
+    return it->sha256;
 }
 
 ModelConfViewModel* ModelConfViewModel::runningDownload() {
@@ -176,23 +205,27 @@ void ModelConfViewModel::download(const RModel& model, const QString& baseURL) {
         m.state = ModelState::downloading;
     });
 
-    auto* downloader = new Downloader({Downloader::Item{url, destination, std::nullopt, std::nullopt, {}}}, true,
-                                      Downloader::CachePolicy::returnCacheDataIfUnmodifiedElseLoad, timeoutInterval_,
-                                      {}, this);
+    // The origin's manifest first: it gives the digest the archive must have.
+    const QUrl manifestUrl(ModelSources::manifestURL(baseURL));
+    auto* downloader = new Downloader(
+        {Downloader::Item{manifestUrl, manifestPath(model), Downloader::CachePolicy::reloadIgnoringLocalCacheData,
+                          std::nullopt, {}},
+         Downloader::Item{url, destination, std::nullopt, std::nullopt, {}}},
+        true, Downloader::CachePolicy::returnCacheDataIfUnmodifiedElseLoad, timeoutInterval_, {}, this);
     const qint64 key = model.key;
     downloader->onFractionProgress([key](float fraction) { writeModel(key, [fraction](RModel& m) { m.progress = fraction; }); });
     const quint64 generation = ++generation_;
     QPointer<Downloader> finished(downloader);
-    downloader->completion([this, generation, model, finished](const Downloader::Result& result) {
+    downloader->completion([this, generation, model, finished, baseURL](const Downloader::Result& result) {
         const bool cancelled = result && result->kind == DownloadingError::Kind::cancelled;
         const QString error = result ? result->describe() : QString();
         // Leaves the downloader's own completion before anything is torn down.
         QMetaObject::invokeMethod(
             this,
-            [this, generation, model, finished, cancelled, error] {
+            [this, generation, model, finished, baseURL, cancelled, error] {
                 if (finished)
                     finished->deleteLater();
-                onDownloadEnded(generation, model, cancelled, error);
+                onDownloadEnded(generation, model, baseURL, cancelled, error);
             },
             Qt::QueuedConnection);
     });
@@ -201,28 +234,38 @@ void ModelConfViewModel::download(const RModel& model, const QString& baseURL) {
     downloadOwner() = this;
 }
 
-void ModelConfViewModel::onDownloadEnded(quint64 generation, const RModel& model, bool cancelled, const QString& error) {
+void ModelConfViewModel::onDownloadEnded(quint64 generation, const RModel& model, const QString& baseURL, bool cancelled,
+                                         const QString& error) {
     // Only this download's own references: a newer one may have started since.
     const bool current = generation == generation_;
     if (current)
         currentDownloader_ = nullptr;
     if (cancelled || !current) {
+        // The manifest may have arrived before the stop; a newer download of the same model keeps its own.
+        if (!(isBusy() && currentModelKey_ == model.modelKey))
+            removeQuietly(manifestPath(model));
         LogMan::shared().info(QStringLiteral("Model download task cancelled"));
         emit downloadEnded(model.modelKey);
         return;
     }
-    if (!error.isEmpty()) {
-        failDownload(model, ModelState::notDownload, error);
+    QString failure = error;
+    std::optional<QString> digest;
+    if (failure.isEmpty())
+        digest = digestFromManifest(model, baseURL, &failure);
+    if (!failure.isEmpty()) {
+        removeQuietly(manifestPath(model));
+        removeQuietly(model.archivePath());
+        failDownload(model, ModelState::notDownload, failure);
         emit downloadEnded(model.modelKey);
         return;
     }
-    startInstall(generation, model);
+    startInstall(generation, model, *digest);
 }
 
-void ModelConfViewModel::startInstall(quint64 generation, const RModel& model) {
+void ModelConfViewModel::startInstall(quint64 generation, const RModel& model, const QString& digest) {
     installing_ = true;
     const InstallPlan plan{model.modelKey, model.archivePath(), AIKit::modelsFolderPath(), compileNames(model.modelKey),
-                           ModelSources::expectedSha256(model.modelKey)};
+                           digest};
     QPointer<ModelConfViewModel> self(this);
     QThreadPool::globalInstance()->start([self, plan, generation, model] {
         const InstallOutcome outcome = ModelInstaller::install(plan);

@@ -1,7 +1,8 @@
 #pragma once
 // The model catalogue behind the models pane: the model records in catalogue
 // order, the table's selection, and the three actions of a row: download a
-// model's archive (then verify, unpack, compile and notify), stop the running
+// model's archive with its origin's manifest (then verify against the
+// manifest's digest, unpack, compile and notify), stop the running
 // download, delete a model's files. One download at a time in the process.
 // Main thread only; the unpacking and compiling run on a pool thread.
 //
@@ -72,8 +73,12 @@ signals:
     void downloadEnded(const QString& modelKey);
 
 private:
-    void onDownloadEnded(quint64 generation, const RModel& model, bool cancelled, const QString& error);
-    void startInstall(quint64 generation, const RModel& model);
+    void onDownloadEnded(quint64 generation, const RModel& model, const QString& baseURL, bool cancelled,
+                         const QString& error);
+    // The digest the origin's manifest (downloaded beside the archive) gives the model's archive.
+    static std::optional<QString> digestFromManifest(const RModel& model, const QString& baseURL, QString* error);
+    static QString manifestPath(const RModel& model);
+    void startInstall(quint64 generation, const RModel& model, const QString& digest);
     void onInstalled(quint64 generation, const RModel& model, const InstallOutcome& outcome);
     void failDownload(const RModel& model, ModelState state, const QString& message);
 

@@ -6,6 +6,7 @@
 
 #include "TesselKit/services/MText.h"
 #include "app/MWinKit.h"
+#include "models/ModelSources.h"
 #include "store/Database.h"
 #include "store/MDBHelper.h"
 #include "texts/AppText.h"
@@ -52,12 +53,22 @@ QString ProjectRowAIModel::hintText() {
     return QStringLiteral("\u2728 %1").arg(AppText::textPleaseDownloadAiModelFirst());
 }
 
+QString ProjectRowAIModel::hintTextFor(const RModel& model) {
+    if (canDownload(model))
+        return hintText();
+    return QStringLiteral("\u2728 %1").arg(AppText::get(QStringLiteral("textModelNotAvailableInBuild")));
+}
+
+bool ProjectRowAIModel::canDownload(const RModel& model) { return ModelSources::isAvailableHere(model.modelKey); }
+
 void ProjectRowAIModel::setShowModelHandler(ShowModelHandler handler) { showModelHandler() = std::move(handler); }
 
 void ProjectRowAIModel::refresh() {
     const bool shown = isHintShown();
     label_->setVisible(shown);
-    button_->setVisible(shown);
+    button_->setVisible(shown && canDownload(*model_));
+    if (shown)
+        label_->setText(hintTextFor(*model_));
 }
 
 void ProjectRowAIModel::requestDownload() {

@@ -1,7 +1,8 @@
 #pragma once
 // The model badge of a project row: nothing while the project's model can be
 // used; otherwise the hint "✨ Please download the AI model first" and a
-// Download button that opens the preferences' models pane on that model.
+// Download button that opens the preferences' models pane on that model, or,
+// for a model this build can't have, "✨ not available in this build" alone.
 // Follows the record: the hint goes away when the download finishes and comes
 // back when the model's files are deleted. Main thread only.
 
@@ -34,6 +35,11 @@ public:
 
     // "✨ " and the localized "please download the model first" text.
     static QString hintText();
+    // The hint of a model that isn't usable: the one above, or "✨ not
+    // available in this build" when no origin can give it.
+    static QString hintTextFor(const RModel& model);
+    // False for a model that no origin offers in this build.
+    static bool canDownload(const RModel& model);
 
     // Replaces what the Download button does, MWinKit::showPreferences on the
     // models pane ("prefModels") with the model key; an empty handler restores it.

@@ -31,6 +31,8 @@ constexpr double padding = 10;
 constexpr double coverW = 96, coverH = 54;
 
 bool hintShown(const VProject& p) { return p.aiModel && !p.aiModel->isAvailable(); }
+// The project's model can't be had in this build: nothing to download, nothing queued.
+bool modelUnavailable(const VProject& p) { return hintShown(p) && !ProjectRowAIModel::canDownload(*p.aiModel); }
 
 QFont nameFont() { return ps::systemFont(12); }
 QFont badgeFont() { return ps::systemFont(8, true); }
@@ -149,7 +151,8 @@ std::vector<ProjectRow::Segment> ProjectRow::statusSegments(const VProject& p) {
     }
     switch (p.state) {
     case ProjectState::created:
-        out.push_back({AppText::textQueued(), ps::codecGreen()});
+        if (!modelUnavailable(p))
+            out.push_back({AppText::textQueued(), ps::codecGreen()});
         break;
     case ProjectState::extract:
         out.push_back({AppText::textExtracting(), ps::green()});
@@ -168,7 +171,8 @@ std::vector<ProjectRow::Segment> ProjectRow::statusSegments(const VProject& p) {
         break;
     case ProjectState::pause:
         percentage();
-        out.push_back({AppText::textQueued(), ps::codecGreen()});
+        if (!modelUnavailable(p))
+            out.push_back({AppText::textQueued(), ps::codecGreen()});
         break;
     case ProjectState::stop:
         percentage();
@@ -205,11 +209,13 @@ ProjectRow::Layout ProjectRow::layout(const QRectF& r, const VProject& p, const 
         for (const Segment& s : statusSegments(p))
             sx += qMax<double>(s.minWidth, segmentAdvance(statusFont, s.text)) + 8;
         // The button always shows; the hint gives way when the row is narrow.
-        const double bw = advance(statusFont, tessel::MText::sysDownload()) + 16;
+        const bool download = !modelUnavailable(p);
+        const double bw = download ? advance(statusFont, tessel::MText::sysDownload()) + 16 : 0;
         const double room = qMax(0.0, l.status.right() - sx - bw - 6);
-        const double hintW = qMin(room, advance(statusFont, ProjectRowAIModel::hintText()));
+        const double hintW = qMin(room, advance(statusFont, ProjectRowAIModel::hintTextFor(*p.aiModel)));
         l.hint = QRectF(sx, l.status.top(), hintW, statusFm.height());
-        l.downloadButton = QRectF(qMin(l.hint.right() + 6, l.status.right() - bw), l.status.center().y() - 9, bw, 18);
+        if (download)
+            l.downloadButton = QRectF(qMin(l.hint.right() + 6, l.status.right() - bw), l.status.center().y() - 9, bw, 18);
     }
     return l;
 }
@@ -261,8 +267,9 @@ void ProjectRow::paint(QPainter* painter, const QStyleOptionViewItem& option, co
         drawSegmentText(*painter, r, s.text, (option.state & QStyle::State_Selected) ? fg : s.color, statusFont);
         x += w + 8;
     }
-    if (!l.hint.isNull()) {
-        drawCachedText(*painter, l.hint, ProjectRowAIModel::hintText(), ps::gray(), statusFont);
+    if (!l.hint.isNull())
+        drawCachedText(*painter, l.hint, ProjectRowAIModel::hintTextFor(*p.aiModel), ps::gray(), statusFont);
+    if (!l.downloadButton.isNull()) {
         QPainterPath button;
         button.addRoundedRect(l.downloadButton, 5, 5);
         painter->fillPath(button, ps::blue());

@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <QPointer>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 
 #include "TesselKit/foundation/ResourceLocator.h"
 #include "TesselKit/services/MacOSKit.h"
@@ -21,6 +23,18 @@
 namespace corvane {
 
 namespace {
+
+// The thread that compiles the built-in models must end before the program's
+// statics go (the inference engine's among them): when the application object
+// is destroyed, it stops after the model it is on and is waited for.
+std::atomic<bool> gStopInstall{false};
+QPointer<QThread> gInstaller;
+
+void endInstaller() {
+    gStopInstall = true;
+    if (gInstaller)
+        gInstaller->wait();
+}
 
 std::unique_ptr<Database> openOrDie(const QString& path) {
     QDir().mkpath(QFileInfo(path).path());
@@ -181,6 +195,8 @@ bool MDBHelper::installEmbeddedModels(const QString& archive) {
     const auto compile = StoreServices::shared().compileModel;
     QThread* worker = QThread::create([this, missing, compile] {
         for (const QString& key : missing) {
+            if (gStopInstall)
+                return;
             const QString why = compile ? compile(key) : QStringLiteral("model compilation is not available");
             if (!why.isEmpty()) {
                 LogMan::shared().error(QStringLiteral("can't compile the built-in model %1: %2").arg(key, why));
@@ -191,6 +207,13 @@ bool MDBHelper::installEmbeddedModels(const QString& archive) {
     });
     worker->setObjectName(QStringLiteral("embed-models"));
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    static const bool waitAtExit = [] {
+        qAddPostRoutine(endInstaller);
+        return true;
+    }();
+    (void)waitAtExit;
+    gStopInstall = false;
+    gInstaller = worker;
     worker->start();
     return true;
 }

@@ -96,10 +96,13 @@ TEST_F(DownloaderTest, UnchangedFileIsNotFetchedAgain) {
 TEST_F(DownloaderTest, FailuresGiveTheirErrorAndLeaveNoFile) {
     server.route("/slow", HttpRoute{200, "x", {}, {}, true});
     server.route("/drop", HttpRoute{200, QByteArray(200000, 'd'), {}, {}, false, true});
-    struct Case { QByteArray path; Kind kind; int status; };
-    const Case cases[] = {{"/missing", Kind::response, 404}, {"/slow", Kind::timeout, 0}, {"/drop", Kind::network, 0}};
+    // Only the stalled route relies on the short time-out: on a busy machine the
+    // others must not run into it.
+    struct Case { QByteArray path; Kind kind; int status; double timeout; };
+    const Case cases[] = {{"/missing", Kind::response, 404, 20}, {"/slow", Kind::timeout, 0, 0.5},
+                          {"/drop", Kind::network, 0, 20}};
     for (const Case& c : cases) {
-        auto* d = new Downloader({item(c.path, "out.bin")}, false, Policy::reloadIgnoringLocalCacheData, 0.5);
+        auto* d = new Downloader({item(c.path, "out.bin")}, false, Policy::reloadIgnoringLocalCacheData, c.timeout);
         const RunOutcome run = runToEnd(d);
         ASSERT_TRUE(run.result->has_value()) << c.path.constData();
         EXPECT_EQ(run.result->value().kind, c.kind) << c.path.constData();

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QFileInfo>
+#include <QUrl>
 
 #include "ModelsTestSupport.h"
 #include "TesselKit/services/MText.h"
@@ -111,21 +112,28 @@ protected:
         QObject::connect(vm.get(), &ModelConfViewModel::downloadEnded, [this](const QString&) { ++ended; });
     }
     void TearDown() override {
-        ModelSources::setExpectedSha256(QStringLiteral("ZeroDCE"), std::nullopt);
+        ModelSources::resetOffers();
         CatalogueTest::TearDown();
     }
 
     QString base() const { return server.url("/corvane").toString(); }
-    void serve(const QString& fileName, const HttpRoute& route) {
+    // Serves the archive route, and the origin's manifest listing it with the
+    // digest of its body (or `digest`).
+    void serve(const QString& fileName, const HttpRoute& route, const std::optional<QString>& digest = std::nullopt) {
         server.route("/corvane/" + fileName.toUtf8() + ".zip", route);
+        const QString key = fileName.section(QLatin1Char('.'), 0, 0);
+        const QString sha = digest.value_or(
+            QString::fromLatin1(QCryptographicHash::hash(route.body, QCryptographicHash::Sha256).toHex()));
+        server.route("/corvane/manifest.json", HttpRoute{200, manifestJson({{key, fileName + ".zip", sha}}), {}, {}});
     }
-    void serveArchive(const QString& fileName, const std::vector<ZipEntry>& entries) {
-        serve(fileName, HttpRoute{200, makeZip(entries), {}, {}});
+    void serveArchive(const QString& fileName, const std::vector<ZipEntry>& entries,
+                      const std::optional<QString>& digest = std::nullopt) {
+        serve(fileName, HttpRoute{200, makeZip(entries), {}, {}}, digest);
     }
     // Starts the download of `key` and waits for its end.
-    RModel downloadToEnd(const QString& key) {
+    RModel downloadToEnd(const QString& key, const QString& from = {}) {
         const int before = ended;
-        vm->download(stored(key), base());
+        vm->download(stored(key), from.isEmpty() ? base() : from);
         EXPECT_TRUE(waitUntil([&] { return ended > before; }, std::chrono::seconds(30))) << key.toStdString();
         // Alerts are queued to the main thread before the end is told: deliver them.
         QCoreApplication::sendPostedEvents();
@@ -148,11 +156,8 @@ TEST_F(ModelConfViewModelTest, DownloadUnpacksCompilesAndMarksDownloaded) {
     const QByteArray archive = makeZip({{QStringLiteral("ZeroDCE.onnx"), tinyModel()},
                                         {QStringLiteral("__MACOSX/._ZeroDCE.onnx"), "resource fork"},
                                         padding()});
+    // The origin's manifest gives the right digest: accepted.
     serve(QStringLiteral("ZeroDCE.onnx"), HttpRoute{200, archive, {}, {}});
-    // The right digest is accepted.
-    ModelSources::setExpectedSha256(
-        QStringLiteral("ZeroDCE"),
-        QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex()));
 
     FakeNotifications* notices = FakeNotifications::start();
     const int noticesBefore = notices ? int(notices->summaries().size()) : 0;
@@ -210,8 +215,7 @@ TEST_F(ModelConfViewModelTest, RefusedArchivesLeaveNothingBehind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         alerts.shown.clear();
-        serveArchive(QStringLiteral("ZeroDCE.onnx"), c.entries);
-        ModelSources::setExpectedSha256(QStringLiteral("ZeroDCE"), c.digest);
+        serveArchive(QStringLiteral("ZeroDCE.onnx"), c.entries, c.digest);
         const RModel m = downloadToEnd(QStringLiteral("ZeroDCE"));
         EXPECT_EQ(m.state, c.state);
         EXPECT_TRUE(m.errorMsg.contains(QLatin1String(c.message))) << m.errorMsg.toStdString();
@@ -347,8 +351,84 @@ TEST_F(ModelConfViewModelTest, DeleteRemovesFilesAfterConfirmationButNeverBuiltI
     EXPECT_EQ(modelsFolderEntries(), QStringList{QStringLiteral("Resr.onnxc")});
 }
 
+TEST_F(ModelConfViewModelTest, LocalFolderOriginCopiesWithProgressCancelsAndChecksItsManifest) {
+    QTemporaryDir originDir;
+    const QString folder = originDir.filePath(QStringLiteral("models"));
+    // Large enough to be copied in many slices.
+    const QByteArray archive = makeZip({{QStringLiteral("ZeroDCE.onnx"), tinyModel()},
+                                        {QStringLiteral("notes/padding.bin"), QByteArray(96 << 20, 'p')}});
+    writeOriginFolder(folder, QStringLiteral("ZeroDCE"), archive);
+    const QString base = QUrl::fromLocalFile(folder).toString();
+
+    vm->download(stored(QStringLiteral("ZeroDCE")), base);
+    ASSERT_TRUE(waitUntil([&] { return stored(QStringLiteral("ZeroDCE")).progress > 0; }));
+    vm->cancelDownload(stored(QStringLiteral("ZeroDCE")));
+    ASSERT_TRUE(waitUntil([&] { return ended == 1; }));
+    const RModel paused = stored(QStringLiteral("ZeroDCE"));
+    EXPECT_EQ(paused.state, ModelState::pause);
+    EXPECT_LT(paused.progress, 1.0f);
+    EXPECT_EQ(modelsFolderEntries(), QStringList{});
+
+    std::vector<float> progress;
+    ModelObserver observer(db(), stored(QStringLiteral("ZeroDCE")).key);
+    QObject::connect(&observer, &ModelObserver::changed, [&](const RModel& m) { progress.push_back(m.progress); });
+    const RModel m = downloadToEnd(QStringLiteral("ZeroDCE"), base);
+    EXPECT_EQ(m.state, ModelState::downloaded) << m.errorMsg.toStdString();
+    EXPECT_TRUE(alerts.shown.empty()) << alerts.texts().join('\n').toStdString();
+    EXPECT_GT(std::count_if(progress.begin(), progress.end(), [](float p) { return p > 0 && p < 1; }), 2);
+    EXPECT_EQ(modelsFolderEntries(), QStringList{QStringLiteral("ZeroDCE.onnxc")});
+    // The origin keeps its archive: it was copied, not moved.
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/ZeroDCE.onnx.zip")));
+
+    // A row the folder's manifest doesn't list, and a folder without manifest, are refused.
+    struct Case {
+        const char* name;
+        bool manifest;
+        const char* message;
+    };
+    for (const Case c : {Case{"unlisted", true, "doesn't offer u2net"}, Case{"no manifest", false, "manifest.json"}}) {
+        SCOPED_TRACE(c.name);
+        alerts.shown.clear();
+        QFile::copy(folder + QStringLiteral("/ZeroDCE.onnx.zip"), folder + QStringLiteral("/u2net.onnx.zip"));
+        if (!c.manifest)
+            QFile::remove(folder + QStringLiteral("/manifest.json"));
+        const RModel refused = downloadToEnd(QStringLiteral("u2net"), base);
+        EXPECT_EQ(refused.state, ModelState::notDownload);
+        EXPECT_TRUE(refused.errorMsg.contains(QLatin1String(c.message))) << refused.errorMsg.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return alerts.shown.size() == 1u; }));
+        EXPECT_EQ(alerts.texts(), QStringList{refused.errorMsg + QLatin1Char('|')});
+        EXPECT_EQ(modelsFolderEntries(), QStringList{QStringLiteral("ZeroDCE.onnxc")});
+    }
+}
+
+// What a fresh first start finds: the model folder built with the program is
+// origin A, and each model it holds downloads, passes its digest and compiles.
+TEST_F(ModelConfViewModelTest, TheBuildsModelFolderIsTheDefaultOriginAndEachOfItsModelsInstalls) {
+    ModelSources::serverA().reset();
+    const QString expected = QUrl::fromLocalFile(QStringLiteral(CORVANE_BUILD_DIR "/resources/models")).toString();
+    ASSERT_EQ(ModelSources::origin(ModelSource::a), expected);
+    EXPECT_EQ(ModelSources::baseURL(ModelSource::a), expected);
+    vm->setTimeoutInterval(60);
+    for (const char* key : {"bsrgan", "aesrgan", "MMRealSRGAN", "u2net", "ZeroDCE"}) {
+        SCOPED_TRACE(key);
+        const int before = ended;
+        vm->download(stored(QString::fromLatin1(key)), ModelSource::a);
+        ASSERT_TRUE(waitUntil([&] { return ended > before; }, std::chrono::seconds(240)));
+        const RModel m = stored(QString::fromLatin1(key));
+        EXPECT_EQ(m.state, ModelState::downloaded) << m.errorMsg.toStdString();
+        EXPECT_TRUE(QFileInfo(m.compiledModelPath() + QStringLiteral("/meta.json")).isFile());
+    }
+    EXPECT_TRUE(alerts.shown.empty()) << alerts.texts().join('\n').toStdString();
+}
+
 TEST(ModelSourcesTest, BaseAddressesComeFromTheSettings) {
+    ModelSources::serverA().reset();
+    // Unset, A is the model folder built or installed with the program; it holds the archives itself.
+    ASSERT_FALSE(ModelSources::defaultOrigin().isEmpty());
+    EXPECT_EQ(ModelSources::baseURL(ModelSource::a), ModelSources::defaultOrigin());
+    EXPECT_EQ(ModelSources::originName(ModelSource::a), AppText::get(QStringLiteral("textModelOriginThisComputer")));
     ModelSources::serverA().set(QStringLiteral("https://models.example.org/"));
+    EXPECT_EQ(ModelSources::originName(ModelSource::a), QStringLiteral("models.example.org"));
     ModelSources::serverB().reset();
     EXPECT_EQ(ModelSources::baseURL(ModelSource::a), QStringLiteral("https://models.example.org/Dunmere/Corvane/resolve/main"));
     EXPECT_EQ(ModelSources::baseURL(ModelSource::b), QString());

@@ -5,7 +5,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QCryptographicHash>
+#include <QLineEdit>
 #include <QTableView>
+#include <QTest>
 
 #include "ModelsTestSupport.h"
 #include "TesselKit/services/MText.h"
@@ -13,6 +16,7 @@
 #include "models/ModelConfTableView.h"
 #include "models/ModelConfViewModel.h"
 #include "models/ModelDescColumnView.h"
+#include "models/ModelOriginsView.h"
 #include "models/ModelSources.h"
 #include "models/ProjectRowAIModel.h"
 #include "support/LocalHttpServer.h"
@@ -71,7 +75,7 @@ TEST_F(ModelViewsTest, EmptyCatalogueSelectsNothing) {
 
 TEST_F(ModelViewsTest, CellsFollowTheRecordState) {
     ModelConfTableView pane;
-    const int row = rowOf(pane, QStringLiteral("pen1"));
+    const int row = rowOf(pane, QStringLiteral("u2net"));
     struct Case {
         ModelState state;
         bool download, stop, remove, progress, badge;
@@ -86,7 +90,7 @@ TEST_F(ModelViewsTest, CellsFollowTheRecordState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.state));
-        setState(QStringLiteral("pen1"), c.state, 0.425f, QStringLiteral("it broke"));
+        setState(QStringLiteral("u2net"), c.state, 0.425f, QStringLiteral("it broke"));
         const ModelButtonColumnView* buttons = pane.buttonCell(row);
         EXPECT_EQ(!buttons->downloadAButton()->isHidden(), c.download);
         EXPECT_EQ(!buttons->downloadBButton()->isHidden(), c.download);
@@ -101,11 +105,16 @@ TEST_F(ModelViewsTest, CellsFollowTheRecordState) {
         EXPECT_EQ(!desc->errorLabel()->isHidden(), c.state == ModelState::error);
     }
     const ModelDescColumnView* desc = pane.descCell(row);
-    EXPECT_EQ(desc->nameLabel()->text(), AppText::get(QStringLiteral("textMName_pen1")));
-    EXPECT_EQ(desc->descriptionLabel()->text(), AppText::get(QStringLiteral("textMDesc_pen1")));
+    EXPECT_EQ(desc->nameLabel()->text(), AppText::get(QStringLiteral("textMName_u2net")));
+    EXPECT_EQ(desc->descriptionLabel()->text(), AppText::get(QStringLiteral("textMDesc_u2net")));
     const QAbstractItemModel* model = pane.table()->model();
     EXPECT_EQ(model->index(rowOf(pane, QStringLiteral("Resr")), 1).data().toString(), AppText::textEmbed());
-    EXPECT_EQ(model->index(rowOf(pane, QStringLiteral("u2net")), 1).data().toString(), QStringLiteral("165 MB"));
+    // Sizes as the default origin lists them; the catalogue's where no origin lists the row.
+    setState(QStringLiteral("u2net"), ModelState::notDownload);
+    EXPECT_EQ(model->index(rowOf(pane, QStringLiteral("u2net")), 1).data().toString(),
+              ModelSources::offeredSize(QStringLiteral("u2net")));
+    EXPECT_TRUE(ModelSources::offeredSize(QStringLiteral("u2net")).endsWith(QLatin1String(" KB")));
+    EXPECT_EQ(model->index(rowOf(pane, QStringLiteral("pen1")), 1).data().toString(), QStringLiteral("17 MB"));
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), tessel::MText::sysAIModel());
 }
 
@@ -160,7 +169,11 @@ TEST_F(ModelViewsTest, RowBadgeHintsUntilTheModelIsUsable) {
 
 TEST_F(ModelViewsTest, DownloadOutlivesThePaneThatStartedIt) {
     LocalHttpServer server;
-    server.route("/corvane/ZeroDCE.onnx.zip", HttpRoute{200, makeZip({{QStringLiteral("ZeroDCE.onnx"), tinyModel()}}), {}, {}});
+    const QByteArray archive = makeZip({{QStringLiteral("ZeroDCE.onnx"), tinyModel()}});
+    server.route("/corvane/ZeroDCE.onnx.zip", HttpRoute{200, archive, {}, {}});
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex());
+    server.route("/corvane/manifest.json",
+                 HttpRoute{200, manifestJson({{QStringLiteral("ZeroDCE"), QStringLiteral("ZeroDCE.onnx.zip"), digest}}), {}, {}});
     auto* pane = new ModelConfTableView();
     QPointer<ModelConfViewModel> vm = pane->viewModel();
     vm->download(stored(QStringLiteral("ZeroDCE")), server.url("/corvane").toString());
@@ -169,6 +182,69 @@ TEST_F(ModelViewsTest, DownloadOutlivesThePaneThatStartedIt) {
     EXPECT_TRUE(waitUntil([&] { return stored(QStringLiteral("ZeroDCE")).state == ModelState::downloaded; }));
     // Its view model goes once the download has ended.
     EXPECT_TRUE(waitUntil([&] { return vm.isNull(); }));
+}
+
+TEST_F(ModelViewsTest, OriginsAreEditedAndTestedOnThePaneAndNameTheDownloadButtons) {
+    ModelSources::serverA().reset();
+    ModelSources::serverB().reset();
+    ModelSources::resetOffers();
+    LocalHttpServer server;
+    server.route("/corvane/manifest.json",
+                 HttpRoute{200, manifestJson({{QStringLiteral("pen1"), QStringLiteral("pen1.onnx.zip"), QString(64, 'a')}}), {}, {}});
+    ModelConfTableView pane;
+    pane.resize(900, 700);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    ModelOriginsView* origins = pane.origins();
+    const ModelButtonColumnView* u2net = pane.buttonCell(rowOf(pane, QStringLiteral("u2net")));
+
+    // The rows without a model in this build say so, with the reason in the tip.
+    for (const char* key : {"colorizerA", "pen1", "animegan", "StableLLVE"}) {
+        SCOPED_TRACE(key);
+        const ModelButtonColumnView* cell = pane.buttonCell(rowOf(pane, QString::fromLatin1(key)));
+        EXPECT_FALSE(cell->unavailableLabel()->isHidden());
+        EXPECT_EQ(cell->unavailableLabel()->text(), AppText::get(QStringLiteral("textModelNotAvailableInBuild")));
+        EXPECT_EQ(cell->unavailableLabel()->toolTip(), ModelSources::unavailableReason(QString::fromLatin1(key)));
+        EXPECT_FALSE(cell->unavailableLabel()->toolTip().isEmpty());
+        EXPECT_TRUE(cell->downloadAButton()->isHidden());
+    }
+    EXPECT_TRUE(u2net->unavailableLabel()->isHidden());
+
+    // Origin A, unset, is the build's model folder: its test lists what it offers.
+    EXPECT_EQ(origins->field(ModelSource::a)->placeholderText(), ModelSources::defaultOrigin());
+    EXPECT_EQ(u2net->downloadAButton()->text(), AppText::get(QStringLiteral("textModelOriginThisComputer")));
+    QTest::mouseClick(origins->testButton(ModelSource::a), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return origins->answer(ModelSource::a)->text().contains(QLatin1String("ZeroDCE")); }));
+    EXPECT_EQ(origins->answer(ModelSource::a)->text(),
+              AppText::get(QStringLiteral("textModelOriginOffers"))
+                  .arg(5)
+                  .arg(QStringLiteral("aesrgan, bsrgan, MMRealSRGAN, u2net, ZeroDCE")));
+
+    // Origin B typed in: stored when editing ends, the button takes its host,
+    // and a test that finds pen1 there makes that row downloadable like any other.
+    QTest::mouseClick(origins->field(ModelSource::b), Qt::LeftButton);
+    QTest::keyClicks(origins->field(ModelSource::b), server.url("/").toString().chopped(1));
+    QTest::keyClick(origins->field(ModelSource::b), Qt::Key_Return);
+    EXPECT_EQ(ModelSources::serverB().get(), server.url("/").toString().chopped(1));
+    EXPECT_EQ(u2net->downloadBButton()->text(), QStringLiteral("127.0.0.1"));
+    QTest::mouseClick(origins->testButton(ModelSource::b), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return origins->answer(ModelSource::b)->text().contains(QLatin1String("pen1")); }));
+    const ModelButtonColumnView* pen1 = pane.buttonCell(rowOf(pane, QStringLiteral("pen1")));
+    EXPECT_TRUE(pen1->unavailableLabel()->isHidden());
+    EXPECT_FALSE(pen1->downloadBButton()->isHidden());
+
+    // An origin that can't be used says why, in one sentence.
+    origins->field(ModelSource::a)->clear();
+    QTest::mouseClick(origins->field(ModelSource::a), Qt::LeftButton);
+    QTest::keyClicks(origins->field(ModelSource::a), QStringLiteral("file:///nonexistent/models"));
+    QTest::mouseClick(origins->testButton(ModelSource::a), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return origins->answer(ModelSource::a)->text().contains(QLatin1String("nonexistent")); }));
+    EXPECT_TRUE(origins->answer(ModelSource::a)->text().contains(QLatin1String("doesn't exist")))
+        << origins->answer(ModelSource::a)->text().toStdString();
+    EXPECT_EQ(ModelSources::serverA().get(), QStringLiteral("file:///nonexistent/models"));
+    ModelSources::serverA().reset();
+    ModelSources::serverB().reset();
+    ModelSources::resetOffers();
 }
 
 // The pane with a model in every state, drawn on the X display for review.

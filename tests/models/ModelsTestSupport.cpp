@@ -1,9 +1,32 @@
 #include "ModelsTestSupport.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryFile>
 #include <zip.h>
 
 namespace corvane::test {
+
+QByteArray manifestJson(const std::vector<ManifestRow>& rows) {
+    QJsonArray models;
+    for (const ManifestRow& r : rows)
+        models.append(QJsonObject{{"key", r.key}, {"file", r.file}, {"size", 0}, {"sha256", r.sha256}, {"licence", "MIT"}});
+    return QJsonDocument(QJsonObject{{"format", 1}, {"models", models}}).toJson();
+}
+
+void writeOriginFolder(const QString& folder, const QString& key, const QByteArray& archive) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile zip(folder + QLatin1Char('/') + key + QStringLiteral(".onnx.zip"));
+    ASSERT_TRUE(zip.open(QIODevice::WriteOnly));
+    zip.write(archive);
+    QFile manifest(folder + QStringLiteral("/manifest.json"));
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    manifest.write(manifestJson({{key, key + QStringLiteral(".onnx.zip"),
+                                  QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex())}}));
+}
 
 QByteArray makeZip(const std::vector<ZipEntry>& entries) {
     QTemporaryDir dir;

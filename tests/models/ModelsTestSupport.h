@@ -80,4 +80,14 @@ QByteArray makeZip(const std::vector<ZipEntry>& entries);
 // The generated test model's bytes.
 QByteArray tinyModel();
 
+struct ManifestRow {
+    QString key;
+    QString file;     // "<key>.onnx.zip"
+    QString sha256;
+};
+// An origin's "manifest.json" listing these archives.
+QByteArray manifestJson(const std::vector<ManifestRow>& rows);
+// Writes a model folder (archives and manifest) as tools/ does.
+void writeOriginFolder(const QString& folder, const QString& key, const QByteArray& archive);
+
 }  // namespace corvane::test

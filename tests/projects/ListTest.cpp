@@ -1,6 +1,8 @@
 // The project list: rows keyed by object key, progress writes that touch one
 // row only, the selection across reloads, and the row's status line.
+#include <QLabel>
 #include <QListView>
+#include <QPushButton>
 #include <QSignalSpy>
 
 #include "ProjectsFixture.h"
@@ -153,6 +155,34 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"merging", ProjectState::combine, 0, 0, {},
                    {{AppText::textMerging(), ps::purple()}, {QStringLiteral(" "), ps::blue()}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A demo whose model this build can't have says so, offers no download and
+// doesn't read as queued; one whose model can be downloaded still does.
+TEST_F(ProjectsTest, ProjectOfAModelMissingFromThisBuildIsNeitherQueuedNorOffersADownload) {
+    struct Case {
+        const char* key;
+        bool available;
+    };
+    for (const Case c : {Case{"pen1", false}, Case{"colorizerA", false}, Case{"u2net", true}}) {
+        SCOPED_TRACE(c.key);
+        VProject p;
+        p.state = ProjectState::created;
+        p.aiModel = modelFor(QString::fromLatin1(c.key), ModelState::notDownload);
+        const ProjectRow::Layout l = ProjectRow::layout(QRectF(0, 0, 700, ProjectRow::rowHeight), p, ps::systemFont(10));
+        EXPECT_FALSE(l.hint.isNull());
+        EXPECT_EQ(!l.downloadButton.isNull(), c.available);
+        const auto segments = ProjectRow::statusSegments(p);
+        const bool queued = std::any_of(segments.begin(), segments.end(),
+                                        [](const ProjectRow::Segment& s) { return s.text == AppText::textQueued(); });
+        EXPECT_EQ(queued, c.available);
+        const QString hint = ProjectRowAIModel::hintTextFor(*p.aiModel);
+        EXPECT_EQ(hint.contains(AppText::get(QStringLiteral("textModelNotAvailableInBuild"))), !c.available);
+        ProjectRowAIModel badge(*p.aiModel);
+        EXPECT_EQ(badge.hintLabel()->text(), hint);
+        EXPECT_EQ(!badge.downloadButton()->isHidden(), c.available);
+    }
+    modelFor(QStringLiteral("u2net"));
+}
 
 TEST_F(ProjectsTest, RowLayoutPlacesBadgeHintAndPlayButton) {
     VProject p;

@@ -1,0 +1,254 @@
+"""Trains the low-light model (a deep curve estimation network: seven 3x3
+convolutions of 32 channels with mirrored skips, eight curve maps shared by
+the three channels, estimated on the frame averaged down to 64 pixels and scaled back
+up, so the network sees the whole frame the runner gives it) without
+reference images, with the zero-reference losses (spatial consistency,
+exposure control, colour constancy, illumination smoothness), on photographs
+that Debian packages ship, darkened at random. Then measures it on photographs
+held aside from training against the best single gamma curve chosen per image
+with the original known.
+
+  /usr/bin/python3 train_zerodce.py --out tools/zerodce [--minutes 16] [--evaluate-only]
+
+Writes <out>/weights.npz (OIHW float32 per layer: conv1_w, conv1_b, ...),
+<out>/data.txt (the photographs, which are for training and which held aside)
+and <out>/evaluation.json (the held-aside figures). Same seed and data, same
+number of steps: same weights (one CPU thread order aside).
+"""
+import argparse
+import json
+import os
+import time
+
+import numpy as np
+import torch
+import torch.nn as nn
+import torch.nn.functional as F
+
+from lowlight_photos import (DARKENINGS_PER_PHOTO, HELD_ASIDE, SEED, TRAIN, best_gamma, darken, mse, psnr,
+                             to_float)
+
+CROP = 256              # training side: half the runner's 512, for speed
+BATCH = 8
+ITERATIONS = 8          # curve applications
+NET_SIDE = 64           # the curves are estimated on the frame averaged down to this side
+LR = 1e-3
+# The exposure the losses aim at: middle grey (18 % reflectance) in sRGB.
+EXPOSURE_LEVEL = 0.46
+
+
+def shrunk(x, short_side=384):
+    """x with its short side cut down to `short_side`: crops then need no large resize."""
+    h, w = x.shape[:2]
+    if min(h, w) <= short_side:
+        return x
+    t = torch.from_numpy(np.ascontiguousarray(x.transpose(2, 0, 1)))[None]
+    size = (round(h * short_side / min(h, w)), round(w * short_side / min(h, w)))
+    return F.interpolate(t, size=size, mode="area")[0].numpy().transpose(1, 2, 0)
+
+
+class CurveNet(nn.Module):
+    def __init__(self):
+        super().__init__()
+        c = 32
+        self.conv1 = nn.Conv2d(3, c, 3, padding=1)
+        self.conv2 = nn.Conv2d(c, c, 3, padding=1)
+        self.conv3 = nn.Conv2d(c, c, 3, padding=1)
+        self.conv4 = nn.Conv2d(c, c, 3, padding=1)
+        self.conv5 = nn.Conv2d(2 * c, c, 3, padding=1)
+        self.conv6 = nn.Conv2d(2 * c, c, 3, padding=1)
+        # One curve map per step, shared by the three channels: colours keep their ratios.
+        self.conv7 = nn.Conv2d(2 * c, ITERATIONS, 3, padding=1)
+
+    def forward(self, frame):
+        down = frame.shape[-1] // NET_SIDE
+        x = F.avg_pool2d(frame, down)
+        x1 = F.relu(self.conv1(x))
+        x2 = F.relu(self.conv2(x1))
+        x3 = F.relu(self.conv3(x2))
+        x4 = F.relu(self.conv4(x3))
+        x5 = F.relu(self.conv5(torch.cat([x3, x4], 1)))
+        x6 = F.relu(self.conv6(torch.cat([x2, x5], 1)))
+        curves = torch.tanh(self.conv7(torch.cat([x1, x6], 1)))
+        full = F.interpolate(curves, scale_factor=down, mode="bilinear", align_corners=False)
+        y = frame
+        for i in range(ITERATIONS):
+            r = full[:, i:i + 1]
+            y = y + r * (y * y - y)
+        return y, curves
+
+
+# --- the zero-reference losses ---------------------------------------------
+
+def spatial_consistency(enhanced, original):
+    pool = lambda t: F.avg_pool2d(t.mean(1, keepdim=True), 4)
+    e, o = pool(enhanced), pool(original)
+    loss = 0
+    for dy, dx in ((0, 1), (0, -1), (1, 0), (-1, 0)):
+        de = e - torch.roll(e, shifts=(dy, dx), dims=(2, 3))
+        do = o - torch.roll(o, shifts=(dy, dx), dims=(2, 3))
+        loss = loss + ((de - do) ** 2)[:, :, 1:-1, 1:-1].mean()
+    return loss
+
+
+EXPOSURE_PATCH = 128     # a quarter of the frame
+
+
+def exposure(enhanced, level):
+    return ((F.avg_pool2d(enhanced.mean(1, keepdim=True), EXPOSURE_PATCH) - level) ** 2).mean()
+
+
+def colour_constancy(enhanced):
+    m = enhanced.mean((2, 3))
+    r, g, b = m[:, 0], m[:, 1], m[:, 2]
+    return torch.sqrt((r - g) ** 4 + (r - b) ** 4 + (g - b) ** 4 + 1e-12).mean()
+
+
+def illumination_smoothness(curves):
+    dh = (curves[:, :, 1:, :] - curves[:, :, :-1, :]) ** 2
+    dw = (curves[:, :, :, 1:] - curves[:, :, :, :-1]) ** 2
+    return dh.mean() + dw.mean()
+
+
+# Weights of the losses (the published ones are 200, 1, 5, 10; a lighter colour
+# weight, as grey-world colour casts warm photographs).
+WEIGHTS = {"smoothness": 200.0, "spatial": 1.0, "colour": 0.5, "exposure": 10.0}
+
+
+def total_loss(net, dark, level):
+    enhanced, curves = net(dark)
+    w = WEIGHTS
+    return (w["smoothness"] * illumination_smoothness(curves) + w["spatial"] * spatial_consistency(enhanced, dark)
+            + w["colour"] * colour_constancy(enhanced) + w["exposure"] * exposure(enhanced, level))
+
+
+# --- training ----------------------------------------------------------------
+
+def batches(photos, rng):
+    while True:
+        out = []
+        for _ in range(BATCH):
+            p = photos[rng.integers(len(photos))]
+            scale = rng.uniform(0.6, 1.0)
+            h, w = p.shape[:2]
+            side = int(min(h, w) * scale)
+            y, x = rng.integers(0, h - side + 1), rng.integers(0, w - side + 1)
+            patch = torch.from_numpy(np.ascontiguousarray(p[y:y + side, x:x + side].transpose(2, 0, 1)))[None]
+            # At the runner's input size, as the frames come to the model.
+            mode = "area" if side >= CROP else "bilinear"
+            patch = F.interpolate(patch, size=(CROP, CROP), mode=mode)[0].numpy().transpose(1, 2, 0)
+            if rng.random() < 0.5:
+                patch = patch[:, ::-1]
+            out.append(darken(patch, rng).transpose(2, 0, 1))
+        yield torch.from_numpy(np.stack(out))
+
+
+def train(minutes, max_steps):
+    rng = np.random.default_rng(SEED)
+    torch.manual_seed(SEED)
+    photos = [shrunk(to_float(load())) for _, _, load in TRAIN]
+    level = EXPOSURE_LEVEL
+    net = CurveNet()
+    opt = torch.optim.Adam(net.parameters(), lr=LR, weight_decay=1e-4)
+    start = time.time()
+    step = 0
+    for dark in batches(photos, rng):
+        loss = total_loss(net, dark, level)
+        opt.zero_grad()
+        loss.backward()
+        nn.utils.clip_grad_norm_(net.parameters(), 0.1)
+        opt.step()
+        step += 1
+        if step % 100 == 0:
+            print("step %d loss %.5f (%.0f s)" % (step, loss.item(), time.time() - start), flush=True)
+        if (max_steps > 0 and step >= max_steps) or (max_steps <= 0 and time.time() - start > minutes * 60):
+            break
+    return net, level, step
+
+
+def save(net, out):
+    arrays = {}
+    for name, module in net.named_children():
+        arrays[name + "_w"] = module.weight.detach().numpy().astype(np.float32)
+        arrays[name + "_b"] = module.bias.detach().numpy().astype(np.float32)
+    np.savez_compressed(os.path.join(out, "weights.npz"), **arrays)
+
+
+def load_net(out):
+    net = CurveNet()
+    arrays = np.load(os.path.join(out, "weights.npz"))
+    for name, module in net.named_children():
+        module.weight.data = torch.from_numpy(arrays[name + "_w"])
+        module.bias.data = torch.from_numpy(arrays[name + "_b"])
+    return net
+
+
+# --- the proof on held-aside photographs ----------------------------------------
+
+def evaluate(net, side=512):
+    """Held-aside photographs, each at the runner's input side, darkened several ways."""
+    rng = np.random.default_rng(SEED + 1)
+    rows = []
+    for name, _, load in HELD_ASIDE:
+        p = torch.from_numpy(to_float(load()).transpose(2, 0, 1))[None]
+        original = F.interpolate(p, size=(side, side), mode="area")[0].numpy().transpose(1, 2, 0)
+        for k in range(DARKENINGS_PER_PHOTO):
+            dark = darken(original, rng)
+            with torch.no_grad():
+                y, _ = net(torch.from_numpy(dark.transpose(2, 0, 1))[None])
+            enhanced = np.clip(y[0].numpy().transpose(1, 2, 0), 0, 1)
+            g, gamma_mse = best_gamma(dark, original)
+            rows.append({"photo": name, "darkening": k, "model_psnr": float(psnr(mse(enhanced, original))),
+                         "best_gamma": float(g), "best_gamma_psnr": float(psnr(gamma_mse)),
+                         "dark_psnr": float(psnr(mse(dark, original)))})
+    mean = lambda key: float(np.mean([r[key] for r in rows]))
+    wins = int(sum(r["model_psnr"] > r["best_gamma_psnr"] for r in rows))
+    return {"cases": rows, "mean_model_psnr": mean("model_psnr"), "mean_best_gamma_psnr": mean("best_gamma_psnr"),
+            "mean_dark_psnr": mean("dark_psnr"), "model_wins": wins, "count": len(rows)}
+
+
+def write_data_list(out, level, steps, patch, threads):
+    with open(os.path.join(out, "data.txt"), "w", encoding="utf-8") as f:
+        options = " ".join("--%s-weight %g" % (k, v) for k, v in WEIGHTS.items())
+        f.write("# seed %d, %d steps of %d crops of %d px, exposure level %.4f over %d px patches\n"
+                % (SEED, steps, BATCH, CROP, level, patch))
+        f.write("# train_zerodce.py --steps %d --exposure-patch %d --threads %d %s\n" % (steps, patch, threads, options))
+        for name, package, _ in TRAIN:
+            f.write("train %s %s\n" % (package, name))
+        for name, package, _ in HELD_ASIDE:
+            f.write("held-aside %s %s\n" % (package, name))
+
+
+def main():
+    global EXPOSURE_PATCH
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--minutes", type=float, default=16)
+    ap.add_argument("--steps", type=int, default=0, help="a fixed number of steps (reproduction)")
+    ap.add_argument("--evaluate-only", action="store_true")
+    ap.add_argument("--exposure-patch", type=int, default=EXPOSURE_PATCH)
+    ap.add_argument("--threads", type=int, default=6)
+    for name, value in WEIGHTS.items():
+        ap.add_argument("--%s-weight" % name, type=float, default=value)
+    args = ap.parse_args()
+    for name in WEIGHTS:
+        WEIGHTS[name] = getattr(args, "%s_weight" % name)
+    EXPOSURE_PATCH = args.exposure_patch
+    os.makedirs(args.out, exist_ok=True)
+    torch.set_num_threads(args.threads)
+    if args.evaluate_only:
+        net = load_net(args.out)
+    else:
+        net, level, steps = train(args.minutes, args.steps)
+        save(net, args.out)
+        write_data_list(args.out, level, steps, args.exposure_patch, args.threads)
+    result = evaluate(net)
+    with open(os.path.join(args.out, "evaluation.json"), "w", encoding="utf-8") as f:
+        json.dump(result, f, indent=1)
+    print("held aside: model %.2f dB, best single gamma %.2f dB, dark input %.2f dB; model better in %d of %d"
+          % (result["mean_model_psnr"], result["mean_best_gamma_psnr"], result["mean_dark_psnr"],
+             result["model_wins"], result["count"]))
+
+
+if __name__ == "__main__":
+    main()
