@@ -6,6 +6,9 @@
 #include <QCursor>
 #include <QDir>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -15,12 +18,17 @@
 #include <unistd.h>
 
 #include "TesselKit/foundation/ChildProcesses.h"
+#include "TesselKit/foundation/TextError.h"
+#include "TesselKit/services/BookmarkManager.h"
 #include "TesselKit/services/Defaults.h"
 #include "TesselKit/services/KitKeys.h"
 #include "TesselKit/services/MText.h"
 #include "TesselKit/services/RateKit.h"
 #include "TesselKit/services/TesselApp.h"
 #include "TesselKit/ui/HUDManager.h"
+#include "TesselKit/ui/KitTheme.h"
+#include "app/DesktopOpen.h"
+#include "app/EmojiPicker.h"
 #include "app/GlobalViewModel.h"
 #include "app/KeyDownMonitor.h"
 #include "app/MIcons.h"
@@ -78,17 +86,30 @@ const std::vector<AppDelegate::Asset>& AppDelegate::bundleAssets() {
 }
 
 AppDelegate::AppDelegate() {
+    applyDesktopLook();
     if (AppSettings::firstTimeStart().get()) {
         AppSettings::firstTimeStart().set(false);
         if (!tessel::TesselApp::isSystemDarkMode())
             tessel::KitKeys::colorSchemeLight().set(true);
     }
+    // Every window follows "color_scheme_light" from here on.
+    tessel::KitTheme::followSetting();
     for (const Asset& a : bundleAssets())
         tessel::TesselApp::copyResourceAsset(a.name, a.ext);
     LogMan::shared().info(QStringLiteral("V") + tessel::TesselApp::appVersion() + QStringLiteral(" Started"));
 }
 
 AppDelegate::~AppDelegate() = default;
+
+// Fusion draws with the palette alone, so the light and dark palettes reach the
+// standard widgets whatever the desktop's style; the icons resolve through the
+// desktop's theme with Adwaita behind it.
+void AppDelegate::applyDesktopLook() {
+    tessel::KitTheme::rememberDesktopPalette();
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    MIcons::setupThemes();
+    QApplication::setWindowIcon(MIcons::appIcon());
+}
 
 MainWin* AppDelegate::window() const { return window_; }
 
@@ -172,35 +193,55 @@ void AppDelegate::registerPlayerDefaults() {
 
 // --- main menu -------------------------------------------------------------------
 
+// The menus laid out as Linux applications do: File, Edit, View,
+// Window and Help; every item keeps its text and action.
 void AppDelegate::buildMainMenu() {
     mainMenu_ = new QMenuBar(window_);
-    // The application menu: a menu bar on Linux has no system title, so it shows the name.
-    QMenu* app = mainMenu_->addMenu(tessel::TesselApp::displayName());
-    addItem(app, tessel::MText::sysAbout(), {}, [this] {
-        QMessageBox::about(window_, tessel::TesselApp::displayName(),
-                           GlobalViewModel::aboutTitle() + QStringLiteral("\n") + tessel::TesselApp::appVersion());
-    });
-    app->addSeparator();
-    app->addSeparator();
-    addItem(app, AppText::textQuit(), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { terminateApp(); }, KeyScope::application);
+    mainMenu_->setObjectName(QStringLiteral("mainMenu"));
 
-    QMenu* view = mainMenu_->addMenu(AppText::textView());
-    addItem(view, AppText::textEnterFullScreen(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F), [] {
-        if (QWidget* w = QApplication::activeWindow())
-            w->setWindowState(w->windowState() ^ Qt::WindowFullScreen);
-    }, KeyScope::application);
-    addItem(view, tessel::MText::sysLightDarkThemeSwitch(), {}, [this] { menuLightTheme(); });
+    QMenu* file = mainMenu_->addMenu(tessel::MText::sysFile());
+    file->setObjectName(QStringLiteral("menuFile"));
+    addItem(file, AppText::textAddVideos(), QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
+        if (window_)
+            window_->addMedia();
+    });
+    addItem(file, AppText::textQuickCut(), {}, [this] {
+        if (window_)
+            window_->quickCut();
+    });
+    file->addSeparator();
+    addItem(file, AppText::textQuit(), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { terminateApp(); }, KeyScope::application);
 
     QMenu* edit = mainMenu_->addMenu(tessel::MText::sysEdit());
-    addItem(edit, tessel::MText::sysSelectAll(), QKeySequence(Qt::CTRL | Qt::Key_A), [this] { editSelectAll(); });
+    edit->setObjectName(QStringLiteral("menuEdit"));
+    addItem(edit, tessel::MText::sysUndo(), QKeySequence(Qt::CTRL | Qt::Key_Z), [] { sendToFocus("undo"); });
+    addItem(edit, tessel::MText::sysRedo(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [] { sendToFocus("redo"); });
+    edit->addSeparator();
     addItem(edit, tessel::MText::sysCut(), QKeySequence(Qt::CTRL | Qt::Key_X), [this] { editTextCut(); });
     addItem(edit, tessel::MText::sysCopy(), QKeySequence(Qt::CTRL | Qt::Key_C), [this] { editTextCopy(); });
     addItem(edit, tessel::MText::sysPaste(), QKeySequence(Qt::CTRL | Qt::Key_V), [this] { editTextPaste(); });
-    addItem(edit, tessel::MText::sysUndo(), QKeySequence(Qt::CTRL | Qt::Key_Z), [] { sendToFocus("undo"); });
-    addItem(edit, tessel::MText::sysRedo(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [] { sendToFocus("redo"); });
-    addItem(edit, tessel::MText::sysDelete(), QKeySequence(Qt::CTRL | Qt::Key_Backspace), [] { sendToFocus("del"); });
+    addItem(edit, tessel::MText::sysDelete(), QKeySequence(Qt::CTRL | Qt::Key_Backspace), [this] { editTextDelete(); });
+    addItem(edit, tessel::MText::sysSelectAll(), QKeySequence(Qt::CTRL | Qt::Key_A), [this] { editSelectAll(); });
+    edit->addSeparator();
+    addItem(edit, tessel::MText::sysEmoji(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_E), [] { EmojiPicker::open(); });
+    addItem(edit, tessel::MText::sysEmojiSpace(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Space), [] { EmojiPicker::open(); });
+    edit->addSeparator();
+    addItem(edit, AppText::textPreferences(), QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] {
+        if (window_)
+            window_->showPreferences();
+    }, KeyScope::application);
+
+    QMenu* view = mainMenu_->addMenu(AppText::textView());
+    view->setObjectName(QStringLiteral("menuView"));
+    addItem(view, tessel::MText::sysLightDarkThemeSwitch(), {}, [this] { menuLightTheme(); });
+    QAction* full = addItem(view, AppText::textEnterFullScreen(), {}, [] {
+        if (QWidget* w = QApplication::activeWindow())
+            w->setWindowState(w->windowState() ^ Qt::WindowFullScreen);
+    }, KeyScope::application);
+    full->setShortcuts({QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F), QKeySequence(Qt::Key_F11)});
 
     QMenu* windowMenu = mainMenu_->addMenu(tessel::MText::sysWindow());
+    windowMenu->setObjectName(QStringLiteral("menuWindow"));
     addItem(windowMenu, tessel::MText::sysClose(), QKeySequence(Qt::CTRL | Qt::Key_W), [] {
         if (QWidget* w = QApplication::activeWindow())
             w->close();
@@ -209,12 +250,29 @@ void AppDelegate::buildMainMenu() {
         if (QWidget* w = QApplication::activeWindow())
             w->showMinimized();
     }, KeyScope::application);
-    addItem(windowMenu, tessel::MText::sysZoom(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Z), [] {
+    // X11 window managers maximise; there is no zoom.
+    addItem(windowMenu, AppText::textMaximize(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Z), [] {
         if (QWidget* w = QApplication::activeWindow())
             w->setWindowState(w->windowState() ^ Qt::WindowMaximized);
     }, KeyScope::application);
+
+    QMenu* help = mainMenu_->addMenu(tessel::MText::sysHelp());
+    help->setObjectName(QStringLiteral("menuHelp"));
+    addItem(help, tessel::MText::sysUseGuide(), {}, [] { AppSettings::firstGuide().set(true); });
+    addItem(help, AppText::textApplicationLog(), {}, [] { DesktopOpen::openPath(LogMan::shared().logFileURL()); });
+    help->addSeparator();
+    addItem(help, tessel::MText::sysAbout(), {}, [this] { showAbout(); });
     if (window_)
         window_->setMenuBar(mainMenu_);
+}
+
+void AppDelegate::showAbout() {
+    QMessageBox box(window_);
+    box.setWindowTitle(tessel::TesselApp::displayName());
+    box.setIconPixmap(MIcons::appIcon().pixmap(64, 64));
+    box.setText(GlobalViewModel::aboutTitle() + QStringLiteral("\n") + tessel::TesselApp::appVersion());
+    box.setObjectName(QStringLiteral("aboutBox"));
+    box.exec();
 }
 
 void AppDelegate::menuLightTheme() {
@@ -232,14 +290,26 @@ void AppDelegate::editTextCut() { sendToFocus("cut"); }
 void AppDelegate::editTextCopy() { sendToFocus("copy"); }
 void AppDelegate::editTextPaste() { sendToFocus("paste"); }
 
+// QLineEdit::del is no slot: the focused field is asked directly.
+void AppDelegate::editTextDelete() {
+    QWidget* w = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(w))
+        line->del();
+    else if (auto* text = qobject_cast<QTextEdit*>(w))
+        text->textCursor().deleteChar();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+        plain->textCursor().deleteChar();
+}
+
 // --- tray item ---------------------------------------------------------------------
 
 QString AppDelegate::statusTitle(const std::optional<QString>& percent, int finishedCount) {
     QString title;
     if (percent) {
         title += *percent;
+        // Spelled out: a bare " F1" after the percentage reads as a key name.
         if (finishedCount > 0)
-            title += QStringLiteral(" F") + QString::number(finishedCount);
+            title += QStringLiteral(" · ") + AppText::textNFinished().arg(finishedCount);
     }
     return title;
 }

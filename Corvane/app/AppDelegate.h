@@ -45,6 +45,8 @@ public:
     void editTextCut();
     void editTextCopy();
     void editTextPaste();
+    void editTextDelete();
+    void showAbout();
     void showMainWindow();
     void terminateApp();
     // The ordinary quit, asked for by SIGTERM, SIGINT or SIGHUP.
@@ -55,11 +57,12 @@ public:
     // finished; the main window comes to the front.
     void openFiles(const QStringList& paths);
 
-    // The tray's title: the percentage, then " F" and the count when above 0.
+    // The tray's title: the percentage, then " · N finished" when N is above 0.
     static QString statusTitle(const std::optional<QString>& percent, int finishedCount);
     QString statusTitle() const { return statusTitle_; }
 
 private:
+    static void applyDesktopLook();
     void buildMainMenu();
     void setupStatusBarItem();
     void updateStatusTitle();

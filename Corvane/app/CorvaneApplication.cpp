@@ -1,6 +1,12 @@
 #include "app/CorvaneApplication.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
+#include <QUrl>
 #include <clocale>
 #include <cstdio>
 
@@ -13,8 +19,37 @@
 
 namespace corvane {
 
+void CorvaneApplication::migrateSettingsFiles(const QString& configFolder) {
+    const QString target = configFolder + QStringLiteral("/Corvane/Corvane.conf");
+    QDir().mkpath(configFolder + QStringLiteral("/Corvane"));
+    // Earlier builds kept the settings in Corvane.ini beside it.
+    const QString ini = configFolder + QStringLiteral("/Corvane/Corvane.ini");
+    if (!QFileInfo::exists(target) && QFileInfo::exists(ini))
+        QFile::rename(ini, target);
+    // Window frames went to the unnamed organisation's folder: merged, the
+    // current file keeping its own values.
+    const QString unnamed = configFolder + QStringLiteral("/Unknown Organization/Corvane.conf");
+    if (!QFileInfo::exists(unnamed))
+        return;
+    {
+        QSettings from(unnamed, QSettings::IniFormat);
+        QSettings to(target, QSettings::IniFormat);
+        for (const QString& key : from.allKeys())
+            if (!to.contains(key))
+                to.setValue(key, from.value(key));
+        to.sync();
+        if (to.status() != QSettings::NoError)
+            return;
+    }
+    QFile::remove(unnamed);
+    QDir(configFolder).rmdir(QStringLiteral("Unknown Organization"));
+}
+
 CorvaneApplication::CorvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // No organisation name: the data root stays ~/.local/share/Corvane, and the
+    // settings are one file, Corvane/Corvane.conf, which tessel::Defaults opens.
     setApplicationName(QStringLiteral("Corvane"));
+    migrateSettingsFiles(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     setApplicationDisplayName(QStringLiteral("Corvane"));
     setApplicationVersion(QStringLiteral(CORVANE_VERSION));
     setProperty("buildNumber", QStringLiteral(CORVANE_BUILD_NUMBER));

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QVariantMap>
+#include <QList>
+#include <QUrl>
 #include <memory>
 
 namespace corvane {
@@ -25,6 +27,10 @@ public:
     int run();
     // The bundle values the kit reads: name, version, build number (from the build), identifier.
     static QVariantMap bundleInfo();
+
+    // Moves the settings into <config>/Corvane/Corvane.conf: from the earlier
+    // Corvane.ini, and the window frames from "Unknown Organization/Corvane.conf".
+    static void migrateSettingsFiles(const QString& configFolder);
 
 private:
     SingleInstance* instance_ = nullptr;

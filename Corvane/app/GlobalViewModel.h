@@ -9,6 +9,7 @@
 // modelChanged() says "redraw everything" after reloadProjects.
 
 #include <QObject>
+#include <QSize>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -129,6 +130,8 @@ public:
     // are shown in the alert.
     void addMedia(const QUrl& url);
     void makeCover(const QString& pid, const QUrl& videoUrl, int second);
+    // The frame size a run of the result would produce with the new project's model and scale.
+    static QSize enhanceAgainSize(const VProject& project);
     void reuseOutputAsMedia(const VProject& project);
     void duplicateProject(const VProject& project);
 

@@ -17,6 +17,7 @@
 #include "runner/CorvaneKit.h"
 #include "store/AppSettings.h"
 #include "store/CacheFolderMoveJob.h"
+#include "store/LastFolder.h"
 #include "store/LogMan.h"
 #include "store/MDBHelper.h"
 #include "store/MSandbox.h"
@@ -31,9 +32,10 @@ const QString videoFilter = QStringLiteral(
     "Videos (*.mp4 *.m4v *.mov *.mkv *.webm *.avi *.wmv *.flv *.mpg *.mpeg *.ts *.mts *.m2ts *.3gp *.ogv)");
 
 std::optional<QUrl> pickVideo(QWidget* parent) {
-    const QUrl url = QFileDialog::getOpenFileUrl(parent, QString(), QUrl(), videoFilter);
+    const QUrl url = QFileDialog::getOpenFileUrl(parent, QString(), QUrl::fromLocalFile(LastFolder::start()), videoFilter);
     if (url.isEmpty())
         return std::nullopt;
+    LastFolder::remember(url.toLocalFile());
     return url;
 }
 
@@ -118,9 +120,29 @@ void GlobalViewModel::makeCover(const QString& pid, const QUrl& videoUrl, int se
     });
 }
 
+QSize GlobalViewModel::enhanceAgainSize(const VProject& project) {
+    // The result's size, then the new project's: the super-resolution models
+    // multiply by the scale a new project starts with.
+    const bool scales = project.aiModel && (project.aiModel->modelKey == QLatin1String("Resr") ||
+                                            project.aiModel->modelKey == QLatin1String("ResrNDN") ||
+                                            project.aiModel->modelKey == QLatin1String("ResrAni"));
+    const qint64 resultScale = scales ? project.ui_scale : 1;
+    const QString nextKey = AppSettings::newprojModelKey().get();
+    const bool nextScales = nextKey == QLatin1String("Resr") || nextKey == QLatin1String("ResrNDN") ||
+                            nextKey == QLatin1String("ResrAni");
+    const qint64 nextScale = nextScales ? AppSettings::newprojScale().get() : 1;
+    return QSize(int(project.width * resultScale * nextScale), int(project.height * resultScale * nextScale));
+}
+
 void GlobalViewModel::reuseOutputAsMedia(const VProject& project) {
     const auto out = project.outFileURL();
     if (!out)
+        return;
+    // Above 8K (7680 x 4320) the H.264 encoder refuses the frames: say so before the run.
+    const QSize next = enhanceAgainSize(project);
+    if ((next.width() > 7680 || next.height() > 4320 || qint64(next.width()) * next.height() > 7680LL * 4320) &&
+        !confirmWarning(AppText::textEnhanceAgainTooLarge().arg(next.width()).arg(next.height()),
+                        AppText::textEnhanceAgainTooLargeInfo(), AppText::textEnhanceRepeat()))
         return;
     bookmarkAndAccess(*out);
     try {
@@ -257,7 +279,7 @@ void GlobalViewModel::deleteProjects(const std::optional<VProject>& project) {
     if (refusedWhileFoldersMove(*this))
         return;
     const auto list = targets(project);
-    QString informative = AppText::textDeleteProject() + QLatin1Char(' ') + joinedNames(list) + QLatin1Char('?');
+    QString informative = AppText::textDeleteNamedProjects().arg(joinedNames(list)) + QLatin1Char(' ') + AppText::textDeleteProject();
     // The finished video is often the only copy: the question names it.
     QStringList videos;
     for (const VProject& p : list)

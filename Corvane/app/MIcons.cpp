@@ -1,9 +1,16 @@
 #include "app/MIcons.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QStandardPaths>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+
+// The built-in SVGs live in a static library: registered on first use.
+static void initIconResources() { Q_INIT_RESOURCE(icons); }
 
 namespace corvane {
 
@@ -33,7 +40,7 @@ const QHash<QString, Entry>& table() {
         {QStringLiteral("folder"), {QStringLiteral("folder"), QStringLiteral("places")}},
         {QStringLiteral("gear"), {QStringLiteral("preferences-system"), QStringLiteral("categories")}},
         {QStringLiteral("info.circle"), {QStringLiteral("help-about"), QStringLiteral("actions")}},
-        {QStringLiteral("sparkles.rectangle.stack"), {QStringLiteral("applications-other"), QString()}},
+        {QStringLiteral("sparkles.rectangle.stack"), {QString(), QString()}},
         {QStringLiteral("eraser"), {QStringLiteral("edit-clear"), QStringLiteral("actions")}},
         {QStringLiteral("pencil.slash"), {QStringLiteral("edit-clear"), QStringLiteral("actions")}},
         {QStringLiteral("trash"), {QStringLiteral("edit-delete"), QStringLiteral("actions")}},
@@ -63,109 +70,41 @@ const QHash<QString, Entry>& table() {
     return t;
 }
 
-// The drawn stand-ins where the theme has nothing (a bare system has no theme).
-QPixmap drawSymbol(const QString& name, int size) {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0x8a, 0x8f, 0x98);
-    p.setPen(QPen(ink, size / 12.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const QRectF r(size * 0.15, size * 0.15, size * 0.7, size * 0.7);
-    if (name == QLatin1String("play.fill") || name == QLatin1String("figure.run") ||
-        name == QLatin1String("arrowtriangle.right")) {
-        QPainterPath tri;
-        tri.moveTo(r.left() + r.width() * 0.15, r.top());
-        tri.lineTo(r.right(), r.center().y());
-        tri.lineTo(r.left() + r.width() * 0.15, r.bottom());
-        tri.closeSubpath();
-        p.fillPath(tri, QColor(0x34, 0xa8, 0x53));
-    } else if (name == QLatin1String("stop.fill")) {
-        p.fillRect(r.adjusted(size * 0.05, size * 0.05, -size * 0.05, -size * 0.05), QColor(0xd9, 0x3f, 0x3f));
-    } else if (name == QLatin1String("plus.rectangle")) {
-        p.drawRoundedRect(r, size * 0.1, size * 0.1);
-        p.drawLine(QPointF(r.center().x(), r.top() + r.height() * 0.25), QPointF(r.center().x(), r.bottom() - r.height() * 0.25));
-        p.drawLine(QPointF(r.left() + r.width() * 0.25, r.center().y()), QPointF(r.right() - r.width() * 0.25, r.center().y()));
-    } else if (name == QLatin1String("folder")) {
-        QPainterPath f;
-        f.moveTo(r.left(), r.top() + r.height() * 0.2);
-        f.lineTo(r.left() + r.width() * 0.4, r.top() + r.height() * 0.2);
-        f.lineTo(r.left() + r.width() * 0.5, r.top() + r.height() * 0.32);
-        f.lineTo(r.right(), r.top() + r.height() * 0.32);
-        f.lineTo(r.right(), r.bottom() - r.height() * 0.1);
-        f.lineTo(r.left(), r.bottom() - r.height() * 0.1);
-        f.closeSubpath();
-        p.drawPath(f);
-    } else if (name == QLatin1String("gear")) {
-        p.drawEllipse(r.center(), r.width() * 0.22, r.width() * 0.22);
-        for (int i = 0; i < 8; ++i) {
-            p.save();
-            p.translate(r.center());
-            p.rotate(i * 45);
-            p.drawLine(QPointF(0, r.width() * 0.32), QPointF(0, r.width() * 0.48));
-            p.restore();
-        }
-    } else if (name == QLatin1String("film")) {
-        p.drawRect(r);
-        for (int i = 0; i < 4; ++i) {
-            const double y = r.top() + r.height() * (0.15 + i * 0.23);
-            p.drawPoint(QPointF(r.left() + r.width() * 0.12, y));
-            p.drawPoint(QPointF(r.right() - r.width() * 0.12, y));
-        }
-        p.drawLine(QPointF(r.left() + r.width() * 0.25, r.top()), QPointF(r.left() + r.width() * 0.25, r.bottom()));
-        p.drawLine(QPointF(r.right() - r.width() * 0.25, r.top()), QPointF(r.right() - r.width() * 0.25, r.bottom()));
-    } else if (name == QLatin1String("photo.on.rectangle.angled")) {
-        p.drawRoundedRect(r.adjusted(0, r.height() * 0.15, 0, -r.height() * 0.05), size * 0.06, size * 0.06);
-        QPainterPath m;
-        m.moveTo(r.left() + r.width() * 0.1, r.bottom() - r.height() * 0.15);
-        m.lineTo(r.left() + r.width() * 0.4, r.center().y());
-        m.lineTo(r.left() + r.width() * 0.6, r.bottom() - r.height() * 0.3);
-        m.lineTo(r.left() + r.width() * 0.75, r.center().y() + r.height() * 0.05);
-        m.lineTo(r.right() - r.width() * 0.1, r.bottom() - r.height() * 0.15);
-        p.drawPath(m);
-    } else if (name == QLatin1String("brain.head.profile")) {
-        p.drawEllipse(r.adjusted(r.width() * 0.05, 0, -r.width() * 0.1, -r.height() * 0.2));
-        p.drawLine(QPointF(r.center().x(), r.bottom() - r.height() * 0.2), QPointF(r.center().x(), r.bottom()));
-        p.drawArc(r.adjusted(r.width() * 0.25, r.height() * 0.2, -r.width() * 0.3, -r.height() * 0.4), 0, 180 * 16);
-    } else {
-        p.drawEllipse(r);
-    }
-    return pm;
+// Our own symbols, for the names no freedesktop theme has.
+void ensureResources() {
+    static const bool once = (initIconResources(), true);
+    (void)once;
 }
 
-QPixmap drawImage(const QString& name, int size) {
+QString shippedSymbol(const QString& symbolName) {
+    ensureResources();
+    const QString path = QStringLiteral(":/corvane/symbols/") + symbolName + QStringLiteral(".svg");
+    return QFile::exists(path) ? path : QString();
+}
+
+QIcon themeIcon(const QString& theme, bool symbolicFirst) {
+    if (theme.isEmpty())
+        return {};
+    const QString symbolic = theme + QStringLiteral("-symbolic");
+    for (const QString& name : symbolicFirst ? QStringList{symbolic, theme} : QStringList{theme, symbolic})
+        if (QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    return {};
+}
+
+// "EmptyState": a film frame with a plus, "add a video here".
+QPixmap drawImage(int size) {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(size * 0.08, size * 0.08, size * 0.84, size * 0.84);
-    if (name == QLatin1String("EmptyState")) {
-        // A film frame with a plus: "add a video here".
-        p.setPen(QPen(QColor(0x7f, 0x8c, 0x9d), size / 40.0));
-        p.setBrush(QColor(0x7f, 0x8c, 0x9d, 40));
-        p.drawRoundedRect(r.adjusted(0, r.height() * 0.15, 0, -r.height() * 0.15), size * 0.08, size * 0.08);
-        p.setPen(QPen(QColor(0x3d, 0x8b, 0xf2), size / 14.0, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(r.center().x(), r.center().y() - size * 0.15), QPointF(r.center().x(), r.center().y() + size * 0.15));
-        p.drawLine(QPointF(r.center().x() - size * 0.15, r.center().y()), QPointF(r.center().x() + size * 0.15, r.center().y()));
-        return pm;
-    }
-    // "StatusBarIconA" and "AppIcon": a rounded square with a spark.
-    QLinearGradient g(r.topLeft(), r.bottomRight());
-    g.setColorAt(0, QColor(0x3d, 0x8b, 0xf2));
-    g.setColorAt(1, QColor(0x7b, 0x4d, 0xe0));
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawRoundedRect(r, size * 0.22, size * 0.22);
-    QPainterPath star;
-    const QPointF c = r.center();
-    const double a = size * 0.3, b = size * 0.08;
-    star.moveTo(c.x(), c.y() - a);
-    star.quadTo(c.x() + b, c.y() - b, c.x() + a, c.y());
-    star.quadTo(c.x() + b, c.y() + b, c.x(), c.y() + a);
-    star.quadTo(c.x() - b, c.y() + b, c.x() - a, c.y());
-    star.quadTo(c.x() - b, c.y() - b, c.x(), c.y() - a);
-    p.setBrush(Qt::white);
-    p.drawPath(star);
+    p.setPen(QPen(QColor(0x7f, 0x8c, 0x9d), size / 40.0));
+    p.setBrush(QColor(0x7f, 0x8c, 0x9d, 40));
+    p.drawRoundedRect(r.adjusted(0, r.height() * 0.15, 0, -r.height() * 0.15), size * 0.08, size * 0.08);
+    p.setPen(QPen(QColor(0x3d, 0x8b, 0xf2), size / 14.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(r.center().x(), r.center().y() - size * 0.15), QPointF(r.center().x(), r.center().y() + size * 0.15));
+    p.drawLine(QPointF(r.center().x() - size * 0.15, r.center().y()), QPointF(r.center().x() + size * 0.15, r.center().y()));
     return pm;
 }
 
@@ -185,36 +124,72 @@ QString MIcons::symbolicName(const QString& symbolName) {
     return it->context + QLatin1Char('/') + it->theme + QStringLiteral("-symbolic");
 }
 
-QImage MIcons::symbolicImage(const QString& symbolName, int side) {
-    const QString relative = symbolicName(symbolName);
-    if (relative.isEmpty())
-        return {};
-    // Adwaita ships its symbolic icons as pre-rendered PNGs per size; the
-    // nearest size at or above the wanted one scales down cleanly.
-    for (int size : {side >= 24 ? 32 : 16, 32, 16, 24}) {
-        QImage img(QStringLiteral("/usr/share/icons/Adwaita/%1x%1/%2.symbolic.png").arg(size).arg(relative));
-        if (!img.isNull())
-            return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+void MIcons::setupThemes() {
+    // Platforms without a desktop theme plugin (offscreen, a bare X server)
+    // search only the resources: the XDG data folders' icons join them.
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        const QString icons = data + QStringLiteral("/icons");
+        if (!paths.contains(icons) && QFileInfo(icons).isDir())
+            paths << icons;
     }
-    return {};
+    QIcon::setThemeSearchPaths(paths);
+    // A desktop without a theme of its own (a plain window manager, the
+    // offscreen platform) reports "hicolor" or nothing: Adwaita stands in.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+}
+
+QString MIcons::source(const QString& symbolName) {
+    if (!knows(symbolName))
+        return {};
+    const QString theme = themeName(symbolName);
+    const QIcon fromTheme = themeIcon(theme, false);
+    if (!fromTheme.isNull())
+        return QStringLiteral("theme:") + fromTheme.name();
+    return shippedSymbol(symbolName);
+}
+
+QStringList MIcons::symbolNames() { return table().keys(); }
+
+QImage MIcons::symbolicImage(const QString& symbolName, int side) {
+    if (!knows(symbolName))
+        return {};
+    QIcon icon = themeIcon(themeName(symbolName), true);
+    if (icon.isNull()) {
+        const QString shipped = shippedSymbol(symbolName);
+        if (shipped.isEmpty())
+            return {};
+        icon = QIcon(shipped);
+    }
+    return icon.pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QIcon MIcons::icon(const QString& symbolName) {
     if (!knows(symbolName))
         return {};
-    const QString theme = themeName(symbolName);
-    if (QIcon::hasThemeIcon(theme))
-        return QIcon::fromTheme(theme);
-    QIcon drawn;
-    for (int size : {16, 24, 32, 48})
-        drawn.addPixmap(drawSymbol(symbolName, size));
-    return drawn;
+    const QIcon fromTheme = themeIcon(themeName(symbolName), false);
+    if (!fromTheme.isNull())
+        return fromTheme;
+    const QString shipped = shippedSymbol(symbolName);
+    return shipped.isEmpty() ? QIcon() : QIcon(shipped);
+}
+
+QIcon MIcons::appIcon() {
+    // The installed icon where the desktop has it, else the one built in.
+    if (QIcon::hasThemeIcon(QStringLiteral("corvane")))
+        return QIcon::fromTheme(QStringLiteral("corvane"));
+    ensureResources();
+    return QIcon(QStringLiteral(":/corvane/corvane.svg"));
 }
 
 QIcon MIcons::image(const QString& name) {
+    if (name == QLatin1String("AppIcon") || name == QLatin1String("StatusBarIconA"))
+        return appIcon();
     QIcon icon;
     for (int size : {16, 22, 32, 64, 150, 300})
-        icon.addPixmap(drawImage(name, size));
+        icon.addPixmap(drawImage(size));
     return icon;
 }
 

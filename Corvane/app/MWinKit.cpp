@@ -49,7 +49,7 @@ QWidget* standInPreferences() {
     refresh();
     auto* change = new QPushButton(AppText::textChange(), w);
     QObject::connect(change, &QPushButton::clicked, w, [w, refresh] {
-        const QString dir = QFileDialog::getExistingDirectory(w, AppText::textChange());
+        const QString dir = QFileDialog::getExistingDirectory(w, AppText::textChange(), QDir::homePath());
         if (dir.isEmpty())
             return;
         tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(dir));

@@ -15,6 +15,7 @@
 #include "TesselKit/services/MacOSKit.h"
 #include "TesselKit/services/TesselApp.h"
 #include "app/ContentView.h"
+#include "app/DesktopOpen.h"
 #include "app/GlobalViewModel.h"
 #include "app/MIcons.h"
 #include "app/MTrack.h"
@@ -218,7 +219,7 @@ void MainWin::openCacheFolder() {
         tessel::MacOSKit::showAlertSheet(AppText::textNeedFirstSetupCacheFolder(), [](int) { MWinKit::showPreferences(); });
         return;
     }
-    tessel::Workspace::shared().showFolder(folder);
+    DesktopOpen::showInFolder(folder);
 }
 
 void MainWin::showPreferences() { MWinKit::showPreferences(); }

@@ -9,7 +9,9 @@
 #include "TesselKit/services/Identifiers.h"
 #include "TesselKit/services/MacOSKit.h"
 #include "TesselKit/services/TesselApp.h"
+#include "app/DesktopOpen.h"
 #include "app/GlobalViewModel.h"
+#include "app/PlayerWin.h"
 #include "store/CacheFolderMoveJob.h"
 #include "store/AppSettings.h"
 #include "store/LogMan.h"
@@ -46,14 +48,23 @@ bool isMedia(const QString& path) {
     return type.startsWith(QLatin1String("video/")) || type.startsWith(QLatin1String("audio/"));
 }
 
+// Where the desktop has no player for the file, Corvane's own window plays it.
 void openMedia(const std::optional<QUrl>& url) {
-    if (!url || !url->isLocalFile() || !MSandbox::shared().startAccessing(*url))
-        return;
-    if (!isMedia(url->toLocalFile())) {
-        LogMan::shared().warn(QStringLiteral("Not opened, not a media file: ") + url->toLocalFile());
+    if (!url || !url->isLocalFile()) {
+        DesktopOpen::explain(AppText::textProjectHasNoResult(), {});
         return;
     }
-    tessel::Workspace::shared().openUrl(*url);
+    const QString path = url->toLocalFile();
+    if (!QFileInfo::exists(path) || !MSandbox::shared().startAccessing(*url)) {
+        DesktopOpen::explain(AppText::textPathDoesNotExist().arg(path), path);
+        return;
+    }
+    if (!isMedia(path)) {
+        DesktopOpen::explain(AppText::textNotAMediaFile().arg(path), path);
+        return;
+    }
+    if (!tessel::Workspace::shared().openUrl(*url))
+        PlayerWin::play(*url);
 }
 
 enum class CleanKind { finished, errored, all };
@@ -121,14 +132,21 @@ void ProjectKit::openSourceVideo(const VProject& project) {
 
 void ProjectKit::revealOutput(const VProject& project) {
     const auto url = project.outFileURL();
-    if (url && MSandbox::shared().startAccessing(*url))
-        tessel::Workspace::shared().showItems({*url});
+    if (!url) {
+        DesktopOpen::explain(AppText::textProjectHasNoResult(), {});
+        return;
+    }
+    MSandbox::shared().startAccessing(*url);
+    DesktopOpen::showInFolder(url->toLocalFile());
 }
 
 void ProjectKit::openTaskFolder(const VProject& project) {
     const auto folder = project.cacheFolderURL();
-    if (folder)
-        tessel::Workspace::shared().openUrl(*folder);
+    if (!folder) {
+        DesktopOpen::explain(AppText::textNeedFirstSetupCacheFolder(), {});
+        return;
+    }
+    DesktopOpen::openPath(folder->toLocalFile());
 }
 
 QString ProjectKit::projectLogFolder(const VProject& project) {
@@ -142,7 +160,7 @@ void ProjectKit::openProjectLog(const VProject& project) {
     const QString log = folder + QStringLiteral("/app.log");
     if (!QFileInfo::exists(log))
         throw tessel::TextError(AppText::textProjectLogsNotExist());
-    tessel::Workspace::shared().openUrl(QUrl::fromLocalFile(log));
+    DesktopOpen::openPath(log);
 }
 
 void ProjectKit::cleanFinished() { clean(CleanKind::finished); }

@@ -15,6 +15,7 @@
 #include "TesselKit/services/KitKeys.h"
 #include "TesselKit/services/MText.h"
 #include "TesselKit/services/TesselApp.h"
+#include "app/DesktopOpen.h"
 #include "app/MIcons.h"
 #include "prefs/LicencesDialog.h"
 #include "prefs/MUpdaterViewModel.h"
@@ -117,14 +118,22 @@ PrefAboutView::PrefAboutView(PrefViewModel* prefViewModel, MUpdaterViewModel& up
         row->addWidget(b);
         return b;
     };
-    addButton(tessel::MText::sysReportOnGithub(), QStringLiteral("reportIssue"),
-              [] { tessel::TesselApp::openIssueTracker(tessel::TesselApp::appId()); });
-    addButton(tessel::MText::sysMailSupport(), QStringLiteral("mailSupport"), [] { tessel::TesselApp::openContactMail(); });
-    addButton(tessel::MText::sysAppLogs(), QStringLiteral("appLogs"), [] {
-        const QString log = LogMan::shared().logFileURL();
-        if (!log.isEmpty())
-            tessel::Workspace::shared().openUrl(QUrl::fromLocalFile(log));
+    // A button whose address is an empty setting is hidden rather than dead.
+    auto* issue = addButton(tessel::MText::sysReportOnGithub(), QStringLiteral("reportIssue"), [] {
+        DesktopOpen::openAddress(QUrl(tessel::KitKeys::issueTrackerURL().get()));
     });
+    auto* mail = addButton(tessel::MText::sysMailSupport(), QStringLiteral("mailSupport"), [] {
+        DesktopOpen::openAddress(QUrl(QStringLiteral("mailto:") + tessel::KitKeys::contactMail().get()));
+    });
+    auto syncAddresses = [issue, mail] {
+        issue->setVisible(!tessel::KitKeys::issueTrackerURL().get().trimmed().isEmpty());
+        mail->setVisible(!tessel::KitKeys::contactMail().get().trimmed().isEmpty());
+    };
+    syncAddresses();
+    tessel::KitKeys::issueTrackerURL().observe(this, [syncAddresses](const QString&) { syncAddresses(); });
+    tessel::KitKeys::contactMail().observe(this, [syncAddresses](const QString&) { syncAddresses(); });
+    addButton(tessel::MText::sysAppLogs(), QStringLiteral("appLogs"),
+              [] { DesktopOpen::openPath(LogMan::shared().logFileURL()); });
     checkUpdates_ = addButton(tessel::MText::sysCheckForUpdates(), QStringLiteral("checkForUpdates"), [this] {
         MUpdaterViewModelHelper::usePreReleaseFeed = false;
         updater_.checkForUpdates();

@@ -21,6 +21,7 @@
 #include "TesselKit/services/MacOSKit.h"
 #include "TesselKit/ui/HUDManager.h"
 #include "TesselKit/ui/LineSpacing.h"
+#include "app/DesktopOpen.h"
 #include "app/GlobalViewModel.h"
 #include "store/CacheFolderMove.h"
 #include "store/CacheFolderMoveJob.h"
@@ -58,7 +59,7 @@ QString moveProgressText(qint64 done, qint64 total) {
 }
 
 std::optional<QUrl> runFolderPanel(QWidget* parent) {
-    const QString dir = QFileDialog::getExistingDirectory(parent, AppText::textCache(), QString(),
+    const QString dir = QFileDialog::getExistingDirectory(parent, AppText::textCache(), QDir::homePath(),
                                                           QFileDialog::ShowDirsOnly);
     if (dir.isEmpty())
         return std::nullopt;
@@ -224,8 +225,11 @@ QWidget* PrefGeneralView::buildCacheGroup() {
     openFolder_->setIcon(PrefIcons::icon(QStringLiteral("folder")));
     openFolder_->setToolTip(AppText::textOpenFolderInFinder());
     connect(openFolder_, &QToolButton::clicked, this, [] {
-        if (const auto folder = AppSettings::cacheFolder().get())
-            tessel::Workspace::shared().openUrl(*folder);
+        const QString folder = AppSettings::cacheFolderPath();
+        if (folder.isEmpty())
+            DesktopOpen::explain(AppText::textNeedFirstSetupCacheFolder(), {});
+        else
+            DesktopOpen::showInFolder(folder);
     });
     pathRow->addWidget(openFolder_);
     v->addLayout(pathRow);

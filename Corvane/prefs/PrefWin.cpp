@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "TesselKit/services/Defaults.h"
 #include "TesselKit/services/MText.h"
 #include "TesselKit/services/MacOSKit.h"
 #include "TesselKit/services/TesselApp.h"
@@ -79,11 +81,21 @@ void PrefContainerView::showPane(const QString& tab) {
 
 PrefWin::PrefWin(QWidget* parent) : QMainWindow(parent), model_(new PrefViewModel(this)) {
     setObjectName(QStringLiteral("prefWin"));
-    setWindowTitle(AppText::textPreferences());
+    // A title is no menu item: without the menu's ellipsis.
+    QString title = AppText::textPreferences();
+    while (title.endsWith(QChar(0x2026)) || title.endsWith(QLatin1Char('.')))
+        title.chop(1);
+    setWindowTitle(title.trimmed());
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(600, 550);
     if (const QScreen* screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    const QByteArray saved = tessel::Defaults::shared().value(frameKey()).toByteArray();
+    if (!saved.isEmpty())
+        restoreGeometry(saved);
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    close->setContext(Qt::WindowShortcut);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     setupToolbar();
     container_ = new PrefContainerView(model_, this);
     setCentralWidget(container_);
@@ -169,7 +181,25 @@ bool PrefWin::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+// The frame is kept under the window's autosave name ("Preferences Window 28").
+QString PrefWin::frameKey() { return QStringLiteral("NSWindow Frame Preferences Window 28"); }
+
+void PrefWin::saveFrame() { tessel::Defaults::shared().setValue(frameKey(), saveGeometry()); }
+
+void PrefWin::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (isVisible())
+        saveFrame();
+}
+
+void PrefWin::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (isVisible())
+        saveFrame();
+}
+
 void PrefWin::closeEvent(QCloseEvent* event) {
+    saveFrame();
     if (AppSettings::cacheFolder().get()) {
         event->accept();
         return;

@@ -57,13 +57,18 @@ public:
 
     // MWinKit's tab switch: tab, model key, toolbar selection, refresh mark.
     void switchTab(const QString& tab, const std::optional<QString>& navToModel);
+    // The settings key of the saved size and place.
+    static QString frameKey();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void setupToolbar();
+    void saveFrame();
 
     PrefViewModel* model_;
     QToolBar* toolbar_ = nullptr;

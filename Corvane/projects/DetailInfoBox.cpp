@@ -7,6 +7,7 @@
 #include <QTextDocumentFragment>
 #include <cmath>
 
+#include "TesselKit/services/KitKeys.h"
 #include "TesselKit/foundation/NumberTexts.h"
 #include "TesselKit/services/MText.h"
 #include "TesselKit/ui/KitTheme.h"
@@ -21,7 +22,16 @@ namespace ps = projectstyle;
 
 namespace {
 
-QString span(const QString& text, const QColor& color, double size = 0) {
+QColor cardOverlay() { return tessel::KitTheme::isLight() ? QColor(128, 128, 128, 51) : QColor(0, 0, 0, 51); }
+
+// On the card: the theme's window colour under the card's tint.
+QColor readable(const QColor& ink) {
+    const QColor window = tessel::KitTheme::palette(tessel::KitTheme::isLight()).color(QPalette::Window);
+    return ps::readableOn(ink, ps::over(cardOverlay(), window));
+}
+
+QString span(const QString& text, const QColor& ink, double size = 0) {
+    const QColor color = readable(ink);
     QString style = QStringLiteral("color:%1;").arg(color.name(QColor::HexArgb));
     if (size > 0)
         style += QStringLiteral("font-size:%1px;").arg(qRound(size * 1.25));
@@ -51,11 +61,30 @@ DetailInfoBox::DetailInfoBox(const VProject& project, QWidget* parent) : QFrame(
     rows_->setColumnStretch(1, 1);
     setFont(ps::systemFont(baseFontSize));
     rebuild();
+    // The colours are written into the rows: a theme switch writes them again.
+    tessel::KitKeys::colorSchemeLight().observe(this, [this](bool) { rebuild(); });
 }
 
 void DetailInfoBox::setProject(const VProject& project) {
     project_ = project;
     rebuild();
+}
+
+QString DetailInfoBox::aspectRatioName(const QString& ratio) {
+    const QStringList parts = ratio.split(QLatin1Char(':'));
+    bool okW = false, okH = false;
+    const double w = parts.value(0).toDouble(&okW), h = parts.value(1).toDouble(&okH);
+    if (parts.size() != 2 || !okW || !okH || w <= 0 || h <= 0)
+        return ratio;
+    static const char* const common[] = {"1:1", "5:4", "4:3", "3:2", "16:10", "16:9", "1.85:1", "2:1", "2.39:1",
+                                         "21:9", "4:5", "3:4", "2:3", "10:16", "9:16"};
+    for (const char* c : common) {
+        const QStringList n = QString::fromLatin1(c).split(QLatin1Char(':'));
+        const double target = n[0].toDouble() / n[1].toDouble();
+        if (std::abs(w / h - target) / target <= 0.01)
+            return QString::fromLatin1(c);
+    }
+    return ratio;
 }
 
 void DetailInfoBox::rebuild() {
@@ -68,7 +97,7 @@ void DetailInfoBox::rebuild() {
     row(AppText::textSize(), span(tessel::byteCountText(p.video_size), ps::blue()));
     QString res = span(QStringLiteral("%1 x %2").arg(p.width).arg(p.height), ps::orange());
     if (!p.video_aspect_ratio.isEmpty())
-        res += QStringLiteral("&nbsp;") + span(p.video_aspect_ratio, ps::tertiary());
+        res += QStringLiteral("&nbsp;") + span(aspectRatioName(p.video_aspect_ratio), ps::tertiary());
     row(AppText::textResolution(), res);
     row(AppText::textDuration(), plain(tessel::durationText(p.duration, tessel::UnitsStyle::Abbreviated)));
     row(AppText::textFormat(), plain(fpsText(p.fps())) + QStringLiteral("&nbsp;") + span(p.codec_name, ps::codecGreen()));
@@ -126,7 +155,7 @@ void DetailInfoBox::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 8, 8);
-    p.fillPath(shape, tessel::KitTheme::isLight() ? QColor(128, 128, 128, 51) : QColor(0, 0, 0, 51));
+    p.fillPath(shape, cardOverlay());
 }
 
 }  // namespace corvane

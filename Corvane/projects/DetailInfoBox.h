@@ -27,6 +27,9 @@ public:
     QStringList rowTexts() const;
     // Row 4's frame-rate text: the rate without its fraction and "fps".
     static QString fpsText(double fps);
+    // ffprobe's reduced ratio ("71:40") by its common name when within 1 %
+    // of one ("16:9"); any other ratio as it is.
+    static QString aspectRatioName(const QString& ratio);
 
 protected:
     void paintEvent(QPaintEvent*) override;

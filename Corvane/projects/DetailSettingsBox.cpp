@@ -1,5 +1,7 @@
+#include "app/MIcons.h"
 #include "projects/DetailSettingsBox.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,6 +23,7 @@
 #include "projects/ProjectStyle.h"
 #include "projects/ProjectViewsModel.h"
 #include "store/AppSettings.h"
+#include "store/LastFolder.h"
 #include "texts/AppText.h"
 
 namespace corvane {
@@ -32,9 +35,10 @@ namespace {
 DetailSettingsBox::ImagePicker& imagePicker() {
     static DetailSettingsBox::ImagePicker picker = [](QWidget* parent) -> std::optional<QUrl> {
         const QString file = QFileDialog::getOpenFileName(
-            parent, QString(), QString(), QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.tif *.tiff)"));
+            parent, QString(), LastFolder::start(), QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.tif *.tiff)"));
         if (file.isEmpty())
             return std::nullopt;
+        LastFolder::remember(file);
         return QUrl::fromLocalFile(file);
     };
     return picker;
@@ -255,13 +259,25 @@ void DetailSettingsBox::addModelRow() {
         c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         int current = -1;
         for (const RModel& m : viewModel_->aiModels()) {
-            c->addItem(AppText::get(QStringLiteral("textMNamePicker_") + m.modelKey), m.key);
+            // A model that is not installed carries the download mark and says so.
+            const QString name = AppText::get(QStringLiteral("textMNamePicker_") + m.modelKey);
+            if (m.isAvailable()) {
+                c->addItem(name, m.key);
+            } else {
+                c->addItem(MIcons::icon(QStringLiteral("icloud.and.arrow.down")), name, m.key);
+                c->setItemData(c->count() - 1, AppText::textModelNotInstalled().arg(name), Qt::ToolTipRole);
+                c->setItemData(c->count() - 1, AppText::textModelNotInstalled().arg(name), Qt::AccessibleTextRole);
+            }
             if (project_.aiModel && project_.aiModel->key == m.key)
                 current = c->count() - 1;
             if (m.modelKey == QLatin1String("ResrAni"))
                 c->insertSeparator(c->count());
         }
         c->setCurrentIndex(current);
+        // The row's whole width for the model's name (the pane is fixed), and
+        // the open list as wide as its longest name.
+        c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        c->view()->setMinimumWidth(c->view()->sizeHintForColumn(0) + 24);
         connect(c, &QComboBox::activated, this, [this, c](int index) {
             // From the list the picker shows: a model gone from it is no choice.
             const qint64 key = c->itemData(index).toLongLong();
@@ -276,7 +292,7 @@ void DetailSettingsBox::addModelRow() {
                                              : QString(),
                             QStringLiteral("modelText"), this);
     }
-    addRow(form_, AppText::get(QStringLiteral("Nimbra")), control);
+    addRow(form_, tessel::MText::sysModel(), control);
 }
 
 void DetailSettingsBox::addScaleRow() {

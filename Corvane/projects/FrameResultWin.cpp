@@ -10,11 +10,12 @@
 #include <QMouseEvent>
 #include <QWindow>
 #include <QScreen>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #include "TesselKit/foundation/FileURL.h"
 #include "TesselKit/foundation/Workspace.h"
+#include "TesselKit/services/Defaults.h"
+#include "app/DesktopOpen.h"
 #include "projects/ProjectStyle.h"
 #include "projects/SmallControls.h"
 #include "store/Database.h"
@@ -57,7 +58,7 @@ protected:
     }
     void mouseDoubleClickEvent(QMouseEvent*) override {
         if (url_)
-            tessel::Workspace::shared().openUrl(*url_);
+            DesktopOpen::openPath(url_->toLocalFile());
     }
 
 private:
@@ -180,7 +181,7 @@ FrameResultWin::FrameResultWin(QWidget* rootView, CloseHandler onClose, QWidget*
     applyLightDark(this);
     setAutoFillBackground(true);
     resize(1200, 500);
-    const QByteArray geometry = QSettings().value(QStringLiteral("FrameAutosave/") + autosaveName()).toByteArray();
+    const QByteArray geometry = tessel::Defaults::shared().value(QStringLiteral("FrameAutosave/") + autosaveName()).toByteArray();
     if (geometry.isEmpty() || !restoreGeometry(geometry)) {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
@@ -219,7 +220,7 @@ void FrameResultWin::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void FrameResultWin::closeEvent(QCloseEvent* event) {
-    QSettings().setValue(QStringLiteral("FrameAutosave/") + autosaveName(), saveGeometry());
+    tessel::Defaults::shared().setValue(QStringLiteral("FrameAutosave/") + autosaveName(), saveGeometry());
     event->accept();
     if (onClose_)
         onClose_();

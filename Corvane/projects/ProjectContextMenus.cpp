@@ -6,6 +6,7 @@
 
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/services/MText.h"
+#include "app/DesktopOpen.h"
 #include "projects/ProjectStyle.h"
 #include "projects/ProjectViewsModel.h"
 #include "projects/SmallControls.h"
@@ -104,10 +105,13 @@ SingleProjectContextMenu::SingleProjectContextMenu(const VProject& project, Proj
         case Item::enhanceRepeat: vm->reuseOutputAsMedia(project); break;
         case Item::taskFolder: vm->openTaskFolder(project); break;
         case Item::taskLogs:
-            // A project without a log shows no message.
+            // A project without a log says so.
             try {
                 vm->openProjectLog(project);
-            } catch (const std::exception&) {
+            } catch (const tessel::TextError& e) {
+                DesktopOpen::explain(e.text(), {});
+            } catch (const std::exception& e) {
+                qWarning("project log: %s", e.what());
             }
             break;
         case Item::reset: vm->resetProjects(project); break;

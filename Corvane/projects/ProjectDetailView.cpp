@@ -47,7 +47,9 @@ private:
 }  // namespace
 
 ProjectDetailView::ProjectDetailView(const VProject& project, ProjectViewsModel* vm, QWidget* parent)
-    : QWidget(parent), project_(project), viewModel_(vm) {
+    // The stored record, not the caller's copy: a panel rebuilt right after a
+    // state action (Pause) would otherwise show the state before it.
+    : QWidget(parent), project_(MDBHelper::shared().database().project(project.key).value_or(project)), viewModel_(vm) {
     setObjectName(identity());
     setFont(ps::systemFont(12));
     stack_ = new QVBoxLayout(this);

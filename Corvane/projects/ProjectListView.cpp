@@ -92,6 +92,12 @@ ProjectListView::ProjectListView(ProjectViewsModel* viewModel, Database& db, QWi
     });
     connect(viewModel_, &ProjectViewsModel::scrollToProjectRequested, this, &ProjectListView::scrollToKey);
     connect(list_, &QWidget::customContextMenuRequested, this, &ProjectListView::showContextMenu);
+    // As the guide says: a double-click on a finished project plays its result.
+    connect(list_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        const VProject p = model_->projectAt(index.row());
+        if (p.state == ProjectState::finish)
+            viewModel_->openOutput(p);
+    });
     pullSelectionFromModel();
     updateSpinnerTimer();
 }

@@ -149,10 +149,15 @@ std::vector<ProjectRow::Segment> ProjectRow::statusSegments(const VProject& p) {
         out.push_back({AppText::textProbing(), ps::gray()});
         return out;
     }
+    // The queue passes over a project whose model is not installed: it is
+    // waiting, not queued (the status bar does not count it either).
+    const bool modelMissing = p.aiModel && !p.aiModel->isAvailable();
+    const Segment queued = modelMissing ? Segment{AppText::textWaitingForModel(), ps::gray()}
+                                        : Segment{AppText::textQueued(), ps::codecGreen()};
     switch (p.state) {
     case ProjectState::created:
         if (!modelUnavailable(p))
-            out.push_back({AppText::textQueued(), ps::codecGreen()});
+            out.push_back(queued);
         break;
     case ProjectState::extract:
         out.push_back({AppText::textExtracting(), ps::green()});
@@ -172,7 +177,7 @@ std::vector<ProjectRow::Segment> ProjectRow::statusSegments(const VProject& p) {
     case ProjectState::pause:
         percentage();
         if (!modelUnavailable(p))
-            out.push_back({AppText::textQueued(), ps::codecGreen()});
+            out.push_back(queued);
         break;
     case ProjectState::stop:
         percentage();
@@ -244,6 +249,9 @@ void ProjectRow::paint(QPainter* painter, const QStyleOptionViewItem& option, co
         drawRoundedFill(*painter, shape, light ? QColor(0, 0, 0, 10) : QColor(255, 255, 255, 10));
     const QColor fg = (option.state & QStyle::State_Selected) ? option.palette.color(QPalette::HighlightedText)
                                                                 : textColor;
+    // The stage colours are shaded to read on the row (4.5:1) in either theme.
+    const QColor base = option.palette.color(QPalette::Base);
+    const QColor rowBack = index.row() % 2 == 1 ? ps::over(light ? QColor(0, 0, 0, 10) : QColor(255, 255, 255, 10), base) : base;
 
     CoverView::paint(*painter, l.cover, p.cover, 4);
 
@@ -264,11 +272,13 @@ void ProjectRow::paint(QPainter* painter, const QStyleOptionViewItem& option, co
         if (r.width() <= 0)
             break;
         // On the selection's highlight the stage colours would not read.
-        drawSegmentText(*painter, r, s.text, (option.state & QStyle::State_Selected) ? fg : s.color, statusFont);
+        drawSegmentText(*painter, r, s.text, (option.state & QStyle::State_Selected) ? fg : ps::readableOn(s.color, rowBack),
+                        statusFont);
         x += w + 8;
     }
     if (!l.hint.isNull())
-        drawCachedText(*painter, l.hint, ProjectRowAIModel::hintTextFor(*p.aiModel), ps::gray(), statusFont);
+        drawCachedText(*painter, l.hint, ProjectRowAIModel::hintTextFor(*p.aiModel), ps::readableOn(ps::gray(), rowBack),
+                       statusFont);
     if (!l.downloadButton.isNull()) {
         QPainterPath button;
         button.addRoundedRect(l.downloadButton, 5, 5);

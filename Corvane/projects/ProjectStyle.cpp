@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QtMath>
+#include <cmath>
 
 #include "TesselKit/foundation/Colors.h"
 #include "TesselKit/ui/KitTheme.h"
@@ -31,7 +32,34 @@ QColor named(const QString& name) {
 }
 
 QColor tertiary() {
-    return tessel::KitTheme::lightDark(QColor(0, 0, 0, 66), QColor(255, 255, 255, 66));
+    // Dim, yet readable: at a quarter of the ink the status bar and the hints vanished.
+    return tessel::KitTheme::lightDark(QColor(0, 0, 0, 160), QColor(255, 255, 255, 160));
+}
+
+namespace {
+double luminance(const QColor& c) {
+    auto lin = [](double s) { return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+}  // namespace
+
+QColor over(const QColor& ink, const QColor& back) {
+    const double a = ink.alphaF();
+    return QColor::fromRgbF(ink.redF() * a + back.redF() * (1 - a), ink.greenF() * a + back.greenF() * (1 - a),
+                            ink.blueF() * a + back.blueF() * (1 - a));
+}
+
+QColor readableOn(const QColor& ink, const QColor& back) {
+    QColor color = over(ink, back);
+    const bool darken = luminance(back) > 0.18;
+    const double lb = luminance(back);
+    for (int i = 0; i < 20; ++i) {
+        const double lc = luminance(color);
+        if ((std::max(lc, lb) + 0.05) / (std::min(lc, lb) + 0.05) >= 4.5)
+            break;
+        color = darken ? color.darker(112) : color.lighter(112);
+    }
+    return color;
 }
 
 QFont systemFont(double pointSize, bool bold) {

@@ -29,6 +29,11 @@ QColor avgTimeYellow();  // "#d6d56d"
 // The tertiary foreground of the current theme.
 QColor tertiary();
 
+// The ink as it lands on the background (alpha applied).
+QColor over(const QColor& ink, const QColor& back);
+// The ink shaded until it reads as body text (4.5:1) on the background:
+// darker on a light background, lighter on a dark one.
+QColor readableOn(const QColor& ink, const QColor& back);
 QFont systemFont(double pointSize, bool bold = false);
 
 // The Adwaita icon name a symbol stands for; empty when none does.

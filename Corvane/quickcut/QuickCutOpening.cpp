@@ -12,6 +12,7 @@
 #include "quickcut/QuickCutViewModel.h"
 #include "store/AppSettings.h"
 #include "store/LogMan.h"
+#include "store/LastFolder.h"
 #include "texts/AppText.h"
 
 namespace corvane {
@@ -21,7 +22,10 @@ namespace {
 QList<QUrl> runOpenPanel() {
     const QString filter = QStringLiteral("Media (*.mp4 *.m4v *.mov *.mkv *.avi *.webm *.mpg *.mpeg *.ts *.wmv *.flv "
                                           "*.mp3 *.m4a *.aac *.wav *.flac *.ogg *.opus *.caf *.aif *.aiff);;All files (*)");
-    return QFileDialog::getOpenFileUrls(nullptr, QString(), QUrl(), filter);
+    const QList<QUrl> urls = QFileDialog::getOpenFileUrls(nullptr, QString(), QUrl::fromLocalFile(LastFolder::start()), filter);
+    if (!urls.isEmpty())
+        LastFolder::remember(urls.first().toLocalFile());
+    return urls;
 }
 
 QString errorText(const std::exception_ptr& error) {

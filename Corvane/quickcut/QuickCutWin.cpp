@@ -2,8 +2,8 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QSettings>
 
+#include "TesselKit/services/Defaults.h"
 #include "player/MPlayerViewModel.h"
 #include "quickcut/QuickCutViewModel.h"
 #include "quickcut/views/QuickCutPage.h"
@@ -43,7 +43,7 @@ QuickCutWin::QuickCutWin(QuickCutViewModel* model)
     setWindowTitle(AppText::textQuickCut());
     resize(1200, 700);
     // The saved frame is kept per title, so each interface language has its own.
-    const QByteArray frame = QSettings().value(frameKey()).toByteArray();
+    const QByteArray frame = tessel::Defaults::shared().value(frameKey()).toByteArray();
     if (!frame.isEmpty())
         restoreGeometry(frame);
     addToolBar(new QuickCutToolbar(model_, this));
@@ -74,7 +74,7 @@ QuickCutInspectorView* QuickCutWin::inspector() const { return page_->inspector(
 
 void QuickCutWin::closeEvent(QCloseEvent* event) {
     model_->saveChunkFile();
-    QSettings().setValue(frameKey(), saveGeometry());
+    tessel::Defaults::shared().setValue(frameKey(), saveGeometry());
     QMainWindow::closeEvent(event);
 }
 

@@ -11,6 +11,7 @@ namespace corvane {
 #define CORVANE_TEXT_KEYS(X) \
     X(textAddToQueue) \
     X(textAddVideoFileToProcessQueue) \
+    X(textAddVideos) \
     X(textAiModelIsNotReadyToUsePleas) \
     X(textAiModelNotSet) \
     X(textAllTheSplittedMediaFileWill) \
@@ -18,6 +19,7 @@ namespace corvane {
     X(textAlreadyHasRunningTask) \
     X(textAppEmbedModelCantDelete) \
     X(textAppWillExtractMovieFramesToProcess) \
+    X(textApplicationLog) \
     X(textAreYouSure) \
     X(textAreYouSureRemoveAllProjects) \
     X(textAreYouSureToCloseTheGuideMe) \
@@ -50,6 +52,7 @@ namespace corvane {
     X(textCombineVideoFramesFail) \
     X(textConvertFinished) \
     X(textConvertedMediaWillAlsoRemove) \
+    X(textCopyPath) \
     X(textCreateTmpMergeFileFail) \
     X(textCurrentHasUnfinishDownl) \
     X(textCutCheckedChunksToMediaChun) \
@@ -57,6 +60,7 @@ namespace corvane {
     X(textCutOnCurrentFrame) \
     X(textCutPointSupportDragOnFlag) \
     X(textDelete) \
+    X(textDeleteNamedProjects) \
     X(textDeleteProject) \
     X(textDeleteSelectedCutPoint) \
     X(textDirectPopupMediaFileSelecto) \
@@ -68,6 +72,8 @@ namespace corvane {
     X(textEasyCutTheVideoKeyClipsToEn) \
     X(textEasyUseEnhancedResultVideoT) \
     X(textEmbed) \
+    X(textEnhanceAgainTooLarge) \
+    X(textEnhanceAgainTooLargeInfo) \
     X(textEnhanceRepeat) \
     X(textEnterFullScreen) \
     X(textEraseAllCutPoints) \
@@ -80,6 +86,7 @@ namespace corvane {
     X(textExtractVideoFramesFail) \
     X(textExtracting) \
     X(textFast) \
+    X(textFileManagerCantShow) \
     X(textFileNameContainSpecialChars) \
     X(textFirstTimeWillAutoAddFewDemo) \
     X(textForceToCombineVideo) \
@@ -103,22 +110,28 @@ namespace corvane {
     X(textMakeAllChecked) \
     X(textMakeAllUnchecked) \
     X(textMaxUltraOptionNeedMoreAndMo) \
+    X(textMaximize) \
     X(textMediaInfo) \
     X(textMediaInfoNotExist) \
     X(textMenuQuit) \
     X(textMergeVideosWithTheSameResol) \
     X(textMerging) \
+    X(textModelNotInstalled) \
     X(textMove01Second) \
     X(textMove5Second) \
     X(textMoveSelectedCutPoint01Or5Se) \
     X(textMoveSelectedCutPointToCurre) \
     X(textMoveUp) \
+    X(textNFinished) \
     X(textNSuperResolutionModels) \
     X(textNeedFirstSetupCacheFolder) \
+    X(textNoAddressSet) \
+    X(textNoApplicationOpens) \
     X(textNoAudioChannel) \
     X(textNoConvertProjectToRunOrProj) \
     X(textNoPermissionToAccessFolder) \
     X(textNoTasksRunning) \
+    X(textNotAMediaFile) \
     X(textNotQueue) \
     X(textOK) \
     X(textOKIKnowed) \
@@ -135,6 +148,7 @@ namespace corvane {
     X(textOutputCheckedChunksThenMerg) \
     X(textOutputChunks) \
     X(textOutputChunksMerge) \
+    X(textPathDoesNotExist) \
     X(textPause) \
     X(textPen) \
     X(textPenAuto) \
@@ -152,6 +166,7 @@ namespace corvane {
     X(textPleaseSetupCacheFolderFirst) \
     X(textPreferences) \
     X(textProject) \
+    X(textProjectHasNoResult) \
     X(textProjectInCombineStateCantStop) \
     X(textProjectLogsFolderNotExist) \
     X(textProjectLogsNotExist) \
@@ -236,6 +251,7 @@ namespace corvane {
     X(textVideoStreamNotExist) \
     X(textView) \
     X(textWaitForConvertFinishDoubleC) \
+    X(textWaitingForModel) \
     X(textWave) \
     X(textWhenYouRecordAnLongTimeAudi)
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace tessel {
 
@@ -11,9 +12,19 @@ QStringList ResourceLocator::searchFolders() {
     const QString env = qEnvironmentVariable("CORVANE_RESOURCE_DIR");
     if (!env.isEmpty())
         candidates << env;
-    if (QCoreApplication::instance())
-        candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/../share/corvane");
-    candidates << QStringLiteral(CORVANE_BUILD_DIR "/resources") << QStringLiteral(CORVANE_SOURCE_DIR "/resources");
+    // An installed program finds its own prefix first, then the XDG data
+    // folders; only a program run from the build tree looks into the trees.
+    bool inBuildTree = true;
+    if (QCoreApplication::instance()) {
+        const QString exeDir = QCoreApplication::applicationDirPath();
+        candidates << exeDir + QStringLiteral("/../share/corvane");
+        const QString buildDir = QDir(QStringLiteral(CORVANE_BUILD_DIR)).canonicalPath();
+        inBuildTree = !buildDir.isEmpty() && QDir(exeDir).canonicalPath().startsWith(buildDir);
+    }
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        candidates << data + QStringLiteral("/corvane");
+    if (inBuildTree)
+        candidates << QStringLiteral(CORVANE_BUILD_DIR "/resources") << QStringLiteral(CORVANE_SOURCE_DIR "/resources");
     QStringList found;
     for (const QString& c : candidates)
         if (QFileInfo(c).isDir())

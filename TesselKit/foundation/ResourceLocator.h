@@ -1,7 +1,8 @@
 #pragma once
 // Finds the large resources installed beside the program ("the bundle"):
-// $CORVANE_RESOURCE_DIR, then <exe>/../share/corvane, then the build tree's
-// resources/ (running from build/), then the source tree's resources/.
+// $CORVANE_RESOURCE_DIR, then <exe>/../share/corvane, then corvane/ in the XDG
+// data folders, then (only for a program in the build tree) the build tree's
+// resources/ and the source tree's resources/.
 
 #include <QString>
 

@@ -30,16 +30,15 @@ bool callFileManager(const QString& method, const QList<QUrl>& urls) {
 
 }  // namespace
 
-void Workspace::showItems(const QList<QUrl>& items) {
+bool Workspace::showItems(const QList<QUrl>& items) {
     if (items.isEmpty() || callFileManager(QStringLiteral("ShowItems"), items))
-        return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(items.first().toLocalFile()).absolutePath()));
+        return true;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(items.first().toLocalFile()).absolutePath()));
 }
 
-void Workspace::showFolder(const QString& folderPath) {
+bool Workspace::showFolder(const QString& folderPath) {
     const QUrl folder = QUrl::fromLocalFile(folderPath);
-    if (!callFileManager(QStringLiteral("ShowFolders"), {folder}))
-        QDesktopServices::openUrl(folder);
+    return callFileManager(QStringLiteral("ShowFolders"), {folder}) || QDesktopServices::openUrl(folder);
 }
 
 bool Workspace::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }

@@ -2,7 +2,7 @@
 // The desktop's file manager and default applications. The shared instance
 // asks the file manager over D-Bus (org.freedesktop.FileManager1) and falls
 // back to opening the folder with QDesktopServices; tests install their own.
-// Main thread only; nothing reports success.
+// Main thread only; each call says whether the desktop took it.
 
 #include <QList>
 #include <QString>
@@ -15,9 +15,9 @@ public:
     virtual ~Workspace() = default;
 
     // A file-manager window that selects these items.
-    virtual void showItems(const QList<QUrl>& items);
+    virtual bool showItems(const QList<QUrl>& items);
     // A file-manager window rooted at the folder, nothing selected.
-    virtual void showFolder(const QString& folderPath);
+    virtual bool showFolder(const QString& folderPath);
     // Opens the URL (a file, a folder, a web or mail address) in its default application.
     virtual bool openUrl(const QUrl& url);
 

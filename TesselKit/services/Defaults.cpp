@@ -11,7 +11,8 @@ Defaults& Defaults::shared() {
 }
 
 Defaults::Defaults()
-    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+    // $XDG_CONFIG_HOME/Corvane/Corvane.conf, the file QSettings() opens too.
+    : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                             QStringLiteral("Corvane"), QStringLiteral("Corvane"))) {
     if (QCoreApplication::instance())
         moveToThread(QCoreApplication::instance()->thread());

@@ -40,7 +40,7 @@ QPalette themePalette(bool light) {
     p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
     p.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
     p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    p.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    p.setColor(QPalette::ButtonText, QColor(0xfa, 0xfa, 0xfa));
     p.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xd0));
     p.setColor(QPalette::HighlightedText, Qt::white);
     return p;
@@ -61,8 +61,11 @@ QMessageBox* makeBox(const AlertSpec& spec, QWidget* parent, QList<QAbstractButt
     box->setIcon(iconOf(spec.style));
     box->setText(spec.messageText);
     box->setInformativeText(spec.informativeText);
-    if (spec.lightAppearance)
+    if (spec.lightAppearance) {
         box->setPalette(themePalette(*spec.lightAppearance));
+        // An open alert follows a later switch of the theme, as every window does.
+        KitKeys::colorSchemeLight().observe(box, [box](bool light) { box->setPalette(themePalette(light)); });
+    }
     for (int i = 0; i < spec.buttons.size(); ++i) {
         QPushButton* b = box->addButton(spec.buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
         buttons << b;

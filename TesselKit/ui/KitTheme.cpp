@@ -1,6 +1,8 @@
 #include "TesselKit/ui/KitTheme.h"
 
 #include <QApplication>
+#include <QWidget>
+#include <optional>
 
 #include "TesselKit/foundation/Colors.h"
 #include "TesselKit/services/Defaults.h"
@@ -40,12 +42,13 @@ QPalette KitTheme::palette(bool light) {
         p.setColor(QPalette::AlternateBase, QColor(44, 44, 47));
         p.setColor(QPalette::Text, QColor(235, 235, 240));
         p.setColor(QPalette::Button, QColor(58, 58, 61));
-        p.setColor(QPalette::ButtonText, QColor(235, 235, 240));
+        p.setColor(QPalette::ButtonText, QColor(250, 250, 252));
         p.setColor(QPalette::PlaceholderText, QColor(130, 130, 136));
         p.setColor(QPalette::ToolTipBase, QColor(58, 58, 61));
         p.setColor(QPalette::ToolTipText, QColor(235, 235, 240));
     }
-    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    // Deep enough that white text on it reads (4.5:1) on both sides.
+    p.setColor(QPalette::Highlight, QColor(0, 99, 204));
     p.setColor(QPalette::HighlightedText, Qt::white);
     p.setColor(QPalette::Link, QColor(10, 132, 255));
     p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::PlaceholderText));
@@ -54,9 +57,41 @@ QPalette KitTheme::palette(bool light) {
     return p;
 }
 
+QPalette KitTheme::applied(bool light, const QPalette& desktop) {
+    // A dark desktop's own palette serves the dark side, so the application
+    // looks like its neighbours; the light side and a light desktop take ours.
+    if (!light && desktop.color(QPalette::Window).lightnessF() < 0.5 &&
+        desktop.color(QPalette::WindowText).lightnessF() > 0.5)
+        return desktop;
+    return palette(light);
+}
+
+namespace {
+std::optional<QPalette>& desktopPalette() {
+    static std::optional<QPalette> p;
+    return p;
+}
+}  // namespace
+
+void KitTheme::rememberDesktopPalette() {
+    if (!desktopPalette())
+        desktopPalette() = QApplication::palette();
+}
+
 void KitTheme::followSetting() {
-    QApplication::setPalette(palette(isLight()));
-    lightKey().observe(qApp, [](bool light) { QApplication::setPalette(palette(light)); });
+    rememberDesktopPalette();
+    static const QPalette desktop = *desktopPalette();
+    QApplication::setPalette(applied(isLight(), desktop));
+    static bool observing = false;
+    if (observing)
+        return;
+    observing = true;
+    lightKey().observe(qApp, [](bool light) {
+        QApplication::setPalette(applied(light, desktop));
+        // Painted views read the side at paint time: repaint every window now.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->update();
+    });
 }
 
 }  // namespace tessel

@@ -235,6 +235,9 @@ TEST_F(PrefsTest, GeneralPaneThreadsAndLanguage) {
 }
 
 TEST_F(PrefsTest, FiveIconClicksToggleDeveloperMode) {
+    // With both addresses set, the issue and mail buttons show.
+    tessel::KitKeys::issueTrackerURL().set(QStringLiteral("https://issues.example.org/corvane"));
+    tessel::KitKeys::contactMail().set(QStringLiteral("help@example.org"));
     PrefViewModel model;
     PrefAboutView pane(&model, MUpdaterViewModel::shared());
     EXPECT_TRUE(pane.preReleaseButton()->isHidden());
@@ -251,6 +254,8 @@ TEST_F(PrefsTest, FiveIconClicksToggleDeveloperMode) {
     for (int i = 0; i < 5; ++i)
         QTest::mouseClick(pane.icon(), Qt::LeftButton);
     EXPECT_FALSE(tessel::KitKeys::sysDevTester().get());
+    tessel::KitKeys::issueTrackerURL().set(QString());
+    tessel::KitKeys::contactMail().set(QString());
 }
 
 // Every shipped component's licence is listed and readable; the pane opens the list on a click.

@@ -101,6 +101,16 @@ TEST_F(ProjectsTest, MediaFactsGrowWithTheRun) {
     EXPECT_EQ(DetailInfoBox::fpsText(1.0 / 0.0), QStringLiteral("--fps"));
 }
 
+TEST(AspectRatio, ReducedRatiosShowTheirCommonName) {
+    // 854x480 reduces to 427:240, 1366x768 to 683:384; 1000x1001 is square within rounding.
+    const std::pair<const char*, const char*> cases[] = {
+        {"427:240", "16:9"}, {"683:384", "16:9"}, {"71:40", "16:9"}, {"1:1", "1:1"}, {"1000:1001", "1:1"},
+        {"4:3", "4:3"}, {"8:5", "16:10"}, {"9:16", "9:16"}, {"12:5", "2.39:1"}, {"7:3", "21:9"},
+        {"17:4", "17:4"}, {"nonsense", "nonsense"}, {"0:0", "0:0"}, {"", ""}};
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(DetailInfoBox::aspectRatioName(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+}
+
 TEST_F(ProjectsTest, MediaFactNamesTakeTheLanguagesColumnWidth) {
     const VProject p = addProject(QStringLiteral("clip"), ProjectState::created);
     // The stored language sets the names' column; a name longer than it widens

@@ -232,5 +232,37 @@ TEST_F(ProjectsTest, RowClicksPlayTheResultOrOpenTheModelsPane) {
     modelFor(QStringLiteral("u2net"));
 }
 
+TEST_F(ProjectsTest, DoubleClickPlaysAFinishedProjectOnly) {
+    RecordingViewModel vm;
+    const VProject done = addProject(QStringLiteral("done"), ProjectState::finish);
+    const VProject queued = addProject(QStringLiteral("queued"), ProjectState::created);
+    vm.reload();
+    ProjectListView list(&vm, db());
+    list.resize(600, 400);
+    list.show();
+    auto doubleClick = [&](const VProject& p) {
+        const QRect rowRect = list.listView()->visualRect(list.listModel()->indexOfKey(p.key));
+        const ProjectRow::Layout l = ProjectRow::layout(rowRect, stored(p), projectstyle::systemFont(10));
+        // What a double-click delivers: a click, then the second press as a double-click.
+        QTest::mouseClick(list.listView()->viewport(), Qt::LeftButton, {}, l.cover.center().toPoint());
+        QTest::mouseDClick(list.listView()->viewport(), Qt::LeftButton, {}, l.cover.center().toPoint());
+    };
+    doubleClick(queued);
+    EXPECT_TRUE(vm.calls.isEmpty());
+    doubleClick(done);
+    EXPECT_EQ(vm.calls, QStringList{"openOutput:" + done.pid});
+}
+
+TEST_F(ProjectsTest, AProjectWhoseModelIsMissingWaitsInsteadOfQueued) {
+    VProject p;
+    p.state = ProjectState::created;
+    p.aiModel = modelFor(QStringLiteral("u2net"), ModelState::notDownload);
+    ASSERT_FALSE(ProjectRow::statusSegments(p).empty());
+    EXPECT_EQ(ProjectRow::statusSegments(p).front().text, AppText::textWaitingForModel());
+    p.state = ProjectState::pause;
+    EXPECT_EQ(ProjectRow::statusSegments(p).back().text, AppText::textWaitingForModel());
+    modelFor(QStringLiteral("u2net"));
+}
+
 }  // namespace
 }  // namespace corvane::test

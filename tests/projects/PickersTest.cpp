@@ -91,7 +91,7 @@ TEST_F(ProjectsTest, ModelRemovedElsewhereWritesResrAsTheDefault) {
     }
     EXPECT_EQ(AppSettings::newprojModelKey().get(), QStringLiteral("Resr"));
     EXPECT_EQ(b.box()->rowLabels(),
-              (QStringList{AppText::get("Nimbra"), AppText::textQuality(), tessel::MText::sysOutput()}));
+              (QStringList{tessel::MText::sysModel(), AppText::textQuality(), tessel::MText::sysOutput()}));
 }
 
 struct RowsCase {
@@ -107,7 +107,7 @@ TEST_P(ModelRowsTest, ShowsTheModelsOwnRows) {
     const RowsCase& c = GetParam();
     Box b(addProject(QStringLiteral("clip"), ProjectState::created,
                      [&](VProject& v) { v.aiModel = modelFor(QString::fromLatin1(c.model)); }));
-    QStringList expected{AppText::get("Nimbra")};
+    QStringList expected{tessel::MText::sysModel()};
     expected << c.middle << AppText::textQuality() << tessel::MText::sysOutput();
     EXPECT_EQ(b.box()->rowLabels(), expected);
 }

@@ -53,8 +53,11 @@ class RecordingWorkspace : public tessel::Workspace {
 public:
     RecordingWorkspace() { tessel::Workspace::setShared(this); }
     ~RecordingWorkspace() override { tessel::Workspace::setShared(nullptr); }
-    void showItems(const QList<QUrl>& items) override { shown << items; }
-    void showFolder(const QString&) override {}
+    bool showItems(const QList<QUrl>& items) override {
+        shown << items;
+        return true;
+    }
+    bool showFolder(const QString&) override { return true; }
     bool openUrl(const QUrl& url) override {
         openedUrls << url;
         return true;

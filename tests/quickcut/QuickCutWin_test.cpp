@@ -200,10 +200,13 @@ TEST_F(QuickCutWindow, inspectorFollowsTheChunks) {
 TEST_F(QuickCutWindow, theCloseMarkClosesAndSavesTheChunkFile) {
     win->show();
     m->addCutPoint(12.5);
-    QFile::remove(chunkPath());
+    // The model goes with its window: the file's path is taken before.
+    const QString path = chunkPath();
+    QFile::remove(path);
     m->setWinCloseMark(m->winCloseMark());
     EXPECT_TRUE(waitUntil([&] { return win.isNull(); }, std::chrono::seconds(5)));
-    EXPECT_EQ(chunkFile(), "12.5=1&60.0=1");
+    QFile f(path);
+    EXPECT_EQ(f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString(), "12.5=1&60.0=1");
 }
 
 }  // namespace

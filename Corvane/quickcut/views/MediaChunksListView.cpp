@@ -20,7 +20,7 @@ MediaChunksListView::MediaChunksListView(QuickCutViewModel* model, QWidget* pare
     header->setContentsMargins(8, 0, 8, 0);
     auto* title = new QLabel(QStringLiteral("\U0001F9E9 ") + AppText::textChunks(), this);
     count_ = new QLabel(this);
-    count_->setStyleSheet(QStringLiteral("color: %1;").arg(qc::css(qc::secondaryText())));
+    qc::followTextColor(count_, &qc::secondaryText);
     header->addWidget(title);
     header->addWidget(count_);
     header->addStretch(1);

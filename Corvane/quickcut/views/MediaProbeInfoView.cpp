@@ -59,8 +59,8 @@ void MediaProbeInfoView::rebuild() {
         auto* value = new QLabel(infos[i].value, box_);
         name->setTextFormat(Qt::PlainText);
         value->setTextFormat(Qt::PlainText);
-        name->setStyleSheet(QStringLiteral("color: %1;").arg(qc::css(qc::secondaryText())));
-        value->setStyleSheet(QStringLiteral("color: %1;").arg(qc::css(qc::tertiaryText())));
+        qc::followTextColor(name, &qc::secondaryText);
+        qc::followTextColor(value, &qc::tertiaryText);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid_->addWidget(name, i, 0);
         grid_->addWidget(value, i, 1);

@@ -24,6 +24,12 @@ QColor primaryText() { return tessel::isLightScheme() ? QColor(0, 0, 0, 217) : Q
 QColor secondaryText() { return tessel::isLightScheme() ? QColor(0, 0, 0, 128) : QColor(255, 255, 255, 140); }
 QColor tertiaryText() { return tessel::isLightScheme() ? QColor(0, 0, 0, 66) : QColor(255, 255, 255, 64); }
 
+void followTextColor(QWidget* widget, QColor (*role)()) {
+    auto apply = [widget, role] { widget->setStyleSheet(QStringLiteral("color: %1;").arg(css(role()))); };
+    apply();
+    onThemeChange(widget, apply);
+}
+
 QString css(const QColor& c) {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
 }

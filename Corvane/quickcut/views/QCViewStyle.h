@@ -27,6 +27,9 @@ QColor secondaryText();
 QColor tertiaryText();
 // "rgba(r, g, b, a)" for style sheets.
 QString css(const QColor& color);
+// Gives the widget's text the colour `role` answers, now and after every
+// switch of the theme.
+void followTextColor(QWidget* widget, QColor (*role)());
 
 // "%02d:%02d:%02d.%03d" of the seconds cut (not rounded) to whole milliseconds.
 QString timeText(double seconds);

@@ -75,7 +75,7 @@ QuickCutControlBox::QuickCutControlBox(QuickCutViewModel* model, MPlayerViewMode
     duration_ = new QLabel(timeBlock_);
     for (QLabel* l : {slash_, duration_}) {
         l->setFont(qc::monoFont(11));
-        l->setStyleSheet(QStringLiteral("color: %1;").arg(qc::css(qc::secondaryText())));
+        qc::followTextColor(l, &qc::secondaryText);
     }
     time->addWidget(current_);
     time->addWidget(field_);

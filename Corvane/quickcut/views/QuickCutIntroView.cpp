@@ -42,7 +42,7 @@ QLabel* numberedLine(QWidget* parent, int n, const QString& text, int maxLines) 
     f.setPointSizeF(f.pointSizeF() * 1.25);
     l->setFont(f);
     l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(qc::css(qc::secondaryText())));
+    qc::followTextColor(l, &qc::secondaryText);
     if (maxLines > 0)
         tessel::sysLineSpacing(l, maxLines, 6);
     return l;

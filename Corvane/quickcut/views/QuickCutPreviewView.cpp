@@ -110,7 +110,7 @@ void QuickCutPreviewView::placeStack() {
 void QuickCutPreviewView::refreshOverlays() {
     const CoverType cover = player_->cover();
     loading_->setVisible(cover == CoverType::unknow);
-    loading_->setStyleSheet(QStringLiteral("color: %1;").arg(qc::css(qc::secondaryText())));
+    qc::followTextColor(loading_, &qc::secondaryText);
     audioCover_->setVisible(model_->mediaURL().has_value() && cover == CoverType::audio);
     QPalette pal = audioCover_->palette();
     pal.setColor(QPalette::Window, tessel::DynamicColor(QStringLiteral("#f6f6f6"), QColor(Qt::black)).resolve());

@@ -71,7 +71,7 @@ QuickCutTipsView::QuickCutTipsView(bool isInHelpPopup, double kbSpace, QWidget* 
         line->setSpacing(int(kbSpace));
         auto* cap = new ShortKeyWordLabel(row.key, this);
         auto* desc = new QLabel(row.description, this);
-        desc->setStyleSheet(QStringLiteral("color: %1;").arg(qc::css(qc::secondaryText())));
+        qc::followTextColor(desc, &qc::secondaryText);
         desc->setWordWrap(true);
         if (!isInHelpPopup)
             tessel::sysLineSpacing(desc, 2, 0);

@@ -104,7 +104,7 @@ QuickCutWaveformView::QuickCutWaveformView(QuickCutViewModel* model, MPlayerView
 
     noAudio_ = new QLabel(AppText::textNoAudioChannel(), content_);
     noAudio_->setAlignment(Qt::AlignCenter);
-    noAudio_->setStyleSheet(QStringLiteral("color: %1;").arg(qc::css(qc::tertiaryText())));
+    qc::followTextColor(noAudio_, &qc::tertiaryText);
     noAudio_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     if (const auto& wav = model_->mediaWavURL()) {

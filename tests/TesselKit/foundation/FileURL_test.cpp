@@ -28,11 +28,15 @@ void touch(const QString& path, const QByteArray& data = {}) {
 
 struct RecordingWorkspace : Workspace {
     QStringList calls;
-    void showItems(const QList<QUrl>& items) override {
+    bool showItems(const QList<QUrl>& items) override {
         for (const QUrl& u : items)
             calls << QStringLiteral("select ") + u.toString();
+        return true;
     }
-    void showFolder(const QString& path) override { calls << QStringLiteral("folder ") + path; }
+    bool showFolder(const QString& path) override {
+        calls << QStringLiteral("folder ") + path;
+        return true;
+    }
     bool openUrl(const QUrl& url) override {
         calls << QStringLiteral("open ") + url.toString();
         return true;

@@ -19,6 +19,7 @@
 #include "TesselKit/ui/EdgeBorder.h"
 #include "TesselKit/ui/HUDManager.h"
 #include "TesselKit/ui/ImageView.h"
+#include "TesselKit/ui/KitTheme.h"
 #include "TesselKit/ui/KeyEventHandlingView.h"
 #include "TesselKit/ui/LineSpacing.h"
 #include "TesselKit/ui/MViewModel.h"
@@ -185,6 +186,19 @@ TEST(ThemeMode, StoredIndexPicksScheme) {
     Defaults::shared().remove(QStringLiteral("setting-themeIndex"));
     EXPECT_EQ(mod.scheme(), S::Light);
     EXPECT_TRUE(TesselState::shared().swipeEnabled);
+}
+
+TEST(KitTheme, TheDarkSideTakesADarkDesktopsOwnPalette) {
+    QPalette darkDesktop;
+    darkDesktop.setColor(QPalette::Window, QColor(30, 34, 40));
+    darkDesktop.setColor(QPalette::WindowText, QColor(220, 224, 230));
+    QPalette lightDesktop;
+    lightDesktop.setColor(QPalette::Window, QColor(246, 245, 244));
+    lightDesktop.setColor(QPalette::WindowText, QColor(30, 30, 30));
+    EXPECT_EQ(KitTheme::applied(false, darkDesktop).color(QPalette::Window), QColor(30, 34, 40));
+    EXPECT_EQ(KitTheme::applied(false, lightDesktop).color(QPalette::Window), KitTheme::palette(false).color(QPalette::Window));
+    EXPECT_EQ(KitTheme::applied(true, darkDesktop).color(QPalette::Window), KitTheme::palette(true).color(QPalette::Window));
+    EXPECT_EQ(KitTheme::applied(true, lightDesktop).color(QPalette::Window), KitTheme::palette(true).color(QPalette::Window));
 }
 
 namespace {

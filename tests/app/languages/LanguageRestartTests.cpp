@@ -152,7 +152,11 @@ TEST(InterfaceLanguages, PickedLanguageShowsAfterTheRestart) {
         for (const QString& l : r.lines)
             std::printf("%s: %s\n", qPrintable(code), qPrintable(l));
         EXPECT_EQ(r.exitCode, 0) << "failures in the restarted program (lines marked clipped or fail)";
-        EXPECT_EQ(r.with("prefs"), QStringList{app.value("textPreferences").toString()});
+        // The window's title is the menu item's text without its ellipsis.
+        QString prefsTitle = app.value("textPreferences").toString();
+        while (prefsTitle.endsWith(QChar(0x2026)) || prefsTitle.endsWith(QLatin1Char('.')))
+            prefsTitle.chop(1);
+        EXPECT_EQ(r.with("prefs"), QStringList{prefsTitle.trimmed()});
         EXPECT_EQ(r.with("quickcut").size(), 1);
         EXPECT_EQ(r.with("standard"), QStringList{qtCancel(code)});
         // The main toolbar's labels come from both tables.

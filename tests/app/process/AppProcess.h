@@ -21,7 +21,7 @@ public:
     AppHome();
     QString path() const { return dir_.path(); }
     QString dataRoot() const { return path() + QStringLiteral("/.local/share/Corvane"); }
-    QString settingsFile() const { return path() + QStringLiteral("/.config/Corvane/Corvane.ini"); }
+    QString settingsFile() const { return path() + QStringLiteral("/.config/Corvane/Corvane.conf"); }
     QString log() const;
     // How often the log holds `line`.
     int logCount(const QString& line) const { return int(log().count(line)); }

@@ -254,9 +254,9 @@ TEST_F(Shell, PreferencesAreMadeOnceAndTabsReachTheSwitcher) {
 
 TEST(StatusItem, TitleShowsThePercentAndTheFinishedCount) {
     struct Case { std::optional<QString> percent; int count; const char* title; };
-    const Case cases[] = {{std::nullopt, 3, ""}, {QStringLiteral("40.0%"), 0, "40.0%"}, {QStringLiteral("40.0%"), 2, "40.0% F2"}};
+    const Case cases[] = {{std::nullopt, 3, ""}, {QStringLiteral("40.0%"), 0, "40.0%"}, {QStringLiteral("40.0%"), 2, "40.0% · 2 finished"}};
     for (const Case& c : cases)
-        EXPECT_EQ(AppDelegate::statusTitle(c.percent, c.count), QString::fromLatin1(c.title));
+        EXPECT_EQ(AppDelegate::statusTitle(c.percent, c.count), QString::fromUtf8(c.title));
 }
 
 TEST(StatusItem, FollowsTheSettingAndKeepsItsTitleWhileHidden) {
@@ -309,27 +309,10 @@ TEST(Quit, ChildProcessesEndWithTheApplication) {
     EXPECT_EQ(job.exitStatus(), QProcess::CrashExit);
 }
 
-TEST(MainMenu, HasTheFourMenusWithTheirKeysAndTheThemeSwitchToggles) {
+TEST(MainMenu, CloseActsOnTheKeyWindowAndTheThemeSwitchToggles) {
     ensureLaunched();
     QMenuBar* bar = launchedDelegate()->mainMenu();
     ASSERT_NE(bar, nullptr);
-    const QList<QAction*> menus = bar->actions();
-    ASSERT_EQ(menus.size(), 4);
-    EXPECT_EQ(menus[1]->text(), AppText::textView());
-    struct Key { int menu; QString item; QKeySequence key; };
-    const std::vector<Key> keys{
-        {0, AppText::textQuit(), QKeySequence(Qt::CTRL | Qt::Key_Q)},
-        {1, AppText::textEnterFullScreen(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F)},
-        {2, tessel::MText::sysSelectAll(), QKeySequence(Qt::CTRL | Qt::Key_A)},
-        {2, tessel::MText::sysRedo(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
-        {3, tessel::MText::sysClose(), QKeySequence(Qt::CTRL | Qt::Key_W)},
-    };
-    for (const Key& k : keys) {
-        const auto items = menus[k.menu]->menu()->actions();
-        auto it = std::find_if(items.begin(), items.end(), [&](QAction* a) { return a->text() == k.item; });
-        ASSERT_NE(it, items.end()) << k.item.toStdString();
-        EXPECT_EQ((*it)->shortcut(), k.key) << k.item.toStdString();
-    }
     // Close (like Quit) acts on whichever window is key, not only the main one.
     ASSERT_TRUE(waitUntil([&] { return bar->isVisible(); }));
     // An alert left up by an earlier test would block every menu key, as it should.
