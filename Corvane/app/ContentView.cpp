@@ -235,8 +235,9 @@ void ContentView::dropEvent(QDropEvent* event) {
 }
 
 void ContentView::addDroppedUrl(const QUrl& url) {
+    // A refused access shows when addMedia reads the file.
     if (tessel::BookmarkManager::shared().saveBookmark(url))
-        MSandbox::shared().startAccessing(url);
+        (void)MSandbox::shared().startAccessing(url);
     try {
         model_->addMedia(url);
     } catch (const tessel::TextError& e) {

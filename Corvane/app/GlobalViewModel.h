@@ -206,7 +206,7 @@ private:
     void restoreSelection(const QSet<qint64>& ids);
     std::vector<VProject> targets(const std::optional<VProject>& project) const;
     static QString joinedNames(const std::vector<VProject>& targets);
-    bool removeProjectFolders(const std::vector<VProject>& targets, ProjectState state);
+    [[nodiscard]] bool removeProjectFolders(const std::vector<VProject>& targets, ProjectState state);
     void finishStop(int generation);
 
     std::optional<QUrl> selectedVideo_;

@@ -39,10 +39,11 @@ std::optional<QUrl> pickVideo(QWidget* parent) {
     return url;
 }
 
-// Bookmark, then access only when the bookmark was stored.
+// Bookmark, then access only when the bookmark was stored. A refused access
+// shows when the file is read.
 void bookmarkAndAccess(const QUrl& url) {
     if (tessel::BookmarkManager::shared().saveBookmark(url))
-        MSandbox::shared().startAccessing(url);
+        (void)MSandbox::shared().startAccessing(url);
 }
 
 bool confirmWarning(const QString& message, const QString& informative, const QString& confirm,
@@ -269,7 +270,7 @@ void GlobalViewModel::resetProjects(const std::optional<VProject>& project) {
     if (!confirmWarning(AppText::textAreYouSure(), AppText::textResetProjectSToInitState() + QLatin1Char(' ') + joinedNames(list),
                         tessel::MText::sysReset()))
         return;
-    removeProjectFolders(list, ProjectState::created);
+    (void)removeProjectFolders(list, ProjectState::created);  // a failure is shown; the list shows what was done
     const QSet<qint64> remembered = projectSelections_;
     reloadProjects();
     restoreSelection(remembered);
@@ -291,7 +292,7 @@ void GlobalViewModel::deleteProjects(const std::optional<VProject>& project) {
                        AppText::get(QStringLiteral("textDeleteMovesVideoToTrash")).arg(videos.join(QStringLiteral(", ")));
     if (!confirmWarning(AppText::textAreYouSure(), informative, AppText::textDelete(), true))
         return;
-    removeProjectFolders(list, ProjectState::deleted);
+    (void)removeProjectFolders(list, ProjectState::deleted);  // a failure is shown; the list shows what was done
     reloadProjects();
     resetSelection();
 }

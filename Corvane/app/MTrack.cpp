@@ -11,11 +11,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include "TesselKit/foundation/MainThread.h"
 #include "TesselKit/services/Defaults.h"
 #include "TesselKit/services/MacOSKit.h"
 #include "TesselKit/services/TesselApp.h"
 #include "store/AppSettings.h"
 #include "store/LogMan.h"
+#include "store/StoreTexts.h"
 
 namespace corvane {
 
@@ -74,11 +76,6 @@ QJsonValue scrubbedValue(const QVariant& v) {
     if (v.typeId() == QMetaType::QString)
         return MTrack::scrubbed(v.toString());
     return QJsonValue::fromVariant(v);
-}
-
-void onMainThread(std::function<void()> f) {
-    if (QCoreApplication::instance())
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
 }
 
 void capture(const QString& message) {
@@ -158,8 +155,8 @@ void MTrack::track(const QString& name, const QVariantMap& properties) {
         LogMan::shared().debug(QStringLiteral("Track event ") + name);
     };
     // The queue thread tracks too; the queue lives on the main thread.
-    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
-        onMainThread(record);
+    if (!tessel::isMainThread())
+        tessel::postToMain(record);
     else
         record();
 }
@@ -176,16 +173,19 @@ void MTrack::flush() {
 void MErr::report(const QString& description, const std::optional<QString>& extra, bool alert) {
     LogMan::shared().error(description);
     const QString message = extra ? description + QLatin1Char(' ') + *extra : description;
-    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
-        onMainThread([message] { capture(message); });
+    if (!tessel::isMainThread())
+        tessel::postToMain([message] { capture(message); });
     else
         capture(message);
     if (alert)
-        onMainThread([description] { tessel::MacOSKit::showAlert(QString(), description); });
+        tessel::postToMain([description] { tessel::MacOSKit::showAlert(QString(), description); });
 }
 
 void MErr::report(const std::exception& error, const std::optional<QString>& extra, bool alert) {
-    report(QString::fromUtf8(error.what()), extra, alert);
+    // The report carries the exception's own text; the user sees a sentence.
+    report(QString::fromUtf8(error.what()), extra, false);
+    if (alert)
+        tessel::postToMain([text = userErrorText(error)] { tessel::MacOSKit::showAlert(QString(), text); });
 }
 
 }  // namespace corvane

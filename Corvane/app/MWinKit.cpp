@@ -12,6 +12,7 @@
 #include "TesselKit/services/MText.h"
 #include "app/GlobalViewModel.h"
 #include "store/AppSettings.h"
+#include "store/LogMan.h"
 #include "store/MSandbox.h"
 #include "texts/AppText.h"
 
@@ -52,7 +53,8 @@ QWidget* standInPreferences() {
         const QString dir = QFileDialog::getExistingDirectory(w, AppText::textChange(), QDir::homePath());
         if (dir.isEmpty())
             return;
-        tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(dir));
+        if (!tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(dir)))
+            LogMan::shared().warn(QStringLiteral("can't bookmark the cache folder ") + dir);
         AppSettings::cacheFolder().set(QUrl::fromLocalFile(dir));
         MSandbox::shared().restoreCacheFolderAccess();
         refresh();

@@ -15,6 +15,7 @@
 #include "store/CacheFolderMoveJob.h"
 #include "store/AppSettings.h"
 #include "store/LogMan.h"
+#include "store/StoreTexts.h"
 #include "store/MDBHelper.h"
 #include "store/MSandbox.h"
 #include "store/ProjectDBHelper.h"
@@ -136,7 +137,8 @@ void ProjectKit::revealOutput(const VProject& project) {
         DesktopOpen::explain(AppText::textProjectHasNoResult(), {});
         return;
     }
-    MSandbox::shared().startAccessing(*url);
+    // Showing the folder says itself when the file can't be reached.
+    (void)MSandbox::shared().startAccessing(*url);
     DesktopOpen::showInFolder(url->toLocalFile());
 }
 
@@ -184,8 +186,8 @@ void ProjectKit::createDemoProjects() {
         files << tessel::TesselApp::assetFileURL(name, QStringLiteral("mp4"));
     files << background;
     for (const QString& f : files)
-        if (QFileInfo::exists(f))
-            tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(f));
+        if (QFileInfo::exists(f) && !tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(f)))
+            LogMan::shared().warn(QStringLiteral("can't bookmark the demo file ") + f);
 
     Database& db = MDBHelper::shared().database();
     // Each demo's model and options, in the order of demoVideoNames().
@@ -205,11 +207,8 @@ void ProjectKit::createDemoProjects() {
         VProject created;
         try {
             created = ProjectDBHelper::createProject(tessel::UIDKit::dateId(), video);
-        } catch (const tessel::TextError& e) {
-            model.showAlertAsync(e.text());
-            return;
         } catch (const std::exception& e) {
-            model.showAlertAsync(QString::fromUtf8(e.what()));
+            model.showAlertAsync(userErrorText(e));
             return;
         }
         model.makeCover(created.pid, video, 1);

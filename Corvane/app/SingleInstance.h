@@ -39,7 +39,7 @@ signals:
     void filesReceived(const QStringList& files);
 
 private:
-    bool listen(QString* error);
+    [[nodiscard]] bool listen(QString* error);
     void acceptConnection();
     bool handOver(const QStringList& files, QString* error) const;
 

@@ -371,10 +371,8 @@ void Downloader::fetch(const Item& item) {
     qint64 lastItemBytes = 0;
     writeError_.clear();
     connect(reply, &QNetworkReply::readyRead, this, [this, reply, part] {
-        if (!result_ && part->write(reply->readAll()) < 0) {
-            writeError_ = part->errorString();  // the abort must not read as a time-out
-            reply->abort();
-        }
+        if (!result_ && writeError_.isEmpty() && !writeAll(part, reply->readAll()))
+            reply->abort();  // writeError_ says why: the abort must not read as a time-out
     });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, lastItemBytes](qint64 received, qint64 total) mutable {
         if (result_)
@@ -415,9 +413,8 @@ void Downloader::finishTransfer(QNetworkReply* reply, const Item& item) {
         discard();
         return complete(DownloadingError{DownloadingError::Kind::response, status, {}});
     } else {
-        part->write(reply->readAll());
-        if (!part->flush()) {
-            const QString why = part->errorString();
+        if (!writeAll(part, reply->readAll()) || !part->flush()) {
+            const QString why = writeError_.isEmpty() ? part->errorString() : writeError_;
             discard();
             return complete(DownloadingError{DownloadingError::Kind::io, 0, why});
         }
@@ -521,6 +518,17 @@ void Downloader::finishCopy(QFile* source, const Item& item, const std::optional
     part->deleteLater();
     ++currentItemIndex_;
     fetchNext();
+}
+
+bool Downloader::writeAll(QFile* part, const QByteArray& data) {
+    // A write that stops short (a full disk, a file size limit) returns a count,
+    // not an error: anything less than the whole piece is a failure.
+    if (part->write(data) == data.size())
+        return true;
+    writeError_ = part->errorString();
+    if (writeError_.isEmpty())
+        writeError_ = QStringLiteral("short write to %1").arg(part->fileName());
+    return false;
 }
 
 void Downloader::report() {

@@ -130,11 +130,13 @@ private:
     void copySlice(QFile* source, const Item& item);
     void finishCopy(QFile* source, const Item& item, const std::optional<DownloadingError>& error);
     void finishTransfer(QNetworkReply* reply, const Item& item);
+    // Writes all of `data` or sets writeError_.
+    bool writeAll(QFile* part, const QByteArray& data);
     void complete(const Result& result);
     void report();
     CachePolicy policyOf(const Item& item) const;
     QNetworkRequest requestFor(const Item& item, const std::optional<QDateTime>& ifModifiedSince) const;
-    std::optional<DownloadingError> errorOf(QNetworkReply* reply) const;
+    [[nodiscard]] std::optional<DownloadingError> errorOf(QNetworkReply* reply) const;
 
     QVector<Item> items_;
     bool expectsPreciseProgress_;

@@ -338,7 +338,8 @@ void PrefGeneralView::changeCacheFolder() {
             return;
         }
     }
-    tessel::BookmarkManager::shared().saveBookmark(*chosen);
+    if (!tessel::BookmarkManager::shared().saveBookmark(*chosen))
+        LogMan::shared().warn(QStringLiteral("can't bookmark the cache folder ") + chosen->toString());
     if (!previous || previous->toString() == chosen->toString()) {
         AppSettings::cacheFolder().set(*chosen);
         cachePath_ = displayPath(chosen);

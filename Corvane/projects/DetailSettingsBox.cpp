@@ -24,6 +24,7 @@
 #include "projects/ProjectViewsModel.h"
 #include "store/AppSettings.h"
 #include "store/LastFolder.h"
+#include "store/LogMan.h"
 #include "texts/AppText.h"
 
 namespace corvane {
@@ -231,13 +232,13 @@ void DetailSettingsBox::rebuild() {
     modelPickerShown_ = scalePickerShown_ = qualityPickerShown_ = false;
     addModelRow();
     const QString key = modelKeyOf(project_);
-    if (key == QLatin1String("Resr") || key == QLatin1String("ResrNDN") || key == QLatin1String("ResrAni"))
+    if (isSuperResolutionModel(key))
         addScaleRow();
     else if (key == QLatin1String("pen1"))
         addSketchRow();
     else if (key == QLatin1String("animegan"))
         addAnimeRow();
-    else if (key == QLatin1String("u2net"))
+    else if (isBackgroundModel(key))
         addBackgroundRows();
     addQualityRow();
     addOutputRow();
@@ -438,7 +439,8 @@ void DetailSettingsBox::chooseBackgroundImage() {
     if (!url || !url->isValid())
         return;
     // The bookmark first: the preview redraws from the write and reads through it.
-    tessel::BookmarkManager::shared().saveBookmark(*url);
+    if (!tessel::BookmarkManager::shared().saveBookmark(*url))
+        LogMan::shared().warn(QStringLiteral("can't bookmark the background image ") + url->toString());
     write([&](VProject& p) { p.bg_replace = url->toString(QUrl::FullyEncoded); });
 }
 

@@ -20,6 +20,7 @@
 #include "quickcut/QuickCutViewModel.h"
 #include "store/AppSettings.h"
 #include "store/LogMan.h"
+#include "store/StoreTexts.h"
 #include "store/MSandbox.h"
 #include "store/ProjectDBHelper.h"
 #include "texts/AppText.h"
@@ -303,13 +304,7 @@ void QuickCutViewModel::mergeChunkFiles(const QStringList& files, const QString&
     MediaKit::mergeFiles(this, listPath, output, seconds, [this, files, output, keepAlive](std::exception_ptr e) {
         keepAlive();
         if (e) {
-            QString message;
-            try {
-                std::rethrow_exception(e);
-            } catch (const std::exception& x) {
-                message = QString::fromUtf8(x.what());
-            }
-            tessel::MacOSKit::showAlert(QString(), message);
+            tessel::MacOSKit::showAlert(QString(), userErrorText(e));
             abandonAction();
             return;
         }
@@ -407,7 +402,7 @@ void QuickCutViewModel::sendChunkFilesToProjects(const QStringList& files) {
             global.makeCover(project.pid, url, project.duration > 60 ? 15 : 1);
             global.setScrollToProject(project);
         } catch (const std::exception& e) {
-            global.showAlertAsync(QString::fromUtf8(e.what()));
+            global.showAlertAsync(userErrorText(e));
         }
     }
     QTimer::singleShot(0, this, [this] {

@@ -13,6 +13,7 @@
 #include "store/AppSettings.h"
 #include "store/LogMan.h"
 #include "store/LastFolder.h"
+#include "store/StoreTexts.h"
 #include "texts/AppText.h"
 
 namespace corvane {
@@ -76,7 +77,8 @@ bool QuickCutViewModel::openMedia(const QUrl& url) {
         if (player_)
             player_->openFile(url);
     }
-    tessel::saveBookmark(url);
+    if (!tessel::saveBookmark(url))
+        LogMan::shared().warn(QStringLiteral("can't bookmark the media ") + url.toString());
     prepareWaveformAudio();
     probeMediaInfo();
     setIsShowManual(false);
@@ -106,7 +108,7 @@ void QuickCutViewModel::prepareWaveformAudio() {
             if (generation != openingGeneration_)
                 return;
             if (error) {
-                const QString text = errorText(error);
+                const QString text = userErrorText(error);
                 LogMan::shared().error(text);
                 MErr::report(text, {}, true);
             } else {

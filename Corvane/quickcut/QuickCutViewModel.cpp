@@ -282,11 +282,14 @@ QCCutPoints QuickCutViewModel::parseChunkFile(const QString& text) {
 void QuickCutViewModel::restoreChunkFile() {
     chunkFileRead_ = true;
     const auto text = readChunkFile();
-    if (!text)
+    QCCutPoints points = text ? parseChunkFile(*text) : QCCutPoints();
+    if (points.size() < 2) {
+        // Nothing saved to bring back: cuts made while the media opened stay,
+        // and are saved now (their own saves were held back until this read).
+        if (!cutPoints_.isEmpty())
+            saveChunkFile();
         return;
-    QCCutPoints points = parseChunkFile(*text);
-    if (points.size() < 2)
-        return;
+    }
     lastPoint_ = points.takeLast();
     // A file saved before the duration was known still ends at the media's end.
     if (mediaDuration_ > 0 && lastPoint_->cutOnSecond > mediaDuration_)

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "TesselKit/foundation/MainThread.h"
 #include "TesselKit/foundation/TextError.h"
 #include "runner/ProjectRunner.h"
 #include "runner/RunnerHost.h"
@@ -13,15 +14,11 @@
 #include "store/LogMan.h"
 #include "store/MDBHelper.h"
 #include "store/ProjectDBHelper.h"
+#include "store/StoreTexts.h"
 
 namespace corvane {
 
 namespace {
-
-template <class F>
-void onMain(F&& f) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<F>(f), Qt::QueuedConnection);
-}
 
 // The error write of a project the queue failed before or without its runner:
 // a project deleted or changed meanwhile keeps its state.
@@ -38,8 +35,7 @@ void writeErrorState(const VProject& project) {
 // reset meanwhile is no failure of that project.
 bool ownedByRunner(const std::shared_ptr<ProjectRunner>& runner) {
     bool owns = false;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { owns = runner->ownsProject(); },
-                              Qt::BlockingQueuedConnection);
+    tessel::runOnMainAndWait([&] { owns = runner->ownsProject(); });
     return owns;
 }
 
@@ -59,8 +55,8 @@ std::shared_ptr<ProjectRunner> GlobalRunnerThread::currentRunner() const {
     return currentPRunner_;
 }
 
-void GlobalRunnerThread::postToMain(const QString& error) {
-    onMain([this, error] {
+void GlobalRunnerThread::alertOnMain(const QString& error) {
+    tessel::postToMain([this, error] {
         LogMan::shared().error(error);
         if (host_)
             host_->showAlertAsync(error);
@@ -132,8 +128,9 @@ void GlobalRunnerThread::startProject(const VProject& project, const std::shared
         taskError_ = e.text();
         group->leave();
     } catch (const std::exception& e) {
+        const QString text = userErrorText(e);
         std::lock_guard lock(mutex_);
-        taskError_ = QString::fromUtf8(e.what());
+        taskError_ = text;
         group->leave();
     }
 }
@@ -148,15 +145,15 @@ std::optional<VProject> GlobalRunnerThread::failProject(const VProject& project,
         log->error(error);
     LogMan::shared().error(error);
     if (writeState)
-        onMain([project] { writeErrorState(project); });
-    postToMain(error);
+        tessel::postToMain([project] { writeErrorState(project); });
+    alertOnMain(error);
     return ProjectDBHelper::nextRunnableProject();
 }
 
 void GlobalRunnerThread::run() {
     std::optional<VProject> next = ProjectDBHelper::nextRunnableProject();
     if (!next) {
-        postToMain(tr_("textNoConvertProjectToRunOrProj"));
+        alertOnMain(tr_("textNoConvertProjectToRunOrProj"));
         // A stop asked before the queue was found empty must still return.
         std::vector<std::function<void()>> waiters;
         {
@@ -165,7 +162,7 @@ void GlobalRunnerThread::run() {
             globaRunnerState_ = GlobalRunnerState::finish;
             waiters.swap(stopWaiters_);
         }
-        onMain([this, waiters] {
+        tessel::postToMain([this, waiters] {
             if (host_)
                 host_->runFinished();
             for (const auto& w : waiters)
@@ -173,7 +170,7 @@ void GlobalRunnerThread::run() {
         });
         return;
     }
-    onMain([this] {
+    tessel::postToMain([this] {
         if (host_) {
             host_->beginActivity(QStringLiteral("Continue To Corvane Process"));
             host_->setGlobalRunning(true);
@@ -203,7 +200,8 @@ void GlobalRunnerThread::run() {
             try {
                 log = std::make_shared<LogMan>(project.pid);
             } catch (const std::exception& e) {
-                next = failProject(project, QString::fromUtf8(e.what()));
+                LogMan::shared().error(QStringLiteral("can't open the project's log: ") + QString::fromUtf8(e.what()));
+                next = failProject(project, tr_("textCantInitLogFramework"));
                 if (next)
                     ++counter;
                 continue;
@@ -213,7 +211,7 @@ void GlobalRunnerThread::run() {
                 projectLogman_ = log;
             }
             group->enter();
-            onMain([this, project, log, group] { startProject(project, log, group); });
+            tessel::postToMain([this, project, log, group] { startProject(project, log, group); });
             group->wait();
 
             std::shared_ptr<ProjectRunner> runner;
@@ -228,7 +226,7 @@ void GlobalRunnerThread::run() {
             if (!taskError && outcome == RunOutcome::finished) {
                 // The runner wrote the finish with the output, in one transaction.
                 log->info(project.pid + QStringLiteral(" success finish"));
-                onMain([this, project, modelKey] {
+                tessel::postToMain([this, project, modelKey] {
                     if (!host_)
                         return;
                     host_->track(QStringLiteral("Task Finished"), {{QStringLiteral("MAIModel"), modelKey}});
@@ -270,7 +268,7 @@ void GlobalRunnerThread::finishLoop() {
         currentPRunner_.reset();
         projectLogman_.reset();
     }
-    onMain([this, interrupted, waiters] {
+    tessel::postToMain([this, interrupted, waiters] {
         if (host_) {
             host_->endActivity();
             if (!interrupted)

@@ -43,7 +43,7 @@ protected:
     void run() override;
 
 private:
-    void postToMain(const QString& error);
+    void alertOnMain(const QString& error);  // logs it and shows it through the host
     // Main thread: makes the project folder and the runner and starts it.
     std::shared_ptr<ProjectRunner> initProjectContext(const VProject& project, const QString& cacheFolder,
                                                       const std::shared_ptr<LogMan>& logman,

@@ -30,7 +30,7 @@ QString compiledModelName(const VProject& p) {
         return {};
     const QString key = p.aiModel->modelKey;
     QString base;
-    if (key == QLatin1String("colorizerA")) {
+    if (isColorizerModel(key)) {
         return {};
     } else if (key == QLatin1String("pen1")) {
         const int side = sketchSide(p);

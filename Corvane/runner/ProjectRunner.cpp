@@ -12,6 +12,7 @@
 #include <opencv2/core.hpp>
 
 #include "TesselKit/foundation/NumberTexts.h"
+#include "TesselKit/foundation/MainThread.h"
 #include "TesselKit/foundation/TextError.h"
 #include "runner/AIKit.h"
 #include "runner/CorvaneKit.h"
@@ -477,8 +478,7 @@ void ProjectRunner::holdModel(std::shared_ptr<OnnxModel> model) {
 
 std::optional<VTask> ProjectRunner::nextTask(bool scan) {
     std::optional<VTask> job;
-    QMetaObject::invokeMethod(this, [this, scan, &job] { job = scan ? getScanTask() : getNextTask(); },
-                              Qt::BlockingQueuedConnection);
+    tessel::runOnMainAndWait([this, scan, &job] { job = scan ? getScanTask() : getNextTask(); });
     return job;
 }
 

@@ -27,7 +27,7 @@ public:
     // A reason to refuse the change: the new folder lies inside the old one or
     // the old one inside the new (project folders would be moved into
     // themselves or out of reach). None when the change may go ahead.
-    static std::optional<QString> refusal(const QString& oldFolder, const QString& newFolder);
+    [[nodiscard]] static std::optional<QString> refusal(const QString& oldFolder, const QString& newFolder);
 
     struct Plan {
         QString from;
@@ -45,7 +45,7 @@ public:
     // Moves the planned folders (any thread, files only). A folder found moved
     // already (a move that was interrupted) counts as moved. On a failure the
     // moved ones go back and the failure is returned.
-    static std::optional<QString> moveFolders(const Plan& plan, const Progress& progress = {});
+    [[nodiscard]] static std::optional<QString> moveFolders(const Plan& plan, const Progress& progress = {});
     // Main thread: rewrites the stored output path of each moved project that
     // pointed into its old folder.
     static void rewriteOutFiles(const Plan& plan);
@@ -60,7 +60,7 @@ public:
 
     // One folder, by rename or by copy and removal; false with `error` set when
     // a step fails (a partial copy is removed). `done` grows by the bytes moved.
-    static bool moveFolder(const QString& from, const QString& to, QString* error,
+    [[nodiscard]] static bool moveFolder(const QString& from, const QString& to, QString* error,
                            const std::function<void(qint64 bytes)>& moved = {});
 };
 

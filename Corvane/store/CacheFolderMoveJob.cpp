@@ -125,7 +125,10 @@ void CacheFolderMoveJob::run(const CacheFolderMove::Plan& plan) {
 
 void CacheFolderMoveJob::applySetting(const QString& folder) {
     const QUrl url = QUrl::fromLocalFile(folder);
-    tessel::BookmarkManager::shared().saveBookmark(url);
+    // The folder is used either way; without a bookmark it is only asked for
+    // again should it move.
+    if (!tessel::BookmarkManager::shared().saveBookmark(url))
+        LogMan::shared().warn(QStringLiteral("can't bookmark the cache folder ") + folder);
     AppSettings::cacheFolder().set(url);
 }
 

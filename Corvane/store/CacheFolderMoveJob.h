@@ -29,7 +29,7 @@ public:
     // Main thread: moves the project folders from `from` to `to`, then sets
     // "cache_folder" (and its bookmark) to `to`. A refusal (nested folders, a
     // folder in the way, a move already running) is returned and nothing starts.
-    std::optional<QString> start(const QUrl& from, const QUrl& to);
+    [[nodiscard]] std::optional<QString> start(const QUrl& from, const QUrl& to);
     // At start-up, before the projects are read: finishes a move a journal
     // says was under way. Returns whether one was.
     bool resumeAtStart();

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <span>
+#include <type_traits>
 
 #include "TesselKit/services/Identifiers.h"
 #include "TesselKit/services/MacOSKit.h"
@@ -18,93 +20,13 @@ namespace corvane {
 
 namespace {
 
-struct Column {
-    const char* name;
-    const char* decl;  // type, constraint and default as used by CREATE and ADD COLUMN
-};
-
-// Schema order; the unique primary keys are indexes, so that an older file can
-// gain any of these columns with ALTER TABLE ADD COLUMN.
-constexpr Column kProjectColumns[] = {
-    {"pid", "TEXT NOT NULL DEFAULT ''"},
-    {"video_url", "TEXT NOT NULL DEFAULT ''"},
-    {"video_size", "INTEGER NOT NULL DEFAULT 0"},
-    {"create_time", "INTEGER NOT NULL DEFAULT 0"},
-    {"finish_time", "INTEGER"},
-    {"start_time", "INTEGER"},
-    {"cover", "TEXT"},
-    {"width", "INTEGER NOT NULL DEFAULT 0"},
-    {"height", "INTEGER NOT NULL DEFAULT 0"},
-    {"rate", "TEXT NOT NULL DEFAULT ''"},
-    {"quality", "TEXT NOT NULL DEFAULT '0.9'"},
-    {"order_group", "INTEGER NOT NULL DEFAULT 1"},
-    {"order_num", "INTEGER NOT NULL DEFAULT 0"},
-    {"state", "INTEGER NOT NULL DEFAULT 0"},
-    {"duration", "REAL NOT NULL DEFAULT 0"},
-    {"audio", "INTEGER NOT NULL DEFAULT 0"},
-    {"avg_conv_time", "REAL NOT NULL DEFAULT 0"},
-    {"used_time", "REAL NOT NULL DEFAULT 0"},
-    {"estimate_time", "TEXT NOT NULL DEFAULT ''"},
-    {"finish_frames", "INTEGER NOT NULL DEFAULT 0"},
-    {"real_frames", "INTEGER NOT NULL DEFAULT 0"},
-    {"total_frames", "INTEGER NOT NULL DEFAULT 0"},
-    {"extract_frames", "INTEGER NOT NULL DEFAULT 0"},
-    {"combine_frames", "INTEGER NOT NULL DEFAULT 0"},
-    {"cache_size", "INTEGER NOT NULL DEFAULT 0"},
-    {"codec_name", "TEXT NOT NULL DEFAULT ''"},
-    {"codec_tag", "TEXT NOT NULL DEFAULT ''"},
-    {"audio_codec_name", "TEXT NOT NULL DEFAULT ''"},
-    {"audio_fmt", "TEXT NOT NULL DEFAULT ''"},
-    {"audio_rate", "TEXT NOT NULL DEFAULT ''"},
-    {"video_aspect_ratio", "TEXT NOT NULL DEFAULT ''"},
-    {"pix_fmt", "TEXT NOT NULL DEFAULT ''"},
-    {"out_file", "TEXT NOT NULL DEFAULT ''"},
-    {"bg_replace", "TEXT"},
-    {"bg_blur_radius", "REAL NOT NULL DEFAULT 0"},
-    {"ui_sketch", "INTEGER NOT NULL DEFAULT 0"},
-    {"ui_cartoonStyle", "INTEGER NOT NULL DEFAULT 0"},
-    {"ui_cartoonSize", "INTEGER NOT NULL DEFAULT 1"},
-    {"ui_scale", "INTEGER NOT NULL DEFAULT 1"},
-    {"ui_noise", "INTEGER NOT NULL DEFAULT 0"},
-    {"ui_quality", "INTEGER NOT NULL DEFAULT 0"},
-    {"aiModel", "INTEGER REFERENCES RModel(_key) ON DELETE SET NULL"},
-    {"demo", "INTEGER NOT NULL DEFAULT 0"},
-    {"output_filetype", "INTEGER NOT NULL DEFAULT 0"},
-};
-constexpr int kProjectColumnCount = sizeof(kProjectColumns) / sizeof(Column);
-static_assert(kProjectColumnCount == 44);
-
-constexpr Column kModelColumns[] = {
-    {"modelKey", "TEXT NOT NULL DEFAULT ''"},
-    {"fileSize", "TEXT NOT NULL DEFAULT ''"},
-    {"fileName", "TEXT NOT NULL DEFAULT ''"},
-    {"state", "INTEGER NOT NULL DEFAULT 0"},
-    {"mOrder", "INTEGER NOT NULL DEFAULT 0"},
-    {"progress", "REAL NOT NULL DEFAULT 0"},
-    {"errorMsg", "TEXT NOT NULL DEFAULT ''"},
-    {"fixedWidth", "REAL NOT NULL DEFAULT 512"},
-    {"processType", "INTEGER NOT NULL DEFAULT 0"},
-};
-constexpr int kModelColumnCount = sizeof(kModelColumns) / sizeof(Column);
-
-constexpr Column kFolderColumns[] = {
-    {"folderPath", "TEXT NOT NULL DEFAULT ''"},
-    {"createTime", "INTEGER NOT NULL DEFAULT 0"},
-};
-
-struct Table {
-    const char* name;
-    const Column* columns;
-    int count;
-    const char* uniqueColumn;
-};
-constexpr Table kTables[] = {
-    {"RModel", kModelColumns, kModelColumnCount, "modelKey"},
-    {"VProject", kProjectColumns, kProjectColumnCount, "pid"},
-    {"ROutputFolder", kFolderColumns, 2, "folderPath"},
-};
-
 QString sqliteMessage(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+// A table's column, as the log names it ("VProject.state").
+struct ColumnName {
+    const char* table;
+    const char* column;
+};
 
 // One prepared statement; every SQL failure after opening is fatal.
 class Stmt {
@@ -164,13 +86,13 @@ public:
     std::optional<QString> optText(int c) const { return isNull(c) ? std::nullopt : std::optional(text(c)); }
     QDateTime date(int c) const { return QDateTime::fromMSecsSinceEpoch(integer(c), Qt::UTC); }
     std::optional<QDateTime> optDate(int c) const { return isNull(c) ? std::nullopt : std::optional(date(c)); }
-    template <class E> E enumAt(int c, const char* field) const {
+    template <class E> E enumAt(int c, const ColumnName& field) const {
         const qint64 raw = integer(c);
         if (!fromRaw<E>(raw)) {
             // Written by a newer program, or damaged: kept as it is (an update
             // writes it back unchanged) and matched by no case, so no code path
             // takes it for a state it is not.
-            LogMan::shared().warn(QStringLiteral("unknown stored value %1 of %2").arg(raw).arg(field));
+            LogMan::shared().warn(QStringLiteral("unknown stored value %1 of %2.%3").arg(raw).arg(QLatin1String(field.table), QLatin1String(field.column)));
         }
         return static_cast<E>(raw);
     }
@@ -181,116 +103,199 @@ private:
 };
 
 QVariant dateValue(const QDateTime& d) { return QVariant::fromValue(d.toMSecsSinceEpoch()); }
-QVariant optDateValue(const std::optional<QDateTime>& d) { return d ? dateValue(*d) : QVariant(); }
-QVariant optTextValue(const std::optional<QString>& s) { return s ? QVariant(*s) : QVariant(); }
 QVariant integer(qint64 n) { return QVariant::fromValue(static_cast<qlonglong>(n)); }
 
-QVariantList projectValues(const VProject& p) {
-    return {p.pid, p.video_url, integer(p.video_size), dateValue(p.create_time), optDateValue(p.finish_time),
-            optDateValue(p.start_time), optTextValue(p.cover), integer(p.width), integer(p.height), p.rate,
-            p.quality, enumValue(p.order_group), integer(p.order_num), enumValue(p.state), p.duration,
-            integer(p.audio), p.avg_conv_time, p.used_time, p.estimate_time, integer(p.finish_frames),
-            integer(p.real_frames), integer(p.total_frames), integer(p.extract_frames), integer(p.combine_frames),
-            integer(p.cache_size), p.codec_name, p.codec_tag, p.audio_codec_name, p.audio_fmt, p.audio_rate,
-            p.video_aspect_ratio, p.pix_fmt, p.out_file, optTextValue(p.bg_replace),
-            static_cast<double>(p.bg_blur_radius), enumValue(p.ui_sketch), enumValue(p.ui_cartoonStyle),
-            enumValue(p.ui_cartoonSize), integer(p.ui_scale), integer(p.ui_noise), enumValue(p.ui_quality),
-            p.aiModel && p.aiModel->key ? integer(p.aiModel->key) : QVariant(), integer(p.demo ? 1 : 0),
-            enumValue(p.output_filetype)};
+// How each member type is stored (`stored`) and read back (`load`).
+QVariant stored(const QString& v) { return v; }
+QVariant stored(qint64 v) { return integer(v); }
+QVariant stored(double v) { return v; }
+QVariant stored(float v) { return static_cast<double>(v); }
+QVariant stored(bool v) { return integer(v ? 1 : 0); }
+QVariant stored(const QDateTime& v) { return dateValue(v); }
+QVariant stored(const std::optional<QDateTime>& v) { return v ? dateValue(*v) : QVariant(); }
+QVariant stored(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
+template <class E>
+    requires std::is_enum_v<E>
+QVariant stored(E v) {
+    return enumValue(v);
 }
 
-QVariantList modelValues(const RModel& m) {
-    return {m.modelKey, m.fileSize, m.fileName, enumValue(m.state), integer(m.mOrder),
-            static_cast<double>(m.progress), m.errorMsg, m.fixedWidth, enumValue(m.processType)};
+void load(const Stmt& s, int c, const ColumnName&, QString& v) { v = s.text(c); }
+void load(const Stmt& s, int c, const ColumnName&, qint64& v) { v = s.integer(c); }
+void load(const Stmt& s, int c, const ColumnName&, double& v) { v = s.real(c); }
+void load(const Stmt& s, int c, const ColumnName&, float& v) { v = static_cast<float>(s.real(c)); }
+void load(const Stmt& s, int c, const ColumnName&, bool& v) { v = s.integer(c) != 0; }
+void load(const Stmt& s, int c, const ColumnName&, QDateTime& v) { v = s.date(c); }
+void load(const Stmt& s, int c, const ColumnName&, std::optional<QDateTime>& v) { v = s.optDate(c); }
+void load(const Stmt& s, int c, const ColumnName&, std::optional<QString>& v) { v = s.optText(c); }
+template <class E>
+    requires std::is_enum_v<E>
+void load(const Stmt& s, int c, const ColumnName& what, E& v) {
+    v = s.enumAt<E>(c, what);
 }
 
-QString columnList(const Table& t, const QString& prefix) {
+// One stored column of a record type: its name and declaration (type,
+// constraint and default as used by CREATE and ADD COLUMN), how the record's
+// member becomes the bound value, and how it is read back. The one list per
+// table below drives the schema, INSERT, UPDATE and SELECT alike, so their
+// columns can't disagree by position.
+template <class T>
+struct Field {
+    const char* name;
+    const char* decl;
+    QVariant (*value)(const T&);
+    void (*read)(const Stmt&, int column, const ColumnName&, T&);
+};
+
+template <class>
+struct MemberOf;
+template <class C, class V>
+struct MemberOf<V C::*> {
+    using Class = C;
+};
+
+template <auto M>
+constexpr Field<typename MemberOf<decltype(M)>::Class> field(const char* name, const char* decl) {
+    using T = typename MemberOf<decltype(M)>::Class;
+    return {name, decl, [](const T& o) { return stored(o.*M); },
+            [](const Stmt& s, int c, const ColumnName& what, T& o) { load(s, c, what, o.*M); }};
+}
+
+// Schema order; the unique primary keys are indexes, so that an older file can
+// gain any of these columns with ALTER TABLE ADD COLUMN.
+const Field<VProject> kProjectFields[] = {
+    field<&VProject::pid>("pid", "TEXT NOT NULL DEFAULT ''"),
+    field<&VProject::video_url>("video_url", "TEXT NOT NULL DEFAULT ''"),
+    field<&VProject::video_size>("video_size", "INTEGER NOT NULL DEFAULT 0"),
+    field<&VProject::create_time>("create_time", "INTEGER NOT NULL DEFAULT 0"),
+    field<&VProject::finish_time>("finish_time", "INTEGER"),
+    field<&VProject::start_time>("start_time", "INTEGER"),
+    field<&VProject::cover>("cover", "TEXT"),
+    field<&VProject::width>("width", "INTEGER NOT NULL DEFAULT 0"),
+    field<&VProject::height>("height", "INTEGER NOT NULL DEFAULT 0"),
+    field<&VProject::rate>("rate", "TEXT NOT NULL DEFAULT ''"),
+    field<&VProject::quality>("quality", "TEXT NOT NULL DEFAULT '0.9'"),
+    field<&VProject::order_group>("order_group", "INTEGER NOT NULL DEFAULT 1"),
+    field<&VProject::order_num>("order_num", "INTEGER NOT NULL DEFAULT 0"),
+    field<&VProject::state>("state", "INTEGER NOT NULL DEFAULT 0"),
+    field<&VProject::duration>("duration", "REAL NOT NULL DEFAULT 0"),
+    field<&VProject::audio>("audio", "INTEGER NOT NULL DEFAULT 0"),
+    field<&VProject::avg_conv_time>("avg_conv_time", "REAL NOT NULL DEFAULT 0"),
+    field<&VProject::used_time>("used_time", "REAL NOT NULL DEFAULT 0"),
+    field<&VProject::estimate_time>("estimate_time", "TEXT NOT NULL DEFAULT ''"),
+    field<&VProject::finish_frames>("finish_frames", "INTEGER NOT NULL DEFAULT 0"),
+    field<&VProject::real_frames>("real_frames", "INTEGER NOT NULL DEFAULT 0"),
+    field<&VProject::total_frames>("total_frames", "INTEGER NOT NULL DEFAULT 0"),
+    field<&VProject::extract_frames>("extract_frames", "INTEGER NOT NULL DEFAULT 0"),
+    field<&VProject::combine_frames>("combine_frames", "INTEGER NOT NULL DEFAULT 0"),
+    field<&VProject::cache_size>("cache_size", "INTEGER NOT NULL DEFAULT 0"),
+    field<&VProject::codec_name>("codec_name", "TEXT NOT NULL DEFAULT ''"),
+    field<&VProject::codec_tag>("codec_tag", "TEXT NOT NULL DEFAULT ''"),
+    field<&VProject::audio_codec_name>("audio_codec_name", "TEXT NOT NULL DEFAULT ''"),
+    field<&VProject::audio_fmt>("audio_fmt", "TEXT NOT NULL DEFAULT ''"),
+    field<&VProject::audio_rate>("audio_rate", "TEXT NOT NULL DEFAULT ''"),
+    field<&VProject::video_aspect_ratio>("video_aspect_ratio", "TEXT NOT NULL DEFAULT ''"),
+    field<&VProject::pix_fmt>("pix_fmt", "TEXT NOT NULL DEFAULT ''"),
+    field<&VProject::out_file>("out_file", "TEXT NOT NULL DEFAULT ''"),
+    field<&VProject::bg_replace>("bg_replace", "TEXT"),
+    field<&VProject::bg_blur_radius>("bg_blur_radius", "REAL NOT NULL DEFAULT 0"),
+    field<&VProject::ui_sketch>("ui_sketch", "INTEGER NOT NULL DEFAULT 0"),
+    field<&VProject::ui_cartoonStyle>("ui_cartoonStyle", "INTEGER NOT NULL DEFAULT 0"),
+    field<&VProject::ui_cartoonSize>("ui_cartoonSize", "INTEGER NOT NULL DEFAULT 1"),
+    field<&VProject::ui_scale>("ui_scale", "INTEGER NOT NULL DEFAULT 1"),
+    field<&VProject::ui_noise>("ui_noise", "INTEGER NOT NULL DEFAULT 0"),
+    field<&VProject::ui_quality>("ui_quality", "INTEGER NOT NULL DEFAULT 0"),
+    // The model's key; the joined model's own columns follow the project's in
+    // a SELECT and are read after them.
+    {"aiModel", "INTEGER REFERENCES RModel(_key) ON DELETE SET NULL",
+     [](const VProject& p) { return p.aiModel && p.aiModel->key ? integer(p.aiModel->key) : QVariant(); },
+     [](const Stmt&, int, const ColumnName&, VProject&) {}},
+    field<&VProject::demo>("demo", "INTEGER NOT NULL DEFAULT 0"),
+    field<&VProject::output_filetype>("output_filetype", "INTEGER NOT NULL DEFAULT 0"),
+};
+static_assert(std::size(kProjectFields) == 44);
+
+const Field<RModel> kModelFields[] = {
+    field<&RModel::modelKey>("modelKey", "TEXT NOT NULL DEFAULT ''"),
+    field<&RModel::fileSize>("fileSize", "TEXT NOT NULL DEFAULT ''"),
+    field<&RModel::fileName>("fileName", "TEXT NOT NULL DEFAULT ''"),
+    field<&RModel::state>("state", "INTEGER NOT NULL DEFAULT 0"),
+    field<&RModel::mOrder>("mOrder", "INTEGER NOT NULL DEFAULT 0"),
+    field<&RModel::progress>("progress", "REAL NOT NULL DEFAULT 0"),
+    field<&RModel::errorMsg>("errorMsg", "TEXT NOT NULL DEFAULT ''"),
+    field<&RModel::fixedWidth>("fixedWidth", "REAL NOT NULL DEFAULT 512"),
+    field<&RModel::processType>("processType", "INTEGER NOT NULL DEFAULT 0"),
+};
+
+const Field<ROutputFolder> kFolderFields[] = {
+    field<&ROutputFolder::folderPath>("folderPath", "TEXT NOT NULL DEFAULT ''"),
+    field<&ROutputFolder::createTime>("createTime", "INTEGER NOT NULL DEFAULT 0"),
+};
+
+template <class T>
+struct Table {
+    const char* name;
+    std::span<const Field<T>> fields;
+    const char* uniqueColumn;
+};
+const Table<RModel> kModelTable{"RModel", kModelFields, "modelKey"};
+const Table<VProject> kProjectTable{"VProject", kProjectFields, "pid"};
+const Table<ROutputFolder> kFolderTable{"ROutputFolder", kFolderFields, "folderPath"};
+
+template <class T>
+QVariantList valuesOf(const Table<T>& t, const T& record) {
+    QVariantList values;
+    for (const Field<T>& f : t.fields)
+        values << f.value(record);
+    return values;
+}
+
+// Reads the object key and the table's columns from column `c` on; returns
+// the column after them.
+template <class T>
+int readRecord(const Table<T>& t, const Stmt& s, int c, T& record) {
+    record.key = s.integer(c++);
+    for (const Field<T>& f : t.fields)
+        f.read(s, c++, ColumnName{t.name, f.name}, record);
+    return c;
+}
+
+template <class T>
+QString columnList(const Table<T>& t, const QString& prefix) {
     QStringList names{prefix + QStringLiteral("_key")};
-    for (int i = 0; i < t.count; ++i)
-        names << prefix + QString::fromLatin1(t.columns[i].name);
+    for (const Field<T>& f : t.fields)
+        names << prefix + QString::fromLatin1(f.name);
     return names.join(QStringLiteral(", "));
 }
 
 RModel readModel(const Stmt& s, int c) {
     RModel m;
-    m.key = s.integer(c++);
-    m.modelKey = s.text(c++);
-    m.fileSize = s.text(c++);
-    m.fileName = s.text(c++);
-    m.state = s.enumAt<ModelState>(c++, "RModel.state");
-    m.mOrder = s.integer(c++);
-    m.progress = static_cast<float>(s.real(c++));
-    m.errorMsg = s.text(c++);
-    m.fixedWidth = s.real(c++);
-    m.processType = s.enumAt<ModelProcessType>(c++, "RModel.processType");
+    readRecord(kModelTable, s, c, m);
     return m;
 }
 
 VProject readProject(const Stmt& s) {
     VProject p;
-    int c = 0;
-    p.key = s.integer(c++);
-    p.pid = s.text(c++);
-    p.video_url = s.text(c++);
-    p.video_size = s.integer(c++);
-    p.create_time = s.date(c++);
-    p.finish_time = s.optDate(c++);
-    p.start_time = s.optDate(c++);
-    p.cover = s.optText(c++);
-    p.width = s.integer(c++);
-    p.height = s.integer(c++);
-    p.rate = s.text(c++);
-    p.quality = s.text(c++);
-    p.order_group = s.enumAt<OrderGroup>(c++, "VProject.order_group");
-    p.order_num = s.integer(c++);
-    p.state = s.enumAt<ProjectState>(c++, "VProject.state");
-    p.duration = s.real(c++);
-    p.audio = s.integer(c++);
-    p.avg_conv_time = s.real(c++);
-    p.used_time = s.real(c++);
-    p.estimate_time = s.text(c++);
-    p.finish_frames = s.integer(c++);
-    p.real_frames = s.integer(c++);
-    p.total_frames = s.integer(c++);
-    p.extract_frames = s.integer(c++);
-    p.combine_frames = s.integer(c++);
-    p.cache_size = s.integer(c++);
-    p.codec_name = s.text(c++);
-    p.codec_tag = s.text(c++);
-    p.audio_codec_name = s.text(c++);
-    p.audio_fmt = s.text(c++);
-    p.audio_rate = s.text(c++);
-    p.video_aspect_ratio = s.text(c++);
-    p.pix_fmt = s.text(c++);
-    p.out_file = s.text(c++);
-    p.bg_replace = s.optText(c++);
-    p.bg_blur_radius = static_cast<float>(s.real(c++));
-    p.ui_sketch = s.enumAt<SketchThicknessMode>(c++, "VProject.ui_sketch");
-    p.ui_cartoonStyle = s.enumAt<AnimeStyleModel>(c++, "VProject.ui_cartoonStyle");
-    p.ui_cartoonSize = s.enumAt<AnimeStyleSize>(c++, "VProject.ui_cartoonSize");
-    p.ui_scale = s.integer(c++);
-    p.ui_noise = s.integer(c++);
-    p.ui_quality = s.enumAt<ImageQuality>(c++, "VProject.ui_quality");
-    ++c;  // aiModel: the joined model's columns follow
-    p.demo = s.integer(c++) != 0;
-    p.output_filetype = s.enumAt<OutputFileType>(c++, "VProject.output_filetype");
+    const int c = readRecord(kProjectTable, s, 0, p);
     if (!s.isNull(c))
         p.aiModel = readModel(s, c);
     return p;
 }
 
-bool knownColumn(const Table& t, const QString& field) {
+template <class T>
+bool knownColumn(const Table<T>& t, const QString& field) {
     if (field == QLatin1String("_key"))
         return true;
-    for (int i = 0; i < t.count; ++i)
-        if (field == QLatin1String(t.columns[i].name))
+    for (const Field<T>& f : t.fields)
+        if (field == QLatin1String(f.name))
             return true;
     return false;
 }
 
 // WHERE and ORDER BY of a query; field names are checked against the schema and
 // every value is a bound parameter.
-QString whereAndOrder(const Table& t, const Query& q, const QString& prefix, QVariantList& binds,
+template <class T>
+QString whereAndOrder(const Table<T>& t, const Query& q, const QString& prefix, QVariantList& binds,
                       const QString& defaultOrder) {
     QStringList conditions;
     for (const Condition& c : q.where) {
@@ -343,23 +348,25 @@ QString whereAndOrder(const Table& t, const Query& q, const QString& prefix, QVa
 
 QString projectSelect() {
     return QStringLiteral("SELECT %1, %2 FROM VProject p LEFT JOIN RModel m ON p.aiModel = m._key")
-        .arg(columnList(kTables[1], QStringLiteral("p.")), columnList(kTables[0], QStringLiteral("m.")));
+        .arg(columnList(kProjectTable, QStringLiteral("p.")), columnList(kModelTable, QStringLiteral("m.")));
 }
 
-QString insertSql(const Table& t) {
+template <class T>
+QString insertSql(const Table<T>& t) {
     QStringList names, marks;
-    for (int i = 0; i < t.count; ++i) {
-        names << QString::fromLatin1(t.columns[i].name);
+    for (const Field<T>& f : t.fields) {
+        names << QString::fromLatin1(f.name);
         marks << QStringLiteral("?");
     }
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
         .arg(QString::fromLatin1(t.name), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
 }
 
-QString updateSql(const Table& t) {
+template <class T>
+QString updateSql(const Table<T>& t) {
     QStringList sets;
-    for (int i = 0; i < t.count; ++i)
-        sets << QString::fromLatin1(t.columns[i].name) + QStringLiteral(" = ?");
+    for (const Field<T>& f : t.fields)
+        sets << QString::fromLatin1(f.name) + QStringLiteral(" = ?");
     return QStringLiteral("UPDATE %1 SET %2 WHERE _key = ?").arg(QString::fromLatin1(t.name), sets.join(QLatin1Char(',')));
 }
 
@@ -384,25 +391,29 @@ std::set<QString> columnsOf(sqlite3* db, const QString& table) {
     return names;
 }
 
-// Creates missing tables and adds missing columns with their defaults; never
-// drops anything, so no stored value is lost.
-void upgradeSchema(sqlite3* db) {
-    for (const Table& t : kTables) {
-        const QString table = QString::fromLatin1(t.name);
-        QStringList defs{QStringLiteral("_key INTEGER PRIMARY KEY AUTOINCREMENT")};
-        for (int i = 0; i < t.count; ++i)
-            defs << QString::fromLatin1(t.columns[i].name) + QLatin1Char(' ') + QString::fromLatin1(t.columns[i].decl);
-        upgradeStep(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(table, defs.join(QStringLiteral(", "))));
-        const std::set<QString> present = columnsOf(db, table);
-        for (int i = 0; i < t.count; ++i) {
-            const QString name = QString::fromLatin1(t.columns[i].name);
-            if (!present.count(name))
-                upgradeStep(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                                    .arg(table, name, QString::fromLatin1(t.columns[i].decl)));
-        }
-        upgradeStep(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1_%2 ON %1(%2)")
-                            .arg(table, QString::fromLatin1(t.uniqueColumn)));
+// Creates the table when missing and adds missing columns with their
+// defaults; never drops anything, so no stored value is lost.
+template <class T>
+void upgradeTable(sqlite3* db, const Table<T>& t) {
+    const QString table = QString::fromLatin1(t.name);
+    QStringList defs{QStringLiteral("_key INTEGER PRIMARY KEY AUTOINCREMENT")};
+    for (const Field<T>& f : t.fields)
+        defs << QString::fromLatin1(f.name) + QLatin1Char(' ') + QString::fromLatin1(f.decl);
+    upgradeStep(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(table, defs.join(QStringLiteral(", "))));
+    const std::set<QString> present = columnsOf(db, table);
+    for (const Field<T>& f : t.fields) {
+        const QString name = QString::fromLatin1(f.name);
+        if (!present.count(name))
+            upgradeStep(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, name, QString::fromLatin1(f.decl)));
     }
+    upgradeStep(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1_%2 ON %1(%2)")
+                        .arg(table, QString::fromLatin1(t.uniqueColumn)));
+}
+
+void upgradeSchema(sqlite3* db) {
+    upgradeTable(db, kModelTable);  // first: VProject refers to it
+    upgradeTable(db, kProjectTable);
+    upgradeTable(db, kFolderTable);
     upgradeStep(db, QStringLiteral("CREATE INDEX IF NOT EXISTS VProject_state ON VProject(state)"));
     upgradeStep(db, QStringLiteral("PRAGMA user_version = %1").arg(Database::schemaVersion));
 }
@@ -537,7 +548,7 @@ std::optional<VProject> Database::projectByPid(const QString& pid) const {
 std::vector<VProject> Database::projects(const Query& query) const {
     checkThread();
     QVariantList binds;
-    const QString tail = whereAndOrder(kTables[1], query, QStringLiteral("p."), binds, QStringLiteral("p._key ASC"));
+    const QString tail = whereAndOrder(kProjectTable, query, QStringLiteral("p."), binds, QStringLiteral("p._key ASC"));
     Stmt s(db_, projectSelect() + tail);
     s.bindAll(binds);
     std::vector<VProject> out;
@@ -548,14 +559,14 @@ std::vector<VProject> Database::projects(const Query& query) const {
 
 std::optional<RModel> Database::model(qint64 key) const {
     checkThread();
-    Stmt s(db_, QStringLiteral("SELECT %1 FROM RModel WHERE _key = ?").arg(columnList(kTables[0], QString())));
+    Stmt s(db_, QStringLiteral("SELECT %1 FROM RModel WHERE _key = ?").arg(columnList(kModelTable, QString())));
     s.bind(1, integer(key));
     return s.step() ? std::optional(readModel(s, 0)) : std::nullopt;
 }
 
 std::optional<RModel> Database::modelByKey(const QString& modelKey) const {
     checkThread();
-    Stmt s(db_, QStringLiteral("SELECT %1 FROM RModel WHERE modelKey = ?").arg(columnList(kTables[0], QString())));
+    Stmt s(db_, QStringLiteral("SELECT %1 FROM RModel WHERE modelKey = ?").arg(columnList(kModelTable, QString())));
     s.bind(1, modelKey);
     return s.step() ? std::optional(readModel(s, 0)) : std::nullopt;
 }
@@ -565,8 +576,8 @@ std::vector<RModel> Database::models(const Query& query) const {
     if (query.availableModelOnly)
         throw std::invalid_argument("availableModelOnly applies to projects");
     QVariantList binds;
-    const QString tail = whereAndOrder(kTables[0], query, QString(), binds, QStringLiteral("mOrder ASC"));
-    Stmt s(db_, QStringLiteral("SELECT %1 FROM RModel").arg(columnList(kTables[0], QString())) + tail);
+    const QString tail = whereAndOrder(kModelTable, query, QString(), binds, QStringLiteral("mOrder ASC"));
+    Stmt s(db_, QStringLiteral("SELECT %1 FROM RModel").arg(columnList(kModelTable, QString())) + tail);
     s.bindAll(binds);
     std::vector<RModel> out;
     while (s.step())
@@ -576,10 +587,13 @@ std::vector<RModel> Database::models(const Query& query) const {
 
 std::vector<ROutputFolder> Database::outputFolders() const {
     checkThread();
-    Stmt s(db_, QStringLiteral("SELECT _key, folderPath, createTime FROM ROutputFolder ORDER BY _key"));
+    Stmt s(db_, QStringLiteral("SELECT %1 FROM ROutputFolder ORDER BY _key").arg(columnList(kFolderTable, QString())));
     std::vector<ROutputFolder> out;
-    while (s.step())
-        out.push_back({s.integer(0), s.text(1), s.date(2)});
+    while (s.step()) {
+        ROutputFolder folder;
+        readRecord(kFolderTable, s, 0, folder);
+        out.push_back(folder);
+    }
     return out;
 }
 
@@ -644,8 +658,8 @@ void WriteTransaction::add(VProject& project) {
         LogMan::shared().warn(QStringLiteral("project key %1 is taken, storing the project as %2").arg(project.pid, fresh));
         project.pid = fresh;
     }
-    Stmt s(db_.db_, insertSql(kTables[1]));
-    s.bindAll(projectValues(project));
+    Stmt s(db_.db_, insertSql(kProjectTable));
+    s.bindAll(valuesOf(kProjectTable, project));
     s.step();
     project.key = sqlite3_last_insert_rowid(db_.db_);
     projectsTouched_.insert(project.key);
@@ -657,8 +671,8 @@ bool WriteTransaction::update(const VProject& project) {
     const auto stored = db_.project(project.key);
     if (!stored || stored->samePersistedFields(project))
         return false;
-    Stmt s(db_.db_, updateSql(kTables[1]));
-    const QVariantList values = projectValues(project);
+    Stmt s(db_.db_, updateSql(kProjectTable));
+    const QVariantList values = valuesOf(kProjectTable, project);
     s.bindAll(values);
     s.bind(int(values.size()) + 1, integer(project.key));
     s.step();
@@ -679,8 +693,8 @@ void WriteTransaction::remove(const VProject& project) {
 void WriteTransaction::add(RModel& model) {
     if (!open_)
         throw std::logic_error("the write transaction has ended");
-    Stmt s(db_.db_, insertSql(kTables[0]));
-    s.bindAll(modelValues(model));
+    Stmt s(db_.db_, insertSql(kModelTable));
+    s.bindAll(valuesOf(kModelTable, model));
     s.step();
     model.key = sqlite3_last_insert_rowid(db_.db_);
     modelsTouched_.insert(model.key);
@@ -692,8 +706,8 @@ bool WriteTransaction::update(const RModel& model) {
     const auto stored = db_.model(model.key);
     if (!stored || *stored == model)
         return false;
-    Stmt s(db_.db_, updateSql(kTables[0]));
-    const QVariantList values = modelValues(model);
+    Stmt s(db_.db_, updateSql(kModelTable));
+    const QVariantList values = valuesOf(kModelTable, model);
     s.bindAll(values);
     s.bind(int(values.size()) + 1, integer(model.key));
     s.step();
@@ -704,9 +718,8 @@ bool WriteTransaction::update(const RModel& model) {
 void WriteTransaction::add(ROutputFolder& folder) {
     if (!open_)
         throw std::logic_error("the write transaction has ended");
-    Stmt s(db_.db_, QStringLiteral("INSERT INTO ROutputFolder (folderPath, createTime) VALUES (?, ?)"));
-    s.bind(1, folder.folderPath);
-    s.bind(2, dateValue(folder.createTime));
+    Stmt s(db_.db_, insertSql(kFolderTable));
+    s.bindAll(valuesOf(kFolderTable, folder));
     s.step();
     folder.key = sqlite3_last_insert_rowid(db_.db_);
 }

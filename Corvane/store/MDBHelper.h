@@ -36,8 +36,8 @@ public:
     void fixProjects();
     // From "embed.models.zip" of the resources, or from the given archive.
     // True when compilation was started (embeddedModelsInstalled follows).
-    bool installEmbeddedModels();
-    bool installEmbeddedModels(const QString& archive);
+    [[nodiscard]] bool installEmbeddedModels();
+    [[nodiscard]] bool installEmbeddedModels(const QString& archive);
 
     // The built-in models, in compilation order.
     static const QStringList& embeddedModelKeys();

@@ -17,7 +17,7 @@ public:
 
     // True when the process may use `url`. Safe from any thread; concurrent
     // calls are serialised.
-    bool startAccessing(const QUrl& url);
+    [[nodiscard]] bool startAccessing(const QUrl& url);
     // Checks the cache folder ("cache_folder") at launch and after it changes;
     // logs, and shows an alert when it can't be used.
     void restoreCacheFolderAccess();

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "TesselKit/foundation/MainThread.h"
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/services/TesselApp.h"
 #include "store/AppSettings.h"
@@ -85,10 +86,8 @@ void ProjectDBHelper::createProjectInBackground(const QString& pid, const QUrl& 
             if (!probe)
                 throw tessel::TextError(QStringLiteral("The media probe is not available."));
             info = probe(path);
-        } catch (const tessel::TextError& e) {
-            error = e.text();
         } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
+            error = userErrorText(e);  // logs what a TextError doesn't say to the user
         }
         // The application outlives the pool's jobs; `context` is checked on its own thread.
         QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, pid, mediaUrl, info, error, done] {
@@ -138,22 +137,18 @@ VProject ProjectDBHelper::storeProject(const QString& pid, const QUrl& mediaUrl,
 }
 
 std::optional<VProject> ProjectDBHelper::nextRunnableProject() {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
+    if (!QCoreApplication::instance())
         return std::nullopt;
-    if (QThread::currentThread() == app->thread())
+    if (tessel::isMainThread())
         return takeFirstRunnable();
     std::optional<VProject> answer;
-    QMetaObject::invokeMethod(
-        app,
-        [&answer] {
-            try {
-                answer = takeFirstRunnable();
-            } catch (const std::exception& e) {
-                LogMan::shared().error(QStringLiteral("can't find the next project: %1").arg(QString::fromUtf8(e.what())));
-            }
-        },
-        Qt::BlockingQueuedConnection);
+    tessel::runOnMainAndWait([&answer] {
+        try {
+            answer = takeFirstRunnable();
+        } catch (const std::exception& e) {
+            LogMan::shared().error(QStringLiteral("can't find the next project: %1").arg(QString::fromUtf8(e.what())));
+        }
+    });
     return answer;
 }
 

@@ -74,7 +74,7 @@ public:
     // folder counts as removed. The finished videos in the project folder go
     // to the desktop's trash first; when one can't, the folder stays and
     // `error` names the video.
-    static bool removeProjectFolder(const VProject& project, QString* error = nullptr);
+    [[nodiscard]] static bool removeProjectFolder(const VProject& project, QString* error = nullptr);
     // The finished videos that removing the project folder would take: the
     // stored output and any other video at the top of the folder.
     static QStringList outputsInFolder(const VProject& project);
@@ -84,8 +84,8 @@ public:
     static int removeFrameFiles(const QString& folder);
     // Bytes of the files under `folder` (links not followed). Any thread.
     static qint64 folderSize(const QString& folder);
-    static bool removeLogFolder(const VProject& project);
-    static bool removeCover(const VProject& project);
+    [[nodiscard]] static bool removeLogFolder(const VProject& project);
+    [[nodiscard]] static bool removeCover(const VProject& project);
 };
 
 }  // namespace corvane

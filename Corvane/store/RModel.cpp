@@ -36,4 +36,16 @@ QUrl RModel::downloadURL(const QString& base) const {
     return url;
 }
 
+bool isSuperResolutionModel(const QString& modelKey) {
+    return namesScaleInOutput(modelKey) || modelKey == QLatin1String("ResrNDN");
+}
+
+bool namesScaleInOutput(const QString& modelKey) {
+    return modelKey == QLatin1String("Resr") || modelKey == QLatin1String("ResrAni");
+}
+
+bool isColorizerModel(const QString& modelKey) { return modelKey == QLatin1String("colorizerA"); }
+
+bool isBackgroundModel(const QString& modelKey) { return modelKey == QLatin1String("u2net"); }
+
 }  // namespace corvane

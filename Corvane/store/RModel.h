@@ -58,4 +58,16 @@ struct ROutputFolder {
     bool operator==(const ROutputFolder&) const = default;
 };
 
+// The model families the code treats apart, by catalogue key.
+// The super-resolution models ("Resr", "ResrNDN", "ResrAni"): built in, and
+// their projects pick a scale.
+bool isSuperResolutionModel(const QString& modelKey);
+// The super-resolution models whose output name carries the scale ("@2X"):
+// "Resr" and "ResrAni".
+bool namesScaleInOutput(const QString& modelKey);
+// The colorizer ("colorizerA"): run by its own code, no compiled model file.
+bool isColorizerModel(const QString& modelKey);
+// The background remover ("u2net"): its projects pick a replacement background.
+bool isBackgroundModel(const QString& modelKey);
+
 }  // namespace corvane

@@ -118,7 +118,7 @@ std::optional<QUrl> VProject::lastFrameURL() const {
 }
 
 QString VProject::scaleSuffix() const {
-    if (!aiModel || (aiModel->modelKey != QLatin1String("Resr") && aiModel->modelKey != QLatin1String("ResrAni")))
+    if (!aiModel || !namesScaleInOutput(aiModel->modelKey))
         return {};
     return QStringLiteral("@%1X").arg(ui_scale);
 }

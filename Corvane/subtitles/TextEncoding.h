@@ -25,7 +25,7 @@ public:
     static std::optional<TextEncoding> detect(const QByteArray& data);
 
     const QByteArray& name() const { return name_; }
-    std::optional<QString> decode(const QByteArray& data) const;
+    [[nodiscard]] std::optional<QString> decode(const QByteArray& data) const;
     std::optional<QByteArray> encode(const QString& text) const;
 
 private:

@@ -21,7 +21,7 @@ void downloadFromiCloudIfNeeded(const QUrl& url);
 // Calls `completion` once, at once, with false.
 void startDownloadICloudFile(const QUrl& url, const std::function<void(bool)>& completion);
 // The awaitable form: false.
-bool startDownloadICloudFile(const QUrl& url);
+[[nodiscard]] bool startDownloadICloudFile(const QUrl& url);
 // The status can never be read here: `completion` gets one false, on the main
 // thread at its next turn, and the watch ends.
 void watchICloudDownload(const QUrl& url, std::function<void(bool)> completion);

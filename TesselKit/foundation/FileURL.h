@@ -40,10 +40,10 @@ QString fileSizeDescription(const QString& path);
 std::optional<QDateTime> creationDate(const QString& path);
 // The file as text: UTF-8, UTF-16 or UTF-32 by their byte-order marks, else
 // UTF-8 when valid, else Latin-1. None when it cannot be read.
-std::optional<QString> textContents(const QString& path);
+[[nodiscard]] std::optional<QString> textContents(const QString& path);
 // Replaces the file with the text's UTF-8 bytes; throws TextError naming the file.
 void writeText(const QString& path, const QString& text);
-bool createEmptyFile(const QString& path);
+[[nodiscard]] bool createEmptyFile(const QString& path);
 // Names directly inside the folder, hidden ones included; 0 on failure (printed).
 int directoryItemCount(const QString& folder);
 // Items directly inside whose extension equals `ext` exactly; 0 on failure (printed).

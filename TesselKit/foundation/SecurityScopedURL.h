@@ -8,7 +8,7 @@
 namespace tessel {
 
 // Stores a bookmark of the URL the user just picked; false when none could be made.
-bool saveBookmark(const QUrl& url);
+[[nodiscard]] bool saveBookmark(const QUrl& url);
 // The URL to open the file through: the URL itself inside the data folder,
 // else the one its bookmark resolves to. With neither, an alert (queued on
 // the main thread) names the file, and there is no URL. Any thread.

@@ -19,7 +19,7 @@ public:
     // A file-manager window rooted at the folder, nothing selected.
     virtual bool showFolder(const QString& folderPath);
     // Opens the URL (a file, a folder, a web or mail address) in its default application.
-    virtual bool openUrl(const QUrl& url);
+    [[nodiscard]] virtual bool openUrl(const QUrl& url);
 
     static Workspace& shared();
     // Replaces the shared instance (not owned); nullptr restores the desktop one.

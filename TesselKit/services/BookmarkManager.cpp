@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <sys/stat.h>
 
+#include "TesselKit/foundation/KitConsole.h"
 #include "TesselKit/services/Defaults.h"
 #include "TesselKit/services/Hashing.h"
 #include "TesselKit/services/TesselApp.h"
@@ -95,8 +96,10 @@ ResolvedBookmark BookmarkManager::resolveStored(const QString& keyString, bool r
     if (!now)
         return {};
     const bool stale = now->device != stored->device || now->inode != stored->inode;
-    if (stale && resave)
-        saveBookmark(url);
+    // The stale record still led to the file; one that can't be renewed is
+    // only noted, the next resolve tries again.
+    if (stale && resave && !saveBookmark(url))
+        printLine(QStringLiteral("can't renew the bookmark of ") + url.toString());
     return {url, stale};
 }
 

@@ -25,7 +25,7 @@ public:
     // A URL inside the application's data root needs no bookmark.
     static bool isInSandboxContainer(const QUrl& url);
 
-    bool saveBookmark(const QUrl& url);
+    [[nodiscard]] bool saveBookmark(const QUrl& url);
     std::optional<QUrl> loadBookmark(const QString& keyString);
     std::optional<QUrl> loadBookmark(const QUrl& url);
     ResolvedBookmark resolveBookmark(const QUrl& url);

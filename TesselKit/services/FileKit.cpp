@@ -120,7 +120,10 @@ std::optional<QString> FileKit::chooseFolder() {
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return std::nullopt;
     const QString folder = panel.selectedFiles().first();
-    BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(folder));
+    // The chosen folder is usable now; without a bookmark it is only not
+    // remembered across starts.
+    if (!BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(folder)))
+        printLine(QStringLiteral("can't bookmark ") + folder);
     return folder;
 }
 
@@ -131,7 +134,8 @@ void FileKit::chooseDebugTestDirectory() {
     if (panel.selectedFiles().isEmpty())
         return;
     const QUrl url = QUrl::fromLocalFile(panel.selectedFiles().first());
-    BookmarkManager::shared().saveBookmark(url);
+    if (!BookmarkManager::shared().saveBookmark(url))
+        printLine(QStringLiteral("can't bookmark ") + url.toString());
     KitKeys::debugTestDir().set(url);
 }
 

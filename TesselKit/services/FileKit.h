@@ -15,8 +15,8 @@ class FileKit {
 public:
     FileKit() = delete;
 
-    static bool createEmptyFile(const QString& path);  // replaces an existing file
-    static std::optional<QString> readText(const QString& path);
+    [[nodiscard]] static bool createEmptyFile(const QString& path);  // replaces an existing file
+    [[nodiscard]] static std::optional<QString> readText(const QString& path);
     // Modal open panels (main thread). `nameFilters` as QFileDialog takes them.
     static std::optional<QString> chooseFile(const QStringList& nameFilters);
     static std::optional<QString> chooseFolder();  // bookmarked before it is returned
@@ -38,7 +38,7 @@ public:
     // exactly `extension`); the first failure ends the walk.
     static void removeAllFiles(const std::optional<QString>& folder);
     static void removeFiles(const std::optional<QString>& folder, const QString& extension);
-    static bool removeDirectory(const std::optional<QString>& path);
+    [[nodiscard]] static bool removeDirectory(const std::optional<QString>& path);
     static bool isDirectory(const std::optional<QString>& path);
 };
 

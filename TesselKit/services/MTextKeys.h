@@ -414,4 +414,5 @@
     X(sysShadow) \
     X(sysSpacing) \
     X(sysColumn) \
-    X(sysUniversalEdition)
+    X(sysUniversalEdition) \
+    X(sysUnexpectedError)

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "TesselKit/foundation/MainThread.h"
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/services/Defaults.h"
 #include "TesselKit/services/KitKeys.h"
@@ -138,10 +139,6 @@ AlertState& state() {
     return *s;
 }
 
-void onMainThread(std::function<void()> work) {
-    QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
-}
-
 AlertSpec themed(AlertStyle style, const QString& message, const QString& info, QStringList buttons) {
     AlertSpec spec{style, message, info, std::move(buttons), std::nullopt, std::nullopt};
     MacOSKit::applyThemeAppearance(spec);
@@ -207,20 +204,23 @@ QString MacOSKit::errorDescription(const std::exception_ptr& error) {
     } catch (const TextError& e) {
         return e.text();
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        // Not a text for the user: the detail goes to the log, the user gets a sentence.
+        printLine(QStringLiteral("unexpected error: ") + QString::fromUtf8(e.what()));
+        return MText::sysUnexpectedError();
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        printLine(QStringLiteral("unexpected error of no known type"));
+        return MText::sysUnexpectedError();
     }
 }
 
 void MacOSKit::showAlert(const QString& title, const QString& message) {
-    onMainThread([title, message] {
+    postToMain([title, message] {
         alertPresenter().runModal(themed(AlertStyle::informational, title, message, {MText::sysOK()}));
     });
 }
 
 void MacOSKit::showErrorAlert(const QString& description) {
-    onMainThread([description] {
+    postToMain([description] {
         alertPresenter().runModal(themed(AlertStyle::critical, description, {}, {MText::sysOK()}));
     });
 }
@@ -229,7 +229,7 @@ void MacOSKit::showErrorAlert(const std::exception_ptr& error) { showErrorAlert(
 
 void MacOSKit::showErrorSheet(QWidget* window, const QString& description, std::function<void(int)> completion) {
     QPointer<QWidget> target(window);
-    onMainThread([target, description, completion] {
+    postToMain([target, description, completion] {
         if (!target)
             return;
         alertPresenter().beginSheet(themed(AlertStyle::critical, MText::sysError(), description, {MText::sysOK()}),
@@ -323,7 +323,7 @@ void MacOSKit::showMessageAlert(const QString& message) {
 void MacOSKit::sendNotification(const QString& title, const QString& body, const QVariantMap& userInfo,
                                 bool blankSubtitle, const std::optional<QString>& imagePath) {
     // The bus call and its reply watcher need an event loop: both live on the main thread.
-    onMainThread([title, body, userInfo, blankSubtitle, imagePath] {
+    postToMain([title, body, userInfo, blankSubtitle, imagePath] {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) {
             printLine(QStringLiteral("Notifications unavailable: no session bus"));

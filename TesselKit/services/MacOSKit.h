@@ -163,10 +163,10 @@ public:
     static void saveText(const QString& text, const QString& fileName, const QString& fileExtension, bool reveal);
     static void exportFile(const QString& sourcePath, const QString& fileName, bool reveal);
     // The work behind the panels; false (after an error alert) when it failed.
-    static bool writeSavedText(const QString& text, const QString& path, bool reveal);
+    [[nodiscard]] static bool writeSavedText(const QString& text, const QString& path, bool reveal);
     // Copies beside the destination first and then replaces it, so a failed copy
     // keeps the old file; refuses to copy a file onto itself or over a folder.
-    static bool exportCopy(const QString& sourcePath, const QString& destinationPath, bool reveal);
+    [[nodiscard]] static bool exportCopy(const QString& sourcePath, const QString& destinationPath, bool reveal);
 };
 
 }  // namespace tessel

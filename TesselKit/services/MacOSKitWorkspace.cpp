@@ -263,13 +263,17 @@ bool MacOSKit::exportCopy(const QString& sourcePath, const QString& destinationP
 
 void MacOSKit::saveText(const QString& text, const QString& fileName, const QString& fileExtension, bool reveal) {
     QFileDialog* panel = makeSavePanel(fileName + QLatin1Char('.') + fileExtension);
-    onSaveChosen(panel, [text, reveal](const QString& path) { writeSavedText(text, path, reveal); });
+    onSaveChosen(panel, [text, reveal](const QString& path) {
+        (void)writeSavedText(text, path, reveal);  // a failure has been shown in an alert
+    });
 }
 
 void MacOSKit::exportFile(const QString& sourcePath, const QString& fileName, bool reveal) {
     const QString ext = QFileInfo(sourcePath).suffix();
     QFileDialog* panel = makeSavePanel(fileName + QLatin1Char('.') + ext);
-    onSaveChosen(panel, [sourcePath, reveal](const QString& path) { exportCopy(sourcePath, path, reveal); });
+    onSaveChosen(panel, [sourcePath, reveal](const QString& path) {
+        (void)exportCopy(sourcePath, path, reveal);  // a failure has been shown in an alert
+    });
 }
 
 }  // namespace tessel

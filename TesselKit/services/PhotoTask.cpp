@@ -12,6 +12,7 @@
 #include <QVector>
 #include <QtConcurrent/QtConcurrentRun>
 #include "TesselKit/foundation/KitConsole.h"
+#include "TesselKit/foundation/MainThread.h"
 
 namespace tessel {
 
@@ -156,22 +157,19 @@ void PhotoTask::Core::progress(int slot, double fraction) {
 
 void PhotoTask::Core::onMain(std::function<void(PhotoTaskDelegate&)> fn) {
     const std::weak_ptr<Core> weak = weak_from_this();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [weak, fn = std::move(fn)] {
-            const auto core = weak.lock();
-            if (!core)
-                return;
-            std::shared_ptr<PhotoTaskDelegate> delegate;
-            {
-                QMutexLocker lock(&core->mutex);
-                if (!core->released)
-                    delegate = core->delegate;
-            }
-            if (delegate)
-                fn(*delegate);
-        },
-        Qt::QueuedConnection);
+    postToMain([weak, fn = std::move(fn)] {
+        const auto core = weak.lock();
+        if (!core)
+            return;
+        std::shared_ptr<PhotoTaskDelegate> delegate;
+        {
+            QMutexLocker lock(&core->mutex);
+            if (!core->released)
+                delegate = core->delegate;
+        }
+        if (delegate)
+            fn(*delegate);
+    });
 }
 
 void PhotoTask::Core::loadFinished(const QString& file, const QString& error) {

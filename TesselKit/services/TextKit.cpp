@@ -85,14 +85,6 @@ QString TextKit::randomSymbol() {
     return QString::fromUcs4(&codePoint, 1);
 }
 
-void ThreadKit::runOnMainAndWait(const std::function<void()>& work) {
-    if (QThread::currentThread() == qApp->thread()) {
-        work();
-        return;
-    }
-    QMetaObject::invokeMethod(qApp, work, Qt::BlockingQueuedConnection);
-}
-
 MSysKit& MSysKit::shared() {
     static MSysKit* instance = new MSysKit();
     return *instance;

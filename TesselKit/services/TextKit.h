@@ -25,13 +25,6 @@ public:
     static bool hasText(const std::optional<QString>& text) { return text && !text->isEmpty(); }
 };
 
-// Runs work on the main thread and waits for it; on the main thread it runs at once.
-class ThreadKit {
-public:
-    ThreadKit() = delete;
-    static void runOnMainAndWait(const std::function<void()>& work);
-};
-
 // A user-initiated activity that still lets the system sleep when idle. The
 // desktop throttles nothing here, so the activity is only kept as a token.
 class MSysKit {

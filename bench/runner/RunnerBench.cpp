@@ -14,12 +14,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <atomic>
 #include <clocale>
@@ -78,10 +80,13 @@ long peakRssMb() {
     return u.ru_maxrss / 1024;
 }
 
+// Runs the event loop until `done`: it sleeps in the dispatcher, woken by any
+// event or a short timer, so the measured run is not slowed by polling.
 void spin(const std::function<bool()>& done) {
     while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(500);
+        QEventLoop idle;
+        QTimer::singleShot(5, &idle, &QEventLoop::quit);
+        idle.exec();
     }
 }
 

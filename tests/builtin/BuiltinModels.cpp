@@ -45,6 +45,41 @@ std::shared_ptr<OnnxModel> loadAsWorker(const QString& key, QString* error, int 
     return OnnxModel::load(compiled, error, sessions);
 }
 
+// A model of the origin folder loaded as the frame workers load it, compiled
+// into `scratch` without the models folder.
+std::shared_ptr<OnnxModel> loadAsWorker(const QString& key, const QTemporaryDir& scratch, QString* error) {
+    const QString folder = scratch.filePath(key + QStringLiteral(".onnxc"));
+    QFile source(modelsDir() + QLatin1Char('/') + key + QStringLiteral(".onnx"));
+    if (!QDir().mkpath(folder) || !source.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("can't read ") + source.fileName();
+        return nullptr;
+    }
+    const QByteArray bytes = source.readAll();
+    const auto info = OnnxInfo::parse(bytes);
+    if (!info) {
+        if (error)
+            *error = QStringLiteral("not an ONNX model: ") + source.fileName();
+        return nullptr;
+    }
+    ModelMeta meta;
+    meta.inputs = info->inputs;
+    meta.outputs = info->outputs;
+    meta.size = bytes.size();
+    meta.sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    meta.tile = info->metadata.value(QStringLiteral("corvane.tile")).toInt();
+    meta.overlap = info->metadata.value(QStringLiteral("corvane.overlap")).toInt();
+    meta.scale = info->metadata.value(QStringLiteral("corvane.scale")).toDouble();
+    QFile copy(folder + QStringLiteral("/model.onnx"));
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !meta.write(folder)) {
+        if (error)
+            *error = QStringLiteral("can't write ") + folder;
+        return nullptr;
+    }
+    copy.close();
+    return OnnxModel::load(folder, error);
+}
+
 double psnr8(const cv::Mat& a, const cv::Mat& b, int shave) {
     const cv::Rect inner(shave, shave, a.cols - 2 * shave, a.rows - 2 * shave);
     cv::Mat a8, b8;

@@ -20,6 +20,8 @@ cv::Mat readBlob(const QString& path);
 // Compiles "<modelsDir>/<key>.onnx" into the models folder (once per process)
 // and opens it as the run's workers do, with `sessions` sessions.
 std::shared_ptr<OnnxModel> loadAsWorker(const QString& key, QString* error = nullptr, int sessions = 1);
+// The ONNX file "<modelsDir>/<key>.onnx" as a compiled folder in `scratch`, loaded.
+std::shared_ptr<OnnxModel> loadAsWorker(const QString& key, const QTemporaryDir& scratch, QString* error = nullptr);
 
 // PSNR in dB of two RGB float images in [0, 1] after 8-bit rounding, with
 // `shave` pixels of each border left out.

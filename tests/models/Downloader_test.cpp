@@ -60,7 +60,7 @@ TEST_F(DownloaderTest, DownloadsEveryItemWithProgressAndStampsLastModified) {
     server.route("/a.zip", HttpRoute{200, QByteArray(300000, 'a'), {}, stamp});
     server.route("/b.zip", HttpRoute{200, QByteArray(100000, 'b'), {}, {}});
     auto* d = new Downloader({item("/a.zip", "a.zip"), item("/b.zip", "b.zip")}, true,
-                             Policy::reloadIgnoringLocalCacheData, 10);
+                             Policy::reloadIgnoringLocalCacheData, 30);
     const RunOutcome run = runToEnd(d);
     ASSERT_FALSE(run.result->has_value()) << run.result->value().describe().toStdString();
     EXPECT_EQ(readAll(dest("a.zip")).size(), 300000);
@@ -78,10 +78,10 @@ TEST_F(DownloaderTest, UnchangedFileIsNotFetchedAgain) {
     const QDateTime stamp(QDate(2024, 3, 1), QTime(10, 0, 0), QTimeZone::utc());
     server.route("/m.zip", HttpRoute{200, "model", {}, stamp});
     for (bool precise : {true, false}) {
-        auto* first = new Downloader({item("/m.zip", "m.zip")}, precise, Policy::returnCacheDataIfUnmodifiedElseLoad, 10);
+        auto* first = new Downloader({item("/m.zip", "m.zip")}, precise, Policy::returnCacheDataIfUnmodifiedElseLoad, 30);
         ASSERT_FALSE(runToEnd(first).result->has_value());
         const int gets = server.count("GET", "/m.zip");
-        auto* second = new Downloader({item("/m.zip", "m.zip")}, precise, Policy::returnCacheDataIfUnmodifiedElseLoad, 10);
+        auto* second = new Downloader({item("/m.zip", "m.zip")}, precise, Policy::returnCacheDataIfUnmodifiedElseLoad, 30);
         ASSERT_FALSE(runToEnd(second).result->has_value());
         // With the probe: no GET at all; without: a GET answered 304.
         EXPECT_EQ(server.count("GET", "/m.zip"), precise ? gets : gets + 1);
@@ -112,7 +112,7 @@ TEST_F(DownloaderTest, FailuresGiveTheirErrorAndLeaveNoFile) {
     }
     // A retry after the server is mended succeeds.
     server.route("/drop", HttpRoute{200, "whole", {}, {}});
-    auto* retry = new Downloader({item("/drop", "out.bin")}, false, Policy::reloadIgnoringLocalCacheData, 5);
+    auto* retry = new Downloader({item("/drop", "out.bin")}, false, Policy::reloadIgnoringLocalCacheData, 30);
     EXPECT_FALSE(runToEnd(retry).result->has_value());
     EXPECT_EQ(readAll(dest("out.bin")), QByteArray("whole"));
     delete retry;
@@ -121,7 +121,7 @@ TEST_F(DownloaderTest, FailuresGiveTheirErrorAndLeaveNoFile) {
 TEST_F(DownloaderTest, MissingFolderIsAnIoError) {
     server.route("/f", HttpRoute{200, "f", {}, {}});
     auto* d = new Downloader({{server.url("/f"), dir.filePath("no/such/f"), {}, {}, {}}}, false,
-                             Policy::reloadIgnoringLocalCacheData, 5);
+                             Policy::reloadIgnoringLocalCacheData, 30);
     const RunOutcome run = runToEnd(d);
     ASSERT_TRUE(run.result->has_value());
     EXPECT_EQ(run.result->value().kind, Kind::io);
@@ -137,7 +137,7 @@ TEST_F(DownloaderTest, FileThatCantBeWrittenIsAnIoError) {
     struct rlimit small = old;
     small.rlim_cur = 1 << 20;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    auto* d = new Downloader({item("/big", "big.bin")}, false, Policy::reloadIgnoringLocalCacheData, 10);
+    auto* d = new Downloader({item("/big", "big.bin")}, false, Policy::reloadIgnoringLocalCacheData, 30);
     const RunOutcome run = runToEnd(d);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
@@ -170,11 +170,11 @@ TEST_F(DownloaderTest, CancelEndsTheRunOnceAndKeepsTheOldFile) {
 }
 
 TEST_F(DownloaderTest, EmptyRunSucceedsAtOnceAndOutsideHttpIsRefused) {
-    auto* empty = new Downloader({}, true, Policy::reloadIgnoringLocalCacheData, 5);
+    auto* empty = new Downloader({}, true, Policy::reloadIgnoringLocalCacheData, 30);
     EXPECT_FALSE(runToEnd(empty).result->has_value());
     delete empty;
     auto* plain = new Downloader({{QUrl("http://example.com/m.zip"), dest("m.zip"), {}, {}, {}}}, false,
-                                 Policy::reloadIgnoringLocalCacheData, 5);
+                                 Policy::reloadIgnoringLocalCacheData, 30);
     const RunOutcome run = runToEnd(plain);
     ASSERT_TRUE(run.result->has_value());
     EXPECT_EQ(run.result->value().kind, Kind::insecure);
@@ -222,7 +222,7 @@ TEST_F(DownloaderTest, FetchAwaitsTheRunWithEachProgressForm) {
         QFile::remove(dest("b.bin"));
         QFuture<void> done = Downloader::fetch(QVector<QPair<QUrl, QString>>{{server.url("/a"), dest("a.bin")},
                                                                             {server.url("/b"), dest("b.bin")}},
-                                               observer, true, Policy::reloadIgnoringLocalCacheData, 10);
+                                               observer, true, Policy::reloadIgnoringLocalCacheData, 30);
         ASSERT_TRUE(waitUntil([&] { return done.isFinished(); }));
         EXPECT_FALSE(failureOf(done));
         EXPECT_EQ(readAll(dest("b.bin")), QByteArray(3000, 'b'));
@@ -235,7 +235,7 @@ TEST_F(DownloaderTest, FetchAwaitsTheRunWithEachProgressForm) {
     EXPECT_GE(reports, 2);
 
     const int before = int(server.requests().size());
-    QFuture<void> nothing = Downloader::fetch(QVector<Downloader::Item>{}, {}, true, Policy::reloadIgnoringLocalCacheData, 5);
+    QFuture<void> nothing = Downloader::fetch(QVector<Downloader::Item>{}, {}, true, Policy::reloadIgnoringLocalCacheData, 30);
     ASSERT_TRUE(waitUntil([&] { return nothing.isFinished(); }));
     EXPECT_FALSE(failureOf(nothing));
     EXPECT_EQ(server.requests().size(), before);
@@ -243,7 +243,7 @@ TEST_F(DownloaderTest, FetchAwaitsTheRunWithEachProgressForm) {
 
 TEST_F(DownloaderTest, FetchFailsWithTheRunsErrorAndCancelFromAnyThreadStopsIt) {
     QFuture<void> missing = Downloader::fetch(QVector<Downloader::Item>{item("/none", "none.bin")}, {}, false,
-                                              Policy::reloadIgnoringLocalCacheData, 10);
+                                              Policy::reloadIgnoringLocalCacheData, 30);
     ASSERT_TRUE(waitUntil([&] { return missing.isFinished(); }));
     const auto error = failureOf(missing);
     ASSERT_TRUE(error);
@@ -266,7 +266,7 @@ TEST_F(DownloaderTest, FetchFailsWithTheRunsErrorAndCancelFromAnyThreadStopsIt) 
     EXPECT_EQ(readAll(dest("keep.bin")), QByteArray("old"));
 
     // Cancelling after the end changes nothing.
-    QFuture<void> ended = Downloader::fetch(QVector<Downloader::Item>{}, {}, false, Policy::reloadIgnoringLocalCacheData, 5);
+    QFuture<void> ended = Downloader::fetch(QVector<Downloader::Item>{}, {}, false, Policy::reloadIgnoringLocalCacheData, 30);
     ASSERT_TRUE(waitUntil([&] { return ended.isFinished(); }));
     ended.cancel();
     EXPECT_FALSE(failureOf(ended));

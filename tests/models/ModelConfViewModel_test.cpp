@@ -108,7 +108,9 @@ protected:
     void SetUp() override {
         CatalogueTest::SetUp();
         vm = std::make_unique<ModelConfViewModel>();
-        vm->setTimeoutInterval(1);
+        // Generous: a short limit turns a slow machine into a time-out. The
+        // stalled case sets its own.
+        vm->setTimeoutInterval(30);
         QObject::connect(vm.get(), &ModelConfViewModel::downloadEnded, [this](const QString&) { ++ended; });
     }
     void TearDown() override {
@@ -241,6 +243,7 @@ TEST_F(ModelConfViewModelTest, TransferFailuresResetTheRecordAndARetryWorks) {
         SCOPED_TRACE(c.name);
         alerts.shown.clear();
         serve(QStringLiteral("u2net.onnx"), c.route);
+        vm->setTimeoutInterval(c.route.stall ? 1 : 30);
         const RModel failed = downloadToEnd(QStringLiteral("u2net"));
         EXPECT_EQ(failed.state, ModelState::notDownload);
         EXPECT_TRUE(failed.errorMsg.contains(QLatin1String(c.message))) << failed.errorMsg.toStdString();
@@ -248,6 +251,7 @@ TEST_F(ModelConfViewModelTest, TransferFailuresResetTheRecordAndARetryWorks) {
         EXPECT_EQ(modelsFolderEntries(), QStringList{});
 
         serve(QStringLiteral("u2net.onnx"), HttpRoute{200, good, {}, {}});
+        vm->setTimeoutInterval(30);
         EXPECT_EQ(downloadToEnd(QStringLiteral("u2net")).state, ModelState::downloaded);
         vm->removeModelFiles(stored(QStringLiteral("u2net")));
     }
@@ -255,7 +259,6 @@ TEST_F(ModelConfViewModelTest, TransferFailuresResetTheRecordAndARetryWorks) {
 
 TEST_F(ModelConfViewModelTest, CancelMidwayPausesAndLeavesNoPartialFiles) {
     TricklingServer trickling(4 << 20);
-    vm->setTimeoutInterval(30);
     const RModel u2net = stored(QStringLiteral("u2net"));
     vm->download(u2net, trickling.base());
     // Qt reports progress at most every 300 ms, so this takes a few pieces.
@@ -301,7 +304,6 @@ TEST_F(ModelConfViewModelTest, OneDownloadAtATimeAndStopOfAnotherRowLeavesItRunn
 
 TEST_F(ModelConfViewModelTest, APaneMadeAgainReachesTheRunningDownload) {
     TricklingServer trickling(4 << 20);
-    vm->setTimeoutInterval(30);
     vm->download(stored(QStringLiteral("u2net")), trickling.base());
     ASSERT_TRUE(waitUntil([&] { return stored(QStringLiteral("u2net")).progress > 0; }));
 

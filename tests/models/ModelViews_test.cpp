@@ -20,6 +20,7 @@
 #include "models/ModelSources.h"
 #include "models/ProjectRowAIModel.h"
 #include "support/LocalHttpServer.h"
+#include "support/ScreenChecks.h"
 #include "support/TestSupport.h"
 #include "texts/AppText.h"
 
@@ -264,4 +265,12 @@ TEST_F(ModelViewsTest, ScreenshotOfThePaneInEveryState) {
     const QImage shot = pane.grab().toImage();
     ASSERT_TRUE(shot.save(folder + QStringLiteral("/models-pane.png")));
     EXPECT_EQ(shot.size(), pane.size() * pane.devicePixelRatio());
+    // What the picture shows: the rows, the running download's bar, and every
+    // text whole and readable on the theme's background.
+    EXPECT_TRUE(drewSomething(shot, &pane, pane.table()->viewport()));
+    const int downloading = rowOf(pane, QStringLiteral("pen1"));
+    EXPECT_TRUE(drewSomething(shot, &pane, pane.buttonCell(downloading)->progressBar()));
+    EXPECT_TRUE(drewSomething(shot, &pane, pane.descCell(rowOf(pane, QStringLiteral("animegan")))->errorLabel()));
+    EXPECT_TRUE(textsAreReadable(shot, &pane));
+    EXPECT_TRUE(paletteContrastHolds(&pane));
 }

@@ -13,29 +13,9 @@
 #include "TesselKit/services/MacOSKit.h"
 #include "runner/AIKit.h"
 #include "store/Store.h"
+#include "support/RecordingAlerts.h"
 
 namespace corvane::test {
-
-class RecordingAlerts : public tessel::AlertPresenter {
-public:
-    tessel::AlertResult runModal(const tessel::AlertSpec& spec) override {
-        shown.push_back(spec);
-        return {answer, {}};
-    }
-    void beginSheet(const tessel::AlertSpec& spec, QWidget*, std::function<void(int)> done) override {
-        shown.push_back(spec);
-        if (done)
-            done(answer);
-    }
-    QStringList texts() const {
-        QStringList all;
-        for (const auto& s : shown)
-            all << s.messageText + QLatin1Char('|') + s.informativeText;
-        return all;
-    }
-    std::vector<tessel::AlertSpec> shown;
-    int answer = tessel::ModalResponse::firstButton;
-};
 
 class CatalogueTest : public ::testing::Test {
 protected:
@@ -44,9 +24,7 @@ protected:
         MDBHelper::shared().useFile(dir_.filePath(QStringLiteral("default.sqlite")));
         ModelDBHelper::initAIModels();
         QDir(AIKit::modelsFolderPath()).removeRecursively();
-        tessel::MacOSKit::setAlertPresenter(&alerts);
     }
-    void TearDown() override { tessel::MacOSKit::setAlertPresenter(nullptr); }
 
     Database& db() { return MDBHelper::shared().database(); }
     RModel stored(const QString& key) { return *db().modelByKey(key); }

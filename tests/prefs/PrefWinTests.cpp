@@ -192,7 +192,7 @@ TEST_F(PrefsTest, GeneralPaneSetsUpChangesAndMovesCacheFolder) {
     pane.changeCacheFolder();
     EXPECT_TRUE(pane.hudManager()->isPresented());
     EXPECT_EQ(AppSettings::cacheFolder().get(), QUrl::fromLocalFile(path("first"))) << "not before the folders moved";
-    ASSERT_TRUE(waitUntil([&] { return !pane.hudManager()->isPresented(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return !pane.hudManager()->isPresented(); }));
     EXPECT_EQ(AppSettings::cacheFolder().get(), QUrl::fromLocalFile(path("second")));
     EXPECT_TRUE(QDir(path("second") + "/" + p.pid).exists());
     PrefGeneralView::setFolderPicker({});

@@ -13,36 +13,9 @@
 #include "TesselKit/services/MacOSKit.h"
 #include "store/AppSettings.h"
 #include "store/MDBHelper.h"
+#include "support/RecordingAlerts.h"
 
 namespace corvane::test {
-
-class ScriptedAlerts : public tessel::AlertPresenter {
-public:
-    ScriptedAlerts() { tessel::MacOSKit::setAlertPresenter(this); }
-    ~ScriptedAlerts() override { tessel::MacOSKit::setAlertPresenter(nullptr); }
-    tessel::AlertResult runModal(const tessel::AlertSpec& spec) override {
-        shown.push_back(spec);
-        tessel::AlertResult r;
-        if (!answers.empty()) {
-            r.response = answers.front();
-            answers.pop_front();
-        }
-        return r;
-    }
-    void beginSheet(const tessel::AlertSpec& spec, QWidget*, std::function<void(int)> done) override {
-        shown.push_back(spec);
-        if (done)
-            done(tessel::ModalResponse::firstButton);
-    }
-    QStringList texts() const {
-        QStringList all;
-        for (const auto& s : shown)
-            all << s.messageText + QLatin1Char('|') + s.informativeText;
-        return all;
-    }
-    std::vector<tessel::AlertSpec> shown;
-    std::deque<int> answers;
-};
 
 class PrefsTest : public ::testing::Test {
 protected:
@@ -55,7 +28,7 @@ protected:
     }
     QString path(const QString& name) const { return dir_.filePath(name); }
     QTemporaryDir dir_;
-    ScriptedAlerts alerts_;
+    RecordingAlerts alerts_;
 };
 
 }  // namespace corvane::test

@@ -106,7 +106,7 @@ TEST_F(PrefsTest, CheckOffersReleaseAndRefusesABadDownload) {
     MUpdaterViewModelHelper::updateHost().set(host);
     MUpdaterViewModelHelper::usePreReleaseFeed = false;
     updater.checkForUpdates();
-    ASSERT_TRUE(waitUntil([&] { return !revealed.isEmpty(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return !revealed.isEmpty(); }));
     EXPECT_EQ(offered, QStringList({"999.0.0"}));
     QFile got(revealed[0]);
     ASSERT_TRUE(got.open(QIODevice::ReadOnly));
@@ -114,7 +114,7 @@ TEST_F(PrefsTest, CheckOffersReleaseAndRefusesABadDownload) {
 
     MUpdaterViewModelHelper::usePreReleaseFeed = true;
     updater.checkForUpdates();
-    ASSERT_TRUE(waitUntil([&] { return !failed.isEmpty(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return !failed.isEmpty(); }));
     EXPECT_TRUE(failed[0].contains("SHA-256"));
     EXPECT_EQ(QDir(downloads.path()).entryList(QDir::Files).size(), 1);  // the bad file is gone
     EXPECT_EQ(server.count("GET", "/Corvane/appcast-pre.xml"), 1);

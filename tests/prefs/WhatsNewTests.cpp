@@ -219,11 +219,11 @@ TEST_F(PrefsTest, ApplicationEntryLeadsToPreferencesWithoutCacheFolder) {
     // started now, a little longer, fires after it.
     bool marked = false;
     QTimer::singleShot(1200, Qt::PreciseTimer, qApp, [&] { marked = true; });
-    ASSERT_TRUE(waitUntil([&] { return marked; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return marked; }));
     EXPECT_EQ(created, 0);
     AppSettings::cacheFolder().set(std::nullopt);
     MWhatsNew::dismissed();
-    ASSERT_TRUE(waitUntil([&] { return created == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return created == 1; }));
     MWinKit::prefWin()->hide();
 }
 

@@ -60,7 +60,7 @@ TEST_F(ProjectsTest, GuideShowsWhileDueAndANewProjectIsScrolledToTheTop) {
     const VProject& oldest = added[20];  // a row far down the list, not among the last
     emit vm.scrollToProjectRequested(oldest.key);
     const QModelIndex i = list.listModel()->indexOfKey(oldest.key);
-    EXPECT_TRUE(waitUntil([&] { return list.listView()->visualRect(i).top() == 0; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(waitUntil([&] { return list.listView()->visualRect(i).top() == 0; }));
     const int value = list.listView()->verticalScrollBar()->value();
     emit vm.scrollToProjectRequested(0);  // no such project: the position stays
     EXPECT_EQ(list.listView()->verticalScrollBar()->value(), value);

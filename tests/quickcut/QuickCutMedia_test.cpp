@@ -138,7 +138,12 @@ protected:
         model->setMediaPicker([path] { return QList<QUrl>{QUrl::fromLocalFile(path)}; });
         if (!model->openMediaFile())
             return false;
-        return waitUntil([&] { return model->wavState() == CutMediaWavState::wavDone; }, std::chrono::seconds(60));
+        if (!waitUntil([&] { return model->wavState() == CutMediaWavState::wavDone; }, std::chrono::seconds(60)))
+            return false;
+        // The saved cut points are read in a call posted with the audio's end:
+        // the opening is over once it ran.
+        QCoreApplication::sendPostedEvents();
+        return true;
     }
     // The folders of a clip made by makeClip: the user's results, the editor's files.
     QString outOf(const QString& name) const {
@@ -148,7 +153,11 @@ protected:
         return QuickCutViewModel::workFolder(QUrl::fromLocalFile(media_.filePath(name))).value_or(QString());
     }
     bool waitAction() {
-        return waitUntil([&] { return model->actionState() != ActionState::running; }, std::chrono::seconds(60));
+        if (!waitUntil([&] { return model->actionState() != ActionState::running; }, std::chrono::seconds(60)))
+            return false;
+        // The action's alerts are queued to the main thread before it ends: deliver them.
+        QCoreApplication::sendPostedEvents();
+        return true;
     }
 
     QTemporaryDir media_;
@@ -197,10 +206,23 @@ TEST_F(QuickCutMedia, reopeningReusesTheAudioAndRestoresTheCuts) {
     model = std::make_unique<QuickCutViewModel>();
     model->setPlayerControl(std::make_unique<FakePlayer>());
     ASSERT_TRUE(open(clip));
-    ASSERT_TRUE(waitUntil([&] { return model->cutPoints().size() == 2; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return model->cutPoints().size() == 2; }));
     EXPECT_EQ(QFileInfo(wav).lastModified(), written);
     EXPECT_EQ(model->chunks().size(), 3);
     EXPECT_EQ(model->cutPointsIdx(), 1);
+}
+
+TEST_F(QuickCutMedia, cutsMadeWhileTheMediaOpensAreSaved) {
+    const QString clip = makeClip("early.mp4");
+    model->setMediaPicker([clip] { return QList<QUrl>{QUrl::fromLocalFile(clip)}; });
+    ASSERT_TRUE(model->openMediaFile());
+    ASSERT_TRUE(waitUntil([&] { return model->mediaDuration() > 0; }));
+    if (model->wavState() == CutMediaWavState::wavDone)
+        GTEST_SKIP() << "the audio was ready before the cut";  // never seen: extraction takes longer
+    model->addCutPoint(3);  // while the audio is still being extracted
+    ASSERT_TRUE(waitUntil([&] { return model->wavState() == CutMediaWavState::wavDone; }, std::chrono::seconds(60)));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(tessel::textContents(workOf("early.mp4") + "/chunks.txt"), "3.0=1&8.0=1");
 }
 
 TEST_F(QuickCutMedia, aSecondFileInTheWindowKeepsTheHistoryBelow) {
@@ -227,7 +249,7 @@ TEST_F(QuickCutMedia, openingAnotherMediaNeverOverwritesItsSavedCutPoints) {
     ASSERT_TRUE(open(first));
     model->addCutPoint(3);
     ASSERT_TRUE(open(second));
-    ASSERT_TRUE(waitUntil([&] { return model->cutPoints().size() == 2; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return model->cutPoints().size() == 2; }));
     EXPECT_EQ(tessel::textContents(secondFile), "2.0=1&5.0=1&8.0=1");
     EXPECT_EQ(tessel::textContents(workOf("first.mp4") + "/chunks.txt"), "3.0=1&8.0=1");
     // Clearing them on purpose is saved.
@@ -334,7 +356,7 @@ TEST_F(QuickCutMedia, aMergeOfCutsOffKeyFramesPlaysInSyncAndTellsTheRealTimes) {
     ASSERT_TRUE(model->addCutPoint(5.5));
     model->exportCheckedChunks(nullptr, CurrentQCAction::outChunksMerge);
     ASSERT_TRUE(waitAction());
-    ASSERT_EQ(model->actionState(), ActionState::finished) << alerts.messages.join('|').toStdString();
+    ASSERT_EQ(model->actionState(), ActionState::finished) << alerts.informativeTexts().join('|').toStdString();
 
     // Stream copy started each chunk at the key frame before its cut.
     const QList<double> starts{0, 2, 4};
@@ -400,27 +422,27 @@ TEST_F(QuickCutFailingCut, failedCutsAreReportedAndNeverMergedAway) {
     ASSERT_TRUE(waitAction());
     EXPECT_EQ(model->actionState(), ActionState::finished);
     EXPECT_EQ(workspace.shown.size(), 2);
-    EXPECT_EQ(alerts.messages, QStringList{oneOfThree});
+    EXPECT_EQ(alerts.informativeTexts(), QStringList{oneOfThree});
     EXPECT_TRUE(folder.entryList({"*-seg2*"}, QDir::Files).isEmpty());
 
     // A merge missing a chunk is not made; its parts go with it.
-    alerts.messages.clear();
+    alerts.shown.clear();
     model->exportCheckedChunks(nullptr, CurrentQCAction::outChunksMerge);
     ASSERT_TRUE(waitAction());
     EXPECT_EQ(model->actionState(), ActionState::normal);
     EXPECT_FALSE(model->actionType());
-    EXPECT_EQ(alerts.messages, QStringList{oneOfThree});
+    EXPECT_EQ(alerts.informativeTexts(), QStringList{oneOfThree});
     EXPECT_TRUE(folder.entryList({"gap-merge-*"}, QDir::Files).isEmpty());
     EXPECT_TRUE(QDir(workOf("gap.mp4")).entryList({".merge-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
 
     // Nothing cut at all is no success either.
-    alerts.messages.clear();
+    alerts.shown.clear();
     workspace.shown.clear();
     model->exportCheckedChunks(model->chunks()[1], CurrentQCAction::outChunks);
     ASSERT_TRUE(waitAction());
     EXPECT_EQ(model->actionState(), ActionState::normal);
     EXPECT_TRUE(workspace.shown.isEmpty());
-    EXPECT_EQ(alerts.messages, QStringList{AppText::get("textSomeChunksCouldNotBeCut").arg(1).arg(1)});
+    EXPECT_EQ(alerts.informativeTexts(), QStringList{AppText::get("textSomeChunksCouldNotBeCut").arg(1).arg(1)});
 }
 
 TEST_F(QuickCutMedia, aFailedMergeSaysSoInOneSentenceAndLeavesNoFile) {
@@ -587,8 +609,8 @@ TEST_F(QuickCutClosing, closingDuringTheAudioExtractionEndsItAndLeavesNoPartialF
     ASSERT_TRUE(QFileInfo::exists(work + "/audio.partial.wav"));
 
     win->close();
-    ASSERT_TRUE(waitUntil([&] { return win.isNull(); }, std::chrono::seconds(5)));
-    EXPECT_TRUE(waitUntil([&] { return processGone(pid); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return win.isNull(); }));
+    EXPECT_TRUE(waitUntil([&] { return processGone(pid); }));
     EXPECT_FALSE(QFileInfo::exists(work + "/audio.partial.wav"));
     EXPECT_FALSE(QFileInfo::exists(work + "/audio.wav"));
     // Nothing calls back into the gone editor later on.
@@ -611,8 +633,8 @@ TEST_F(QuickCutClosing, closingDuringAnExportEndsTheCutAndRemovesItsFile) {
     ASSERT_TRUE(QFileInfo::exists(segment));
 
     win->close();
-    ASSERT_TRUE(waitUntil([&] { return win.isNull(); }, std::chrono::seconds(5)));
-    EXPECT_TRUE(waitUntil([&] { return processGone(pid); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return win.isNull(); }));
+    EXPECT_TRUE(waitUntil([&] { return processGone(pid); }));
     EXPECT_FALSE(QFileInfo::exists(segment));
     QCoreApplication::processEvents();
 }
@@ -667,7 +689,7 @@ TEST_F(QuickCutClosing, cancellingAnExportKeepsTheEditorAndRemovesThePartialFile
     ASSERT_TRUE(waitUntil([&] { return cancel->isVisible(); }));
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_EQ(m->actionState(), ActionState::normal);
-    EXPECT_TRUE(waitUntil([&] { return processGone(pid); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(waitUntil([&] { return processGone(pid); }));
     EXPECT_TRUE(QDir(outOf("long.mp4")).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_TRUE(QDir(workOf("long.mp4")).entryList({".merge-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
     EXPECT_FALSE(cancel->isVisible());

@@ -1,6 +1,7 @@
 // The editor model without media jobs: chunks, the chunk file, undo, navigation.
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <cmath>
 
 #include "QuickCutTestSupport.h"
@@ -277,8 +278,8 @@ TEST_F(QuickCutEditing, deletingTheVirtualPointOnlyWarns) {
     model->toggleChunkSelection(1);
     model->removeSelectedCutPoints();
     EXPECT_EQ(seconds(), (QList<double>{10}));
-    EXPECT_TRUE(waitUntil([&] { return !alerts.messages.isEmpty(); }, std::chrono::seconds(2)));
-    EXPECT_EQ(alerts.messages, QStringList{AppText::textLastCutPointIsAnVirtualPoin()});
+    EXPECT_TRUE(waitUntil([&] { return !alerts.informativeTexts().isEmpty(); }));
+    EXPECT_EQ(alerts.informativeTexts(), QStringList{AppText::textLastCutPointIsAnVirtualPoin()});
 }
 
 TEST_F(QuickCutEditing, movePlayPositionTargets) {
@@ -315,10 +316,14 @@ TEST_F(QuickCutEditing, moveSelectedFollowsThePausedPlayer) {
     model->toggleChunkSelection(0);
     player->current = 20;
     model->movePlayPosition(1, true, false);
-    EXPECT_TRUE(waitUntil([&] { return model->cutPoints()[0]->cutOnSecond == 25; }, std::chrono::seconds(2)));
+    EXPECT_TRUE(waitUntil([&] { return model->cutPoints()[0]->cutOnSecond == 25; }));
     player->paused = false;
     model->movePlayPosition(1, true, false);
-    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    // A move of the point would read the player 100 ms later: a timer of that
+    // length started now runs out after it.
+    bool due = false;
+    QTimer::singleShot(100, model.get(), [&] { due = true; });
+    ASSERT_TRUE(waitUntil([&] { return due; }));
     EXPECT_EQ(model->cutPoints()[0]->cutOnSecond, 25);
 }
 
@@ -364,8 +369,8 @@ TEST_F(QuickCutTest, clicksAndTypedTimesSeek) {
     EXPECT_EQ(player->seeks, (QList<double>{62.5}));
     model->changePlayPosition(QStringLiteral("1:2"));
     EXPECT_EQ(player->seeks.size(), 1);
-    EXPECT_TRUE(waitUntil([&] { return !alerts.messages.isEmpty(); }, std::chrono::seconds(2)));
-    EXPECT_EQ(alerts.messages, QStringList{AppText::textSubtitleTimeFormatError()});
+    EXPECT_TRUE(waitUntil([&] { return !alerts.informativeTexts().isEmpty(); }));
+    EXPECT_EQ(alerts.informativeTexts(), QStringList{AppText::textSubtitleTimeFormatError()});
 }
 
 TEST(MediaKitTimecode, parseCases) {

@@ -19,6 +19,7 @@
 #include "store/MDBHelper.h"
 #include "store/ModelDBHelper.h"
 #include "support/TestSupport.h"
+#include "support/RecordingAlerts.h"
 
 namespace corvane::test {
 
@@ -64,22 +65,6 @@ public:
     }
     QList<QUrl> shown;
     QList<QUrl> openedUrls;
-};
-
-class RecordingAlerts : public tessel::AlertPresenter {
-public:
-    RecordingAlerts() { tessel::MacOSKit::setAlertPresenter(this); }
-    ~RecordingAlerts() override { tessel::MacOSKit::setAlertPresenter(nullptr); }
-    tessel::AlertResult runModal(const tessel::AlertSpec& spec) override {
-        messages << spec.informativeText;
-        return {};
-    }
-    void beginSheet(const tessel::AlertSpec& spec, QWidget*, std::function<void(int)> done) override {
-        messages << spec.informativeText;
-        if (done)
-            done(tessel::ModalResponse::firstButton);
-    }
-    QStringList messages;
 };
 
 // The application's model over a database in `folder`, as the application has

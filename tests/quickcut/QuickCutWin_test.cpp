@@ -118,7 +118,7 @@ TEST_F(QuickCutWindow, keysInAnOpenMenuOrDialogAreTheirsAlone) {
     QMenu menu(win);
     menu.addAction(QStringLiteral("Export"));
     menu.popup(win->mapToGlobal(QPoint(40, 40)));
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == &menu; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == &menu; }));
     const bool paused = fake->paused;
     QTest::keyClick(&menu, Qt::Key_C);
     QTest::keyClick(&menu, Qt::Key_Space);
@@ -129,13 +129,13 @@ TEST_F(QuickCutWindow, keysInAnOpenMenuOrDialogAreTheirsAlone) {
     QDialog dialog(win);
     dialog.setModal(true);
     dialog.show();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() == &dialog; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() == &dialog; }));
     QTest::keyClick(&dialog, Qt::Key_C);
     dialog.close();
     EXPECT_TRUE(m->cutPoints().isEmpty());
 
     // Back in the window the keys work again.
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == win; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == win; }));
     QTest::keyClick(keyTarget(), Qt::Key_C);
     EXPECT_EQ(m->cutPoints().size(), 1);
 }
@@ -204,7 +204,7 @@ TEST_F(QuickCutWindow, theCloseMarkClosesAndSavesTheChunkFile) {
     const QString path = chunkPath();
     QFile::remove(path);
     m->setWinCloseMark(m->winCloseMark());
-    EXPECT_TRUE(waitUntil([&] { return win.isNull(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(waitUntil([&] { return win.isNull(); }));
     QFile f(path);
     EXPECT_EQ(f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString(), "12.5=1&60.0=1");
 }

@@ -37,7 +37,7 @@ protected:
     void TearDown() override { AppSettings::cacheFolder().set(std::nullopt); }
     QTemporaryDir root_;
     QString cache_;
-    RecordingPresenter alerts_;
+    RecordingAlerts alerts_;
 };
 
 TEST_F(SandboxTest, RulesForCacheContainerAndPickedFiles) {
@@ -70,20 +70,20 @@ TEST_F(SandboxTest, RulesForCacheContainerAndPickedFiles) {
 
 TEST_F(SandboxTest, AnUnusableCacheFolderIsAFailure) {
     AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache_));
-    tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(cache_));
+    ASSERT_TRUE(tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(cache_)));
     QDir(cache_).removeRecursively();  // e.g. an unplugged disk
     EXPECT_FALSE(MSandbox::shared().startAccessing(QUrl::fromLocalFile(cache_ + QStringLiteral("/x/1.jpg"))));
     MSandbox::shared().restoreCacheFolderAccess();
-    ASSERT_TRUE(waitUntil([&] { return !alerts_.messages.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !alerts_.texts().isEmpty(); }));
 }
 
 TEST_F(SandboxTest, RestoringTheCacheFolder) {
     MSandbox::shared().restoreCacheFolderAccess();  // unset: only logged
     AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache_));
-    tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(cache_));
+    ASSERT_TRUE(tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(cache_)));
     MSandbox::shared().restoreCacheFolderAccess();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(alerts_.messages.isEmpty());
+    EXPECT_TRUE(alerts_.texts().isEmpty());
     LogMan::shared().flush();
     QFile log(LogMan::shared().logFileURL());
     log.open(QIODevice::ReadOnly);
@@ -97,12 +97,12 @@ TEST_F(SandboxTest, RestoringTheCacheFolder) {
     AppSettings::cacheFolder().set(QUrl::fromLocalFile(other));
     MSandbox::shared().restoreCacheFolderAccess();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(alerts_.messages.isEmpty()) << qPrintable(alerts_.messages.join(QLatin1Char('|')));
+    EXPECT_TRUE(alerts_.texts().isEmpty()) << qPrintable(alerts_.texts().join(QLatin1Char('|')));
 
     // Without a record and without the folder, the user is told.
     QDir(other).removeRecursively();
     MSandbox::shared().restoreCacheFolderAccess();
-    ASSERT_TRUE(waitUntil([&] { return !alerts_.messages.isEmpty(); })) << "no folder, no bookmark: the user is told";
+    ASSERT_TRUE(waitUntil([&] { return !alerts_.texts().isEmpty(); })) << "no folder, no bookmark: the user is told";
 }
 
 TEST_F(SandboxTest, ConcurrentRequestsRecordAURLOnce) {

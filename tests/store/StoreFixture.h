@@ -13,25 +13,9 @@
 #include "TesselKit/services/Identifiers.h"
 #include "TesselKit/services/MacOSKit.h"
 #include "TesselKit/services/TesselApp.h"
+#include "support/RecordingAlerts.h"
 
 namespace corvane::test {
-
-// Records alerts instead of showing them.
-class RecordingPresenter : public tessel::AlertPresenter {
-public:
-    RecordingPresenter() { tessel::MacOSKit::setAlertPresenter(this); }
-    ~RecordingPresenter() override { tessel::MacOSKit::setAlertPresenter(nullptr); }
-    tessel::AlertResult runModal(const tessel::AlertSpec& spec) override {
-        messages << spec.messageText + spec.informativeText;
-        return {};
-    }
-    void beginSheet(const tessel::AlertSpec& spec, QWidget*, std::function<void(int)> done) override {
-        messages << spec.messageText + spec.informativeText;
-        if (done)
-            done(tessel::ModalResponse::firstButton);
-    }
-    QStringList messages;
-};
 
 class StoreTest : public ::testing::Test {
 protected:

@@ -81,14 +81,14 @@ protected:
         QSignalSpy done(&MDBHelper::shared(), &MDBHelper::embeddedModelsInstalled);
         if (!MDBHelper::shared().installEmbeddedModels(archive))
             return std::nullopt;
-        if (!waitUntil([&] { return done.count() > 0; }, std::chrono::seconds(5)))
+        if (!waitUntil([&] { return done.count() > 0; }))
             return std::nullopt;
         return done[0][0].toBool();
     }
 
     std::mutex mutex_;
     QStringList compiled_, reports_;
-    RecordingPresenter alerts_;
+    RecordingAlerts alerts_;
     bool failCompile_ = false;
 };
 
@@ -247,9 +247,9 @@ TEST_F(WarmUpTest, FailuresAreReportedAndTheStartGoesOn) {
     EXPECT_TRUE(reports_.contains(QStringLiteral("Init system model fail")));
 
     reports_.clear();
-    MDBHelper::shared().installEmbeddedModels(tempPath(QStringLiteral("missing.zip")));
-    ASSERT_TRUE(waitUntil([&] { return !alerts_.messages.isEmpty(); }));
-    EXPECT_TRUE(alerts_.messages[0].contains(QStringLiteral("upgrade")));
+    EXPECT_FALSE(MDBHelper::shared().installEmbeddedModels(tempPath(QStringLiteral("missing.zip"))));
+    ASSERT_TRUE(waitUntil([&] { return !alerts_.texts().isEmpty(); }));
+    EXPECT_TRUE(alerts_.texts()[0].contains(QStringLiteral("upgrade")));
     EXPECT_TRUE(reports_.isEmpty());
 }
 

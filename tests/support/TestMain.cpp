@@ -1,16 +1,20 @@
-// Test main: a QApplication (offscreen unless a test program asks for a display)
-// and a private HOME, so no test reads or writes the user's own settings or data.
+// Test main: a QApplication (offscreen unless a test program asks for a display,
+// then on an X server of its own) and a private HOME, so no test reads or
+// writes the user's own settings or data.
 #include <QApplication>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <clocale>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <thread>
-#include <xcb/xcb.h>
+#include <signal.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "TesselKit/services/Defaults.h"
 #include "support/TestSupport.h"
@@ -18,22 +22,54 @@
 namespace {
 QTemporaryDir* gHome = nullptr;
 
-// Many test programs start on one X server at once, and under load it can
-// refuse a connection for a moment. Wait for it with a deadline, so Qt's own
-// connection, made next, finds the server ready instead of aborting the test.
-bool waitForDisplay(std::chrono::seconds deadline) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    for (;;) {
-        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-        const bool ok = xcb_connection_has_error(c) == 0;
-        xcb_disconnect(c);
-        if (ok)
-            return true;
-        if (std::chrono::steady_clock::now() > end)
+// A test program that needs a display gets an X server of its own. On a shared
+// one, a connection made while another client's is being closed can be dropped
+// by the server (it may take the new connection for the closed one), so test
+// programs running side by side lost their display at random.
+class OwnDisplay {
+public:
+    // Starts Xvfb, waits until it accepts connections and points DISPLAY at it.
+    bool start() {
+        int ready[2];
+        if (::pipe(ready) != 0)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the server is busy: poll
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the test program
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, STDERR_FILENO);
+            const std::string fd = std::to_string(ready[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        // Xvfb writes its display number once it accepts connections.
+        std::string number;
+        char c = 0;
+        while (pid_ > 0 && ::read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(ready[0]);
+        if (number.empty()) {
+            stop();
+            return false;
+        }
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        return true;
     }
-}
+    void stop() {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    ~OwnDisplay() { stop(); }
+
+private:
+    pid_t pid_ = -1;
+};
 }  // namespace
 
 QString corvane::test::testHome() { return gHome->path(); }
@@ -48,13 +84,11 @@ int main(int argc, char** argv) {
     // The desktop's language is English for every test ("system" reads these);
     // a test that wants another one picks it.
     setenv("LANGUAGE", "en", 1);
+    OwnDisplay display;
     if (!getenv("CORVANE_TEST_DISPLAY")) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    } else if (!getenv("DISPLAY")) {
-        std::fprintf(stderr, "this test program needs an X display (run it under xvfb-run)\n");
-        return 1;
-    } else if (!waitForDisplay(std::chrono::seconds(60))) {
-        std::fprintf(stderr, "the X display %s refused connections for 60 s\n", getenv("DISPLAY"));
+    } else if (!display.start()) {
+        std::fprintf(stderr, "this test program needs an X display, and Xvfb could not start\n");
         return 1;
     }
     QStandardPaths::setTestModeEnabled(false);
@@ -70,5 +104,5 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
     delete gHome;
-    return rc;
+    return rc;  // the display stops after the application has gone
 }

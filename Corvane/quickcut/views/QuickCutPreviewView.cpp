@@ -57,7 +57,7 @@ void QuickCutPreviewView::mediaChanged() {
     stack_->setVisible(url.has_value());
     if (!url)
         return;
-    MSandbox::shared().startAccessing(*url);
+    (void)MSandbox::shared().startAccessing(*url);  // a file the player can't read shows as its error
     // One video view for the window: a further file is opened by the editor
     // model on the same player.
     if (!playerView_) {

@@ -14,6 +14,7 @@
 #include "TesselKit/foundation/Workspace.h"
 #include "TesselKit/services/MacOSKit.h"
 #include "TesselKit/services/TesselApp.h"
+#include "support/RecordingAlerts.h"
 #include "support/TestSupport.h"
 
 using namespace tessel;
@@ -41,15 +42,6 @@ struct RecordingWorkspace : Workspace {
         calls << QStringLiteral("open ") + url.toString();
         return true;
     }
-};
-
-struct RecordingAlerts : AlertPresenter {
-    QStringList shown;
-    AlertResult runModal(const AlertSpec& spec) override {
-        shown << spec.messageText + QLatin1Char('|') + spec.informativeText;
-        return {};
-    }
-    void beginSheet(const AlertSpec&, QWidget*, std::function<void(int)>) override {}
 };
 
 class FileURLFixture : public ::testing::Test {
@@ -166,8 +158,7 @@ TEST_F(FileURLFixture, FileManagerOperations) {
 }
 
 TEST_F(FileURLFixture, SecurityScopedAccess) {
-    RecordingAlerts alerts;
-    MacOSKit::setAlertPresenter(&alerts);
+    corvane::test::RecordingAlerts alerts;
     // Inside the data folder: used directly, folder window at the plain path.
     const QString inside = TesselApp::dataRoot() + QStringLiteral("/Über ordner");
     ASSERT_TRUE(QDir().mkpath(inside));
@@ -183,7 +174,7 @@ TEST_F(FileURLFixture, SecurityScopedAccess) {
     EXPECT_FALSE(securityScopedURL(outside));
     EXPECT_TRUE(alerts.shown.isEmpty());  // queued, never shown inline
     ASSERT_TRUE(corvane::test::waitUntil([&] { return alerts.shown.size() == 2; }));
-    EXPECT_TRUE(alerts.shown[0].endsWith(QLatin1Char(' ') + outside.toString(QUrl::FullyEncoded)));
+    EXPECT_TRUE(alerts.texts()[0].endsWith(QLatin1Char(' ') + outside.toString(QUrl::FullyEncoded)));
     openInFinder(QUrl::fromLocalFile(dir.path()));
     EXPECT_EQ(workspace.calls.size(), 1);
 

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <thread>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/foundation/Workspace.h"
@@ -139,8 +140,12 @@ TEST(StringExt, FileAppendsAndLists) {
 TEST(StringExt, RunTaskReportsErrorsOnceOffTheMainThread) {
     std::atomic<int> errors{0}, done{0};
     std::atomic<bool> errorOnMain{true};
+    // The job holds the handler until it has ended: once this expires, no
+    // further call of the handler can come.
+    auto job = std::make_shared<int>(0);
+    const std::weak_ptr<int> jobAlive = job;
     runTask([] { throw TextError(QStringLiteral("boom")); },
-            [&](std::exception_ptr e) {
+            [&, job](std::exception_ptr e) {
                 errorOnMain = QThread::currentThread() == QCoreApplication::instance()->thread();
                 try {
                     std::rethrow_exception(e);
@@ -149,9 +154,9 @@ TEST(StringExt, RunTaskReportsErrorsOnceOffTheMainThread) {
                         ++errors;
                 }
             });
+    job.reset();
     runTask([&] { ++done; }, [&](std::exception_ptr) { ++errors; });
-    ASSERT_TRUE(corvane::test::waitUntil([&] { return errors == 1 && done == 1; }));
-    QThread::msleep(20);  // a second, wrong call of the handler would land here
+    ASSERT_TRUE(corvane::test::waitUntil([&] { return errors >= 1 && done == 1 && jobAlive.expired(); }));
     EXPECT_EQ(errors, 1);
     EXPECT_FALSE(errorOnMain);
 }

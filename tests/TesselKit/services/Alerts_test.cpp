@@ -6,13 +6,13 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "CapturingPresenter.h"
+#include "support/RecordingAlerts.h"
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/services/KitKeys.h"
 #include "TesselKit/services/MText.h"
 #include "support/TestSupport.h"
 
-using corvane::test::CapturingPresenter;
+using corvane::test::RecordingAlerts;
 using namespace tessel;
 
 namespace {
@@ -21,7 +21,7 @@ protected:
     void SetUp() override { MacOSKit::setKeyWindowProvider([this] { return key; }); }
     void TearDown() override { MacOSKit::setKeyWindowProvider({}); }
     QWidget* key = nullptr;
-    CapturingPresenter alerts;
+    RecordingAlerts alerts;
 };
 }  // namespace
 
@@ -35,13 +35,13 @@ TEST_F(NoKeyWindow, AlertsFromAWorkerThreadReachTheMainThreadInOrder) {
     delete worker;
     EXPECT_TRUE(alerts.shown.isEmpty());  // posted, not shown yet
     ASSERT_TRUE(corvane::test::waitUntil([&] { return alerts.shown.size() == 2; }));
-    const AlertSpec& first = alerts.shown[0].spec;
+    const AlertSpec& first = alerts.shown[0];
     EXPECT_EQ(alerts.shown[0].thread, QThread::currentThread());
     EXPECT_EQ(first.style, AlertStyle::informational);
     EXPECT_EQ(first.messageText, QStringLiteral("First"));
     EXPECT_EQ(first.informativeText, QStringLiteral("one"));
     EXPECT_EQ(first.buttons, QStringList{MText::sysOK()});
-    const AlertSpec& error = alerts.shown[1].spec;
+    const AlertSpec& error = alerts.shown[1];
     EXPECT_EQ(error.style, AlertStyle::critical);
     EXPECT_EQ(error.messageText, QStringLiteral("Disk full"));
 }
@@ -54,19 +54,19 @@ TEST_F(NoKeyWindow, AlertsFollowTheKitThemeNotTheSystem) {
     KitKeys::colorSchemeLight().reset();
     MacOSKit::showMessageAlert(QString());
     ASSERT_EQ(alerts.shown.size(), 3);
-    EXPECT_EQ(alerts.shown[0].spec.lightAppearance, std::optional<bool>(false));
-    EXPECT_EQ(alerts.shown[1].spec.lightAppearance, std::optional<bool>(true));
-    EXPECT_EQ(alerts.shown[2].spec.messageText, QString());
-    EXPECT_EQ(alerts.shown[2].spec.style, AlertStyle::warning);
+    EXPECT_EQ(alerts.shown[0].lightAppearance, std::optional<bool>(false));
+    EXPECT_EQ(alerts.shown[1].lightAppearance, std::optional<bool>(true));
+    EXPECT_EQ(alerts.shown[2].messageText, QString());
+    EXPECT_EQ(alerts.shown[2].style, AlertStyle::warning);
 }
 
 TEST_F(NoKeyWindow, ConfirmationsAnswerByButton) {
     alerts.answers = {{ModalResponse::firstButton, {}}, {ModalResponse::secondButton, {}}};
     EXPECT_TRUE(MacOSKit::confirm(QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("Go"), QStringLiteral("Stay")));
     EXPECT_FALSE(MacOSKit::confirmDeletion(QStringLiteral("m")));
-    EXPECT_EQ(alerts.shown[0].spec.buttons, (QStringList{QStringLiteral("Go"), QStringLiteral("Stay")}));
-    EXPECT_EQ(alerts.shown[1].spec.buttons, (QStringList{MText::sysDelete(), MText::sysCancel()}));
-    EXPECT_EQ(alerts.shown[1].spec.messageText, MText::sysWarnning());
+    EXPECT_EQ(alerts.shown[0].buttons, (QStringList{QStringLiteral("Go"), QStringLiteral("Stay")}));
+    EXPECT_EQ(alerts.shown[1].buttons, (QStringList{MText::sysDelete(), MText::sysCancel()}));
+    EXPECT_EQ(alerts.shown[1].messageText, MText::sysWarnning());
 }
 
 TEST_F(NoKeyWindow, KeyWindowFormsDoNothingWithoutOne) {
@@ -87,8 +87,8 @@ TEST_F(NoKeyWindow, SheetsAttachToTheKeyWindow) {
     ASSERT_EQ(alerts.shown.size(), 1);
     EXPECT_TRUE(alerts.shown[0].sheet);
     EXPECT_EQ(alerts.shown[0].window, &window);
-    EXPECT_EQ(alerts.shown[0].spec.messageText, QString());
-    EXPECT_EQ(alerts.shown[0].spec.informativeText, QStringLiteral("Saved"));
+    EXPECT_EQ(alerts.shown[0].messageText, QString());
+    EXPECT_EQ(alerts.shown[0].informativeText, QStringLiteral("Saved"));
     EXPECT_EQ(response, ModalResponse::firstButton);
 
     alerts.answers = {{ModalResponse::secondButton, {}}, {ModalResponse::firstButton, {}}};
@@ -96,14 +96,14 @@ TEST_F(NoKeyWindow, SheetsAttachToTheKeyWindow) {
     MacOSKit::confirmSheet(QStringLiteral("m"), [&](int) { ++confirmed; });
     EXPECT_EQ(confirmed, 0);
     EXPECT_TRUE(MacOSKit::confirmDelete());
-    EXPECT_EQ(alerts.shown.last().spec.informativeText, MText::sysDelete() + QStringLiteral("?"));
+    EXPECT_EQ(alerts.shown.last().informativeText, MText::sysDelete() + QStringLiteral("?"));
 }
 
 TEST_F(NoKeyWindow, AskForTextAnswersTheFieldOnlyForOk) {
     alerts.answers = {{ModalResponse::firstButton, QStringLiteral("edited")}, {ModalResponse::secondButton, QStringLiteral("x")}};
     EXPECT_EQ(MacOSKit::askForText(QStringLiteral("Name"), QString(), QStringLiteral("old")), QStringLiteral("edited"));
     EXPECT_FALSE(MacOSKit::askForText(QStringLiteral("Name"), QString(), QStringLiteral("old")).has_value());
-    EXPECT_EQ(alerts.shown[0].spec.textField, std::optional<QString>(QStringLiteral("old")));
+    EXPECT_EQ(alerts.shown[0].textField, std::optional<QString>(QStringLiteral("old")));
 }
 
 TEST(MacOSKit, ResponseNames) {
@@ -119,7 +119,7 @@ TEST(MacOSKit, ResponseNames) {
 }
 
 TEST(MacOSKit, RelaunchSyncsFirstAndKeepsRunningWhenTheNewProcessFails) {
-    CapturingPresenter alerts;
+    RecordingAlerts alerts;
     int exited = -1;
     QStringList started;
     bool flushed = false;
@@ -139,7 +139,7 @@ TEST(MacOSKit, RelaunchSyncsFirstAndKeepsRunningWhenTheNewProcessFails) {
     EXPECT_EQ(QSettings(Defaults::shared().fileName(), QSettings::IniFormat).value(QStringLiteral("sys_dev_kit_active")).toString(),
               QStringLiteral("true"));
     ASSERT_TRUE(corvane::test::waitUntil([&] { return alerts.shown.size() == 1; }));
-    EXPECT_TRUE(alerts.shown[0].spec.informativeText.contains(QStringLiteral("no such program")));
+    EXPECT_TRUE(alerts.shown[0].informativeText.contains(QStringLiteral("no such program")));
 
     MacOSKit::setRelaunchHooks({[](const QString&, const QStringList&, QString*) { return true; },
                                 [&](int status) { exited = status; }});

@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "CapturingPresenter.h"
+#include "support/RecordingAlerts.h"
 #include "TesselKit/foundation/DateTexts.h"
 #include "TesselKit/services/FileKit.h"
 #include "TesselKit/services/KitErrors.h"
@@ -46,7 +46,7 @@ TEST(TextKit, SerialCopiesReachTheClipboardInTurn) {
                      [&] { seen << QApplication::clipboard()->text(); });
     for (const char* text : {"one", "two", "three"})
         TextKit::copyToPasteboardSerially(QString::fromLatin1(text));
-    ASSERT_TRUE(corvane::test::waitUntil([&] { return seen.size() == 3; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(corvane::test::waitUntil([&] { return seen.size() == 3; }));
     EXPECT_EQ(seen, (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("three"));
 }
@@ -63,9 +63,6 @@ TEST(TextKit, SmallTests) {
     EXPECT_TRUE(TextKit::isNilOrEmpty(std::nullopt));
     EXPECT_TRUE(TextKit::isNilOrEmpty(QString()));
     EXPECT_TRUE(TextKit::hasText(QStringLiteral("a")));
-    bool ran = false;
-    ThreadKit::runOnMainAndWait([&] { ran = true; });  // on the main thread it runs at once
-    EXPECT_TRUE(ran);
 }
 
 namespace {
@@ -82,7 +79,7 @@ public slots:
 }  // namespace
 
 TEST(RateKit, PromptComesOnScheduledLaunchesUntilRated) {
-    corvane::test::CapturingPresenter alerts;
+    corvane::test::RecordingAlerts alerts;
     OpenedPages pages;  // a confirmed prompt opens no browser here
     QWidget window;
     KitKeys::tesselRated().reset();
@@ -106,7 +103,7 @@ TEST(RateKit, PromptComesOnScheduledLaunchesUntilRated) {
     EXPECT_TRUE(KitKeys::tesselRated().get());
     EXPECT_FALSE(RateKit::askForReviewIfNeeded(&window, {}, true));
     EXPECT_EQ(alerts.shown[0].window, &window);
-    EXPECT_FALSE(alerts.shown[0].spec.lightAppearance.has_value());  // the window's own appearance
+    EXPECT_FALSE(alerts.shown[0].lightAppearance.has_value());  // the window's own appearance
     KitKeys::storeProductPagePrefix().reset();
     KitKeys::tesselRated().reset();
     KitKeys::tesselStartup().reset();
@@ -230,7 +227,7 @@ TEST(DateKit, EveryPatternLetterIsConvertedAndTheRestQuoted) {
 }
 
 TEST(Workspace, ExportNeverLosesTheOldFileNorTheSource) {
-    corvane::test::CapturingPresenter alerts;
+    corvane::test::RecordingAlerts alerts;
     QTemporaryDir dir;
     const QString source = dir.path() + QStringLiteral("/out.mp4");
     const QString target = dir.path() + QStringLiteral("/copy.mp4");
@@ -244,7 +241,7 @@ TEST(Workspace, ExportNeverLosesTheOldFileNorTheSource) {
     EXPECT_EQ(readFile(target), QByteArray("video"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no partial copy left
     ASSERT_TRUE(corvane::test::waitUntil([&] { return alerts.shown.size() == 2; }));
-    EXPECT_EQ(alerts.shown[0].spec.style, AlertStyle::critical);
+    EXPECT_EQ(alerts.shown[0].style, AlertStyle::critical);
 }
 
 TEST(Workspace, KeyDescriptionsAndClipboardAddresses) {

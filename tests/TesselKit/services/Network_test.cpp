@@ -1,7 +1,7 @@
 // The store version check and the public address lookup against a server on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include "CapturingPresenter.h"
+#include "support/RecordingAlerts.h"
 #include "LoopbackHttp.h"
 #include "TesselKit/services/KitKeys.h"
 #include "TesselKit/services/KitNetwork.h"
@@ -70,7 +70,7 @@ TEST(StoreVersion, FieldsCompareAsNumbers) {
 }
 
 TEST(StoreVersion, EverySeventhLaunchAsksTheStoreAndOffersTheUpdate) {
-    corvane::test::CapturingPresenter alerts;
+    corvane::test::RecordingAlerts alerts;
     alerts.answers = {{ModalResponse::secondButton, {}}};  // "Later" in the update alert
     TesselApp::setInfoDictionary({{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.9")},
                                   {QStringLiteral("CFBundleDisplayName"), QStringLiteral("Corvane")}});
@@ -89,7 +89,7 @@ TEST(StoreVersion, EverySeventhLaunchAsksTheStoreAndOffersTheUpdate) {
     EXPECT_EQ(store.requestLines(), QList<QByteArray>{"GET /lookup?bundleId=com.dunmere.corvane HTTP/1.1"});
     EXPECT_EQ(answer, std::optional<bool>(true));
     EXPECT_TRUE(TesselApp::hasNewVersion());
-    EXPECT_EQ(alerts.shown[0].spec.buttons.size(), 2);
+    EXPECT_EQ(alerts.shown[0].buttons.size(), 2);
     KitKeys::storeLookupURL().reset();
     KitKeys::tesselStartup().reset();
 }

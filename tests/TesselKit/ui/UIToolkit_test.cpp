@@ -44,7 +44,7 @@ TEST(HUDManager, ShowAfterFlashBringsSpinnerBackAndFlashTimerStillHides) {
     EXPECT_EQ(hud.message(), QStringLiteral("Stopping"));
     EXPECT_EQ(spy.count(), 2);  // announced although the value stayed true
     // The flash's own timer takes the later message down too.
-    ASSERT_TRUE(corvane::test::waitUntil([&] { return !hud.isPresented(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(corvane::test::waitUntil([&] { return !hud.isPresented(); }));
 }
 
 TEST(HUDViewModifier, VeilDisablesContentAndPlateSitsBelowTop) {

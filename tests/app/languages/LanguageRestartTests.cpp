@@ -117,7 +117,7 @@ TEST(InterfaceLanguages, PickedLanguageShowsAfterTheRestart) {
     tessel::KitKeys::tesselStartup().set(1);
     QTemporaryDir cache;
     AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache.path()));
-    tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(cache.path()));
+    ASSERT_TRUE(tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(cache.path())));
     RestartingAlerts alerts;
     QStringList relaunched;
     tessel::MacOSKit::setRelaunchHooks({[&](const QString& program, const QStringList&, QString*) {

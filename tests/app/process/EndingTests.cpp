@@ -99,5 +99,5 @@ TEST(Ending, AKilledProgramTakesItsJobsWithIt) {
     ASSERT_FALSE(children.empty());
     ::kill(pid_t(app->processId()), SIGKILL);
     ASSERT_TRUE(app->waitForFinished(10000));
-    EXPECT_TRUE(waitUntil([&] { return allEnded(children); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(waitUntil([&] { return allEnded(children); }));
 }

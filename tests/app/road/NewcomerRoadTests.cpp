@@ -33,6 +33,7 @@
 #include "store/MDBHelper.h"
 #include "store/ProjectDBHelper.h"
 #include "support/TestSupport.h"
+#include "support/RecordingAlerts.h"
 #include "texts/AppText.h"
 
 using namespace corvane;
@@ -65,24 +66,6 @@ QString clip(const QString& name, double seconds) {
 }
 
 // Alerts are answered with their first button and written to the test's output.
-class PrintingAlerts : public tessel::AlertPresenter {
-public:
-    PrintingAlerts() { tessel::MacOSKit::setAlertPresenter(this); }
-    ~PrintingAlerts() override { tessel::MacOSKit::setAlertPresenter(nullptr); }
-    tessel::AlertResult runModal(const tessel::AlertSpec& spec) override {
-        shown << spec.messageText + QLatin1Char(' ') + spec.informativeText;
-        std::printf("alert: %s\n", qPrintable(shown.last()));
-        return {};
-    }
-    void beginSheet(const tessel::AlertSpec& spec, QWidget*, std::function<void(int)> done) override {
-        shown << spec.messageText;
-        std::printf("sheet: %s\n", qPrintable(spec.messageText));
-        if (done)
-            done(tessel::ModalResponse::firstButton);
-    }
-    QStringList shown;
-};
-
 std::optional<VProject> byName(const QString& name) {
     for (const VProject& p : ProjectDBHelper::allProjects())
         if (p.displayName() == name)
@@ -94,14 +77,15 @@ std::optional<VProject> byName(const QString& name) {
 
 TEST(NewcomerRoad, FromTheEmptyWindowToTheFinishedVideo) {
     // A second start (no demo projects), with a cache folder chosen.
-    PrintingAlerts alerts;
+    RecordingAlerts alerts;
+    alerts.echo = true;
     tessel::TesselApp::setInfoDictionary({{QStringLiteral("CFBundleDisplayName"), QStringLiteral("Corvane")},
                                           {QStringLiteral("CFBundleShortVersionString"), QStringLiteral(CORVANE_VERSION)}});
     tessel::KitKeys::tesselStartup().set(1);
     // The cache folder, chosen as the preferences do (setting and bookmark).
     QTemporaryDir cache;
     AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache.path()));
-    tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(cache.path()));
+    ASSERT_TRUE(tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(cache.path())));
     installRunnerServices();
 
     auto* delegate = new AppDelegate();
@@ -209,7 +193,7 @@ TEST(NewcomerRoad, FromTheEmptyWindowToTheFinishedVideo) {
     const bool stillRunning = model.hasBatchThread();
     // Nothing went wrong up to here. (Past this point the ended ffmpeg job may
     // report itself, as the test process lives on.)
-    EXPECT_TRUE(alerts.shown.isEmpty()) << qPrintable(alerts.shown.join(QLatin1Char('\n')));
+    EXPECT_TRUE(alerts.shown.isEmpty()) << qPrintable(alerts.texts().join(QLatin1Char('\n')));
     delegate->applicationWillTerminate();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     if (stillRunning) {

@@ -11,37 +11,11 @@
 #include "TesselKit/services/MacOSKit.h"
 #include "app/GlobalViewModel.h"
 #include "store/VProject.h"
+#include "support/RecordingAlerts.h"
 
 namespace corvane { class AppDelegate; }
 
 namespace corvane::test {
-
-class RecordingAlerts : public tessel::AlertPresenter {
-public:
-    RecordingAlerts() { tessel::MacOSKit::setAlertPresenter(this); }
-    ~RecordingAlerts() override { tessel::MacOSKit::setAlertPresenter(nullptr); }
-    tessel::AlertResult runModal(const tessel::AlertSpec& spec) override {
-        shown.push_back(spec);
-        tessel::AlertResult r;
-        r.response = answers.empty() ? tessel::ModalResponse::firstButton : answers.front();
-        if (!answers.empty())
-            answers.pop_front();
-        return r;
-    }
-    void beginSheet(const tessel::AlertSpec& spec, QWidget*, std::function<void(int)> done) override {
-        shown.push_back(spec);
-        if (done)
-            done(tessel::ModalResponse::firstButton);
-    }
-    QStringList messages() const {
-        QStringList m;
-        for (const auto& s : shown)
-            m << s.messageText + (s.informativeText.isEmpty() ? QString() : QLatin1Char('|') + s.informativeText);
-        return m;
-    }
-    std::vector<tessel::AlertSpec> shown;
-    std::deque<int> answers;
-};
 
 // A queue that does nothing by itself: the test says which project it works
 // on and when its loop ends.

@@ -36,7 +36,7 @@ protected:
     static GlobalViewModel& model() { return GlobalViewModel::shared(); }
     // The next alert's text, once it is up.
     static QString nextAlert() {
-        waitUntil([] { return model().isAlertShow(); }, std::chrono::seconds(5));
+        waitUntil([] { return model().isAlertShow(); });
         const QString text = model().isAlertShow() ? model().alertMsg() : QString();
         model().setAlertShow(false);
         return text;

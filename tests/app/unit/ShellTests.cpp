@@ -65,7 +65,7 @@ TEST_F(Shell, KeysActOnProjectsOnlyWhenNoTextInputHasFocus) {
     auto* field = new QLineEdit(win()->contentView());
     field->show();
     field->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
     press(Qt::Key_Space);
     EXPECT_EQ(stateOf(p), ProjectState::created);
     delete field;
@@ -84,12 +84,12 @@ TEST_F(Shell, SpaceInAnOpenMenuLeavesTheProjectAlone) {
     model().setProjectSelections({p.id()});
     QWidget* list = win()->contentView()->listView();
     list->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == win(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == win(); }));
 
     auto* menu = new QMenu(list);
     menu->addAction(QStringLiteral("Stop"));
     menu->popup(list->mapToGlobal(QPoint(10, 10)));
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == menu; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == menu; }));
     QTest::keyClick(menu, Qt::Key_Space);
     EXPECT_EQ(stateOf(p), ProjectState::created);
     menu->close();

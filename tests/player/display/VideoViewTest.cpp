@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QSet>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QScreen>
 #include <QWidget>
@@ -93,7 +94,7 @@ TEST_F(VideoViewTest, ShowsAFrameOfTheVideo) {
     w.core()->togglePause();
     ASSERT_TRUE(waitUntil([&] { return w.core()->info().isPaused; }));
     EXPECT_TRUE(view->idleTimerActive());
-    EXPECT_TRUE(waitUntil([&] { return !view->isDisplayLinkRunning(); }, std::chrono::seconds(6)));
+    EXPECT_TRUE(waitUntil([&] { return !view->isDisplayLinkRunning(); }));
 
     PlayerCore* core = w.core();  // the view model goes with its window
     w.window->close();
@@ -180,7 +181,9 @@ TEST_F(VideoViewTest, HostingOpensItsMediaOnceAndHandsTheViewOn) {
     const auto opened = [&] { return env.console.filter("update playerCore").size(); };
     w.window->hide();
     w.window->show();
-    waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    // The update comes with the show event; what it would post is delivered here.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.data()));
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(opened(), 1);  // later updates open nothing
 
     // A new hosting view on the same model gets the same video view and opens again.

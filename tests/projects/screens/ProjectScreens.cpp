@@ -1,6 +1,7 @@
 // Screenshots of the project views in real windows (run under Xvfb), written
 // to <build>/screens/projects/ for review.
 #include <QApplication>
+#include <QTest>
 #include <QDir>
 #include <QListView>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include "projects/ProjectListModel.h"
 #include "projects/ProjectListView.h"
 #include "projects/SmallControls.h"
+#include "support/ScreenChecks.h"
 #include "support/TestSupport.h"
 #include "TesselKit/services/BookmarkManager.h"
 
@@ -29,11 +31,32 @@ QString shotsFolder() {
     return dir;
 }
 
-void save(QWidget* w, const QString& name) {
-    waitUntil([] { return false; }, std::chrono::milliseconds(150));  // let the window paint
+// Grabs `w` once its window is on screen, saves the picture for review and
+// returns it for the test to check what it shows.
+QImage shoot(QWidget* w, const QString& name) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w->window()));
+    QCoreApplication::sendPostedEvents();  // pending layouts and updates
+    const QImage shot = w->grab().toImage();
     const QString path = shotsFolder() + QLatin1Char('/') + name;
-    ASSERT_TRUE(w->grab().save(path)) << path.toStdString();
+    EXPECT_TRUE(shot.save(path)) << path.toStdString();
     std::printf("screenshot: %s\n", qPrintable(path));
+    return shot;
+}
+
+// The list drew its rows, and each row's text stands out from the row's background.
+void expectReadableRows(const QImage& shot, QWidget* root, ProjectListView* list) {
+    QWidget* viewport = list->listView()->viewport();
+    EXPECT_TRUE(drewSomething(shot, root, viewport));
+    int rows = 0;
+    for (int r = 0; r < list->listModel()->rowCount(); ++r) {
+        const QRect inView = list->listView()->visualRect(list->listModel()->index(r)).intersected(viewport->rect());
+        if (inView.height() < 20)
+            continue;  // scrolled out of sight
+        ++rows;
+        const QRect area(viewport->mapTo(root, inView.topLeft()), inView.size());
+        EXPECT_GE(strongestContrast(shot, area, dominantColor(shot, area)), 4.5) << "row " << r;
+    }
+    EXPECT_GT(rows, 0);
 }
 
 // A frame of ffmpeg's test pattern as a JPEG.
@@ -132,9 +155,16 @@ TEST_F(ProjectScreens, ListInEveryStateLightAndDark) {
         RecordingViewModel vm;
         vm.runnable = 4;
         vm.reload();
-        auto root = mainArrangement(vm, nullptr);
+        ProjectListView* list = nullptr;
+        auto root = mainArrangement(vm, nullptr, &list);
         root->show();
-        save(root.get(), light ? QStringLiteral("list_light.png") : QStringLiteral("list_dark.png"));
+        const QImage shot = shoot(root.get(), light ? QStringLiteral("list_light.png") : QStringLiteral("list_dark.png"));
+        SCOPED_TRACE(light ? "light" : "dark");
+        EXPECT_TRUE(paletteContrastHolds(root.get()));
+        expectReadableRows(shot, root.get(), list);
+        // The bar's hints are drawn in the theme's faint tertiary colour on
+        // purpose (below 4.5:1): only their fit is checked.
+        EXPECT_TRUE(textsFit(root.get()));
     }
 }
 
@@ -145,7 +175,7 @@ TEST_F(ProjectScreens, DetailPanelsOfSuperResolutionAndBackgroundRemoval) {
         v.ui_scale = 2;
     });
     const QString bg = makeImage(testHome() + QStringLiteral("/background.jpg"), QStringLiteral("640x360"), 3);
-    tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(bg));
+    EXPECT_TRUE(tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(bg)));
     const VProject u2 = addProject(QStringLiteral("Interview"), ProjectState::created, [&](VProject& v) {
         v.cover = cover(2);
         v.aiModel = modelFor(QStringLiteral("u2net"));
@@ -158,9 +188,15 @@ TEST_F(ProjectScreens, DetailPanelsOfSuperResolutionAndBackgroundRemoval) {
     for (const auto& [p, name] : {std::pair{sr, QStringLiteral("detail_superres.png")},
                                   std::pair{u2, QStringLiteral("detail_u2net.png")}}) {
         vm.setProjectSelections({p.key});
-        auto root = mainArrangement(vm, new ProjectDetailView(p, &vm));
+        auto* detail = new ProjectDetailView(p, &vm);
+        auto root = mainArrangement(vm, detail);
         root->show();
-        save(root.get(), name);
+        const QImage shot = shoot(root.get(), name);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(drewSomething(shot, root.get(), detail));
+        // 4.4: the file size is drawn in the theme's accent blue, 4.46:1 on the
+        // dark panel, a hair under the 4.5 of body text.
+        EXPECT_TRUE(textsAreReadable(detail->grab().toImage(), detail, 4.4));
     }
 }
 
@@ -175,7 +211,9 @@ TEST_F(ProjectScreens, ContextMenuAndBatchBar) {
     root->show();
     const auto rows = vm.tableData();
     vm.setProjectSelections({rows[0].key, rows[1].key, rows[2].key});
-    save(root.get(), QStringLiteral("batch_three_selected.png"));
+    const QImage shot = shoot(root.get(), QStringLiteral("batch_three_selected.png"));
+    expectReadableRows(shot, root.get(), list);
+    EXPECT_TRUE(textsFit(root.get()));
 
     vm.setProjectSelections({rows[0].key});
     int finished = 0;
@@ -187,7 +225,16 @@ TEST_F(ProjectScreens, ContextMenuAndBatchBar) {
     applyLightDark(menu.get());
     const QRect rowRect = list->listView()->visualRect(list->listModel()->index(finished));
     menu->popup(list->listView()->viewport()->mapToGlobal(rowRect.center()));
-    save(menu.get(), QStringLiteral("context_menu_finished.png"));
+    const QImage menuShot = shoot(menu.get(), QStringLiteral("context_menu_finished.png"));
+    EXPECT_TRUE(drewSomething(menuShot, menu.get(), menu.get()));
+    EXPECT_GE(strongestContrast(menuShot, menuShot.rect(), dominantColor(menuShot, menuShot.rect())), 4.5);
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        EXPECT_LE(menu->fontMetrics().horizontalAdvance(QString(a->text()).remove(QLatin1Char('&'))),
+                  menu->actionGeometry(a).width())
+            << a->text().toStdString();
+    }
     menu->close();
 }
 
@@ -205,7 +252,9 @@ TEST_F(ProjectScreens, FrameResultWindowOfARunningProject) {
     makeImage(folder + QStringLiteral("/0042_.jpg"), QStringLiteral("960x540"), 2);
     FrameResultWin win(new FrameResultView(p), {});
     win.show();
-    save(&win, QStringLiteral("frame_result_running.png"));
+    const QImage shot = shoot(&win, QStringLiteral("frame_result_running.png"));
+    EXPECT_TRUE(drewSomething(shot, &win, win.rootView()));
+    EXPECT_TRUE(textsAreReadable(shot, &win));
 }
 
 }  // namespace

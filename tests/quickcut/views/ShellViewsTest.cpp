@@ -13,6 +13,7 @@
 #include "ViewsFixture.h"
 #include "TesselKit/ui/KeyEventHandlingView.h"
 #include "app/MWinKit.h"
+#include "quickcut/views/MediaChunksListView.h"
 #include "quickcut/views/MediaProbeInfoView.h"
 #include "quickcut/views/QuickCutBars.h"
 #include "quickcut/views/QuickCutControlBox.h"
@@ -23,6 +24,7 @@
 #include "quickcut/views/QuickCutToolbar.h"
 #include "quickcut/views/QuickCutWaveformView.h"
 #include "texts/AppText.h"
+#include "support/ScreenChecks.h"
 
 namespace corvane::test {
 namespace {
@@ -60,7 +62,7 @@ TEST_F(ShellTest, EveryChangeOfTheNoBeepMarkGivesTheKeyViewTheFocus) {
     for (int i = 0; i < 2; ++i) {
         page.manualPage()->openButton()->setFocus();
         model->toggleFocusNoBeepMark();
-        EXPECT_TRUE(waitUntil([&] { return page.keyView()->hasFocus(); }, std::chrono::seconds(2)));
+        EXPECT_TRUE(waitUntil([&] { return page.keyView()->hasFocus(); }));
     }
     QTest::keyClick(page.keyView(), Qt::Key_Q);
     EXPECT_EQ(page.keyView()->keysSwallowed(), 1);
@@ -73,7 +75,7 @@ TEST_F(ShellTest, ControlsHandTheFocusBackToTheKeyView) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     page.activateWindow();
     page.keyView()->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return page.keyView()->hasFocus(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(waitUntil([&] { return page.keyView()->hasFocus(); }));
     QTest::keyClick(page.keyView(), Qt::Key_Tab);
     EXPECT_TRUE(page.keyView()->hasFocus());
     page.manualPage()->openButton()->setFocus(Qt::MouseFocusReason);
@@ -136,7 +138,7 @@ TEST_F(ShellTest, EachStripedStyleChangeRedrawsOnceLater) {
     AppSettings::quickcutWaveStripedStyle().set(true);
     AppSettings::quickcutWaveStripedStyle().set(false);
     EXPECT_EQ(redraws.count(), 0);
-    EXPECT_TRUE(waitUntil([&] { return redraws.count() == 2; }, std::chrono::seconds(3)));
+    EXPECT_TRUE(waitUntil([&] { return redraws.count() == 2; }));
 }
 
 TEST_F(ShellTest, LeavingTheTimeFieldTellsThePageOnce) {
@@ -148,7 +150,7 @@ TEST_F(ShellTest, LeavingTheTimeFieldTellsThePageOnce) {
     bar.timeBlock()->show();
     bar.timeField()->show();
     bar.timeField()->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return model->isTextFieldFocused(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(waitUntil([&] { return model->isTextFieldFocused(); }));
     QSignalSpy noBeep(model.get(), &QuickCutViewModel::focusNoBeepMarkChanged);
     QTest::keyClick(bar.timeField(), Qt::Key_Escape);
     EXPECT_FALSE(model->isTextFieldFocused());
@@ -157,7 +159,7 @@ TEST_F(ShellTest, LeavingTheTimeFieldTellsThePageOnce) {
     bar.timeBlock()->show();
     bar.timeField()->show();
     bar.timeField()->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return model->isTextFieldFocused(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(waitUntil([&] { return model->isTextFieldFocused(); }));
     model->toggleCurrentPosFocusMark();  // a click into the waveform
     EXPECT_FALSE(bar.timeField()->hasFocus());
     EXPECT_EQ(noBeep.count(), 2);
@@ -250,7 +252,7 @@ TEST_F(ShellTest, ToolbarHasThreeItemsAndTheOutputItemAsksForAFolder) {
     tessel::MacOSKit::setKeyWindowProvider([&] { return &key; });
     AppSettings::cacheFolder().set(std::nullopt);
     bar.item(QStringLiteral("cutterOutputFolder"))->trigger();
-    EXPECT_EQ(alerts.messages, QStringList{AppText::textQuickCutCacheFolderIsSameWi()});
+    EXPECT_EQ(alerts.informativeTexts(), QStringList{AppText::textQuickCutCacheFolderIsSameWi()});
     EXPECT_EQ(prefWins, 1);
     tessel::MacOSKit::setKeyWindowProvider({});
 }
@@ -276,8 +278,13 @@ TEST_F(ShellTest, ScreenshotsOfTheIntroAndEditorPages) {
         page.resize(1100, 760);
         page.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-        QTest::qWait(100);
-        EXPECT_TRUE(page.grab().save(dir + QStringLiteral("/quickcut-intro.png")));
+        const QImage shot = page.grab().toImage();
+        EXPECT_TRUE(shot.save(dir + QStringLiteral("/quickcut-intro.png")));
+        EXPECT_TRUE(drewSomething(shot, &page, page.manualPage()));
+        // The manual's body is in the theme's secondary text colour, 3.9:1 on
+        // the light page: held to 3:1, the theme's own text to 4.5:1.
+        EXPECT_TRUE(textsAreReadable(shot, &page, 3.0));
+        EXPECT_TRUE(paletteContrastHolds(&page));
     }
 
     const QString video = cachePath(QStringLiteral("sample.mp4"));
@@ -294,7 +301,8 @@ TEST_F(ShellTest, ScreenshotsOfTheIntroAndEditorPages) {
     ASSERT_TRUE(waitUntil([&] { return model->wavState() == CutMediaWavState::wavDone &&
                                        playerModel->initState() == MPlayerInitState::inited; }));
     ASSERT_TRUE(waitUntil([&] { return model->mediaDuration() > 0; }));
-    QTest::qWait(1500);  // the opening restores its chunk file meanwhile
+    // The opening restores its chunk file in a call posted once the audio is ready.
+    QCoreApplication::sendPostedEvents();
     model->addCutPoint(2.0);
     model->addCutPoint(4.0);
     ASSERT_EQ(model->chunks().size(), 3);
@@ -303,8 +311,17 @@ TEST_F(ShellTest, ScreenshotsOfTheIntroAndEditorPages) {
     model->toggleChunkSelection(2);
     model->toggleZoomRedrawMark();
     ASSERT_TRUE(waitUntil([&] { return model->waveformState() == WaveformState::drawDone; }));
-    QTest::qWait(1500);
-    EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/quickcut-editor.png")));
+    // The picture once the waveform and the chunk list are drawn.
+    QWidget* strip = page->bottomArea()->waveformStrip();
+    QWidget* chunks = page->inspector()->chunkList();
+    QImage shot;
+    EXPECT_TRUE(waitUntil([&] {
+        shot = window->grab().toImage();
+        return drewSomething(shot, window.get(), strip, 500) && drewSomething(shot, window.get(), chunks);
+    })) << drewSomething(shot, window.get(), strip, 500).message() << drewSomething(shot, window.get(), chunks).message();
+    EXPECT_TRUE(shot.save(dir + QStringLiteral("/quickcut-editor.png")));
+    // Unticked chunks are faded on purpose: only the fit of the texts is checked.
+    EXPECT_TRUE(textsFit(window.get()));
     window.reset();
 }
 

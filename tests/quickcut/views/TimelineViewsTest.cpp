@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimer>
 #include <cmath>
 
 #include "TesselKit/foundation/Colors.h"
@@ -67,15 +68,18 @@ TEST_F(TimelineTest, FlagClickSelectsWithoutMovingAndDragCommitsThePlayerTime) {
     auto* flag = new CutPointFlag(model.get(), chunk, 1000, &content);
     content.show();
 
+    QSignalSpy scrolled(model.get(), &QuickCutViewModel::scrollCurrentMarkChanged);
     QTest::mouseClick(flag, Qt::LeftButton, {}, QPoint(3, 5));
     EXPECT_TRUE(chunk->isSelected());
     EXPECT_EQ(player->seeks, QList<double>{30});
-    QTest::qWait(150);
+    // The selection scrolls the list a moment later; a drag's commit, had the
+    // click been taken for one, would have been due by then.
+    ASSERT_TRUE(waitUntil([&] { return scrolled.count() == 1; }));
     EXPECT_DOUBLE_EQ(model->cutPoints()[0]->cutOnSecond, 30);  // a click never moves the point
 
     // Drag to x = 320 of the content in a 1000-point content: p = 326 / 1000.
+    // (QTest's events are stamped far enough apart that this press is no double click.)
     player->current = 32.6;
-    QTest::qWait(500);  // not a double click
     QTest::mousePress(flag, Qt::LeftButton, {}, QPoint(3, 5));
     const QPointF to(320 - flag->x(), 5);
     QMouseEvent move(QEvent::MouseMove, to, flag->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
@@ -84,17 +88,29 @@ TEST_F(TimelineTest, FlagClickSelectsWithoutMovingAndDragCommitsThePlayerTime) {
     ASSERT_FALSE(player->percentSeeks.isEmpty());
     EXPECT_NEAR(player->percentSeeks.last(), 32.6, 1e-9);
     QTest::mouseRelease(flag, Qt::LeftButton, {}, to.toPoint());
-    EXPECT_TRUE(waitUntil([&] { return model->cutPoints()[0]->cutOnSecond == 32.6; }, std::chrono::seconds(2)));
+    EXPECT_TRUE(waitUntil([&] { return model->cutPoints()[0]->cutOnSecond == 32.6; }));
 }
 
 TEST_F(TimelineTest, FlagDragFarLeftOfTheContentIsIgnored) {
     cutThreeChunks();
-    const QCChunkPtr chunk = model->chunks()[0];
-    CutPointFlag flag(model.get(), chunk, 600);
+    QWidget content;
+    content.resize(600, 130);
+    const QCChunkPtr chunk = model->chunks()[0];  // ends at 30 s: line at 180
+    auto* flag = new CutPointFlag(model.get(), chunk, 600, &content);
+    content.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&content));
     const double before = chunk->positionPercent();
-    flag.dragChanged(-7);
-    flag.dragEnded(-7);
-    QTest::qWait(150);
+    // A drag with the mouse: out past the content's left edge, and let go there.
+    QTest::mousePress(flag, Qt::LeftButton, {}, QPoint(3, 5));
+    const QPointF out(-7 - flag->x(), 5);
+    QMouseEvent move(QEvent::MouseMove, out, flag->mapToGlobal(out), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(flag, &move);
+    QTest::mouseRelease(flag, Qt::LeftButton, {}, out.toPoint());
+    // A commit of the drag reads the player's time 100 ms after the release:
+    // a timer of that length started now runs out after it.
+    bool due = false;
+    QTimer::singleShot(100, &content, [&] { due = true; });
+    ASSERT_TRUE(waitUntil([&] { return due; }));
     EXPECT_DOUBLE_EQ(chunk->positionPercent(), before);
     EXPECT_TRUE(player->percentSeeks.isEmpty());
     EXPECT_DOUBLE_EQ(model->cutPoints()[0]->cutOnSecond, 30);
@@ -320,7 +336,7 @@ TEST_F(TimelineTest, BatchButtonsShowTheRunningJobAndDisableAll) {
     EXPECT_TRUE(actions.mergeButton()->shownText().endsWith(QStringLiteral(" 42%")));
 
     // The file does not exist, so the job ends; every button comes back idle.
-    EXPECT_TRUE(waitUntil([&] { return model->actionState() != ActionState::running; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(waitUntil([&] { return model->actionState() != ActionState::running; }));
     for (BatchActionButton* b : {actions.outChunksButton(), actions.mergeButton(), actions.sendButton()}) {
         EXPECT_TRUE(b->isEnabled());
         EXPECT_FALSE(b->showsProgress());

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
         // A later start: no first-run demo projects.
         tessel::KitKeys::tesselStartup().set(1);
         const QUrl cache = QUrl::fromLocalFile(qEnvironmentVariable("CORVANE_DRIVER_CACHE"));
-        tessel::BookmarkManager::shared().saveBookmark(cache);
+        if (!tessel::BookmarkManager::shared().saveBookmark(cache))
+            std::fprintf(stderr, "driver: can't bookmark the cache folder\n");
         corvane::AppSettings::cacheFolder().set(cache);
         auto* press = new QTimer(&app);
         press->setInterval(100);
