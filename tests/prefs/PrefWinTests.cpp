@@ -260,10 +260,15 @@ TEST_F(PrefsTest, FiveIconClicksToggleDeveloperMode) {
 
 // Every shipped component's licence is listed and readable; the pane opens the list on a click.
 TEST_F(PrefsTest, AboutPaneShowsTheLicencesOfWhatIsShipped) {
+    // With both addresses set, the pane's own row keeps its four buttons.
+    tessel::KitKeys::issueTrackerURL().set(QStringLiteral("https://issues.example.org/corvane"));
+    tessel::KitKeys::contactMail().set(QStringLiteral("team@example.org"));
     PrefViewModel model;
     PrefAboutView pane(&model, MUpdaterViewModel::shared());
     pane.show();
-    EXPECT_EQ(pane.buttons().size(), 4);  // the pane's own row keeps its four buttons
+    EXPECT_EQ(pane.buttons().size(), 4);
+    tessel::KitKeys::issueTrackerURL().set(QString());
+    tessel::KitKeys::contactMail().set(QString());
     QTest::mouseClick(pane.licencesButton(), Qt::LeftButton);
     LicencesDialog* dialog = pane.findChild<LicencesDialog*>();
     ASSERT_NE(dialog, nullptr);

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A demo whose model this build can't have says so, offers no download and
-// doesn't read as queued; one whose model can be downloaded still does.
+// doesn't read as queued; one whose model can be downloaded waits for it.
 TEST_F(ProjectsTest, ProjectOfAModelMissingFromThisBuildIsNeitherQueuedNorOffersADownload) {
     struct Case {
         const char* key;
@@ -172,9 +172,12 @@ TEST_F(ProjectsTest, ProjectOfAModelMissingFromThisBuildIsNeitherQueuedNorOffers
         EXPECT_FALSE(l.hint.isNull());
         EXPECT_EQ(!l.downloadButton.isNull(), c.available);
         const auto segments = ProjectRow::statusSegments(p);
-        const bool queued = std::any_of(segments.begin(), segments.end(),
-                                        [](const ProjectRow::Segment& s) { return s.text == AppText::textQueued(); });
-        EXPECT_EQ(queued, c.available);
+        auto shows = [&](const QString& text) {
+            return std::any_of(segments.begin(), segments.end(), [&](const ProjectRow::Segment& s) { return s.text == text; });
+        };
+        // Never "Queued" while its model is missing; one that can be downloaded waits for it.
+        EXPECT_FALSE(shows(AppText::textQueued()));
+        EXPECT_EQ(shows(AppText::textWaitingForModel()), c.available);
         const QString hint = ProjectRowAIModel::hintTextFor(*p.aiModel);
         EXPECT_EQ(hint.contains(AppText::get(QStringLiteral("textModelNotAvailableInBuild"))), !c.available);
         ProjectRowAIModel badge(*p.aiModel);
