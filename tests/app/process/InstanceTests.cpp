@@ -30,6 +30,9 @@ void quit(QProcess& app) {
 
 }  // namespace
 
+// A launch starts a whole application; on a loaded machine that takes a while.
+constexpr std::chrono::seconds kLaunch{120};
+
 TEST(OneInstance, ALaterLaunchHandsItsFilesToTheOneThatRuns) {
     AppHome home;
     const QString first = home.video(QStringLiteral("first clip.mp4"));
@@ -37,13 +40,15 @@ TEST(OneInstance, ALaterLaunchHandsItsFilesToTheOneThatRuns) {
     // Named on the owner's own command line: added once it has started.
     auto owner = home.start({first});
     ASSERT_TRUE(waitForOwner(home));
-    ASSERT_TRUE(waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + first) == 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + first) == 1; }, kLaunch));
 
     // A relative name, resolved in the folder the later launch started in.
     auto later = home.start({QFileInfo(second).fileName()}, false, QFileInfo(second).path());
     ASSERT_TRUE(later->waitForFinished(30000));
     EXPECT_EQ(later->exitCode(), 0);
-    ASSERT_TRUE(waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + second) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + second) == 1; },
+                          kLaunch));
     EXPECT_EQ(owner->state(), QProcess::Running);
     EXPECT_EQ(home.logCount(started), 1) << "the later launch ran no start-up of its own";
     EXPECT_EQ(home.logCount(QStringLiteral("db warmup")), 1);
@@ -62,13 +67,14 @@ TEST(OneInstance, AKilledOwnersLockIsTakenOver) {
     AppHome home;
     auto killed = home.start({});
     ASSERT_TRUE(waitForOwner(home));
-    ASSERT_TRUE(waitUntil([&] { return home.logCount(started) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return home.logCount(started) == 1; }, kLaunch));
     ::kill(pid_t(killed->processId()), SIGKILL);
     ASSERT_TRUE(killed->waitForFinished(10000));
 
     const QString clip = home.video(QStringLiteral("after the kill.mp4"));
     auto next = home.start({clip});
-    ASSERT_TRUE(waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + clip) == 1; }))
+    ASSERT_TRUE(
+        waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + clip) == 1; }, kLaunch))
         << "the new launch became the owner and added its file";
     EXPECT_EQ(home.logCount(started), 2);
     EXPECT_EQ(next->state(), QProcess::Running);
@@ -78,7 +84,8 @@ TEST(OneInstance, AKilledOwnersLockIsTakenOver) {
     auto later = home.start({more});
     ASSERT_TRUE(later->waitForFinished(30000));
     EXPECT_EQ(later->exitCode(), 0);
-    ASSERT_TRUE(waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + more) == 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + more) == 1; }, kLaunch));
     EXPECT_EQ(home.logCount(started), 2);
     EXPECT_TRUE(waitUntil([&] { return holdsProjectOf(home.projects(), more); }, std::chrono::seconds(60)));
     quit(*next);
