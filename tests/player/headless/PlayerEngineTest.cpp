@@ -7,6 +7,7 @@
 #include "../PlayerTestSupport.h"
 #include "TesselKit/services/Defaults.h"
 #include "player/MPlayerViewModel.h"
+#include "player/MPreference.h"
 
 using namespace corvane;
 using corvane::test::propertyText;
@@ -104,6 +105,8 @@ TEST_F(PlayerEngineTest, AudioOnlyFileGetsTheAudioCover) {
 }
 
 TEST_F(PlayerEngineTest, SeeksLandWhereAskedAndAreClamped) {
+    // Exact seeks: the clip has one key frame, where a key-frame seek would land.
+    tessel::Defaults::shared().setValue(MPreference::useExactSeek.rawValue, true);
     auto vm = openedPlayer(video());
     PlayerCore* core = vm->player();
     const double duration = core->info().videoDuration->second;
