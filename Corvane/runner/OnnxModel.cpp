@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "runner/OrtEngine.h"
+#include "runner/PassAllocator.h"
 
 namespace corvane {
 
@@ -62,6 +63,7 @@ struct OnnxModel::Pool {
     Ort::PrepackedWeightsContainer prepacked{nullptr};
 
     void serve(Ort::Session& session) {
+        PassAllocator::keepBlocksOnThisThread();
         for (;;) {
             std::function<void(Ort::Session&)> job;
             {
@@ -153,9 +155,10 @@ std::shared_ptr<OnnxModel> OnnxModel::load(const QString& compiledFolder, QStrin
         pool->prepacked = Ort::PrepackedWeightsContainer();
         // The compiled graph is optimised already: loading it as it is is quick.
         Ort::SessionOptions options = OrtEngine::sessionOptions(ORT_DISABLE_ALL);
-        // Without the arena a session's buffers go back after every pass, so
-        // memory follows the tiles in flight instead of each session's peak.
+        // Passes take their memory from PassAllocator (see there), not from a
+        // session arena of their own.
         options.DisableCpuMemArena();
+        options.AddConfigEntry("session.use_env_allocators", "1");
         for (int i = 0; i < std::max(1, sessions); ++i)
             pool->sessions.push_back(std::make_unique<Ort::Session>(
                 OrtEngine::env(), bytes.constData(), static_cast<size_t>(bytes.size()), options, pool->prepacked));

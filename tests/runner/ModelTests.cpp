@@ -16,6 +16,7 @@
 #include "runner/ImageColorizer.h"
 #include "runner/ModelChoice.h"
 #include "runner/OnnxModel.h"
+#include "runner/PassAllocator.h"
 #include "runner/PixelBuffers.h"
 #include "runner/RunnerTexts.h"
 #include "store/LogMan.h"
@@ -157,6 +158,24 @@ TEST(OnnxModel, TilesGiveTheSamePictureAsOnePass) {
     EXPECT_EQ(d2s->lastTileCount(), 1);
     ASSERT_EQ(out.size(), expected.size());
     EXPECT_LT(maxDiff(out, expected), 1e-5);
+}
+
+TEST(OnnxModel, RepeatedPassesReuseTheMemoryOfTheFirst) {
+    // Frames of a run repeat the same shapes: after the first pass of each
+    // session, passes take nothing more from the system, and give the same picture.
+    ASSERT_EQ(test::installModel("TestFree4x", "ReuseFree"), "");
+    auto model = OnnxModel::load(models() + "/ReuseFree.onnxc", nullptr, 1);
+    ASSERT_TRUE(model);
+    cv::Mat rgb;
+    gradient(150, 97).convertTo(rgb, CV_32FC3, 1 / 255.0);
+    const cv::Mat first = model->runImage(rgb);
+    for (int i = 0; i < 2; ++i)  // the kept blocks settle on the pass's classes
+        model->runImage(rgb);
+    const qint64 blocks = PassAllocator::systemAllocations();
+    EXPECT_GT(blocks, 0);  // the passes' memory does come from here
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(maxDiff(model->runImage(rgb), first), 0.0);
+    EXPECT_EQ(PassAllocator::systemAllocations(), blocks);
 }
 
 TEST(OnnxModel, AFailedPassThrowsToTheLaneAndTheSessionsGoOn) {
