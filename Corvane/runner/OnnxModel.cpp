@@ -159,9 +159,18 @@ std::shared_ptr<OnnxModel> OnnxModel::load(const QString& compiledFolder, QStrin
         // session arena of their own.
         options.DisableCpuMemArena();
         options.AddConfigEntry("session.use_env_allocators", "1");
-        for (int i = 0; i < std::max(1, sessions); ++i)
-            pool->sessions.push_back(std::make_unique<Ort::Session>(
-                OrtEngine::env(), bytes.constData(), static_cast<size_t>(bytes.size()), options, pool->prepacked));
+        auto session = [&] {
+            return std::make_unique<Ort::Session>(OrtEngine::env(), bytes.constData(),
+                                                  static_cast<size_t>(bytes.size()), options, pool->prepacked);
+        };
+        // The first session packs the weights; the others share them and are
+        // made side by side (fifteen one after another held a run's start for seconds).
+        pool->sessions.push_back(session());
+        std::vector<std::future<std::unique_ptr<Ort::Session>>> more;
+        for (int i = 1; i < sessions; ++i)
+            more.push_back(std::async(std::launch::async, session));
+        for (auto& f : more)
+            pool->sessions.push_back(f.get());
     } catch (const Ort::Exception& e) {
         // The engine's reason, with the file it refused.
         return fail(file.fileName() + QStringLiteral(": ") + QString::fromUtf8(e.what()));

@@ -57,12 +57,13 @@ struct KeptBlocks {
             for (void* b : blocks)
                 systemFree(b);
     }
-    // The smallest kept block that fits serves, if it wastes less than half;
-    // else room is made and the system gives a new one.
+    // The smallest kept block that fits serves, however much larger: its pages
+    // are faulted in already, and it counts as in use at its own size. Only when
+    // none fits is room made and a new block taken from the system.
     void* take(size_t cls) {
         void* b = nullptr;
         size_t got = cls;
-        if (auto it = byClass.lower_bound(cls); it != byClass.end() && it->first / 2 < cls) {
+        if (auto it = byClass.lower_bound(cls); it != byClass.end()) {
             got = it->first;
             b = pop(it);
         } else {
@@ -96,7 +97,6 @@ struct KeptBlocks {
 };
 
 thread_local KeptBlocks kept;
-
 
 void* ORT_API_CALL allocate(OrtAllocator*, size_t size) {
     return kept.active ? kept.take(sizeClass(size)) : systemAlloc(size);
