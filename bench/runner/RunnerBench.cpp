@@ -35,12 +35,14 @@
 
 #include "TesselKit/services/Defaults.h"
 #include "runner/AIKit.h"
+#include "runner/CorvaneKit.h"
 #include "runner/FrameConverter.h"
 #include "runner/GlobalRunnerThread.h"
 #include "runner/OnnxInfo.h"
 #include "runner/OnnxModel.h"
 #include "runner/OrtEngine.h"
 #include "runner/PassLayout.h"
+#include "runner/ProjectFiles.h"
 #include "runner/RunnerHost.h"
 #include "runner/RunnerServices.h"
 #include "store/AppSettings.h"
@@ -196,20 +198,29 @@ int runnerCase(const QString& key, cv::Size size, int frameCount) {
     return passSeconds > 0 ? 0 : 1;
 }
 
-// The bare steps: extraction, the engine's best layout over the frames (read,
-// convert, write as the runner writes), combination.
+// The bare steps: extraction and combination with the runner's own ffmpeg
+// arguments, between them the engine's best layout over the frames (read,
+// convert, write as the runner writes).
 int bareCase(const QString& key, cv::Size size, int frameCount) {
     QTemporaryDir work;
     const QString video = makeVideo(work.path(), size, frameCount);
     const QString dir = work.filePath("frames");
     QDir().mkpath(dir);
+    MediaJobProject job;
+    job.pid = QStringLiteral("bare");
+    job.audio = 1;
+    job.totalFrames = frameCount;
+    job.width = size.width;
+    job.height = size.height;
+    job.rate = QStringLiteral("24");
+    job.videoUrl = QUrl::fromLocalFile(video).toString();
     QElapsedTimer t;
     t.start();
-    ffmpeg({"-nostdin", "-y", "-loglevel", "error", "-i", video, "-q:v", "2", dir + "/%05d.jpg", "-vn", "-acodec",
-            "copy", dir + "/audio.aac"});
+    ffmpeg(CorvaneKit::extractArguments(job, video, dir));
     const double extract = seconds(t);
+    const ProjectFiles files(dir, frameCount, false);
     QStringList frames;
-    for (const QString& f : QDir(dir).entryList({"*.jpg"}, QDir::Files, QDir::Name))
+    for (const QString& f : QDir(dir).entryList({"*." + files.extension()}, QDir::Files, QDir::Name))
         frames << dir + "/" + f;
 
     const QString folder = compiled(key);
@@ -238,36 +249,15 @@ int bareCase(const QString& key, cv::Size size, int frameCount) {
                 cv::Mat out = model->runImage(rgb), img;
                 out.convertTo(img, CV_8UC3, 255);
                 cv::cvtColor(img, img, cv::COLOR_RGB2BGR);
-                QString name = QFileInfo(frames[n]).fileName();
-                name.replace(".", "_.");
-                FrameConverter::writeImage(img, dir + "/" + name, false, 0.9, 0.25);
+                const QString name = ProjectFiles::convertedName(QFileInfo(frames[n]).fileName());
+                (void)FrameConverter::writeImage(img, dir + "/" + name, false, 0.9, 0.25);
             }
         });
     for (auto& l : lanes)
         l.join();
     const double convert = seconds(t), cpu = cpuSeconds() - cpu0;
     t.restart();
-    ffmpeg({"-nostdin",
-            "-y",
-            "-loglevel",
-            "error",
-            "-r",
-            "24",
-            "-i",
-            dir + "/%05d_.jpg",
-            "-i",
-            dir + "/audio.aac",
-            "-pix_fmt",
-            "yuv420p",
-            "-vcodec",
-            "libx264",
-            "-acodec",
-            "copy",
-            "-crf",
-            "18",
-            "-preset",
-            "medium",
-            dir + "/out.mp4"});
+    ffmpeg(CorvaneKit::combineArguments(job, files.extension(), dir, 1.0f));
     const double combine = seconds(t);
     std::printf(
         "RESULT kind=bare frames=%lld pass=%.3f cpu=%.3f extract=%.3f combine=%.3f rss=%ld sessions=%d passpx=%lld "
