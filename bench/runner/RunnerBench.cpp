@@ -11,6 +11,10 @@
 // a private HOME.
 //
 //   runner_bench [--frames N] [--models Resr,ResrNDN,ResrAni] [--sizes 320x240,1280x720] [--opencv]
+//
+// A session's first two passes are its warm-up (ONNX Runtime lays out a
+// pass's memory on the second), so figures of a run mean what users see only
+// with several frames per session: --frames 120 at 320x240 on 15 cores.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -388,7 +392,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     tessel::Defaults::shared().useFile(home.path() + "/.config/Corvane/Corvane.ini");
     const QStringList args = app.arguments();
-    const int frames = option(args, "--frames", "16").value(0).toInt();
+    const int frames = option(args, "--frames", "120").value(0).toInt();
     if (const int i = args.indexOf("--case"); i >= 0 && i + 3 < args.size()) {
         const QString kind = args[i + 1], key = args[i + 2];
         const cv::Size size = sizeOf(args[i + 3]);
@@ -428,7 +432,7 @@ int main(int argc, char** argv) {
         for (const QString& sizeText : sizes) {
             const cv::Size size = sizeOf(sizeText);
             // Large frames take long: fewer of them.
-            const int n = size.area() > 320 * 240 ? std::max(2, frames / 4) : frames;
+            const int n = size.area() > 320 * 240 ? std::max(2, frames / 15) : frames;
             auto bare = args.contains("--runner-only")
                             ? std::map<QString, double>{}
                             : child({"--case", "bare", key, sizeText, "--frames", QString::number(n)});
