@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "QuickCutTestSupport.h"
+#include "support/FfmpegStandIn.h"
 #include "player/MPVController.h"
 #include "player/MPreference.h"
 #include "quickcut/QuickCutWin.h"
@@ -258,12 +259,16 @@ TEST_F(QuickCutMedia, reopeningReusesTheAudioAndRestoresTheCuts) {
 
 TEST_F(QuickCutMedia, cutsMadeWhileTheMediaOpensAreSaved) {
     const QString clip = makeClip("early.mp4");
+    // The audio's extraction waits until the cut is made.
+    FfmpegStandIn ffmpeg(media_.path(), FfmpegStandIn::Pace::asFastAsItCan);
+    ffmpeg.hold();
+    MediaKit::setPrograms(ffmpeg.program(), QStringLiteral(CORVANE_FFPROBE));
     model->setMediaPicker([clip] { return QList<QUrl>{QUrl::fromLocalFile(clip)}; });
     ASSERT_TRUE(model->openMediaFile());
     ASSERT_TRUE(waitUntil([&] { return model->mediaDuration() > 0; }));
-    if (model->wavState() == CutMediaWavState::wavDone)
-        GTEST_SKIP() << "the audio was ready before the cut";  // never seen: extraction takes longer
-    model->addCutPoint(3);                                     // while the audio is still being extracted
+    ASSERT_NE(model->wavState(), CutMediaWavState::wavDone);
+    model->addCutPoint(3);
+    ffmpeg.release();
     ASSERT_TRUE(waitUntil([&] { return model->wavState() == CutMediaWavState::wavDone; }, std::chrono::seconds(60)));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(tessel::textContents(workOf("early.mp4") + "/chunks.txt"), "3.0=1&8.0=1");
@@ -615,14 +620,8 @@ protected:
         QuickCutMedia::SetUp();
         MPreference::registerDefaults();
         MPVController::setEngineOptions({{"ao", "null"}});
-        paced_ = media_.filePath("ffmpeg-paced");
-        QFile f(paced_);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nexec " CORVANE_FFMPEG " -re \"$@\"\n");
-        f.close();
-        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     }
-    void usePacedFfmpeg() { MediaKit::setPrograms(paced_, QStringLiteral(CORVANE_FFPROBE)); }
+    void usePacedFfmpeg() { MediaKit::setPrograms(paced_.program(), QStringLiteral(CORVANE_FFPROBE)); }
     // The window takes the model; its player stays a recording one.
     QuickCutWin* window() {
         auto* win = new QuickCutWin(model.release());
@@ -639,7 +638,7 @@ protected:
     }
     static bool processGone(qint64 pid) { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }
 
-    QString paced_;
+    FfmpegStandIn paced_{media_.path(), FfmpegStandIn::Pace::inputsOwn};
 };
 
 TEST_F(QuickCutClosing, closingDuringTheAudioExtractionEndsItAndLeavesNoPartialFile) {
