@@ -17,6 +17,7 @@
 #include "TesselKit/foundation/GifEncoder.h"
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/foundation/KitConsole.h"
+#include "TesselKit/foundation/PixelBuffers.h"
 
 namespace tessel {
 
@@ -33,31 +34,6 @@ bool hasNoArea(QSizeF s) { return !(s.width() > 0 && s.height() > 0); }
 
 // Floors a computed size, forgiving the rounding error of w * (W / w).
 double flooredSize(double x) { return std::floor(x + 1e-6); }
-
-cv::Mat to8Bit(const cv::Mat& m) {
-    if (m.depth() == CV_8U)
-        return m;
-    cv::Mat out;
-    m.convertTo(out, CV_8U, m.depth() == CV_16U ? 1.0 / 257.0 : 255.0);
-    return out;
-}
-
-cv::Mat toBGRA8(const cv::Mat& m) {
-    const cv::Mat m8 = to8Bit(m);
-    cv::Mat out;
-    switch (m8.channels()) {
-        case 1:
-            cv::cvtColor(m8, out, cv::COLOR_GRAY2BGRA);
-            break;
-        case 3:
-            cv::cvtColor(m8, out, cv::COLOR_BGR2BGRA);
-            break;
-        default:
-            out = m8.clone();
-            break;
-    }
-    return out;
-}
 
 cv::Mat withoutAlpha(const cv::Mat& m) {
     if (m.channels() != 4)
