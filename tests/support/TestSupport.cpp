@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
@@ -45,6 +46,16 @@ ProcessResult runProgram(const QString& program, const QStringList& args, int ti
     return r;
 }
 
+QProcessEnvironment privateHomeEnvironment(const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
 void makeVideo(const QString& path, const VideoSpec& s) {
     QStringList args{"-nostdin",
                      "-y",
@@ -77,6 +88,7 @@ void makeVideo(const QString& path, const VideoSpec& s) {
              << "aac"
              << "-shortest";
     args << path;
+    QDir().mkpath(QFileInfo(path).path());
     const auto r = runProgram(QStringLiteral(CORVANE_FFMPEG), args);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
 }
