@@ -35,6 +35,15 @@ bool hasNoArea(QSizeF s) { return !(s.width() > 0 && s.height() > 0); }
 // Floors a computed size, forgiving the rounding error of w * (W / w).
 double flooredSize(double x) { return std::floor(x + 1e-6); }
 
+// A quarter turn, after a flip about `flipCode`'s axis when mirrored.
+cv::Mat quarterTurned(const cv::Mat& m, bool mirrored, int flipCode, cv::RotateFlags turn) {
+    cv::Mat flipped, out;  // never flip into the receiver's shared pixels
+    if (mirrored)
+        cv::flip(m, flipped, flipCode);
+    cv::rotate(mirrored ? flipped : m, out, turn);
+    return out;
+}
+
 cv::Mat withoutAlpha(const cv::Mat& m) {
     if (m.channels() != 4)
         return m;
@@ -332,25 +341,11 @@ std::optional<Image> Image::inverted() const {
 }
 
 Image Image::orientedRight(bool mirrored) const {
-    if (isNull())
-        return *this;
-    cv::Mat flipped, out;  // never flip into the receiver's shared pixels
-    if (mirrored)
-        cv::flip(mat_, flipped, 0);
-    const cv::Mat& src = mirrored ? flipped : mat_;
-    cv::rotate(src, out, cv::ROTATE_90_CLOCKWISE);
-    return Image(out);
+    return isNull() ? *this : Image(quarterTurned(mat_, mirrored, 0, cv::ROTATE_90_CLOCKWISE));
 }
 
 Image Image::orientedLeft(bool mirrored) const {
-    if (isNull())
-        return *this;
-    cv::Mat flipped, out;  // never flip into the receiver's shared pixels
-    if (mirrored)
-        cv::flip(mat_, flipped, 1);
-    const cv::Mat& src = mirrored ? flipped : mat_;
-    cv::rotate(src, out, cv::ROTATE_90_COUNTERCLOCKWISE);
-    return Image(out);
+    return isNull() ? *this : Image(quarterTurned(mat_, mirrored, 1, cv::ROTATE_90_COUNTERCLOCKWISE));
 }
 
 Image Image::flippedVertically() const {
