@@ -232,9 +232,9 @@ TEST_F(RunnerFixture, AStopDuringTheExtractionPausesWithEveryFrameExtracted) {
     thread_->stopTask([&] { stopped = true; });
     ffmpeg.release();
     ASSERT_TRUE(waitUntil([&] { return stopped; }, std::chrono::seconds(120)));
-    waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    // The pause is written by a call posted to this thread.
+    ASSERT_TRUE(waitUntil([&] { return reload(p).state == ProjectState::pause; })) << "state " << int(reload(p).state);
     const VProject paused = reload(p);
-    ASSERT_EQ(paused.state, ProjectState::pause);
     EXPECT_EQ(paused.real_frames, 100);
     thread_.reset();
 
