@@ -111,33 +111,10 @@ protected:
     // An 8 s clip with a key frame every second (stream copy cuts snap to them).
     QString makeClip(const QString& name, bool audio = true) {
         const QString path = media_.filePath(name);
-        const auto r = runProgram(QStringLiteral(CORVANE_FFMPEG), {"-nostdin",
-                                                                   "-y",
-                                                                   "-loglevel",
-                                                                   "error",
-                                                                   "-f",
-                                                                   "lavfi",
-                                                                   "-i",
-                                                                   "testsrc2=size=160x120:rate=25:duration=8",
-                                                                   "-f",
-                                                                   "lavfi",
-                                                                   "-i",
-                                                                   "sine=frequency=440:sample_rate=44100:duration=8",
-                                                                   "-map",
-                                                                   "0:v",
-                                                                   audio ? "-map" : "-an",
-                                                                   audio ? "1:a" : "-an",
-                                                                   "-c:v",
-                                                                   "libx264",
-                                                                   "-g",
-                                                                   "25",
-                                                                   "-pix_fmt",
-                                                                   "yuv420p",
-                                                                   "-c:a",
-                                                                   "aac",
-                                                                   "-shortest",
-                                                                   path});
-        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QStringList args{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=8", "-map", "0:v"};
+        args << (audio ? QStringList{"-map", "1:a"} : QStringList{"-an"});
+        args << QStringLiteral("-c:v libx264 -g 25 -pix_fmt yuv420p -c:a aac -shortest").split(' ');
+        writeFromLavfi(path, "testsrc2=size=160x120:rate=25:duration=8", args);
         return path;
     }
     // The fixture of cuts off key frames: 8 s, a key frame every 2 s (B-frames
@@ -145,38 +122,15 @@ protected:
     // merge shows whether picture and sound still meet.
     QString makeMarkedClip(const QString& name) {
         const QString path = media_.filePath(name);
-        const auto r =
-            runProgram(QStringLiteral(CORVANE_FFMPEG),
-                       {"-nostdin",
-                        "-y",
-                        "-loglevel",
-                        "error",
-                        "-f",
-                        "lavfi",
-                        "-i",
-                        "color=c=0x202020:size=160x120:rate=25:duration=8,"
-                        "drawbox=enable='between(t,3,3.07)+between(t,6.5,6.57)':color=white:t=fill",
-                        "-f",
-                        "lavfi",
-                        "-i",
-                        "aevalsrc='if(between(t,3,3.1)+between(t,6.5,6.6),0.8*sin(2*PI*1000*t),0)':s=44100:d=8",
-                        "-c:v",
-                        "libx264",
-                        "-preset",
-                        "veryfast",
-                        "-g",
-                        "50",
-                        "-keyint_min",
-                        "50",
-                        "-sc_threshold",
-                        "0",
-                        "-pix_fmt",
-                        "yuv420p",
-                        "-c:a",
-                        "aac",
-                        "-shortest",
-                        path});
-        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        writeFromLavfi(
+            path,
+            "color=c=0x202020:size=160x120:rate=25:duration=8,"
+            "drawbox=enable='between(t,3,3.07)+between(t,6.5,6.57)':color=white:t=fill",
+            QStringList{"-f", "lavfi", "-i",
+                        "aevalsrc='if(between(t,3,3.1)+between(t,6.5,6.6),0.8*sin(2*PI*1000*t),0)':s=44100:d=8"} +
+                QStringLiteral("-c:v libx264 -preset veryfast -g 50 -keyint_min 50 -sc_threshold 0 "
+                               "-pix_fmt yuv420p -c:a aac -shortest")
+                    .split(' '));
         return path;
     }
     bool open(const QString& path) {

@@ -56,19 +56,17 @@ QProcessEnvironment privateHomeEnvironment(const QString& home) {
     return env;
 }
 
+bool writeFromLavfi(const QString& path, const QString& graph, const QStringList& args) {
+    QDir().mkpath(QFileInfo(path).path());
+    const auto r = runProgram(
+        QStringLiteral(CORVANE_FFMPEG),
+        QStringList{"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i", graph} + args + QStringList{path});
+    EXPECT_EQ(r.exitCode, 0) << path.toStdString() << ": " << r.err.toStdString();
+    return r.exitCode == 0;
+}
+
 void makeVideo(const QString& path, const VideoSpec& s) {
-    QStringList args{"-nostdin",
-                     "-y",
-                     "-loglevel",
-                     "error",
-                     "-f",
-                     "lavfi",
-                     "-i",
-                     QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
-                         .arg(s.width)
-                         .arg(s.height)
-                         .arg(s.rate)
-                         .arg(s.seconds)};
+    QStringList args;
     if (s.audio)
         args << "-f"
              << "lavfi"
@@ -87,10 +85,10 @@ void makeVideo(const QString& path, const VideoSpec& s) {
         args << "-c:a"
              << "aac"
              << "-shortest";
-    args << path;
-    QDir().mkpath(QFileInfo(path).path());
-    const auto r = runProgram(QStringLiteral(CORVANE_FFMPEG), args);
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    writeFromLavfi(
+        path,
+        QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4").arg(s.width).arg(s.height).arg(s.rate).arg(s.seconds),
+        args);
 }
 
 QByteArray probeJson(const QString& path) {

@@ -34,6 +34,10 @@ ProcessResult runProgram(const QString& program, const QStringList& args, int ti
 // XDG folders there, on the offscreen platform.
 QProcessEnvironment privateHomeEnvironment(const QString& home);
 
+// Writes `path` (making its folder) with ffmpeg from the lavfi source `graph`,
+// `args` after it (more inputs, codecs, lengths); fails the test on error.
+bool writeFromLavfi(const QString& path, const QString& graph, const QStringList& args);
+
 struct VideoSpec {
     int width = 320;
     int height = 240;
