@@ -11,7 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "TesselKit/foundation/AvHandles.h"
-#include "TesselKit/foundation/PixelBuffers.h"
+#include "TesselKit/foundation/PixelDepth.h"
 
 namespace tessel {
 

@@ -17,7 +17,7 @@
 #include "TesselKit/foundation/GifEncoder.h"
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/foundation/KitConsole.h"
-#include "TesselKit/foundation/PixelBuffers.h"
+#include "TesselKit/foundation/PixelDepth.h"
 
 namespace tessel {
 

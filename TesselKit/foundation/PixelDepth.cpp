@@ -1,4 +1,4 @@
-#include "TesselKit/foundation/PixelBuffers.h"
+#include "TesselKit/foundation/PixelDepth.h"
 
 #include <opencv2/imgproc.hpp>
 
