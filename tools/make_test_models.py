@@ -64,8 +64,8 @@ def free4x(folder):
          [init("w", identity_conv_weights(3)), init("scales", [1, 1, 4, 4])])
 
 
-def fixed_tile2x(folder):
-    """A fixed 64x64 input enlarged 2x by DepthToSpace: runs over tiles."""
+def depth_to_space2x():
+    """A 1x1 convolution copying each channel to its four sub-pixels, then DepthToSpace: a 2x enlargement."""
     w = np.zeros((12, 3, 1, 1), np.float32)
     for i in range(2):
         for j in range(2):
@@ -75,21 +75,19 @@ def fixed_tile2x(folder):
         helper.make_node("Conv", ["x", "w"], ["c"]),
         helper.make_node("DepthToSpace", ["c"], ["y"], blocksize=2, mode="DCR"),
     ]
+    return nodes, w
+
+
+def fixed_tile2x(folder):
+    """A fixed 64x64 input enlarged 2x by DepthToSpace: runs over tiles."""
+    nodes, w = depth_to_space2x()
     save(folder, "TestTile2x", nodes, [tensor("x", [1, 3, 64, 64])], [tensor("y", [1, 3, 128, 128])],
          [init("w", w)], meta={"corvane.tile": 64, "corvane.overlap": 8, "corvane.scale": 2})
 
 
 def free_depth_to_space(folder):
     """DepthToSpace with free height and width: OpenCV needs its input fixed first."""
-    w = np.zeros((12, 3, 1, 1), np.float32)
-    for i in range(2):
-        for j in range(2):
-            for c in range(3):
-                w[(i * 2 + j) * 3 + c, c, 0, 0] = 1.0
-    nodes = [
-        helper.make_node("Conv", ["x", "w"], ["c"]),
-        helper.make_node("DepthToSpace", ["c"], ["y"], blocksize=2, mode="DCR"),
-    ]
+    nodes, w = depth_to_space2x()
     save(folder, "TestFreeD2S", nodes, [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "H", "W"])],
          [init("w", w)], meta={"corvane.tile": 48})
 

@@ -71,13 +71,9 @@ inline double timePos(PlayerCore* core) {
 namespace corvane::test {
 inline QString audioOnlyFile(const QString& name, double seconds) {
     const QString path = QDir(testHome()).filePath(name);
-    if (!QFile::exists(path)) {
-        const auto r = runProgram(
-            QStringLiteral(CORVANE_FFMPEG),
-            {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-             QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds), "-c:a", "aac", path});
-        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    }
+    if (!QFile::exists(path))
+        writeFromLavfi(path, QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds),
+                       {"-c:a", "aac"});
     return path;
 }
 }  // namespace corvane::test

@@ -8,11 +8,13 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <csignal>
 #include <functional>
 #include <unistd.h>
 
 #include "RunnerTestSupport.h"
+#include "support/FfmpegStandIn.h"
 #include "runner/CorvaneKit.h"
 #include "runner/ProjectRunner.h"
 #include "runner/RunnerTexts.h"
@@ -217,17 +219,22 @@ TEST_F(RunnerFixture, AStopDuringTheExtractionPausesWithEveryFrameExtracted) {
     makeVideo(video, {.width = 640, .height = 360, .rate = "25", .seconds = 4.0});
     const VProject p = addProject(video, ensureModel("E2EIdentity", "TestIdentity", ModelProcessType::freeInOut),
                                   {.quality = ImageQuality::ultra});
+    // The extraction waits until the stop is asked for.
+    const QString realFfmpeg = CorvaneKit::ffmpegProgram();
+    const auto restore = qScopeGuard([&] { CorvaneKit::setPrograms(realFfmpeg, CorvaneKit::ffprobeProgram()); });
+    FfmpegStandIn ffmpeg(media_.path(), FfmpegStandIn::Pace::asFastAsItCan);
+    ffmpeg.hold();
+    CorvaneKit::setPrograms(ffmpeg.program(), CorvaneKit::ffprobeProgram());
     RecordingHost host;
     startQueue(host);
     ASSERT_TRUE(waitUntil([&] { return reload(p).state == ProjectState::extract; }, std::chrono::seconds(60)));
     bool stopped = false;
     thread_->stopTask([&] { stopped = true; });
+    ffmpeg.release();
     ASSERT_TRUE(waitUntil([&] { return stopped; }, std::chrono::seconds(120)));
-    waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    // The pause is written by a call posted to this thread.
+    ASSERT_TRUE(waitUntil([&] { return reload(p).state == ProjectState::pause; })) << "state " << int(reload(p).state);
     const VProject paused = reload(p);
-    if (paused.state == ProjectState::finish)
-        GTEST_SKIP() << "the extraction ended before the stop";
-    ASSERT_EQ(paused.state, ProjectState::pause);
     EXPECT_EQ(paused.real_frames, 100);
     thread_.reset();
 

@@ -3,6 +3,7 @@
 // event-loop waits without sleeps, and small media made with ffmpeg's test sources.
 
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -29,6 +30,14 @@ struct ProcessResult {
 // Runs a program with an argument list and waits for it.
 ProcessResult runProgram(const QString& program, const QStringList& args, int timeoutMs = 120000);
 
+// This process's environment for a program that lives in `home`: its HOME and
+// XDG folders there, on the offscreen platform.
+QProcessEnvironment privateHomeEnvironment(const QString& home);
+
+// Writes `path` (making its folder) with ffmpeg from the lavfi source `graph`,
+// `args` after it (more inputs, codecs, lengths); fails the test on error.
+bool writeFromLavfi(const QString& path, const QString& graph, const QStringList& args);
+
 struct VideoSpec {
     int width = 320;
     int height = 240;
@@ -37,7 +46,8 @@ struct VideoSpec {
     bool audio = true;
     QString container = QStringLiteral("mp4");
 };
-// Writes a test video (testsrc2 and a sine tone) to `path`; fails the test on error.
+// Writes a test video (testsrc2 and a sine tone) to `path`, making its folder;
+// fails the test on error.
 void makeVideo(const QString& path, const VideoSpec& spec = {});
 
 // ffprobe's JSON of the file's streams and format.

@@ -1,10 +1,12 @@
 #include "quickcut/views/QCViewStyle.h"
 
 #include <QFontDatabase>
+#include <QFrame>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QVBoxLayout>
 #include <cmath>
 
 #include "TesselKit/foundation/Colors.h"
@@ -49,6 +51,26 @@ QFont systemFont(double size) {
     f.setPixelSize(int(size));
     f.setWeight(QFont::Normal);
     return f;
+}
+
+QFrame* showPopover(QWidget* owner, QWidget* content, QObject* filter, const std::function<QPoint(QSize)>& at) {
+    auto* popover = new QFrame(owner, Qt::Popup);
+    popover->setFrameShape(QFrame::StyledPanel);
+    auto* l = new QVBoxLayout(popover);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(content);
+    popover->installEventFilter(filter);
+    popover->adjustSize();
+    popover->move(at(popover->size()));
+    popover->show();
+    return popover;
+}
+
+void closePopover(QFrame*& popover) {
+    QFrame* p = popover;
+    popover = nullptr;
+    p->hide();
+    p->deleteLater();
 }
 
 namespace {

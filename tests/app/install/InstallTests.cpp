@@ -56,13 +56,8 @@ TEST_F(Installed, DesktopEntryMetadataAndIconsPassTheirValidators) {
 
 TEST_F(Installed, TheInstalledProgramFindsItsResources) {
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/corvane-home-XXXXXX"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/.cache"));
+    QProcessEnvironment env = privateHomeEnvironment(home.path());
     env.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/local/share:/usr/share"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("CORVANE_RESOURCE_DIR"));
     QProcess app;
     app.setProcessEnvironment(env);

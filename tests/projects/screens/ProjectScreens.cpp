@@ -61,11 +61,8 @@ void expectReadableRows(const QImage& shot, QWidget* root, ProjectListView* list
 
 // A frame of ffmpeg's test pattern as a JPEG.
 QString makeImage(const QString& path, const QString& size, int second) {
-    const auto r = runProgram(QStringLiteral(CORVANE_FFMPEG),
-                              {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                               QStringLiteral("testsrc2=size=%1:rate=1:duration=%2").arg(size).arg(second + 1), "-vf",
-                               QStringLiteral("select=eq(n\\,%1)").arg(second), "-frames:v", "1", path});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    writeFromLavfi(path, QStringLiteral("testsrc2=size=%1:rate=1:duration=%2").arg(size).arg(second + 1),
+                   {"-vf", QStringLiteral("select=eq(n\\,%1)").arg(second), "-frames:v", "1"});
     return path;
 }
 
@@ -73,9 +70,7 @@ class ProjectScreens : public ProjectsTest {
 protected:
     void SetUp() override {
         ProjectsTest::SetUp();
-        cache_ = testHome() + QStringLiteral("/cache");
-        QDir().mkpath(cache_);
-        AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache_));
+        cache_ = useCacheFolder();
         AppSettings::firstGuide().set(false);
     }
     void TearDown() override { tessel::KitKeys::colorSchemeLight().set(false); }
