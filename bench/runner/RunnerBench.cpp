@@ -225,7 +225,7 @@ int bareCase(const QString& key, cv::Size size, int frameCount) {
     if (layout.maxPassPixels > 0)
         model->setPassLimits(layout.maxPassPixels, std::numeric_limits<qint64>::max());
     cv::setNumThreads(1);
-    std::atomic<int> next{0};
+    std::atomic<int> next{0}, unwritten{0};
     t.restart();
     const double cpu0 = cpuSeconds();
     std::vector<std::thread> lanes;
@@ -240,12 +240,18 @@ int bareCase(const QString& key, cv::Size size, int frameCount) {
                 cv::cvtColor(img, img, cv::COLOR_RGB2BGR);
                 QString name = QFileInfo(frames[n]).fileName();
                 name.replace(".", "_.");
-                FrameConverter::writeImage(img, dir + "/" + name, false, 0.9, 0.25);
+                if (!FrameConverter::writeImage(img, dir + "/" + name, false, 0.9, 0.25))
+                    ++unwritten;
             }
         });
     for (auto& l : lanes)
         l.join();
     const double convert = seconds(t), cpu = cpuSeconds() - cpu0;
+    if (unwritten > 0) {
+        // The combination would make a short video and the figures would mean nothing.
+        std::printf("%d converted frame(s) not written in %s\n", unwritten.load(), qPrintable(dir));
+        return 1;
+    }
     t.restart();
     ffmpeg({"-nostdin",
             "-y",
