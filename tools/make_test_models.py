@@ -106,6 +106,18 @@ def identity_free(folder):
          [init("w", identity_conv_weights(3))])
 
 
+def needs32(folder):
+    """An identity of free size that fails inside the engine unless height x width
+    is a multiple of 32 (its first Reshape can't split the pixels otherwise)."""
+    nodes = [
+        helper.make_node("Reshape", ["x", "rows"], ["r"]),
+        helper.make_node("Shape", ["x"], ["s"]),
+        helper.make_node("Reshape", ["r", "s"], ["y"]),
+    ]
+    rows = numpy_helper.from_array(np.array([1, 3, -1, 32], np.int64), "rows")
+    save(folder, "TestNeeds32", nodes, [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "h", "w"])], [rows])
+
+
 def anime4d(folder):
     """A multi-array output [1, 3, H, W] in -1...1 (anime styles ochre, azure)."""
     nodes = [helper.make_node("Conv", ["x", "w", "b"], ["y"])]
@@ -191,7 +203,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     bench_esr(folder, free=True)
     bench_esr(folder, free=False)
-    for make in (free4x, fixed_tile2x, free_depth_to_space, fixed_square, identity_free, anime4d, sketch, sketch4d, mask, colorizer, broken):
+    for make in (free4x, fixed_tile2x, free_depth_to_space, fixed_square, identity_free, needs32, anime4d, sketch, sketch4d, mask, colorizer, broken):
         make(folder)
 
 

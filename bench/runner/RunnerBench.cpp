@@ -240,7 +240,7 @@ int bareCase(const QString& key, cv::Size size, int frameCount) {
     if (layout.maxPassPixels > 0)
         model->setPassLimits(layout.maxPassPixels, std::numeric_limits<qint64>::max());
     cv::setNumThreads(1);
-    std::atomic<int> next{0};
+    std::atomic<int> next{0}, unwritten{0};
     t.restart();
     const double cpu0 = cpuSeconds();
     std::vector<std::thread> lanes;
@@ -254,12 +254,18 @@ int bareCase(const QString& key, cv::Size size, int frameCount) {
                 out.convertTo(img, CV_8UC3, 255);
                 cv::cvtColor(img, img, cv::COLOR_RGB2BGR);
                 const QString name = ProjectFiles::convertedName(QFileInfo(frames[n]).fileName());
-                (void)FrameConverter::writeImage(img, dir + "/" + name, false, 0.9, 0.25);
+                if (!FrameConverter::writeImage(img, dir + "/" + name, false, 0.9, 0.25))
+                    ++unwritten;
             }
         });
     for (auto& l : lanes)
         l.join();
     const double convert = seconds(t), cpu = cpuSeconds() - cpu0;
+    if (unwritten > 0) {
+        // The combination would make a short video and the figures would mean nothing.
+        std::printf("%d converted frame(s) not written in %s\n", unwritten.load(), qPrintable(dir));
+        return 1;
+    }
     t.restart();
     ffmpeg(CorvaneKit::combineArguments(job, files.extension(), dir, 1.0f));
     const double combine = seconds(t);

@@ -387,6 +387,17 @@ TEST(FrameConverter, FailuresLeaveTheFrameWithoutAFile) {
     EXPECT_FALSE(QFile::exists(dir.filePath("0002_.jpg")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"0001.jpg"});
 
+    // A pass the engine fails (the frame's 40 x 30 pixels don't split into rows
+    // of 32): a sentence for the user, the engine's own text in the log.
+    ASSERT_EQ(test::installModel("TestNeeds32", "Needs32"), "");
+    FrameConverter failing(projectWith("Needs32", ModelProcessType::freeInOut), 1.0f, log);
+    EXPECT_EQ(thrownBy([&] { failing.processFrame(task); }), tr_("textUnexpectedError"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"0001.jpg"});
+    log->flush();
+    QFile logFile(log->logFileURL());
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(logFile.readAll().contains("reshape")) << "the engine's reason is logged";
+
     ok.processFrame(task);
     const cv::Mat written = cv::imread(dir.filePath("0001_.jpg").toStdString());
     EXPECT_EQ(written.size(), cv::Size(20, 15));  // scaled by the rescale factor

@@ -168,7 +168,7 @@ TEST_F(RunnerFixture, StopPausesDuringConversionAndAStartFinishesIt) {
     bool stopped = false;
     thread_->stopTask([&] { stopped = true; });
     ASSERT_TRUE(waitUntil([&] { return stopped; }, std::chrono::seconds(120)));
-    waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitForPostedWork());
     EXPECT_EQ(thread_->state(), GlobalRunnerState::interruptFinish);
     EXPECT_FALSE(host.finished);
     VProject paused = reload(p);
@@ -256,7 +256,7 @@ TEST_F(RunnerFixture, AStopDuringTheCombinationKeepsTheFinishedVideo) {
     bool stopped = false;
     thread_->stopTask([&] { stopped = true; });
     ASSERT_TRUE(waitUntil([&] { return stopped; }, std::chrono::seconds(120)));
-    waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitForPostedWork());
     const VProject done = reload(p);
     EXPECT_EQ(done.state, ProjectState::finish);
     EXPECT_FALSE(done.out_file.isEmpty());
@@ -376,7 +376,7 @@ TEST_F(RunnerFixture, AProjectDeletedDuringItsRunStaysDeleted) {
     ProjectDBHelper::updateState(p, ProjectState::deleted);
     ASSERT_TRUE(waitUntil([&] { return host.finished; }, std::chrono::seconds(240)));
     thread_->wait();
-    waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_TRUE(waitForPostedWork());
     EXPECT_EQ(reload(p).state, ProjectState::deleted);
     EXPECT_EQ(reload(next).state, ProjectState::finish);
 }
@@ -399,7 +399,7 @@ TEST_F(RunnerFixture, AProjectResetDuringItsRunStartsAgainFromScratch) {
     QDir(folderOf(p)).removeRecursively();
     ASSERT_TRUE(waitUntil([&] { return host.finished; }, std::chrono::seconds(240)));
     thread_->wait();
-    waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_TRUE(waitForPostedWork());
     const VProject done = reload(p);
     ASSERT_EQ(done.state, ProjectState::finish) << host.alerts.join("\n").toStdString();
     EXPECT_TRUE(host.alerts.isEmpty());
@@ -415,7 +415,8 @@ TEST_F(RunnerFixture, DISABLED_ChildRunsTheQueueUntilKilled) {
     ASSERT_EQ(installModel(qEnvironmentVariable("CORVANE_E2E_SOURCE"), qEnvironmentVariable("CORVANE_E2E_MODEL")), "");
     RecordingHost host;
     startQueue(host);
-    waitUntil([] { return false; }, std::chrono::seconds(300));
+    // The parent kills it at the moment it waits for; a run that ends first just ends.
+    waitUntil([&] { return host.finished; }, std::chrono::seconds(300));
 }
 
 namespace {

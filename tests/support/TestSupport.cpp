@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,15 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
         idle.exec();
     }
     return true;
+}
+
+bool waitForPostedWork(std::chrono::milliseconds timeout) {
+    auto ran = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [ran] { *ran = true; }, Qt::QueuedConnection);
+    const bool done = waitUntil([ran] { return *ran; }, timeout);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return done;
 }
 
 ProcessResult runProgram(const QString& program, const QStringList& args, int timeoutMs) {

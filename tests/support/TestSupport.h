@@ -22,6 +22,13 @@ QString testHome();
 // Runs the event loop until `done` is true or `timeout` passes; returns `done()`.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+// Runs the event loop until the work queued for the main thread before the call
+// (queued calls, hand-offs from other threads) has run, and the deletes it
+// deferred are done: events of one priority run in the order posted, so a
+// marker posted now runs after all of it. False when the marker did not run
+// within `timeout`.
+bool waitForPostedWork(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
 struct ProcessResult {
     int exitCode = -1;
     QByteArray out;

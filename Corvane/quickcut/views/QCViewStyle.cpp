@@ -21,7 +21,8 @@ QColor systemIndigo() { return QColor(88, 86, 214); }
 QColor systemBlue() { return QColor(0, 122, 255); }
 
 QColor primaryText() { return tessel::isLightScheme() ? QColor(0, 0, 0, 217) : QColor(255, 255, 255, 217); }
-QColor secondaryText() { return tessel::isLightScheme() ? QColor(0, 0, 0, 128) : QColor(255, 255, 255, 140); }
+// Strong enough for 4.5:1 on the page on either side.
+QColor secondaryText() { return tessel::isLightScheme() ? QColor(0, 0, 0, 150) : QColor(255, 255, 255, 140); }
 QColor tertiaryText() { return tessel::isLightScheme() ? QColor(0, 0, 0, 66) : QColor(255, 255, 255, 64); }
 
 void followTextColor(QWidget* widget, QColor (*role)()) {
