@@ -225,7 +225,7 @@ BatchActionsView::BatchActionsView(ProjectViewsModel* vm, QWidget* parent) : QWi
     };
     for (const Spec& s : specs) {
         auto* button = new ActionButtonView(s.icon, s.color, s.text, s.action, this);
-        if (!stateButton_ && s.text == tessel::MText::sysPause())
+        if (&s == &specs[1])
             stateButton_ = button;
         stack->addWidget(button);
     }
