@@ -52,6 +52,12 @@ TEST_F(Installed, DesktopEntryMetadataAndIconsPassTheirValidators) {
          {"scalable/apps/corvane.svg", "16x16/apps/corvane.png", "48x48/apps/corvane.png", "256x256/apps/corvane.png"})
         EXPECT_TRUE(QFileInfo(at(QStringLiteral("share/icons/hicolor/") + QLatin1String(icon))).size() > 0) << icon;
     EXPECT_TRUE(QFileInfo(at(QStringLiteral("bin/corvane"))).isExecutable());
+    // The kit bundle's images, where the installed program looks first (its own prefix).
+    for (const char* image : {"appIcon_corvane.png", "corvane-1.webp", "corvane-2.webp", "md-corvane.webp"})
+        EXPECT_TRUE(
+            QFileInfo(at(QStringLiteral("share/corvane/TesselKit_TesselKit.bundle/images/") + QLatin1String(image)))
+                .size() > 0)
+            << image;
 }
 
 TEST_F(Installed, TheInstalledProgramFindsItsResources) {
