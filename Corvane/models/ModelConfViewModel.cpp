@@ -296,7 +296,12 @@ void ModelConfViewModel::onInstalled(quint64 generation, const RModel& model, co
     if (!outcome.ok()) {
         removeModelFiles(model);
         const bool compileFailed = outcome.failedAt == InstallOutcome::Stage::compile;
-        failDownload(model, compileFailed ? ModelState::error : ModelState::notDownload, outcome.message);
+        // The engine's reason for refusing a model is for the log; the user
+        // reads a sentence of the text table.
+        if (compileFailed)
+            LogMan::shared().error(outcome.message);
+        failDownload(model, compileFailed ? ModelState::error : ModelState::notDownload,
+                     compileFailed ? AppText::textCantInitAIModel() : outcome.message);
         emit downloadEnded(model.modelKey);
         return;
     }
