@@ -98,9 +98,9 @@ void ModelConfViewModel::setSelection(std::optional<qint64> key) {
 }
 
 QStringList ModelConfViewModel::extraNames(const QString& modelKey) {
-    if (modelKey == QLatin1String("pen1"))
+    if (isSketchModel(modelKey))
         return {QStringLiteral("pen1_256"), QStringLiteral("pen1_512"), QStringLiteral("pen1_1024")};
-    if (modelKey == QLatin1String("animegan"))
+    if (isAnimeModel(modelKey))
         return {QStringLiteral("animeganA"),
                 QStringLiteral("animeganB"),
                 QStringLiteral("animeganC"),

@@ -248,9 +248,9 @@ void DetailSettingsBox::rebuild() {
     const QString key = modelKeyOf(project_);
     if (isSuperResolutionModel(key))
         addScaleRow();
-    else if (key == QLatin1String("pen1"))
+    else if (isSketchModel(key))
         addSketchRow();
-    else if (key == QLatin1String("animegan"))
+    else if (isAnimeModel(key))
         addAnimeRow();
     else if (isBackgroundModel(key))
         addBackgroundRows();
