@@ -92,9 +92,11 @@ def main():
         # x y w h of regions at the 256-pixel input: face, chest, flag (left edge), wall right of the face.
         f.write("person 80 30 40 45\nperson 60 150 60 60\nbackground 0 0 20 120\nbackground 150 0 20 40\n")
     dce = extract(folder, "ZeroDCE", out)
-    # The curves are estimated at an eighth of the size: sides a multiple of 8.
-    fixed_model(dce, os.path.join(out, "ZeroDCE.small.onnx"), 48, 64, 1)
-    dark_crop = crop(48, 64) * 0.3
+    # The curves are estimated on the frame averaged down: sides a multiple of that factor.
+    down = zerodce_onnx.down_of(np.load(ZERODCE))
+    h, w = down * max(2, 48 // down), down * max(3, 64 // down)
+    fixed_model(dce, os.path.join(out, "ZeroDCE.small.onnx"), h, w, 1)
+    dark_crop = crop(h, w) * 0.3
     write_f32(os.path.join(out, "ZeroDCE.in.f32"), dark_crop)
     write_f32(os.path.join(out, "ZeroDCE.expected.f32"), zerodce_onnx.forward(ZERODCE, dark_crop))
 
