@@ -13,6 +13,7 @@ The output only depends on the weights and this script, so a rebuild writes
 byte-identical files (the archive too: fixed entry times and order).
 """
 import argparse
+import hashlib
 import json
 import os
 import sys
@@ -60,6 +61,7 @@ class GraphBuilder:
         self.nodes = []
         self.inits = []
         self._used = set()
+        self._consts = {}
 
     def unique(self, base):
         name, n = base, 1
@@ -70,9 +72,14 @@ class GraphBuilder:
         return name
 
     def const(self, base, array):
-        name = self.unique(base)
-        self.inits.append(numpy_helper.from_array(np.ascontiguousarray(array), name))
-        return name
+        """An initializer; the same values under the same base name are stored once (chained passes)."""
+        array = np.ascontiguousarray(array)
+        key = (base, array.dtype.str, array.shape, hashlib.sha256(array.tobytes()).hexdigest())
+        if key not in self._consts:
+            name = self.unique(base)
+            self.inits.append(numpy_helper.from_array(array, name))
+            self._consts[key] = name
+        return self._consts[key]
 
     def node(self, op, inputs, base, **attrs):
         out = self.unique(base)
@@ -98,15 +105,32 @@ class GraphBuilder:
         return model
 
 
-def keras_to_onnx(model, fixed, input_scale, output_scale, doc, props, scale=SCALE):
+def keras_to_onnx(model, fixed, input_scale, output_scale, doc, props, scale=SCALE, passes=1):
     """Converts a Keras functional model of the ESRGAN family to ONNX.
 
     `fixed` is the tile edge for graphs that need fixed dimensions, else None.
     `input_scale`/`output_scale` fold the model's own range into the first and
-    last convolutions (0-255 models: 255 and 1/255).
+    last convolutions (0-255 models: 255 and 1/255). With `passes` > 1 the
+    network runs that many times in a row, each pass on the one before's
+    output; `scale` is then the whole graph's.
     """
+    if passes > 1 and (input_scale != 1.0 or output_scale != 1.0):
+        raise ValueError("chained passes need a model that takes and gives 0-1")
     g = GraphBuilder()
     g._used.update({"input", "output"})
+    out = "input"
+    for _ in range(passes):
+        out = _keras_pass(g, model, out, input_scale, output_scale)
+    if fixed:
+        dims_in, dims_out = [1, 3, fixed, fixed], [1, 3, fixed * scale, fixed * scale]
+    else:
+        dims_in, dims_out = [1, 3, "height", "width"], [1, 3, "height%d" % scale, "width%d" % scale]
+    _rename_uses(g, out, "output")
+    return g.model("output", dims_in, dims_out, doc, props)
+
+
+def _keras_pass(g, model, source, input_scale, output_scale):
+    """Adds the model's layers to `g`, fed by tensor `source`; returns its output tensor."""
     tensor = {}
     consumers = {}
     for layer in model.layers:
@@ -116,7 +140,7 @@ def keras_to_onnx(model, fixed, input_scale, output_scale, doc, props, scale=SCA
         name, kind, cfg = layer["name"], layer["class_name"], layer["config"]
         srcs = [tensor[s] for s in model.layer_inputs(layer)]
         if kind == "InputLayer":
-            tensor[name] = "input"
+            tensor[name] = source
             if input_scale != 1.0 and any(c["class_name"] != "Conv2D" for c in consumers[name]):
                 raise ValueError("input range can only be folded into convolutions")
         elif kind == "Conv2D":
@@ -156,13 +180,7 @@ def keras_to_onnx(model, fixed, input_scale, output_scale, doc, props, scale=SCA
                                   coordinate_transformation_mode="asymmetric", nearest_mode="floor")
         else:
             raise ValueError("unsupported Keras layer %s" % kind)
-    out = tensor[model.output_name]
-    if fixed:
-        dims_in, dims_out = [1, 3, fixed, fixed], [1, 3, fixed * scale, fixed * scale]
-    else:
-        dims_in, dims_out = [1, 3, "height", "width"], [1, 3, "height%d" % scale, "width%d" % scale]
-    _rename_uses(g, out, "output")
-    return g.model("output", dims_in, dims_out, doc, props)
+    return tensor[model.output_name]
 
 
 def _keras_conv(g, model, layer, x, input_scale, output_scale):

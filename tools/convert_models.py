@@ -31,13 +31,16 @@ SELFIE = ("mediapipe-selfie_segmentation-0.1.1675465747", "@mediapipe/selfie_seg
           "Apache-2.0")
 ZERODCE_DIR = os.path.join(HERE, "zerodce")
 
-# The super-resolution rows: the package's TF.js layers model and its scale.
-# All take and give RGB in [0, 1]. A graph with a depth-to-space step has a
-# fixed input of 128 pixels and is run over tiles overlapping by 16.
+# The super-resolution rows: the package's TF.js layers model, the network's
+# scale and how many times it runs in a row. All take and give RGB in [0, 1].
+# A graph with a depth-to-space step has a fixed input of 128 pixels and is
+# run over tiles overlapping by 16. The 4x fidelity row runs the 2x
+# fidelity-trained RDN twice: the package's own 4x RDNs (div2k/*) score below
+# bicubic interpolation on photographs, their float weights restored exactly.
 SR_MODELS = {
-    "bsrgan": ("models/idealo/gans", 4),
-    "aesrgan": ("models/div2k/017-4x", 4),
-    "MMRealSRGAN": ("models/idealo/psnr-small-quant-uint8", 2),
+    "bsrgan": ("models/idealo/gans", 4, 1),
+    "aesrgan": ("models/idealo/psnr-small-quant-uint8", 2, 2),
+    "MMRealSRGAN": ("models/idealo/psnr-small-quant-uint8", 2, 1),
 }
 SR_TILE, SR_OVERLAP = 128, 16
 
@@ -51,8 +54,10 @@ def package_path(weights, package, *parts):
 
 
 def convert_sr(weights, key):
-    sub, scale = SR_MODELS[key]
-    doc = "%s: converted from %s (%s)" % (key, UPSCALER[1], sub)
+    sub, network_scale, passes = SR_MODELS[key]
+    scale = network_scale ** passes
+    runs = ", run %d times in a row" % passes if passes > 1 else ""
+    doc = "%s: converted from %s (%s%s)" % (key, UPSCALER[1], sub, runs)
     props = {"corvane.scale": str(scale), "corvane.source": UPSCALER[1], "corvane.overlap": str(SR_OVERLAP)}
     model = tfjs_layers.load(package_path(weights, UPSCALER, sub))
     fixed = None
@@ -60,7 +65,7 @@ def convert_sr(weights, key):
         # Depth-to-space needs fixed dimensions in OpenCV 4.6: a tile-sized graph the runner tiles over.
         fixed = SR_TILE
         props["corvane.tile"] = str(SR_TILE)
-    return convert_builtin.keras_to_onnx(model, fixed, 1.0, 1.0, doc, props, scale=scale)
+    return convert_builtin.keras_to_onnx(model, fixed, 1.0, 1.0, doc, props, scale=scale, passes=passes)
 
 
 def convert_segmenter(weights):
@@ -115,8 +120,9 @@ APACHE_NOTE = ("The package declares the Apache License 2.0 in its package.json;
 def licence(key):
     """(SPDX identifier, text of <key>.LICENSE.txt)."""
     if key in SR_MODELS:
-        head = ("%s.onnx is converted from the weights %s of the npm package %s.\n"
-                % (key, SR_MODELS[key][0], UPSCALER[1]))
+        sub, _, passes = SR_MODELS[key]
+        head = ("%s.onnx is converted from the weights %s of the npm package %s%s.\n"
+                % (key, sub, UPSCALER[1], " (the network runs %d times in a row)" % passes if passes > 1 else ""))
         return UPSCALER[2], head + MIT_NOTE + MIT_TEXT
     if key == "u2net":
         head = ("u2net.onnx is converted from %s of the npm package %s, a network that separates people "

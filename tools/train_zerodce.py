@@ -1,6 +1,6 @@
 """Trains the low-light model (a deep curve estimation network: seven 3x3
 convolutions of 32 channels with mirrored skips, eight curve maps shared by
-the three channels, estimated on the frame averaged down to 64 pixels and scaled back
+the three channels, estimated on the frame averaged down to 16 pixels and scaled back
 up, so the network sees the whole frame the runner gives it) without
 reference images, with the zero-reference losses (spatial consistency,
 exposure control, colour constancy, illumination smoothness), on photographs
@@ -8,7 +8,7 @@ that Debian packages ship, darkened at random. Then measures it on photographs
 held aside from training against the best single gamma curve chosen per image
 with the original known.
 
-  /usr/bin/python3 train_zerodce.py --out tools/zerodce [--minutes 16] [--evaluate-only]
+  /usr/bin/python3 train_zerodce.py --out tools/zerodce [--steps N] [--checkpoint FILE] [--evaluate-only]
 
 Writes <out>/weights.npz (OIHW float32 per layer: conv1_w, conv1_b, ...),
 <out>/data.txt (the photographs, which are for training and which held aside)
@@ -31,7 +31,10 @@ from lowlight_photos import (DARKENINGS_PER_PHOTO, HELD_ASIDE, SEED, TRAIN, best
 CROP = 256              # training side: half the runner's 512, for speed
 BATCH = 8
 ITERATIONS = 8          # curve applications
-NET_SIDE = 64           # the curves are estimated on the frame averaged down to this side
+# The curves are estimated on the frame averaged down to this side: small
+# enough that the seven 3x3 layers see the whole frame, so the brightening
+# follows the frame's exposure rather than each neighbourhood's.
+NET_SIDE = 16
 LR = 1e-3
 # The exposure the losses aim at: middle grey (18 % reflectance) in sRGB.
 EXPOSURE_LEVEL = 0.46
@@ -143,16 +146,38 @@ def batches(photos, rng):
         yield torch.from_numpy(np.stack(out))
 
 
-def train(minutes, max_steps):
+def learning_rate(step, steps):
+    """Constant, then a cosine fall to a tenth over the last half of the run."""
+    half = steps // 2
+    if step < half:
+        return LR
+    t = (step - half) / max(1, steps - half)
+    return LR * (0.1 + 0.45 * (1 + np.cos(np.pi * t)))
+
+
+def train(steps, checkpoint):
+    """`steps` steps; every 500 the state goes to `checkpoint`, from which a stopped run resumes."""
     rng = np.random.default_rng(SEED)
     torch.manual_seed(SEED)
     photos = [shrunk(to_float(load())) for _, _, load in TRAIN]
     level = EXPOSURE_LEVEL
     net = CurveNet()
     opt = torch.optim.Adam(net.parameters(), lr=LR, weight_decay=1e-4)
-    start = time.time()
     step = 0
+    if checkpoint and os.path.exists(checkpoint):
+        state = torch.load(checkpoint)
+        net.load_state_dict(state["net"])
+        opt.load_state_dict(state["opt"])
+        rng.bit_generator.state = state["rng"]
+        torch.set_rng_state(state["torch_rng"])
+        step = state["step"]
+        print("resumed at step %d" % step, flush=True)
+    start = time.time()
     for dark in batches(photos, rng):
+        if step >= steps:
+            break
+        for group in opt.param_groups:
+            group["lr"] = learning_rate(step, steps)
         loss = total_loss(net, dark, level)
         opt.zero_grad()
         loss.backward()
@@ -161,13 +186,15 @@ def train(minutes, max_steps):
         step += 1
         if step % 100 == 0:
             print("step %d loss %.5f (%.0f s)" % (step, loss.item(), time.time() - start), flush=True)
-        if (max_steps > 0 and step >= max_steps) or (max_steps <= 0 and time.time() - start > minutes * 60):
-            break
+        if checkpoint and (step % 500 == 0 or step == steps):
+            torch.save({"net": net.state_dict(), "opt": opt.state_dict(), "rng": rng.bit_generator.state,
+                        "torch_rng": torch.get_rng_state(), "step": step}, checkpoint + ".tmp")
+            os.replace(checkpoint + ".tmp", checkpoint)
     return net, level, step
 
 
 def save(net, out):
-    arrays = {}
+    arrays = {"net_side": np.array(NET_SIDE, np.int32)}
     for name, module in net.named_children():
         arrays[name + "_w"] = module.weight.detach().numpy().astype(np.float32)
         arrays[name + "_b"] = module.bias.detach().numpy().astype(np.float32)
@@ -175,8 +202,10 @@ def save(net, out):
 
 
 def load_net(out):
+    global NET_SIDE
     net = CurveNet()
     arrays = np.load(os.path.join(out, "weights.npz"))
+    NET_SIDE = int(arrays["net_side"]) if "net_side" in arrays else 64
     for name, module in net.named_children():
         module.weight.data = torch.from_numpy(arrays[name + "_w"])
         module.bias.data = torch.from_numpy(arrays[name + "_b"])
@@ -212,7 +241,8 @@ def write_data_list(out, level, steps, patch, threads):
         options = " ".join("--%s-weight %g" % (k, v) for k, v in WEIGHTS.items())
         f.write("# seed %d, %d steps of %d crops of %d px, exposure level %.4f over %d px patches\n"
                 % (SEED, steps, BATCH, CROP, level, patch))
-        f.write("# train_zerodce.py --steps %d --exposure-patch %d --threads %d %s\n" % (steps, patch, threads, options))
+        f.write("# train_zerodce.py --steps %d --crop %d --net-side %d --lr %g --exposure-level %g --exposure-patch %d "
+                "--threads %d %s\n" % (steps, CROP, NET_SIDE, LR, level, patch, threads, options))
         for name, package, _ in TRAIN:
             f.write("train %s %s\n" % (package, name))
         for name, package, _ in HELD_ASIDE:
@@ -220,26 +250,31 @@ def write_data_list(out, level, steps, patch, threads):
 
 
 def main():
-    global EXPOSURE_PATCH
+    global EXPOSURE_PATCH, EXPOSURE_LEVEL, CROP, LR, NET_SIDE
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--out", required=True)
-    ap.add_argument("--minutes", type=float, default=16)
-    ap.add_argument("--steps", type=int, default=0, help="a fixed number of steps (reproduction)")
+    ap.add_argument("--steps", type=int, default=20000)
+    ap.add_argument("--checkpoint", default="", help="state saved every 500 steps; a stopped run resumes from it")
     ap.add_argument("--evaluate-only", action="store_true")
     ap.add_argument("--exposure-patch", type=int, default=EXPOSURE_PATCH)
-    ap.add_argument("--threads", type=int, default=6)
+    ap.add_argument("--exposure-level", type=float, default=EXPOSURE_LEVEL)
+    ap.add_argument("--crop", type=int, default=CROP)
+    ap.add_argument("--lr", type=float, default=LR)
+    ap.add_argument("--net-side", type=int, default=NET_SIDE)
+    ap.add_argument("--threads", type=int, default=5)
     for name, value in WEIGHTS.items():
         ap.add_argument("--%s-weight" % name, type=float, default=value)
     args = ap.parse_args()
     for name in WEIGHTS:
         WEIGHTS[name] = getattr(args, "%s_weight" % name)
-    EXPOSURE_PATCH = args.exposure_patch
+    EXPOSURE_PATCH, EXPOSURE_LEVEL, CROP, LR = args.exposure_patch, args.exposure_level, args.crop, args.lr
+    NET_SIDE = args.net_side
     os.makedirs(args.out, exist_ok=True)
     torch.set_num_threads(args.threads)
     if args.evaluate_only:
         net = load_net(args.out)
     else:
-        net, level, steps = train(args.minutes, args.steps)
+        net, level, steps = train(args.steps, args.checkpoint)
         save(net, args.out)
         write_data_list(args.out, level, steps, args.exposure_patch, args.threads)
     result = evaluate(net)

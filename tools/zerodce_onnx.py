@@ -1,7 +1,7 @@
 """Writes the low-light curve network (weights from train_zerodce.py, eight
 curve maps shared by the colour channels) as an ONNX opset-13 graph: input "input" [1, 3, 512, 512] RGB in [0, 1] (the row's
 fixed input side), output "output" the same. The curves are estimated on the
-frame averaged down 8 times (64 pixels, as in training) and scaled back up
+frame averaged down to the side the network was trained at and scaled back up
 bilinearly; the last convolution is split into one convolution per curve
 step, so the graph needs no slicing operator.
 """
@@ -11,18 +11,25 @@ import convert_builtin
 
 STEPS = 8
 SIDE = 512
-DOWN = 8
+
+
+def down_of(w):
+    """How far the frame is averaged down before the curves are estimated: to the
+    side the weights were trained at ("net_side", 64 when they don't say)."""
+    net_side = int(w["net_side"]) if "net_side" in w else 64
+    return SIDE // net_side
 
 
 def convert(weights_npz):
     w = np.load(weights_npz)
+    down = down_of(w)
     g = convert_builtin.GraphBuilder()
     g._used.update({"input", "output"})
 
     def conv(x, name):
         return g.node("Relu", [g.conv(x, w[name + "_w"], w[name + "_b"], name, 1)], name + "_relu")
 
-    small = g.node("AveragePool", ["input"], "down", kernel_shape=[DOWN, DOWN], strides=[DOWN, DOWN])
+    small = g.node("AveragePool", ["input"], "down", kernel_shape=[down, down], strides=[down, down])
     x1 = conv(small, "conv1")
     x2 = conv(x1, "conv2")
     x3 = conv(x2, "conv3")
@@ -31,7 +38,7 @@ def convert(weights_npz):
     x6 = conv(g.node("Concat", [x2, x5], "cat25", axis=1), "conv6")
     head = g.node("Concat", [x1, x6], "cat16", axis=1)
     roi = g.const("up_roi", np.zeros([0], np.float32))
-    scales = g.const("up_scales", np.array([1, 1, DOWN, DOWN], np.float32))
+    scales = g.const("up_scales", np.array([1, 1, down, down], np.float32))
     y = "input"
     for i in range(STEPS):
         # Curve step i: y + r * (y^2 - y), r the i-th three channels of the last layer.
@@ -65,9 +72,10 @@ def _upsample(x, factor):
 
 
 def forward(weights_npz, image):
-    """The network in numpy (HWC RGB in [0, 1], sides a multiple of 8), as the training script defines it."""
+    """The network in numpy (HWC RGB in [0, 1], sides a multiple of down_of), as the training script defines it."""
     import builtin_numpy
     w = np.load(weights_npz)
+    down = down_of(w)
 
     def conv(x, name, relu=True):
         k = w[name + "_w"].transpose(2, 3, 1, 0)     # OIHW -> HWIO
@@ -76,14 +84,14 @@ def forward(weights_npz, image):
 
     frame = image.astype(np.float64)
     h, wd, c = frame.shape
-    x = frame.reshape(h // DOWN, DOWN, wd // DOWN, DOWN, c).mean(axis=(1, 3))
+    x = frame.reshape(h // down, down, wd // down, down, c).mean(axis=(1, 3))
     x1 = conv(x, "conv1")
     x2 = conv(x1, "conv2")
     x3 = conv(x2, "conv3")
     x4 = conv(x3, "conv4")
     x5 = conv(np.concatenate([x3, x4], -1), "conv5")
     x6 = conv(np.concatenate([x2, x5], -1), "conv6")
-    curves = _upsample(np.tanh(conv(np.concatenate([x1, x6], -1), "conv7", relu=False)), DOWN)
+    curves = _upsample(np.tanh(conv(np.concatenate([x1, x6], -1), "conv7", relu=False)), down)
     y = frame
     for i in range(STEPS):
         y = y + curves[..., i:i + 1] * (y * y - y)

@@ -48,20 +48,24 @@ def _cubic(x, a=-0.5):
                     np.where(x < 2, a * x ** 3 - 5 * a * x ** 2 + 8 * a * x - 4 * a, 0.0))
 
 
-def _down4_matrix(n):
-    """(n/4) x n matrix of the antialiased bicubic 4x reduction."""
-    m = np.zeros((n // 4, n))
-    for i in range(n // 4):
-        centre = (i + 0.5) * 4 - 0.5
-        for j in range(int(centre) - 8, int(centre) + 10):
+def _down_matrix(n, factor):
+    """(n/factor) x n matrix of the antialiased bicubic reduction (the kernel stretched by the factor)."""
+    m = np.zeros((n // factor, n))
+    for i in range(n // factor):
+        centre = (i + 0.5) * factor - 0.5
+        for j in range(int(centre) - 2 * factor, int(centre) + 2 * factor + 2):
             src = -j - 1 if j < 0 else (2 * n - j - 1 if j >= n else j)
-            m[i, src] += _cubic((centre - j) / 4) / 4
+            m[i, src] += _cubic((centre - j) / factor) / factor
     return m / m.sum(axis=1, keepdims=True)
 
 
-def downscale4(hr):
-    lr = np.einsum("ij,jkc,lk->ilc", _down4_matrix(hr.shape[0]), hr, _down4_matrix(hr.shape[1]))
+def downscale(hr, factor):
+    lr = np.einsum("ij,jkc,lk->ilc", _down_matrix(hr.shape[0], factor), hr, _down_matrix(hr.shape[1], factor))
     return np.round(np.clip(lr, 0, 1) * 255) / 255   # an 8-bit frame, as the runner reads it
+
+
+def downscale4(hr):
+    return downscale(hr, 4)
 
 
 def drawing():

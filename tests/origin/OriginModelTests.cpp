@@ -149,12 +149,11 @@ TEST(OriginQuality, SuperResolutionRowsBeatBicubicOnPhotographs) {
         double minPsnrGain;  // dB over bicubic (negative: what a sharper picture may cost)
         double minSharpnessRatio;
     };
-    // The GAN-trained RRDN scores above bicubic and is far sharper; the small
-    // fidelity-trained RDN keeps bicubic's PSNR and is much sharper; the DIV2K
-    // RDN is much sharper too but pays up to 2 dB for it (its 8-bit weights
-    // darken the picture slightly).
+    // The GAN-trained RRDN scores a little above bicubic and is far sharper;
+    // the fidelity-trained RDN, at 2x and run twice for 4x, scores above
+    // bicubic and is sharper.
     for (const Case& c :
-         {Case{"bsrgan", 4, 0.2, 10.0}, Case{"aesrgan", 4, -2.0, 10.0}, Case{"MMRealSRGAN", 2, -0.3, 3.0}}) {
+         {Case{"bsrgan", 4, 0.2, 10.0}, Case{"aesrgan", 4, 0.3, 3.0}, Case{"MMRealSRGAN", 2, 0.3, 2.0}}) {
         SCOPED_TRACE(c.key);
         const Scores s = scorePhotographs(QString::fromLatin1(c.key), c.scale);
         EXPECT_GE(s.modelPsnr - s.bicubicPsnr, c.minPsnrGain) << s.text();

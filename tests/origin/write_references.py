@@ -7,7 +7,8 @@ model folder the build wrote (archives and manifest):
   numpy forward of the original model on it (TF.js layers, the TFLite
   flatbuffer, the low-light network's weights),
 - <out>/<name>.hr.f32, <name>.lr4.f32, <name>.lr2.f32: photographs and the
-  same downscaled 4x and 2x (bicubic with antialiasing, as benchmarks do),
+  same downscaled 4x and 2x (bicubic with antialiasing, the kernel stretched
+  by the factor, as benchmarks and the models' training data do),
 - <out>/lowlight<i>.dark.f32, .original.f32 and lowlight.gamma.txt: the
   held-aside photographs darkened with the training's random darkening, and
   the PSNR of the best single gamma curve of each (one line per case),
@@ -35,10 +36,12 @@ import builtin_numpy  # noqa: E402
 import lowlight_photos  # noqa: E402
 import tflite_numpy  # noqa: E402
 import zerodce_onnx  # noqa: E402
-from write_references import crop, downscale4, write_f32  # noqa: E402
+from write_references import crop, downscale, write_f32  # noqa: E402
 
 UPSCALER = "upscalerjs-models-0.9.0/package/models/"
-SR = {"bsrgan": ("idealo/gans", 4), "aesrgan": ("div2k/017-4x", 4), "MMRealSRGAN": ("idealo/psnr-small-quant-uint8", 2)}
+# Weights, scale of the whole graph, runs of the network in a row.
+SR = {"bsrgan": ("idealo/gans", 4, 1), "aesrgan": ("idealo/psnr-small-quant-uint8", 4, 2),
+      "MMRealSRGAN": ("idealo/psnr-small-quant-uint8", 2, 1)}
 SEGMENTER = "mediapipe-selfie_segmentation-0.1.1675465747/package/selfie_segmentation.tflite"
 ZERODCE = os.path.join(HERE, "..", "..", "tools", "zerodce", "weights.npz")
 SMALL_H, SMALL_W = 20, 28
@@ -65,11 +68,6 @@ def extract(folder, key, out):
     return onnx.load_from_string(data_)
 
 
-def downscale2(hr):
-    lr = resize(hr, (hr.shape[0] // 2, hr.shape[1] // 2), order=3, anti_aliasing=True, mode="symmetric")
-    return np.round(np.clip(lr, 0, 1) * 255) / 255
-
-
 def portrait():
     return resize(data.astronaut().astype(np.float64) / 255.0, (256, 256), anti_aliasing=True)
 
@@ -77,12 +75,14 @@ def portrait():
 def main():
     folder, weights, out = sys.argv[1:4]
     os.makedirs(out, exist_ok=True)
-    for key, (sub, scale) in SR.items():
+    for key, (sub, scale, passes) in SR.items():
         model = extract(folder, key, out)
         fixed_model(model, os.path.join(out, key + ".small.onnx"), SMALL_H, SMALL_W, scale)
         write_f32(os.path.join(out, key + ".in.f32"), crop())
-        write_f32(os.path.join(out, key + ".expected.f32"),
-                  builtin_numpy.esrgan_forward(os.path.join(weights, UPSCALER + sub), crop(), 1.0))
+        expected = crop()
+        for _ in range(passes):
+            expected = builtin_numpy.esrgan_forward(os.path.join(weights, UPSCALER + sub), expected, 1.0)
+        write_f32(os.path.join(out, key + ".expected.f32"), expected)
     seg = extract(folder, "u2net", out)
     onnx.save(seg, os.path.join(out, "u2net.small.onnx"))
     write_f32(os.path.join(out, "u2net.in.f32"), portrait())
@@ -92,9 +92,11 @@ def main():
         # x y w h of regions at the 256-pixel input: face, chest, flag (left edge), wall right of the face.
         f.write("person 80 30 40 45\nperson 60 150 60 60\nbackground 0 0 20 120\nbackground 150 0 20 40\n")
     dce = extract(folder, "ZeroDCE", out)
-    # The curves are estimated at an eighth of the size: sides a multiple of 8.
-    fixed_model(dce, os.path.join(out, "ZeroDCE.small.onnx"), 48, 64, 1)
-    dark_crop = crop(48, 64) * 0.3
+    # The curves are estimated on the frame averaged down: sides a multiple of that factor.
+    down = zerodce_onnx.down_of(np.load(ZERODCE))
+    h, w = down * max(2, 48 // down), down * max(3, 64 // down)
+    fixed_model(dce, os.path.join(out, "ZeroDCE.small.onnx"), h, w, 1)
+    dark_crop = crop(h, w) * 0.3
     write_f32(os.path.join(out, "ZeroDCE.in.f32"), dark_crop)
     write_f32(os.path.join(out, "ZeroDCE.expected.f32"), zerodce_onnx.forward(ZERODCE, dark_crop))
 
@@ -102,8 +104,8 @@ def main():
         image = load().astype(np.float64) / 255.0
         hr = image[:image.shape[0] // 4 * 4, :image.shape[1] // 4 * 4]
         write_f32(os.path.join(out, name + ".hr.f32"), hr)
-        write_f32(os.path.join(out, name + ".lr4.f32"), downscale4(hr))
-        write_f32(os.path.join(out, name + ".lr2.f32"), downscale2(hr))
+        write_f32(os.path.join(out, name + ".lr4.f32"), downscale(hr, 4))
+        write_f32(os.path.join(out, name + ".lr2.f32"), downscale(hr, 2))
 
     rng = np.random.default_rng(lowlight_photos.SEED + 1)
     lines = []
