@@ -60,9 +60,11 @@ case "${1:-}" in
   test)
     install_packages
     # Read only by the sanitizer build (its test discovery at build time too).
-    # The slow unwinder: outside libraries lack frame pointers, and a leak is only
-    # attributed (and suppressed) by the frames its stack really holds.
-    export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=30:detect_stack_use_after_return=0"
+    # The frame-pointer unwinder on malloc: the slow one deadlocks when the GL
+    # driver's JIT registers its unwind tables (libgcc's malloc under its own
+    # lock), and an allocation's first frame, which names its library, is exact
+    # either way.
+    export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0"
     export LSAN_OPTIONS="suppressions=$here/tools/sanitizers/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     configure_and_build "$build" "${CORVANE_SANITIZE:-}"
