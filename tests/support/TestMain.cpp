@@ -2,6 +2,7 @@
 // then on an X server of its own) and a private HOME, so no test reads or
 // writes the user's own settings or data.
 #include <QApplication>
+#include <QDBusConnection>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -137,13 +138,16 @@ int main(int argc, char** argv) {
     // the English texts whatever the machine's own locale is.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     tessel::Defaults::shared().useFile(home + "/.config/Corvane/Corvane.ini");
+    // The first connection to the session bus from the main thread leaves a
+    // helper that only the event loop runs and frees; made by a test that ends
+    // before the loop turns again (Qt's accessibility bridge makes it on the
+    // first window), it would end the program allocated.
+    QDBusConnection::sessionBus();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
-    // Work Qt queued for the loop (a bus connection's dispatch switch, objects
-    // deleted later) would otherwise end the program still allocated.
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 #if defined(__SANITIZE_ADDRESS__)
     keepLoadedLibrariesUntilExit();
 #endif
