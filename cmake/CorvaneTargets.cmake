@@ -58,9 +58,14 @@ function(corvane_tests name)
   find_program(CORVANE_DBUS_RUN_SESSION dbus-run-session REQUIRED)
   set_target_properties(${name}_tests PROPERTIES CROSSCOMPILING_EMULATOR "${CORVANE_DBUS_RUN_SESSION};--")
   include(GoogleTest)
+  # One value per property here: a second label would shift the pairs after
+  # it (the environment and time-out were lost). The others label the folder.
   gtest_discover_tests(${name}_tests
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${name};${ARG_LABELS}" TIMEOUT 600 ENVIRONMENT "${ARG_ENV}")
+      PROPERTIES LABELS ${name} TIMEOUT 600 ENVIRONMENT "${ARG_ENV}")
+  if(ARG_LABELS)
+    set_property(DIRECTORY APPEND PROPERTY LABELS ${ARG_LABELS})
+  endif()
 endfunction()
 
 # corvane_json_tables(<target> <qrc name> <prefix> <folder>)

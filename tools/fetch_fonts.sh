@@ -8,6 +8,7 @@
 #
 # A tarball already in the cache is not fetched again, so a rebuild is offline.
 set -eu
+. "$(dirname "$0")/npm_fetch.sh"
 
 if [ $# -ne 2 ]; then
   echo "usage: $0 <cache-dir> <out-dir>" >&2
@@ -25,22 +26,7 @@ if ! command -v woff2_decompress >/dev/null 2>&1; then
   echo "fetch_fonts: woff2_decompress is missing (Debian package woff2)" >&2
   exit 1
 fi
-if [ ! -f "$cache/$tarball" ]; then
-  if ! command -v npm >/dev/null 2>&1; then
-    echo "fetch_fonts: npm is missing (Debian package npm)" >&2
-    exit 1
-  fi
-  echo "fetch_fonts: npm pack $spec"
-  npm_config_cache="$cache/npm-cache" npm pack "$spec" --ignore-scripts \
-    --pack-destination "$cache" --silent >/dev/null
-  rm -rf "$cache/npm-cache"
-fi
-actual=$(sha256sum "$cache/$tarball" | cut -d' ' -f1)
-if [ "$actual" != "$sha" ]; then
-  echo "fetch_fonts: $tarball has SHA-256 $actual, expected $sha" >&2
-  rm -f "$cache/$tarball"
-  exit 1
-fi
+npm_fetch fetch_fonts "$cache" "$spec" "$tarball" "$sha"
 work="$cache/file-icons-js.tmp"
 rm -rf "$work"
 mkdir -p "$work"

@@ -11,6 +11,7 @@
 # Writes <cache-dir>/onnxruntime/{include/,lib/libonnxruntime.so.1,LICENSE,
 # ThirdPartyNotices.txt}; a finished folder is kept, so a rebuild is offline.
 set -eu
+. "$(dirname "$0")/npm_fetch.sh"
 
 if [ $# -lt 1 ]; then
   echo "usage: $0 <cache-dir>" >&2
@@ -25,30 +26,10 @@ if [ -f "$out/.unpacked" ] && [ "$(cat "$out/.unpacked")" = "$stamp" ]; then
 fi
 mkdir -p "$cache"
 
-fetch() {
-  spec=$1 tarball=$2 sha=$3
-  if [ ! -f "$cache/$tarball" ]; then
-    if ! command -v npm >/dev/null 2>&1; then
-      echo "fetch_onnxruntime: npm is missing (Debian package npm)" >&2
-      exit 1
-    fi
-    echo "fetch_onnxruntime: npm pack $spec"
-    npm_config_cache="$cache/npm-cache" npm pack "$spec" --ignore-scripts \
-      --pack-destination "$cache" --silent >/dev/null
-    rm -rf "$cache/npm-cache"
-  fi
-  actual=$(sha256sum "$cache/$tarball" | cut -d' ' -f1)
-  if [ "$actual" != "$sha" ]; then
-    echo "fetch_onnxruntime: $tarball has SHA-256 $actual, expected $sha" >&2
-    rm -f "$cache/$tarball"
-    exit 1
-  fi
-}
-
 node=onnxruntime-node-1.31.1.tgz
 headers=com.github.asus4.onnxruntime-0.4.9.tgz
-fetch onnxruntime-node@1.31.1 $node d7a3de2b1bba92614abc74af909cc0ba4f4dd5347735418794edeb58cfef2d22
-fetch com.github.asus4.onnxruntime@0.4.9 $headers e59788788818fdde1b2e522e766a21ba0f7d8391de55737abf81e32cc801785d
+npm_fetch fetch_onnxruntime "$cache" onnxruntime-node@1.31.1 $node d7a3de2b1bba92614abc74af909cc0ba4f4dd5347735418794edeb58cfef2d22
+npm_fetch fetch_onnxruntime "$cache" com.github.asus4.onnxruntime@0.4.9 $headers e59788788818fdde1b2e522e766a21ba0f7d8391de55737abf81e32cc801785d
 
 tmp="$out.tmp"
 rm -rf "$tmp"

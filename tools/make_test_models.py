@@ -64,8 +64,8 @@ def free4x(folder):
          [init("w", identity_conv_weights(3)), init("scales", [1, 1, 4, 4])])
 
 
-def fixed_tile2x(folder):
-    """A fixed 64x64 input enlarged 2x by DepthToSpace: runs over tiles."""
+def depth_to_space2x():
+    """A 1x1 convolution copying each channel to its four sub-pixels, then DepthToSpace: a 2x enlargement."""
     w = np.zeros((12, 3, 1, 1), np.float32)
     for i in range(2):
         for j in range(2):
@@ -75,21 +75,19 @@ def fixed_tile2x(folder):
         helper.make_node("Conv", ["x", "w"], ["c"]),
         helper.make_node("DepthToSpace", ["c"], ["y"], blocksize=2, mode="DCR"),
     ]
+    return nodes, w
+
+
+def fixed_tile2x(folder):
+    """A fixed 64x64 input enlarged 2x by DepthToSpace: runs over tiles."""
+    nodes, w = depth_to_space2x()
     save(folder, "TestTile2x", nodes, [tensor("x", [1, 3, 64, 64])], [tensor("y", [1, 3, 128, 128])],
          [init("w", w)], meta={"corvane.tile": 64, "corvane.overlap": 8, "corvane.scale": 2})
 
 
 def free_depth_to_space(folder):
     """DepthToSpace with free height and width: OpenCV needs its input fixed first."""
-    w = np.zeros((12, 3, 1, 1), np.float32)
-    for i in range(2):
-        for j in range(2):
-            for c in range(3):
-                w[(i * 2 + j) * 3 + c, c, 0, 0] = 1.0
-    nodes = [
-        helper.make_node("Conv", ["x", "w"], ["c"]),
-        helper.make_node("DepthToSpace", ["c"], ["y"], blocksize=2, mode="DCR"),
-    ]
+    nodes, w = depth_to_space2x()
     save(folder, "TestFreeD2S", nodes, [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "H", "W"])],
          [init("w", w)], meta={"corvane.tile": 48})
 
@@ -106,6 +104,18 @@ def identity_free(folder):
     nodes = [helper.make_node("Conv", ["x", "w"], ["y"], pads=[1, 1, 1, 1])]
     save(folder, "TestIdentity", nodes, [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "h", "w"])],
          [init("w", identity_conv_weights(3))])
+
+
+def needs32(folder):
+    """An identity of free size that fails inside the engine unless height x width
+    is a multiple of 32 (its first Reshape can't split the pixels otherwise)."""
+    nodes = [
+        helper.make_node("Reshape", ["x", "rows"], ["r"]),
+        helper.make_node("Shape", ["x"], ["s"]),
+        helper.make_node("Reshape", ["r", "s"], ["y"]),
+    ]
+    rows = numpy_helper.from_array(np.array([1, 3, -1, 32], np.int64), "rows")
+    save(folder, "TestNeeds32", nodes, [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "h", "w"])], [rows])
 
 
 def anime4d(folder):
@@ -193,7 +203,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     bench_esr(folder, free=True)
     bench_esr(folder, free=False)
-    for make in (free4x, fixed_tile2x, free_depth_to_space, fixed_square, identity_free, anime4d, sketch, sketch4d, mask, colorizer, broken):
+    for make in (free4x, fixed_tile2x, free_depth_to_space, fixed_square, identity_free, needs32, anime4d, sketch, sketch4d, mask, colorizer, broken):
         make(folder)
 
 

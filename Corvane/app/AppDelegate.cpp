@@ -17,6 +17,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "TesselKit/ui/KitStyle.h"
 #include "TesselKit/foundation/ChildProcesses.h"
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/services/BookmarkManager.h"
@@ -101,12 +102,12 @@ AppDelegate::AppDelegate() {
 
 AppDelegate::~AppDelegate() = default;
 
-// Fusion draws with the palette alone, so the light and dark palettes reach the
+// Fusion (KitStyle) draws with the palette alone, so the light and dark palettes reach the
 // standard widgets whatever the desktop's style; the icons resolve through the
 // desktop's theme with Adwaita behind it.
 void AppDelegate::applyDesktopLook() {
     tessel::KitTheme::rememberDesktopPalette();
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new tessel::KitStyle);
     MIcons::setupThemes();
     QApplication::setWindowIcon(MIcons::appIcon());
 }

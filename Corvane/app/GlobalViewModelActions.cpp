@@ -125,13 +125,10 @@ void GlobalViewModel::makeCover(const QString& pid, const QUrl& videoUrl, int se
 QSize GlobalViewModel::enhanceAgainSize(const VProject& project) {
     // The result's size, then the new project's: the super-resolution models
     // multiply by the scale a new project starts with.
-    const bool scales = project.aiModel && (project.aiModel->modelKey == QLatin1String("Resr") ||
-                                            project.aiModel->modelKey == QLatin1String("ResrNDN") ||
-                                            project.aiModel->modelKey == QLatin1String("ResrAni"));
+    const bool scales = project.aiModel && isSuperResolutionModel(project.aiModel->modelKey);
     const qint64 resultScale = scales ? project.ui_scale : 1;
     const QString nextKey = AppSettings::newprojModelKey().get();
-    const bool nextScales =
-        nextKey == QLatin1String("Resr") || nextKey == QLatin1String("ResrNDN") || nextKey == QLatin1String("ResrAni");
+    const bool nextScales = isSuperResolutionModel(nextKey);
     const qint64 nextScale = nextScales ? AppSettings::newprojScale().get() : 1;
     return QSize(int(project.width * resultScale * nextScale), int(project.height * resultScale * nextScale));
 }

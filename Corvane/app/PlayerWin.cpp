@@ -1,11 +1,13 @@
 #include "app/PlayerWin.h"
 
+#include <QEvent>
 #include <QFileInfo>
-#include <QVBoxLayout>
+#include <cmath>
 
 #include "TesselKit/services/TesselApp.h"
 #include "player/MPlayerView.h"
 #include "player/MPlayerViewModel.h"
+#include "player/VideoView.h"
 
 namespace corvane {
 
@@ -21,10 +23,39 @@ PlayerWin::PlayerWin(const QUrl& file) : QWidget(nullptr, Qt::Window), model_(ne
     setObjectName(QStringLiteral("playerWin"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QFileInfo(file.toLocalFile()).fileName() + QStringLiteral(" — ") + tessel::TesselApp::displayName());
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(new MPlayerView(file, model_, this));
+    setAutoFillBackground(true);
+    view_ = new MPlayerView(file, model_, this);
+    connect(model_, &MPlayerViewModel::viewHeightChanged, this, &PlayerWin::placeView);
     resize(800, 500);
+    followPalette();
+}
+
+void PlayerWin::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    model_->setViewWidth(width());
+    placeView();
+}
+
+void PlayerWin::placeView() {
+    double w = model_->viewWidth();
+    double h = model_->viewHeight();
+    if (h > height() && h > 0) {
+        w = w * height() / h;
+        h = height();
+    }
+    view_->setGeometry(int(std::lround((width() - w) / 2)), int(std::lround((height() - h) / 2)), int(std::lround(w)),
+                       int(std::lround(h)));
+}
+
+void PlayerWin::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        followPalette();
+}
+
+void PlayerWin::followPalette() {
+    if (view_ && view_->videoView())
+        view_->videoView()->setBackdrop(palette().color(QPalette::Window));
 }
 
 }  // namespace corvane

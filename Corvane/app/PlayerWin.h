@@ -6,6 +6,7 @@
 
 namespace corvane {
 
+class MPlayerView;
 class MPlayerViewModel;
 
 class PlayerWin : public QWidget {
@@ -15,8 +16,18 @@ public:
     static PlayerWin* play(const QUrl& file);
     explicit PlayerWin(const QUrl& file);
 
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The area around the picture takes the window's colour of the theme.
+    void followPalette();
+    // The engine keeps no aspect of its own: the view gets the picture's
+    // shape, fitted and centred, the window's background around it.
+    void placeView();
     MPlayerViewModel* model_;
+    MPlayerView* view_ = nullptr;
 };
 
 }  // namespace corvane

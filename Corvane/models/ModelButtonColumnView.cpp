@@ -1,5 +1,6 @@
 #include "models/ModelButtonColumnView.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,7 +36,6 @@ ModelButtonColumnView::ModelButtonColumnView(ModelConfViewModel* viewModel, cons
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(10);
     percent_->setFont(mono);
-    modelcells::useSecondaryColor(percent_);
     bar_ = new QProgressBar(this);
     bar_->setRange(0, 1000);
     bar_->setTextVisible(false);
@@ -47,7 +47,6 @@ ModelButtonColumnView::ModelButtonColumnView(ModelConfViewModel* viewModel, cons
     stop_ = new QPushButton(tessel::MText::sysStop(), this);
     delete_ = iconButton(modelcells::deleteIcon(), QString(), this);
     unavailable_ = new QLabel(AppText::get(QStringLiteral("textModelNotAvailableInBuild")), this);
-    modelcells::useSecondaryColor(unavailable_);
 
     for (QWidget* w : {static_cast<QWidget*>(percent_), static_cast<QWidget*>(bar_), static_cast<QWidget*>(downloadA_),
                        static_cast<QWidget*>(downloadB_), static_cast<QWidget*>(stop_), static_cast<QWidget*>(delete_),
@@ -60,6 +59,26 @@ ModelButtonColumnView::ModelButtonColumnView(ModelConfViewModel* viewModel, cons
     connect(stop_, &QPushButton::clicked, this, [this] { viewModel_->cancelDownload(model_); });
     connect(delete_, &QPushButton::clicked, this, [this] { viewModel_->deleteModel(model_); });
     setModel(model);
+    applyColors();
+}
+
+void ModelButtonColumnView::setSelected(bool selected) {
+    if (selected_ == selected)
+        return;
+    selected_ = selected;
+    applyColors();
+}
+
+void ModelButtonColumnView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
+    QWidget::changeEvent(event);
+}
+
+void ModelButtonColumnView::applyColors() {
+    const QColor secondary = modelcells::cellTextColor(palette(), modelcells::CellText::secondary, selected_);
+    modelcells::setTextColor(percent_, secondary);
+    modelcells::setTextColor(unavailable_, secondary);
 }
 
 void ModelButtonColumnView::refreshOrigins() { setModel(model_); }

@@ -27,6 +27,8 @@ public:
     ModelButtonColumnView(ModelConfViewModel* viewModel, const RModel& model, QWidget* parent = nullptr);
 
     void setModel(const RModel& model);
+    // The row's selection: its texts then take the selection's text colour.
+    void setSelected(bool selected);
 
     QLabel* percentLabel() const { return percent_; }
     QProgressBar* progressBar() const { return bar_; }
@@ -38,7 +40,14 @@ public:
     // Renames the download buttons after the origins and rechecks availability.
     void refreshOrigins();
 
+protected:
+    // A theme switch changes the palette: the texts follow.
+    void changeEvent(QEvent* event) override;
+
 private:
+    void applyColors();
+
+    bool selected_ = false;
     ModelConfViewModel* viewModel_;
     RModel model_;
     QLabel* percent_ = nullptr;

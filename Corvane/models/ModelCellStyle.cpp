@@ -59,10 +59,43 @@ QIcon downloadedSeal() {
     return icon;
 }
 
+namespace {
+// Faint enough to tell from the primary text, strong enough for 4.5:1 on the
+// rows of either side.
+constexpr float secondaryAlpha = 0.7f;
+}  // namespace
+
 QColor secondaryColor(const QWidget* widget) {
     QColor c = widget->palette().color(QPalette::WindowText);
-    c.setAlphaF(0.55f);
+    c.setAlphaF(secondaryAlpha);
     return c;
+}
+
+QColor cellTextColor(const QPalette& cellPalette, CellText kind, bool selected) {
+    if (selected)
+        return cellPalette.color(QPalette::HighlightedText);
+    switch (kind) {
+        case CellText::primary:
+            return cellPalette.color(QPalette::WindowText);
+        case CellText::secondary: {
+            QColor c = cellPalette.color(QPalette::WindowText);
+            c.setAlphaF(secondaryAlpha);
+            return c;
+        }
+        case CellText::error:
+            return cellPalette.color(QPalette::Base).lightnessF() > 0.5 ? QColor(0xc6, 0x28, 0x28)
+                                                                        : QColor(0xff, 0x69, 0x61);
+    }
+    return cellPalette.color(QPalette::WindowText);
+}
+
+void setTextColor(QWidget* label, const QColor& color) {
+    // Inside an item view a label draws with Text (the contrast of the
+    // viewport's Base), elsewhere with WindowText.
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    pal.setColor(QPalette::Text, color);
+    label->setPalette(pal);
 }
 
 void useSecondaryColor(QWidget* widget) {

@@ -17,4 +17,11 @@ QIcon downloadedSeal();
 QColor secondaryColor(const QWidget* widget);
 void useSecondaryColor(QWidget* widget);
 
+// The texts of a table cell. On a selected row every text takes the
+// selection's own text colour, which reads on the highlight; else the error
+// text is a red of the palette's side, readable on its base.
+enum class CellText { primary, secondary, error };
+QColor cellTextColor(const QPalette& cellPalette, CellText kind, bool selected);
+void setTextColor(QWidget* label, const QColor& color);
+
 }  // namespace corvane::modelcells

@@ -104,7 +104,9 @@ ModelConfTableView::ModelConfTableView(const std::optional<QString>& navToModel,
     buildRows();
     connect(viewModel_, &ModelConfViewModel::modelChanged, this, &ModelConfTableView::refreshRow);
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                markSelected(previous.row(), false);
+                markSelected(current.row(), true);
                 if (current.isValid() && current.row() < int(viewModel_->models().size()))
                     viewModel_->setSelection(viewModel_->models()[size_t(current.row())].key);
             });
@@ -136,6 +138,15 @@ void ModelConfTableView::buildRows() {
         table_->setIndexWidget(tableModel_->index(row, actionsColumn), new ModelButtonColumnView(viewModel_, m));
         table_->setRowHeight(row, qMax(40, descCell(row)->sizeHint().height()));
     }
+}
+
+void ModelConfTableView::markSelected(int row, bool selected) {
+    if (row < 0)
+        return;
+    if (auto* desc = descCell(row))
+        desc->setSelected(selected);
+    if (auto* buttons = buttonCell(row))
+        buttons->setSelected(selected);
 }
 
 void ModelConfTableView::refreshRow(int row) {

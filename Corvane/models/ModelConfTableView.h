@@ -42,6 +42,8 @@ public:
 private:
     void buildRows();
     void refreshRow(int row);
+    // The row's cells show the selection in their text colours.
+    void markSelected(int row, bool selected);
     void selectInitialRow(const std::optional<QString>& navToModel);
     bool selectKey(const QString& modelKey);
     void selectionFromViewModel();

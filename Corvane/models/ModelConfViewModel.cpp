@@ -98,9 +98,9 @@ void ModelConfViewModel::setSelection(std::optional<qint64> key) {
 }
 
 QStringList ModelConfViewModel::extraNames(const QString& modelKey) {
-    if (modelKey == QLatin1String("pen1"))
+    if (isSketchModel(modelKey))
         return {QStringLiteral("pen1_256"), QStringLiteral("pen1_512"), QStringLiteral("pen1_1024")};
-    if (modelKey == QLatin1String("animegan"))
+    if (isAnimeModel(modelKey))
         return {QStringLiteral("animeganA"),
                 QStringLiteral("animeganB"),
                 QStringLiteral("animeganC"),
@@ -296,7 +296,12 @@ void ModelConfViewModel::onInstalled(quint64 generation, const RModel& model, co
     if (!outcome.ok()) {
         removeModelFiles(model);
         const bool compileFailed = outcome.failedAt == InstallOutcome::Stage::compile;
-        failDownload(model, compileFailed ? ModelState::error : ModelState::notDownload, outcome.message);
+        // The engine's reason for refusing a model is for the log; the user
+        // reads a sentence of the text table.
+        if (compileFailed)
+            LogMan::shared().error(outcome.message);
+        failDownload(model, compileFailed ? ModelState::error : ModelState::notDownload,
+                     compileFailed ? AppText::textCantInitAIModel() : outcome.message);
         emit downloadEnded(model.modelKey);
         return;
     }

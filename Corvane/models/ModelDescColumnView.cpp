@@ -1,5 +1,6 @@
 #include "models/ModelDescColumnView.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -31,15 +32,35 @@ ModelDescColumnView::ModelDescColumnView(const RModel& model, QWidget* parent) :
     QFont small = description_->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     description_->setFont(small);
-    modelcells::useSecondaryColor(description_);
     column->addWidget(description_);
 
     error_ = new QLabel(this);
     error_->setWordWrap(true);
     error_->setFont(small);
-    error_->setStyleSheet(QStringLiteral("color: #d33;"));
     column->addWidget(error_);
     setModel(model);
+    applyColors();
+}
+
+void ModelDescColumnView::setSelected(bool selected) {
+    if (selected_ == selected)
+        return;
+    selected_ = selected;
+    applyColors();
+}
+
+void ModelDescColumnView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
+    QWidget::changeEvent(event);
+}
+
+void ModelDescColumnView::applyColors() {
+    using modelcells::CellText;
+    const QPalette& pal = palette();
+    modelcells::setTextColor(name_, modelcells::cellTextColor(pal, CellText::primary, selected_));
+    modelcells::setTextColor(description_, modelcells::cellTextColor(pal, CellText::secondary, selected_));
+    modelcells::setTextColor(error_, modelcells::cellTextColor(pal, CellText::error, selected_));
 }
 
 void ModelDescColumnView::setModel(const RModel& model) {

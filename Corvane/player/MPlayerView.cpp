@@ -28,6 +28,7 @@ MPlayerView::~MPlayerView() {
     stopPlayback();
     if (playerViewModel_)
         core_->releaseViewModel(playerViewModel_);
+    videoView_->setBackdrop(Qt::black);  // the next window may not set one
     // The view belongs to the core and serves its next window: take it out of ours.
     layout()->removeWidget(videoView_);
     videoView_->setParent(nullptr);

@@ -168,6 +168,14 @@ std::optional<bool> VideoView::activateHdrIfSupported() {
     return false;
 }
 
+void VideoView::setBackdrop(const QColor& color) {
+    backdrop_ = color;
+    if (mpv_handle* mpv = player && player->mpv() ? player->mpv()->mpv() : nullptr)
+        mpv_set_property_string(mpv, "background", color.name().toUtf8().constData());
+    layer_.requestDraw(true);
+    update();
+}
+
 void VideoView::applyIccProfile() {
     mpv_handle* mpv = player && player->mpv() ? player->mpv()->mpv() : nullptr;
     if (!mpv)

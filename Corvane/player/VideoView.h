@@ -10,6 +10,7 @@
 // the view moves to another window, and freed for good by uninit(). X11 has no
 // extended-dynamic-range output, so the standard colour path is always used.
 
+#include <QColor>
 #include <QOpenGLWidget>
 #include <QPointer>
 #include <QTimer>
@@ -51,6 +52,10 @@ public:
     // false: the standard path applies (always on X11, which has no EDR output).
     std::optional<bool> activateHdrIfSupported();
     void applyIccProfile();
+    // The colour around the picture (and of the whole view before the first
+    // frame): black unless the hosting window sets its own.
+    void setBackdrop(const QColor& color);
+    const QColor& backdrop() const { return backdrop_; }
 
     static void* openGLProcAddress(void* ctx, const char* name);
 
@@ -72,6 +77,7 @@ private:
     QTimer displayIdleTimer_;
     QMetaObject::Connection contextConnection_;
     quint64 swapReports_ = 0;
+    QColor backdrop_{Qt::black};
 };
 
 }  // namespace corvane

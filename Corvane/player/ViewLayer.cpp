@@ -68,7 +68,8 @@ void ViewLayer::draw(int fbo, int width, int height) {
     QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
     mpv_render_context* ctx = videoView_.renderContext();
     if (!ctx || videoView_.isUninited()) {
-        gl->glClearColor(0, 0, 0, 1);
+        const QColor& c = videoView_.backdrop();
+        gl->glClearColor(float(c.redF()), float(c.greenF()), float(c.blueF()), 1);
         gl->glClear(GL_COLOR_BUFFER_BIT);
         return;
     }

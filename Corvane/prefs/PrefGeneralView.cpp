@@ -141,9 +141,8 @@ QLabel* PrefGeneralView::descText(const QString& text, QWidget* parent) {
     QFont f;
     f.setPointSizeF(12);
     label->setFont(f);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, Qt::gray);
-    label->setPalette(pal);
+    // The theme's secondary text: readable on either side, and it follows a switch.
+    label->setForegroundRole(QPalette::PlaceholderText);
     tessel::sysLineSpacing(label, 3, 5);
     return label;
 }

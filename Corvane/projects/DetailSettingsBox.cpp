@@ -119,8 +119,8 @@ QWidget* hstack(QWidget* parent, std::initializer_list<QWidget*> items, bool tra
     return w;
 }
 
-// As wide as its longest model name when there is room, narrower (names
-// elided) in a narrow side panel.
+// Its width comes from the box: the longest name's hint would otherwise widen
+// the fixed side pane and push the panel out of sight.
 class ShrinkingComboBox : public QComboBox {
 public:
     using QComboBox::QComboBox;
@@ -248,9 +248,9 @@ void DetailSettingsBox::rebuild() {
     const QString key = modelKeyOf(project_);
     if (isSuperResolutionModel(key))
         addScaleRow();
-    else if (key == QLatin1String("pen1"))
+    else if (isSketchModel(key))
         addSketchRow();
-    else if (key == QLatin1String("animegan"))
+    else if (isAnimeModel(key))
         addAnimeRow();
     else if (isBackgroundModel(key))
         addBackgroundRows();
@@ -289,8 +289,11 @@ void DetailSettingsBox::addModelRow() {
                 c->insertSeparator(c->count());
         }
         c->setCurrentIndex(current);
-        // The row's whole width for the model's name (the pane is fixed), and
-        // the open list as wide as its longest name.
+        // The side pane is fixed: the names get the box's whole width under
+        // the label, in the other pickers' size, and the open list is as wide
+        // as its longest name.
+        c->setFont(ps::systemFont(pickerFontSize));
+        c->setIconSize(QSize(14, 14));
         c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         c->view()->setMinimumWidth(c->view()->sizeHintForColumn(0) + 24);
         connect(c, &QComboBox::activated, this, [this, c](int index) {
@@ -301,7 +304,10 @@ void DetailSettingsBox::addModelRow() {
                     return write([&](VProject& p) { p.aiModel = m; });
         });
         modelPickerShown_ = true;
-        control = c;
+        auto* label = new QLabel(tessel::MText::sysModel(), form_);
+        label->setObjectName(QStringLiteral("rowLabel"));
+        form_->wideRow(label, c);
+        return;
     } else {
         control = valueText(
             project_.aiModel ? AppText::get(QStringLiteral("textMNamePicker_") + modelKeyOf(project_)) : QString(),

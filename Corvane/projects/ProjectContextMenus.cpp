@@ -213,17 +213,49 @@ BatchActionsView::BatchActionsView(ProjectViewsModel* vm, QWidget* parent) : QWi
     const Spec specs[] = {
         {QStringLiteral("trash"), ps::gray(), tessel::MText::sysDelete(), [vm] { vm->deleteProjects(std::nullopt); }},
         {QStringLiteral("moon.zzz"), ps::yellow(), tessel::MText::sysPause(),
-         [vm] { vm->pauseProjects(std::nullopt); }},
+         [this, vm] {
+             if (resumes_)
+                 vm->resumeProjects(std::nullopt);
+             else
+                 vm->pauseProjects(std::nullopt);
+         }},
         {runSymbol(), ps::blue(), AppText::textAddToQueue(), [vm] { vm->queueProjects(std::nullopt); }},
         {QStringLiteral("arrow.up.to.line"), ps::codecGreen(), AppText::textMoveUp(),
          [vm] { vm->moveSelectedToTop(); }},
     };
-    for (const Spec& s : specs)
-        stack->addWidget(new ActionButtonView(s.icon, s.color, s.text, s.action, this));
+    for (const Spec& s : specs) {
+        auto* button = new ActionButtonView(s.icon, s.color, s.text, s.action, this);
+        if (&s == &specs[1])
+            stateButton_ = button;
+        stack->addWidget(button);
+    }
     stack->addStretch(1);
 
     connect(vm, &ProjectViewsModel::projectSelectionsChanged, this, &BatchActionsView::refreshHeader);
+    connect(vm, &ProjectViewsModel::projectSelectionsChanged, this, &BatchActionsView::refreshStateButton);
+    connect(vm, &ProjectViewsModel::tableReloaded, this, &BatchActionsView::refreshStateButton);
     refreshHeader();
+    refreshStateButton();
+}
+
+void BatchActionsView::refreshStateButton() {
+    const QSet<qint64> keys = viewModel_->projectSelections();
+    int selected = 0, held = 0;
+    for (const VProject& p : viewModel_->tableData()) {
+        if (!keys.contains(p.key))
+            continue;
+        ++selected;
+        if (p.state == ProjectState::stop || p.state == ProjectState::error)
+            ++held;
+    }
+    resumes_ = selected > 0 && held == selected;
+    if (resumes_) {
+        stateButton_->setSymbol(QStringLiteral("sunrise.fill"), ps::blue());
+        stateButton_->setText(AppText::textResumeToRun());
+    } else {
+        stateButton_->setSymbol(QStringLiteral("moon.zzz"), ps::yellow());
+        stateButton_->setText(tessel::MText::sysPause());
+    }
 }
 
 QString BatchActionsView::headerText() const {

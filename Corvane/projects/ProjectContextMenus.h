@@ -14,6 +14,7 @@ class QLabel;
 
 namespace corvane {
 
+class ActionButtonView;
 class ProjectViewsModel;
 
 enum class ProjectMenuItem {
@@ -57,8 +58,13 @@ public:
 
 private:
     void refreshHeader();
+    // Pause while a selected project is queued; once every one is paused or
+    // failed the same button resumes them, as the Space key does.
+    void refreshStateButton();
     ProjectViewsModel* viewModel_;
     QLabel* header_ = nullptr;
+    ActionButtonView* stateButton_ = nullptr;
+    bool resumes_ = false;
 };
 
 }  // namespace corvane

@@ -72,6 +72,12 @@ ActionButtonView::ActionButtonView(const QString& icon, const QColor& iconColor,
     });
 }
 
+void ActionButtonView::setSymbol(const QString& icon, const QColor& iconColor) {
+    icon_ = icon;
+    iconColor_ = iconColor;
+    update();
+}
+
 QSize ActionButtonView::sizeHint() const {
     const QFontMetrics fm(font());
     return QSize(buttonLeftPadding * 2 + 16 + 6 + fm.horizontalAdvance(text()) + 20, qMax(16, fm.height()) + 20);

@@ -48,6 +48,7 @@ public:
                      QWidget* parent = nullptr);
     const QString& icon() const { return icon_; }
     const QColor& iconColor() const { return iconColor_; }
+    void setSymbol(const QString& icon, const QColor& iconColor);
     bool isHover() const { return isHover_; }
     QSize sizeHint() const override;
 

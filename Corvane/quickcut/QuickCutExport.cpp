@@ -134,6 +134,18 @@ bool QuickCutViewModel::refuseWhileRunning() {
     return true;
 }
 
+bool QuickCutViewModel::beginChunkAction(const QCChunks& list, CurrentQCAction action) {
+    if (list.isEmpty()) {
+        LogMan::shared().info(QStringLiteral("Checked chunks is empty. Please select chunks first."));
+        return false;
+    }
+    if (refuseWhileRunning())
+        return false;
+    LogMan::shared().info(QStringLiteral("Checked chunks ") + QString::number(list.size()));
+    setAction(action, ActionState::running, QString::number(list.size()) + QLatin1Char(' ') + AppText::textChunks());
+    return true;
+}
+
 void QuickCutViewModel::finishAction() { setAction(std::nullopt, ActionState::finished, QString()); }
 
 // A job that ended in an error: the editor is free for the next one.
@@ -156,14 +168,8 @@ void QuickCutViewModel::exportCheckedChunks(const QCChunkPtr& chunk, CurrentQCAc
     if (!folder)
         return;
     const QCChunks list = chunksToWorkOn(chunk);
-    if (list.isEmpty()) {
-        LogMan::shared().info(QStringLiteral("Checked chunks is empty. Please select chunks first."));
+    if (!beginChunkAction(list, action))
         return;
-    }
-    if (refuseWhileRunning())
-        return;
-    LogMan::shared().info(QStringLiteral("Checked chunks ") + QString::number(list.size()));
-    setAction(action, ActionState::running, QString::number(list.size()) + QLatin1Char(' ') + AppText::textChunks());
     runChunkExport(list, action, *folder, *mediaURL_);
 }
 
@@ -369,16 +375,9 @@ void QuickCutViewModel::revealWavInFinder() {
 
 void QuickCutViewModel::sendChunksToProject(const QCChunkPtr& chunk) {
     const QCChunks list = chunksToWorkOn(chunk);
-    if (list.isEmpty()) {
-        LogMan::shared().info(QStringLiteral("Checked chunks is empty. Please select chunks first."));
+    if (!beginChunkAction(list, CurrentQCAction::sendProject))
         return;
-    }
-    if (refuseWhileRunning())
-        return;
-    LogMan::shared().info(QStringLiteral("Checked chunks ") + QString::number(list.size()));
     MTrack::track(MTrack::TrackEvent::quickCutSendProject);
-    setAction(CurrentQCAction::sendProject, ActionState::running,
-              QString::number(list.size()) + QLatin1Char(' ') + AppText::textChunks());
     cutChunkFiles(list, [this, total = list.size()](const QStringList& files, double) {
         if (files.isEmpty()) {
             reportFailedCuts(0, total);

@@ -241,6 +241,8 @@ private:
     void abandonAction();
     bool refuseWhileRunning();
     QCChunks chunksToWorkOn(const QCChunkPtr& chunk) const;
+    // Starts `action` on `list`; false (logged) when the list is empty or a job runs.
+    bool beginChunkAction(const QCChunks& list, CurrentQCAction action);
     bool canSeek() const { return player_ && !player_->isLoading(); }
     void seekTo(double seconds);
     void appendStreamInfos(const QJsonObject& stream, bool& audioDone);

@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QThreadPool>
 
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/services/TesselApp.h"
@@ -254,10 +253,6 @@ QString AIKit::compileModel(const QString& name) {
     }
     LogMan::shared().info(QStringLiteral("Success compile ai model ") + name);
     return {};
-}
-
-void AIKit::startCompileModel(const QString& name) {
-    QThreadPool::globalInstance()->start([name] { compileModel(name); });
 }
 
 void AIKit::removeFileIfExists(const QString& path) {

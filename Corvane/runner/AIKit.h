@@ -29,7 +29,7 @@ struct ModelMeta {
     QString engine;  // e.g. "onnxruntime 1.31.1", the library that optimised model.onnx
 
     static std::optional<ModelMeta> read(const QString& compiledFolder);
-    bool write(const QString& compiledFolder) const;
+    [[nodiscard]] bool write(const QString& compiledFolder) const;
 };
 
 class AIKit {
@@ -40,9 +40,7 @@ public:
     static QString modelsFolderPath();
     // Compiles the model named `name`; returns the error text, empty on success.
     // Blocking; never on the main thread in the application.
-    static QString compileModel(const QString& name);
-    // Runs compileModel on a pool thread and returns at once.
-    static void startCompileModel(const QString& name);
+    [[nodiscard]] static QString compileModel(const QString& name);
     // Removes a file, folder or link (the link itself) when present; throws
     // tessel::TextError naming the path when that fails.
     static void removeFileIfExists(const QString& path);

@@ -19,6 +19,7 @@
 #include "runner/RunnerTexts.h"
 #include "store/LogMan.h"
 #include "store/MSandbox.h"
+#include "store/StoreTexts.h"
 
 namespace corvane {
 
@@ -163,7 +164,8 @@ OnnxModel* FrameConverter::aiModel() {
     try {
         model_ = OnnxModel::shared(path, &error, layout_.sessions);
     } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        log_->error(QStringLiteral("loading the model at %1 threw: %2").arg(path, QString::fromUtf8(e.what())));
+        error = userErrorText(e);
     }
     if (!model_) {
         log_->error(QStringLiteral("can't load the model at %1: %2").arg(path, error));
@@ -184,9 +186,7 @@ cv::Size FrameConverter::modelInputSize(cv::Size frame) {
         return {s, s};
     }
     if (project_.aiModel->processType == ModelProcessType::code) {
-        const int side = key == QLatin1String("pen1")       ? sketchSide(project_)
-                         : key == QLatin1String("animegan") ? animeSide(project_)
-                                                            : 0;
+        const int side = isSketchModel(key) ? sketchSide(project_) : isAnimeModel(key) ? animeSide(project_) : 0;
         if (side > 0)
             return {side, side};
         if (OnnxModel* model = aiModel(); model && !model->fixedInputSize().empty())
@@ -196,14 +196,14 @@ cv::Size FrameConverter::modelInputSize(cv::Size frame) {
 }
 
 bool FrameConverter::runsInOnePass(cv::Size frame) {
-    if (project_.aiModel && project_.aiModel->modelKey == QLatin1String("colorizerA"))
+    if (project_.aiModel && isColorizerModel(project_.aiModel->modelKey))
         return true;
     OnnxModel* model = aiModel();
     return model && model->runsInOnePass(modelInputSize(frame));
 }
 
 void FrameConverter::processFrame(const VTask& task) {
-    if (project_.aiModel && project_.aiModel->modelKey == QLatin1String("colorizerA"))
+    if (project_.aiModel && isColorizerModel(project_.aiModel->modelKey))
         colorizeFrame(task);
     else
         convertFrame(task);
@@ -248,13 +248,13 @@ cv::Mat FrameConverter::convertImage(const cv::Mat& frame, const QString& frameT
             case ModelProcessType::code:
                 return runCodeModel(*model, rgb, frame, frameText);
         }
-    } catch (const cv::Exception& e) {
-        throw tessel::TextError(QString::fromStdString(e.msg));
     } catch (const tessel::TextError&) {
         throw;
-    } catch (const std::runtime_error& e) {
-        // A failed pass of the engine: the frame fails, the run goes on.
-        throw tessel::TextError(QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
+        // A failed pass of the engine or of OpenCV: the frame fails, the run
+        // goes on; the detail goes to the logs, the user gets a sentence.
+        log_->error(QStringLiteral("frame %1: %2").arg(frameText, QString::fromUtf8(e.what())));
+        throw tessel::TextError(userErrorText(e));
     }
     fail("textUnableProcessToImageResult", QLatin1Char(' ') + frameText);
 }
@@ -263,7 +263,7 @@ cv::Mat FrameConverter::runCodeModel(OnnxModel& model, const cv::Mat& rgb, const
                                      const QString& frameText) {
     const QString key = project_.aiModel->modelKey;
     const int w = frame.cols, h = frame.rows;
-    if (key == QLatin1String("pen1")) {
+    if (isSketchModel(key)) {
         const int side = sketchSide(project_);
         const cv::Mat out = model.runImage(side ? lanczos(rgb, side, side) : rgb);
         if (out.empty())
@@ -283,7 +283,7 @@ cv::Mat FrameConverter::runCodeModel(OnnxModel& model, const cv::Mat& rgb, const
             fail("textUnableProcessToSketchResult", QStringLiteral(" - 3 ") + frameText);
         return lanczos(toBgr(*image), w, h);
     }
-    if (key == QLatin1String("animegan")) {
+    if (isAnimeModel(key)) {
         const int side = animeSide(project_);
         const cv::Mat out = model.runImage(lanczos(rgb, side, side));
         const auto style = project_.ui_cartoonStyle;
@@ -300,7 +300,7 @@ cv::Mat FrameConverter::runCodeModel(OnnxModel& model, const cv::Mat& rgb, const
             fail("textUnableProcessToImageResult", QLatin1Char(' ') + frameText);
         return lanczos(toBgr(*image), w, h);
     }
-    if (key == QLatin1String("u2net"))
+    if (isBackgroundModel(key))
         return removeBackground(model, rgb, frame, frameText);
     LogMan::shared().warn(QStringLiteral("⚠️ProcessType .code not fit for modelKey ") + key);
     fail("textUnableProcessToImageResult", QLatin1Char(' ') + frameText);

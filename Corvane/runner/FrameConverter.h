@@ -72,7 +72,8 @@ public:
     // Writes an image atomically (a reader never sees half a file): PNG when
     // `png`, else JPEG at `quality` (0...1), scaled by `scale`. False on failure;
     // throws FrameDiskFull when the disk had no room for it.
-    static bool writeImage(const cv::Mat& image, const QString& path, bool png, double quality, double scale);
+    [[nodiscard]] static bool writeImage(const cv::Mat& image, const QString& path, bool png, double quality,
+                                         double scale);
 
 private:
     cv::Mat runCodeModel(OnnxModel& model, const cv::Mat& rgb, const cv::Mat& frame, const QString& frameText);

@@ -7,6 +7,7 @@
 #include "runner/FrameConverter.h"
 #include "runner/ProjectRunner.h"
 #include "store/LogMan.h"
+#include "store/StoreTexts.h"
 
 namespace corvane {
 
@@ -38,8 +39,9 @@ void FramesConvThread::guarded(const std::function<void()>& body) {
         projectRunner_->logman()->error(e.text());
         projectRunner_->workerFailed(e.text());
     } catch (const std::exception& e) {
+        // The detail goes to the logs; the user gets a sentence.
         projectRunner_->logman()->error(QString::fromUtf8(e.what()));
-        projectRunner_->workerFailed(QString::fromUtf8(e.what()));
+        projectRunner_->workerFailed(userErrorText(e));
     }
 }
 
@@ -90,7 +92,7 @@ void FramesConvThread::runLane(FrameConverter& converter) {
             projectRunner_->frameFailed(*task, e.text());
         } catch (const std::exception& e) {
             log.error(QString::fromUtf8(e.what()));
-            projectRunner_->frameFailed(*task, QString::fromUtf8(e.what()));
+            projectRunner_->frameFailed(*task, userErrorText(e));
         }
         task = projectRunner_->nextTask(mode_ == ConvMode::scan);
     }

@@ -54,7 +54,7 @@ public:
     // The same child set-up, run to its end on the calling thread (any thread):
     // not started within 10 s or not ended within `timeoutMs`, it is killed and
     // the result has no code.
-    static Result runAndWait(const QString& program, const QStringList& args, int timeoutMs);
+    [[nodiscard]] static Result runAndWait(const QString& program, const QStringList& args, int timeoutMs);
 
     // Ends the child and removes the partial files; `done` is not called.
     void cancel();

@@ -41,10 +41,10 @@ QString compiledModelName(const VProject& p) {
     QString base;
     if (isColorizerModel(key)) {
         return {};
-    } else if (key == QLatin1String("pen1")) {
+    } else if (isSketchModel(key)) {
         const int side = sketchSide(p);
         base = side ? QStringLiteral("pen1_%1").arg(side) : QString();
-    } else if (key == QLatin1String("animegan")) {
+    } else if (isAnimeModel(key)) {
         const int side = animeSide(p);
         switch (p.ui_cartoonStyle) {
             case AnimeStyleModel::a:

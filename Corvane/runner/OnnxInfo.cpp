@@ -13,6 +13,7 @@ public:
     Wire(const char* data, qsizetype size) : p_(data), end_(data + size) {}
 
     bool atEnd() const { return p_ >= end_ || failed_; }
+    qsizetype remaining() const { return end_ - p_; }
     const char* pos() const { return p_; }
     bool failed() const { return failed_; }
 
@@ -144,6 +145,39 @@ OnnxTensorInfo readValueInfo(Wire w) {
     return info;
 }
 
+// A TensorProto's name, dimensions, type and raw data; `offset` counts from `origin`.
+std::optional<OnnxFloatInitializer> floatInitializer(Wire w, const char* origin) {
+    OnnxFloatInitializer init;
+    qint64 type = 0;
+    bool raw = false;
+    int f, t;
+    while (w.next(f, t)) {
+        if (f == 1 && t == 0) {
+            init.dims.push_back(static_cast<qint64>(w.varint()));
+        } else if (f == 1 && t == 2) {
+            for (Wire packed = w.bytes(); !packed.atEnd();)
+                init.dims.push_back(static_cast<qint64>(packed.varint()));
+        } else if (f == 2 && t == 0) {
+            type = static_cast<qint64>(w.varint());
+        } else if (f == 8 && t == 2) {
+            init.name = w.text();
+        } else if (f == 9 && t == 2) {
+            const Wire data = w.bytes();
+            init.offset = data.pos() - origin;
+            init.bytes = data.remaining();
+            raw = true;
+        } else {
+            w.skip(t);
+        }
+    }
+    qint64 count = 1;
+    for (qint64 d : init.dims)
+        count = d < 0 ? -1 : count * d;
+    if (w.failed() || !raw || type != 1 || init.name.isEmpty() || count < 0 || count * 4 != init.bytes)
+        return std::nullopt;
+    return init;
+}
+
 QString initializerName(Wire w) {
     int f, t;
     while (w.next(f, t)) {
@@ -221,6 +255,29 @@ QByteArray OnnxInfo::withFixedInput(const QByteArray& bytes, const QString& inpu
     };
     auto graph = [&](const QByteArray& m) { return rewriteField(m, 11, valueInfo); };
     return rewriteField(bytes, 7, graph);
+}
+
+std::vector<OnnxFloatInitializer> OnnxInfo::floatInitializers(const QByteArray& bytes) {
+    std::vector<OnnxFloatInitializer> found;
+    Wire model(bytes.constData(), bytes.size());
+    int f, t;
+    while (model.next(f, t)) {
+        if (f != 7 || t != 2) {
+            model.skip(t);
+            continue;
+        }
+        Wire graph = model.bytes();
+        int gf, gt;
+        while (graph.next(gf, gt)) {
+            if (gf == 5 && gt == 2) {
+                if (auto init = floatInitializer(graph.bytes(), bytes.constData()))
+                    found.push_back(std::move(*init));
+            } else {
+                graph.skip(gt);
+            }
+        }
+    }
+    return found;
 }
 
 std::optional<OnnxInfo> OnnxInfo::parse(const QByteArray& bytes) {

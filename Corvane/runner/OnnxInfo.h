@@ -16,6 +16,15 @@ struct OnnxTensorInfo {
     std::vector<qint64> shape;  // -1 for a free (named or unknown) dimension
 };
 
+// A float initializer stored in the file itself: its name, dimensions and
+// where its little-endian values lie in the file's bytes.
+struct OnnxFloatInitializer {
+    QString name;
+    std::vector<qint64> dims;
+    qsizetype offset = 0;
+    qsizetype bytes = 0;
+};
+
 struct OnnxInfo {
     std::vector<OnnxTensorInfo> inputs;  // initializers left out
     std::vector<OnnxTensorInfo> outputs;
@@ -26,6 +35,8 @@ struct OnnxInfo {
     // The model with the named graph input's dimensions set to `shape` (OpenCV
     // imports some operators, DepthToSpace among them, only for fixed sizes);
     // everything else stays byte for byte. Empty when the bytes are no model.
+    // The graph's float initializers held as raw data (others are left out).
+    static std::vector<OnnxFloatInitializer> floatInitializers(const QByteArray& bytes);
     static QByteArray withFixedInput(const QByteArray& bytes, const QString& input, const std::vector<qint64>& shape);
 };
 

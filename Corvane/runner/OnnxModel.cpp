@@ -3,13 +3,16 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <future>
 #include <malloc.h>
 #include <map>
 #include <stdexcept>
 #include <opencv2/imgproc.hpp>
 
+#include "runner/OnnxInfo.h"
 #include "runner/OrtEngine.h"
+#include "runner/PassAllocator.h"
 
 namespace corvane {
 
@@ -58,10 +61,33 @@ struct OnnxModel::Pool {
     std::condition_variable wake;
     std::deque<std::function<void(Ort::Session&)>> jobs;
     bool stopping = false;
-    std::vector<std::unique_ptr<Ort::Session>> sessions;
+    // The weights every session shares (declared first: they outlive the sessions).
     Ort::PrepackedWeightsContainer prepacked{nullptr};
+    std::vector<std::vector<float>> weights;
+    std::vector<Ort::Value> weightValues;
+    std::vector<std::unique_ptr<Ort::Session>> sessions;
+
+    // One copy of the file's float weights, handed to every session instead of
+    // each session copying them out of the file (a dozen copies of a large
+    // network add up to a sizeable share of the budget).
+    void shareWeights(const QByteArray& bytes, Ort::SessionOptions& options) {
+        const auto found = OnnxInfo::floatInitializers(bytes);
+        const Ort::MemoryInfo cpu = Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeDefault);
+        weights.reserve(found.size());
+        weightValues.reserve(found.size());
+        for (const auto& init : found) {
+            if (init.bytes < 128)
+                continue;  // ONNX Runtime wraps only buffers of 128 bytes or more
+            auto& w = weights.emplace_back(static_cast<size_t>(init.bytes / 4));
+            std::memcpy(w.data(), bytes.constData() + init.offset, static_cast<size_t>(init.bytes));
+            const std::vector<int64_t> dims(init.dims.begin(), init.dims.end());
+            weightValues.push_back(Ort::Value::CreateTensor<float>(cpu, w.data(), w.size(), dims.data(), dims.size()));
+            options.AddInitializer(init.name.toUtf8().constData(), weightValues.back());
+        }
+    }
 
     void serve(Ort::Session& session) {
+        PassAllocator::keepBlocksOnThisThread();
         for (;;) {
             std::function<void(Ort::Session&)> job;
             {
@@ -153,12 +179,23 @@ std::shared_ptr<OnnxModel> OnnxModel::load(const QString& compiledFolder, QStrin
         pool->prepacked = Ort::PrepackedWeightsContainer();
         // The compiled graph is optimised already: loading it as it is is quick.
         Ort::SessionOptions options = OrtEngine::sessionOptions(ORT_DISABLE_ALL);
-        // Without the arena a session's buffers go back after every pass, so
-        // memory follows the tiles in flight instead of each session's peak.
+        // Passes take their memory from PassAllocator (see there), not from a
+        // session arena of their own.
         options.DisableCpuMemArena();
-        for (int i = 0; i < std::max(1, sessions); ++i)
-            pool->sessions.push_back(std::make_unique<Ort::Session>(
-                OrtEngine::env(), bytes.constData(), static_cast<size_t>(bytes.size()), options, pool->prepacked));
+        options.AddConfigEntry("session.use_env_allocators", "1");
+        pool->shareWeights(bytes, options);
+        auto session = [&] {
+            return std::make_unique<Ort::Session>(OrtEngine::env(), bytes.constData(),
+                                                  static_cast<size_t>(bytes.size()), options, pool->prepacked);
+        };
+        // The first session packs the weights; the others share them and are
+        // made side by side (fifteen one after another held a run's start for seconds).
+        pool->sessions.push_back(session());
+        std::vector<std::future<std::unique_ptr<Ort::Session>>> more;
+        for (int i = 1; i < sessions; ++i)
+            more.push_back(std::async(std::launch::async, session));
+        for (auto& f : more)
+            pool->sessions.push_back(f.get());
     } catch (const Ort::Exception& e) {
         // The engine's reason, with the file it refused.
         return fail(file.fileName() + QStringLiteral(": ") + QString::fromUtf8(e.what()));

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "runner/PassAllocator.h"
+
 namespace corvane {
 
 namespace {
@@ -45,7 +47,11 @@ QString OrtEngine::libraryVersion() {
 
 Ort::Env& OrtEngine::env() {
     // Warnings only: ORT's informational lines would flood the project log's console.
-    static Ort::Env env(ORT_LOGGING_LEVEL_ERROR, "corvane");
+    static Ort::Env env = [] {
+        Ort::Env e(ORT_LOGGING_LEVEL_ERROR, "corvane");
+        Ort::ThrowOnError(Ort::GetApi().RegisterAllocator(e, PassAllocator::instance()));
+        return e;
+    }();
     return env;
 }
 

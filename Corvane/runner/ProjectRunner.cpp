@@ -101,7 +101,7 @@ ProjectRunner::ProjectRunner(VProject project, std::shared_ptr<LogMan> logman, Q
       contextStartTime_(now()) {
     if (project_.aiModel) {
         const QString key = project_.aiModel->modelKey;
-        if (key == QLatin1String("Resr") || key == QLatin1String("ResrAni") || key == QLatin1String("ResrNDN"))
+        if (isSuperResolutionModel(key))
             aiImageRescale_ = project_.ui_scale == 1 ? 0.25f : project_.ui_scale == 2 ? 0.5f : 1.0f;
         LogMan::shared().trace(QStringLiteral("aiImageRescale -> ") + floatText(aiImageRescale_));
     }
@@ -144,6 +144,11 @@ bool ProjectRunner::writeProject(const std::function<void(VProject&)>& change, s
     return true;
 }
 
+void ProjectRunner::writeCounts(const std::function<void(VProject&)>& change) {
+    if (!writeProject(change))
+        logman_->debug(QStringLiteral("a count of project %1 not written: the project left the run").arg(project_.pid));
+}
+
 void ProjectRunner::refreshSnapshot() {
     if (auto live = MDBHelper::shared().database().thaw(project_))
         project_ = *live;
@@ -152,7 +157,13 @@ void ProjectRunner::refreshSnapshot() {
 void ProjectRunner::setProjectState(ProjectState state) {
     auto self = shared_from_this();
     QMetaObject::invokeMethod(
-        this, [self, state] { self->writeProject({}, state); }, Qt::QueuedConnection);
+        this,
+        [self, state] {
+            if (!self->writeProject({}, state))
+                self->logman_->info(
+                    QStringLiteral("project %1 was changed outside the run; its state stays").arg(self->project_.pid));
+        },
+        Qt::QueuedConnection);
 }
 
 void ProjectRunner::run() {
@@ -170,16 +181,19 @@ void ProjectRunner::run() {
     if (toExtract)
         warnIfCacheTooSmall();
     if (toExtract) {
-        writeProject(
+        const bool written = writeProject(
             [](VProject& p) {
                 p.used_time = 0;
                 p.avg_conv_time = 0;
                 p.finish_frames = 0;
             },
             ProjectState::extract);
+        if (!written)
+            return endRun(RunOutcome::abandoned);
         runExtraction(false);
     } else if (state == ProjectState::framed) {
-        writeProject({}, ProjectState::running);
+        if (!writeProject({}, ProjectState::running))
+            return endRun(RunOutcome::abandoned);
         runCombination();
     } else {
         resumeConversion();
@@ -192,7 +206,7 @@ qint64 ProjectRunner::cacheBytesNeeded(const VProject& project) {
     double outScale = 1;
     if (project.aiModel) {
         const QString key = project.aiModel->modelKey;
-        if (key == QLatin1String("Resr") || key == QLatin1String("ResrAni") || key == QLatin1String("ResrNDN"))
+        if (isSuperResolutionModel(key))
             outScale = project.ui_scale == 1 ? 1 : project.ui_scale == 2 ? 2 : 4;
     }
     // Bytes per pixel of a frame file: PNG (ultra) about 0.6 of the raw RGB,
@@ -236,7 +250,8 @@ void ProjectRunner::resumeConversion() {
     const qint64 lost = takeInventory();
     const bool audioLost = project_.audio != 0 && !QFile::exists(files_.audioPath());
     const qint64 count = convertedCount_;
-    writeProject([count](VProject& p) { p.finish_frames = count; }, ProjectState::running);
+    if (!writeProject([count](VProject& p) { p.finish_frames = count; }, ProjectState::running))
+        return endRun(RunOutcome::abandoned);
     if (lost > 0 || audioLost) {
         // Removed between runs (by the user or a clean-up tool): extracted
         // again; the converted frames stay and are not converted again.
@@ -261,7 +276,7 @@ void ProjectRunner::runExtraction(bool keepConverted) {
     auto self = shared_from_this();
     CorvaneKit::extractFrame(
         mediaJobProject(project_), path, projectFolder_, logman_,
-        [self](qint64 frame) { self->writeProject([frame](VProject& p) { p.extract_frames = frame; }); },
+        [self](qint64 frame) { self->writeCounts([frame](VProject& p) { p.extract_frames = frame; }); },
         [self](const JobOutcome& out) {
             if (!out.ok)
                 return self->endRun(self->abandoned_ ? RunOutcome::abandoned : RunOutcome::failed,
@@ -321,9 +336,7 @@ PassLayout ProjectRunner::planPass(const VProject& project, int workers) {
     if (project.aiModel->processType == ModelProcessType::fixedSizeInOut) {
         input = {static_cast<int>(project.aiModel->fixedWidth), static_cast<int>(project.aiModel->fixedWidth)};
     } else if (project.aiModel->processType == ModelProcessType::code) {
-        const int side = key == QLatin1String("pen1")       ? sketchSide(project)
-                         : key == QLatin1String("animegan") ? animeSide(project)
-                                                            : 0;
+        const int side = isSketchModel(key) ? sketchSide(project) : isAnimeModel(key) ? animeSide(project) : 0;
         const auto& shape = meta->inputs.front().shape;
         if (side > 0)
             input = {side, side};
@@ -362,10 +375,8 @@ void ProjectRunner::onConvThreadsDone() {
         return endRun(RunOutcome::abandoned);
     if (pendingFailure_)
         return failRun(*pendingFailure_);
-    if (runningState.load() == ProjectRunState::interrupt) {
-        writeProject({}, ProjectState::pause);
-        return endRun(RunOutcome::paused);
-    }
+    if (runningState.load() == ProjectRunState::interrupt)
+        return endRun(writeProject({}, ProjectState::pause) ? RunOutcome::paused : RunOutcome::abandoned);
     logman_->info(QStringLiteral("Auto start validate thread"));
     auto self = shared_from_this();
     onWorkersDone_ = [self] {
@@ -383,10 +394,8 @@ void ProjectRunner::onScanThreadDone() {
         return endRun(RunOutcome::abandoned);
     if (pendingFailure_)
         return failRun(*pendingFailure_);
-    if (runningState.load() == ProjectRunState::interrupt) {
-        writeProject({}, ProjectState::pause);
-        return endRun(RunOutcome::paused);
-    }
+    if (runningState.load() == ProjectRunState::interrupt)
+        return endRun(writeProject({}, ProjectState::pause) ? RunOutcome::paused : RunOutcome::abandoned);
     if (!MDBHelper::shared().database().thaw(project_)) {
         logman_->error(QStringLiteral("can't thaw project"));
         return endRun(RunOutcome::abandoned);
@@ -414,7 +423,7 @@ void ProjectRunner::runCombination() {
     auto self = shared_from_this();
     CorvaneKit::combineFrame(
         mediaJobProject(project_), files_.extension(), projectFolder_, logman_, combineScale_,
-        [self](qint64 frame) { self->writeProject([frame](VProject& p) { p.combine_frames = frame; }); },
+        [self](qint64 frame) { self->writeCounts([frame](VProject& p) { p.combine_frames = frame; }); },
         [self](const JobOutcome& out) {
             if (!out.ok)
                 return self->abandoned_ ? self->endRun(RunOutcome::abandoned) : self->failRun(out.error);
@@ -458,7 +467,7 @@ void ProjectRunner::finishCombination(const QString& output) {
         QMetaObject::invokeMethod(
             self.get(),
             [self, size] {
-                self->writeProject([size](VProject& p) { p.cache_size = size; });
+                self->writeCounts([size](VProject& p) { p.cache_size = size; });
                 self->endRun(RunOutcome::finished);
             },
             Qt::QueuedConnection);
@@ -467,7 +476,7 @@ void ProjectRunner::finishCombination(const QString& output) {
 
 void ProjectRunner::updateCacheSize() {
     const qint64 size = ProjectDBHelper::folderSize(cacheFolder_ + QLatin1Char('/') + project_.pid);
-    writeProject([size](VProject& p) { p.cache_size = size; });
+    writeCounts([size](VProject& p) { p.cache_size = size; });
 }
 
 void ProjectRunner::failRun(const QString& error) {

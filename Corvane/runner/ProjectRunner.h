@@ -114,7 +114,13 @@ public:
     static PassLayout planPass(const VProject& project, int workers);
 
 private:
-    bool writeProject(const std::function<void(VProject&)>& change, std::optional<ProjectState> state = {});
+    // False when the project was changed or removed outside the run: nothing is
+    // written and the run is stopped (it ends as abandoned).
+    [[nodiscard]] bool writeProject(const std::function<void(VProject&)>& change,
+                                    std::optional<ProjectState> state = {});
+    // A count or size of the run under way: a refused write has stopped the run
+    // already, whose next step then ends it; logged, nothing else to do here.
+    void writeCounts(const std::function<void(VProject&)>& change);
     bool ownsRecord(const VProject& live) const;
     void warnIfCacheTooSmall();
     void runExtraction(bool keepConverted);

@@ -56,7 +56,8 @@ public:
         std::optional<QString> error;  // the first failure; the moved ones were put back
     };
     // The whole move at once, on the calling (main) thread.
-    static Result move(const QString& oldFolder, const QString& newFolder, const std::vector<VProject>& projects);
+    [[nodiscard]] static Result move(const QString& oldFolder, const QString& newFolder,
+                                     const std::vector<VProject>& projects);
 
     // One folder, by rename or by copy and removal; false with `error` set when
     // a step fails (a partial copy is removed). `done` grows by the bytes moved.

@@ -44,7 +44,7 @@ signals:
 
 private:
     CacheFolderMoveJob() = default;
-    bool writeJournal(const CacheFolderMove::Plan& plan) const;
+    [[nodiscard]] bool writeJournal(const CacheFolderMove::Plan& plan) const;
     std::optional<CacheFolderMove::Plan> readJournal() const;
     void run(const CacheFolderMove::Plan& plan);
     void complete(const CacheFolderMove::Plan& plan, const std::optional<QString>& error);

@@ -48,4 +48,8 @@ bool isColorizerModel(const QString& modelKey) { return modelKey == QLatin1Strin
 
 bool isBackgroundModel(const QString& modelKey) { return modelKey == QLatin1String("u2net"); }
 
+bool isSketchModel(const QString& modelKey) { return modelKey == QLatin1String("pen1"); }
+
+bool isAnimeModel(const QString& modelKey) { return modelKey == QLatin1String("animegan"); }
+
 }  // namespace corvane

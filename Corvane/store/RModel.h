@@ -69,5 +69,9 @@ bool namesScaleInOutput(const QString& modelKey);
 bool isColorizerModel(const QString& modelKey);
 // The background remover ("u2net"): its projects pick a replacement background.
 bool isBackgroundModel(const QString& modelKey);
+// The sketch model ("pen1"): run at the square side its projects pick.
+bool isSketchModel(const QString& modelKey);
+// The anime-style model ("animegan"): one compiled model per style and size.
+bool isAnimeModel(const QString& modelKey);
 
 }  // namespace corvane

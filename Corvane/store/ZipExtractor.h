@@ -15,8 +15,8 @@ public:
     // Extracts `archive` into `folder` (created when missing); existing files of
     // the same name are replaced. `progress`, when given, receives the fraction
     // done (0 to 1) after each entry. Returns the error's description, empty on success.
-    static QString unzip(const QString& archive, const QString& folder,
-                         const std::function<void(double)>& progress = {});
+    [[nodiscard]] static QString unzip(const QString& archive, const QString& folder,
+                                       const std::function<void(double)>& progress = {});
 };
 
 }  // namespace corvane

@@ -1,5 +1,6 @@
 #include "waveform/WaveformAnalyzer.h"
 
+#include "TesselKit/foundation/AvHandles.h"
 #include "waveform/TempiFFT.h"
 
 extern "C" {
@@ -27,21 +28,6 @@ void printLine(const std::string& line) {
     std::fflush(stdout);
 }
 
-std::string avError(int code) {
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buf, sizeof buf);
-    return buf;
-}
-
-struct CodecDeleter {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 struct SwrDeleter {
     void operator()(SwrContext* s) const { swr_free(&s); }
 };
@@ -58,20 +44,20 @@ public:
     std::string readAll(const Sink& sink) {
         if (std::string err = openCodec(); !err.empty())
             return err;
-        std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+        tessel::AvPacketPtr packet(av_packet_alloc());
         frame_.reset(av_frame_alloc());
         for (;;) {
             const int rc = av_read_frame(fmt_, packet.get());
             if (rc == AVERROR_EOF)
                 break;
             if (rc < 0)
-                return "failed: " + avError(rc);
+                return "failed: " + tessel::avErrorText(rc);
             if (packet->stream_index == stream_) {
                 // A damaged packet is skipped, as the ffmpeg program does.
                 const int sent = avcodec_send_packet(codec_.get(), packet.get());
                 if (sent < 0 && sent != AVERROR_INVALIDDATA) {
                     av_packet_unref(packet.get());
-                    return "failed: " + avError(sent);
+                    return "failed: " + tessel::avErrorText(sent);
                 }
                 if (std::string err = drain(sink); !err.empty()) {
                     av_packet_unref(packet.get());
@@ -94,7 +80,7 @@ private:
         if (!codec_ || avcodec_parameters_to_context(codec_.get(), par) < 0)
             return "failed: decoder parameters";
         if (const int rc = avcodec_open2(codec_.get(), decoder, nullptr); rc < 0)
-            return "failed: " + avError(rc);
+            return "failed: " + tessel::avErrorText(rc);
         return {};
     }
 
@@ -106,7 +92,7 @@ private:
             if (rc == AVERROR_INVALIDDATA)
                 continue;
             if (rc < 0)
-                return "failed: " + avError(rc);
+                return "failed: " + tessel::avErrorText(rc);
             std::string err = deliver(sink);
             av_frame_unref(frame_.get());
             if (!err.empty())
@@ -140,15 +126,15 @@ private:
         const int n = swr_convert(swr_.get(), &out, f->nb_samples + 32, const_cast<const uint8_t**>(f->extended_data),
                                   f->nb_samples);
         if (n < 0)
-            return "failed: " + avError(n);
+            return "failed: " + tessel::avErrorText(n);
         sink(converted_.data(), static_cast<size_t>(n) * channels);
         return {};
     }
 
     AVFormatContext* fmt_;
     int stream_;
-    std::unique_ptr<AVCodecContext, CodecDeleter> codec_;
-    std::unique_ptr<AVFrame, FrameDeleter> frame_;
+    tessel::AvCodecContextPtr codec_;
+    tessel::AvFramePtr frame_;
     std::unique_ptr<SwrContext, SwrDeleter> swr_;
     int swrFormat_ = -1, swrRate_ = 0, swrChannels_ = 0;
     std::vector<int16_t> converted_;
@@ -298,11 +284,11 @@ std::shared_ptr<WaveformAnalyzer> WaveformAnalyzer::create(const QString& path) 
     auto impl = std::make_unique<Impl>();
     const QByteArray file = path.toUtf8();
     if (const int rc = avformat_open_input(&impl->fmt, file.constData(), nullptr, nullptr); rc < 0) {
-        printLine("ERROR loading asset " + avError(rc) + " (" + file.toStdString() + ")");
+        printLine("ERROR loading asset " + tessel::avErrorText(rc) + " (" + file.toStdString() + ")");
         return nullptr;
     }
     if (const int rc = avformat_find_stream_info(impl->fmt, nullptr); rc < 0) {
-        printLine("ERROR loading asset " + avError(rc) + " (" + file.toStdString() + ")");
+        printLine("ERROR loading asset " + tessel::avErrorText(rc) + " (" + file.toStdString() + ")");
         return nullptr;
     }
     for (unsigned i = 0; i < impl->fmt->nb_streams; ++i) {

@@ -10,35 +10,14 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-}
+#include "TesselKit/foundation/AvHandles.h"
+#include "TesselKit/foundation/PixelDepth.h"
 
 namespace tessel {
 
 namespace {
 
 constexpr int kSampleLimit = 20000;  // colours the palette is chosen from
-
-cv::Mat toBGRA8(const cv::Mat& m) {
-    cv::Mat m8 = m;
-    if (m.depth() != CV_8U)
-        m.convertTo(m8, CV_8U, m.depth() == CV_16U ? 1.0 / 257.0 : 255.0);
-    cv::Mat out;
-    switch (m8.channels()) {
-        case 1:
-            cv::cvtColor(m8, out, cv::COLOR_GRAY2BGRA);
-            break;
-        case 3:
-            cv::cvtColor(m8, out, cv::COLOR_BGR2BGRA);
-            break;
-        default:
-            out = m8;
-            break;
-    }
-    return out;
-}
 
 bool opaque(const cv::Vec4b& p) { return p[3] >= 128; }
 std::uint32_t key(const cv::Vec4b& p) { return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]; }
@@ -100,16 +79,6 @@ int nearest(const std::vector<cv::Vec3b>& colours, const cv::Vec4b& p) {
     return best;
 }
 
-struct CodecDeleter {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-
 }  // namespace
 
 std::optional<QByteArray> encodeGif(const cv::Mat& picture) {
@@ -128,9 +97,9 @@ std::optional<QByteArray> encodeGif(const cv::Mat& picture) {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_GIF);
     if (!codec)
         return std::nullopt;
-    std::unique_ptr<AVCodecContext, CodecDeleter> ctx(avcodec_alloc_context3(codec));
-    std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
-    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    AvCodecContextPtr ctx(avcodec_alloc_context3(codec));
+    AvFramePtr frame(av_frame_alloc());
+    AvPacketPtr packet(av_packet_alloc());
     if (!ctx || !frame || !packet)
         return std::nullopt;
     ctx->width = bgra.cols;

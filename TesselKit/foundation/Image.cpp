@@ -17,6 +17,7 @@
 #include "TesselKit/foundation/GifEncoder.h"
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/foundation/KitConsole.h"
+#include "TesselKit/foundation/PixelDepth.h"
 
 namespace tessel {
 
@@ -34,28 +35,12 @@ bool hasNoArea(QSizeF s) { return !(s.width() > 0 && s.height() > 0); }
 // Floors a computed size, forgiving the rounding error of w * (W / w).
 double flooredSize(double x) { return std::floor(x + 1e-6); }
 
-cv::Mat to8Bit(const cv::Mat& m) {
-    if (m.depth() == CV_8U)
-        return m;
-    cv::Mat out;
-    m.convertTo(out, CV_8U, m.depth() == CV_16U ? 1.0 / 257.0 : 255.0);
-    return out;
-}
-
-cv::Mat toBGRA8(const cv::Mat& m) {
-    const cv::Mat m8 = to8Bit(m);
-    cv::Mat out;
-    switch (m8.channels()) {
-        case 1:
-            cv::cvtColor(m8, out, cv::COLOR_GRAY2BGRA);
-            break;
-        case 3:
-            cv::cvtColor(m8, out, cv::COLOR_BGR2BGRA);
-            break;
-        default:
-            out = m8.clone();
-            break;
-    }
+// A quarter turn, after a flip about `flipCode`'s axis when mirrored.
+cv::Mat quarterTurned(const cv::Mat& m, bool mirrored, int flipCode, cv::RotateFlags turn) {
+    cv::Mat flipped, out;  // never flip into the receiver's shared pixels
+    if (mirrored)
+        cv::flip(m, flipped, flipCode);
+    cv::rotate(mirrored ? flipped : m, out, turn);
     return out;
 }
 
@@ -356,25 +341,11 @@ std::optional<Image> Image::inverted() const {
 }
 
 Image Image::orientedRight(bool mirrored) const {
-    if (isNull())
-        return *this;
-    cv::Mat flipped, out;  // never flip into the receiver's shared pixels
-    if (mirrored)
-        cv::flip(mat_, flipped, 0);
-    const cv::Mat& src = mirrored ? flipped : mat_;
-    cv::rotate(src, out, cv::ROTATE_90_CLOCKWISE);
-    return Image(out);
+    return isNull() ? *this : Image(quarterTurned(mat_, mirrored, 0, cv::ROTATE_90_CLOCKWISE));
 }
 
 Image Image::orientedLeft(bool mirrored) const {
-    if (isNull())
-        return *this;
-    cv::Mat flipped, out;  // never flip into the receiver's shared pixels
-    if (mirrored)
-        cv::flip(mat_, flipped, 1);
-    const cv::Mat& src = mirrored ? flipped : mat_;
-    cv::rotate(src, out, cv::ROTATE_90_COUNTERCLOCKWISE);
-    return Image(out);
+    return isNull() ? *this : Image(quarterTurned(mat_, mirrored, 1, cv::ROTATE_90_COUNTERCLOCKWISE));
 }
 
 Image Image::flippedVertically() const {

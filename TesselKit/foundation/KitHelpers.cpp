@@ -77,9 +77,9 @@ QImage imageFromSecurityScopedURLString(const QString& urlText) {
 }
 
 QImage kitBundleImage(const QString& name, const QString& type) {
-    const QString folder = KitBundle::folder();
-    if (!folder.isEmpty()) {
-        const QImage img(folder + QStringLiteral("/images/") + name + QLatin1Char('.') + type);
+    const QString path = KitBundle::filePath(QStringLiteral("images/") + name + QLatin1Char('.') + type);
+    if (!path.isEmpty()) {
+        const QImage img(path);
         if (!img.isNull())
             return img;
     }

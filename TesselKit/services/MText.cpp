@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -53,10 +54,25 @@ QStringList KitBundle::candidateFolders() {
 }
 
 QString KitBundle::locate(const QStringList& candidates) {
+    // A resource folder may hold only the bundle's images.
     for (const QString& folder : candidates) {
         const QString bundle = folder + QLatin1Char('/') + bundleName();
-        if (QDir(bundle).exists())
+        if (QDir(bundle + QStringLiteral("/strings")).exists())
             return bundle;
+    }
+    return {};
+}
+
+QString KitBundle::filePath(const QString& relative) {
+    static const QStringList candidates = candidateFolders();
+    return filePath(relative, candidates);
+}
+
+QString KitBundle::filePath(const QString& relative, const QStringList& candidates) {
+    for (const QString& folder : candidates) {
+        const QString path = folder + QLatin1Char('/') + bundleName() + QLatin1Char('/') + relative;
+        if (QFileInfo(path).isFile())
+            return path;
     }
     return {};
 }

@@ -17,15 +17,21 @@
 namespace tessel {
 
 // The kit's resource bundle: a folder "TesselKit_TesselKit.bundle" holding the
-// string tables ("strings/<language>.json"). Located once per process.
+// string tables ("strings/<language>.json"). Located once per process. Its
+// images ("images/<name>.<type>") are files in the resource folders, beside
+// the tables compiled into the library.
 class KitBundle {
 public:
     static const QString& folder();  // empty when no candidate holds the bundle
     // The folders searched: the resource folders beside the program, the copy
     // compiled into the kit library, the program's own folder.
     static QStringList candidateFolders();
-    // The first candidate that holds the bundle, or empty.
+    // The first candidate whose bundle holds the string tables, or empty.
     static QString locate(const QStringList& candidates);
+    // The path of `relative` ("images/x.png") in the first candidate's bundle
+    // that holds it, or empty.
+    static QString filePath(const QString& relative);
+    static QString filePath(const QString& relative, const QStringList& candidates);
     static QString bundleName() { return QStringLiteral("TesselKit_TesselKit.bundle"); }
 };
 

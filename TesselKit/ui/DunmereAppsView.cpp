@@ -73,11 +73,7 @@ public:
         setCursor(Qt::PointingHandCursor);
     }
     static QString filePath(const QString& imgName) {
-        const QString folder = KitBundle::folder();
-        if (folder.isEmpty())
-            return {};
-        const QString path = folder + QStringLiteral("/images/") + imgName + QStringLiteral(".webp");
-        return QFileInfo::exists(path) ? path : QString();
+        return KitBundle::filePath(QStringLiteral("images/") + imgName + QStringLiteral(".webp"));
     }
 
 protected:

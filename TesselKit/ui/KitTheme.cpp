@@ -32,7 +32,8 @@ QPalette KitTheme::palette(bool light) {
         p.setColor(QPalette::Text, QColor(28, 28, 30));
         p.setColor(QPalette::Button, QColor(246, 246, 246));
         p.setColor(QPalette::ButtonText, QColor(28, 28, 30));
-        p.setColor(QPalette::PlaceholderText, QColor(140, 140, 146));
+        // Secondary texts use it too: dark enough for 4.5:1 on the window and on base.
+        p.setColor(QPalette::PlaceholderText, QColor(96, 96, 100));
         p.setColor(QPalette::ToolTipBase, QColor(255, 255, 240));
         p.setColor(QPalette::ToolTipText, QColor(28, 28, 30));
     } else {
@@ -43,7 +44,7 @@ QPalette KitTheme::palette(bool light) {
         p.setColor(QPalette::Text, QColor(235, 235, 240));
         p.setColor(QPalette::Button, QColor(58, 58, 61));
         p.setColor(QPalette::ButtonText, QColor(250, 250, 252));
-        p.setColor(QPalette::PlaceholderText, QColor(130, 130, 136));
+        p.setColor(QPalette::PlaceholderText, QColor(160, 160, 166));
         p.setColor(QPalette::ToolTipBase, QColor(58, 58, 61));
         p.setColor(QPalette::ToolTipText, QColor(235, 235, 240));
     }

@@ -79,6 +79,12 @@ void ControlAlignedColumn::controlAlignedRow(const QString& label, QWidget* cont
     controlAlignedRow(new QLabel(label, this), control);
 }
 
+void ControlAlignedColumn::wideRow(QWidget* label, QWidget* control) {
+    const int row = grid_->rowCount() - (grid_->count() == 0 ? 1 : 0);
+    grid_->addWidget(label, row, 0, 1, 2, Qt::AlignVCenter | Qt::AlignLeft);
+    grid_->addWidget(control, row + 1, 0, 1, 2);
+}
+
 int ControlAlignedColumn::rowCount() const { return grid_->count() / 2; }
 
 void fullContentShape(QWidget* view) {

@@ -29,6 +29,9 @@ public:
     // controlAlignedRow: the label, then the control, vertically centred.
     void controlAlignedRow(QWidget* label, QWidget* control);
     void controlAlignedRow(const QString& label, QWidget* control);
+    // A control too wide for the control column: the label, and under it the
+    // control across the whole width.
+    void wideRow(QWidget* label, QWidget* control);
     int rowCount() const;
 
 private:

@@ -11,6 +11,10 @@
 // a private HOME.
 //
 //   runner_bench [--frames N] [--models Resr,ResrNDN,ResrAni] [--sizes 320x240,1280x720] [--opencv]
+//
+// A session's first two passes are its warm-up (ONNX Runtime lays out a
+// pass's memory on the second), so figures of a run mean what users see only
+// with several frames per session: --frames 120 at 320x240 on 15 cores.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,12 +39,14 @@
 
 #include "TesselKit/services/Defaults.h"
 #include "runner/AIKit.h"
+#include "runner/CorvaneKit.h"
 #include "runner/FrameConverter.h"
 #include "runner/GlobalRunnerThread.h"
 #include "runner/OnnxInfo.h"
 #include "runner/OnnxModel.h"
 #include "runner/OrtEngine.h"
 #include "runner/PassLayout.h"
+#include "runner/ProjectFiles.h"
 #include "runner/RunnerHost.h"
 #include "runner/RunnerServices.h"
 #include "store/AppSettings.h"
@@ -196,20 +202,29 @@ int runnerCase(const QString& key, cv::Size size, int frameCount) {
     return passSeconds > 0 ? 0 : 1;
 }
 
-// The bare steps: extraction, the engine's best layout over the frames (read,
-// convert, write as the runner writes), combination.
+// The bare steps: extraction and combination with the runner's own ffmpeg
+// arguments, between them the engine's best layout over the frames (read,
+// convert, write as the runner writes).
 int bareCase(const QString& key, cv::Size size, int frameCount) {
     QTemporaryDir work;
     const QString video = makeVideo(work.path(), size, frameCount);
     const QString dir = work.filePath("frames");
     QDir().mkpath(dir);
+    MediaJobProject job;
+    job.pid = QStringLiteral("bare");
+    job.audio = 1;
+    job.totalFrames = frameCount;
+    job.width = size.width;
+    job.height = size.height;
+    job.rate = QStringLiteral("24");
+    job.videoUrl = QUrl::fromLocalFile(video).toString();
     QElapsedTimer t;
     t.start();
-    ffmpeg({"-nostdin", "-y", "-loglevel", "error", "-i", video, "-q:v", "2", dir + "/%05d.jpg", "-vn", "-acodec",
-            "copy", dir + "/audio.aac"});
+    ffmpeg(CorvaneKit::extractArguments(job, video, dir));
     const double extract = seconds(t);
+    const ProjectFiles files(dir, frameCount, false);
     QStringList frames;
-    for (const QString& f : QDir(dir).entryList({"*.jpg"}, QDir::Files, QDir::Name))
+    for (const QString& f : QDir(dir).entryList({"*." + files.extension()}, QDir::Files, QDir::Name))
         frames << dir + "/" + f;
 
     const QString folder = compiled(key);
@@ -225,7 +240,7 @@ int bareCase(const QString& key, cv::Size size, int frameCount) {
     if (layout.maxPassPixels > 0)
         model->setPassLimits(layout.maxPassPixels, std::numeric_limits<qint64>::max());
     cv::setNumThreads(1);
-    std::atomic<int> next{0};
+    std::atomic<int> next{0}, unwritten{0};
     t.restart();
     const double cpu0 = cpuSeconds();
     std::vector<std::thread> lanes;
@@ -238,36 +253,21 @@ int bareCase(const QString& key, cv::Size size, int frameCount) {
                 cv::Mat out = model->runImage(rgb), img;
                 out.convertTo(img, CV_8UC3, 255);
                 cv::cvtColor(img, img, cv::COLOR_RGB2BGR);
-                QString name = QFileInfo(frames[n]).fileName();
-                name.replace(".", "_.");
-                FrameConverter::writeImage(img, dir + "/" + name, false, 0.9, 0.25);
+                const QString name = ProjectFiles::convertedName(QFileInfo(frames[n]).fileName());
+                if (!FrameConverter::writeImage(img, dir + "/" + name, false, 0.9, 0.25))
+                    ++unwritten;
             }
         });
     for (auto& l : lanes)
         l.join();
     const double convert = seconds(t), cpu = cpuSeconds() - cpu0;
+    if (unwritten > 0) {
+        // The combination would make a short video and the figures would mean nothing.
+        std::printf("%d converted frame(s) not written in %s\n", unwritten.load(), qPrintable(dir));
+        return 1;
+    }
     t.restart();
-    ffmpeg({"-nostdin",
-            "-y",
-            "-loglevel",
-            "error",
-            "-r",
-            "24",
-            "-i",
-            dir + "/%05d_.jpg",
-            "-i",
-            dir + "/audio.aac",
-            "-pix_fmt",
-            "yuv420p",
-            "-vcodec",
-            "libx264",
-            "-acodec",
-            "copy",
-            "-crf",
-            "18",
-            "-preset",
-            "medium",
-            dir + "/out.mp4"});
+    ffmpeg(CorvaneKit::combineArguments(job, files.extension(), dir, 1.0f));
     const double combine = seconds(t);
     std::printf(
         "RESULT kind=bare frames=%lld pass=%.3f cpu=%.3f extract=%.3f combine=%.3f rss=%ld sessions=%d passpx=%lld "
@@ -398,7 +398,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     tessel::Defaults::shared().useFile(home.path() + "/.config/Corvane/Corvane.ini");
     const QStringList args = app.arguments();
-    const int frames = option(args, "--frames", "16").value(0).toInt();
+    const int frames = option(args, "--frames", "120").value(0).toInt();
     if (const int i = args.indexOf("--case"); i >= 0 && i + 3 < args.size()) {
         const QString kind = args[i + 1], key = args[i + 2];
         const cv::Size size = sizeOf(args[i + 3]);
@@ -438,7 +438,7 @@ int main(int argc, char** argv) {
         for (const QString& sizeText : sizes) {
             const cv::Size size = sizeOf(sizeText);
             // Large frames take long: fewer of them.
-            const int n = size.area() > 320 * 240 ? std::max(2, frames / 4) : frames;
+            const int n = size.area() > 320 * 240 ? std::max(2, frames / 15) : frames;
             auto bare = args.contains("--runner-only")
                             ? std::map<QString, double>{}
                             : child({"--case", "bare", key, sizeText, "--frames", QString::number(n)});

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <iostream>
 #include <opencv2/imgproc.hpp>
 
 #include "runner/AIKit.h"
@@ -79,6 +80,52 @@ std::shared_ptr<OnnxModel> loadAsWorker(const QString& key, const QTemporaryDir&
     }
     copy.close();
     return OnnxModel::load(folder, error);
+}
+
+::testing::AssertionResult forwardMatchesReference(OnnxModel& model, const QString& inputPath,
+                                                   const QString& expectedPath, double tolerance) {
+    const cv::Mat input = readBlob(inputPath);
+    const cv::Mat expected = readBlob(expectedPath);
+    if (input.empty() || expected.empty())
+        return ::testing::AssertionFailure()
+               << "can't read " << inputPath.toStdString() << " or " << expectedPath.toStdString();
+    const cv::Mat out = model.forward(input, QStringLiteral("input"), QStringLiteral("output"));
+    if (out.dims != 4)
+        return ::testing::AssertionFailure() << "the output has " << out.dims << " dimensions";
+    for (int i = 0; i < 4; ++i)
+        if (out.size[i] != expected.size[i])
+            return ::testing::AssertionFailure()
+                   << "dimension " << i << " is " << out.size[i] << ", expected " << expected.size[i];
+    cv::Mat diff;
+    cv::absdiff(out.reshape(1, 1), expected.reshape(1, 1), diff);
+    double worst = 0;
+    cv::minMaxLoc(diff, nullptr, &worst);
+    std::cout << QFileInfo(expectedPath).fileName().toStdString() << ": largest difference " << worst << "\n";
+    if (worst >= tolerance)
+        return ::testing::AssertionFailure() << "largest difference " << worst << ", tolerance " << tolerance;
+    return ::testing::AssertionSuccess();
+}
+
+QByteArray readEntry(zip_t* archive, const char* name) {
+    zip_stat_t st;
+    if (zip_stat(archive, name, 0, &st) != 0)
+        return {};
+    QByteArray bytes(static_cast<qsizetype>(st.size), Qt::Uninitialized);
+    zip_file_t* file = zip_fopen(archive, name, 0);
+    if (!file)
+        return {};
+    const zip_int64_t got = zip_fread(file, bytes.data(), st.size);
+    const bool crcOk = zip_fclose(file) == 0;
+    return got == static_cast<zip_int64_t>(st.size) && crcOk ? bytes : QByteArray();
+}
+
+std::string Scores::text() const {
+    return QStringLiteral("PSNR %1 dB (bicubic %2), sharpness %3 (bicubic %4)")
+        .arg(modelPsnr)
+        .arg(bicubicPsnr)
+        .arg(modelSharpness)
+        .arg(bicubicSharpness)
+        .toStdString();
 }
 
 double psnr8(const cv::Mat& a, const cv::Mat& b, int shave) {

@@ -1,11 +1,16 @@
 #pragma once
-// Helpers of the built-in model tests and benchmark: the converted files,
-// loading one the way the frame workers do, and image measures.
+// Helpers of the built-in and downloadable model tests: the converted files,
+// loading one the way the frame workers do, the comparison with the reference
+// forward, archive entries and image measures.
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <memory>
 #include <opencv2/core.hpp>
+#include <string>
+#include <zip.h>
 
 #include "runner/OnnxModel.h"
 
@@ -22,6 +27,21 @@ cv::Mat readBlob(const QString& path);
 std::shared_ptr<OnnxModel> loadAsWorker(const QString& key, QString* error = nullptr, int sessions = 1);
 // The ONNX file "<modelsDir>/<key>.onnx" as a compiled folder in `scratch`, loaded.
 std::shared_ptr<OnnxModel> loadAsWorker(const QString& key, const QTemporaryDir& scratch, QString* error = nullptr);
+
+// One forward pass of `model` on the reference input blob `inputPath` against
+// the reference output `expectedPath`: the shapes agree and no value differs by
+// `tolerance` or more (the largest difference is printed).
+::testing::AssertionResult forwardMatchesReference(OnnxModel& model, const QString& inputPath,
+                                                   const QString& expectedPath, double tolerance);
+
+// The entry `name` of an open archive, empty when it is missing or fails its CRC.
+QByteArray readEntry(zip_t* archive, const char* name);
+
+// How a model's upscaling compares with bicubic interpolation.
+struct Scores {
+    double modelPsnr = 0, bicubicPsnr = 0, modelSharpness = 0, bicubicSharpness = 0;
+    std::string text() const;
+};
 
 // PSNR in dB of two RGB float images in [0, 1] after 8-bit rounding, with
 // `shave` pixels of each border left out.

@@ -220,7 +220,7 @@ TEST_F(ModelConfViewModelTest, RefusedArchivesLeaveNothingBehind) {
          {{QStringLiteral("ZeroDCE.onnx"), QByteArray("not a model\n").repeated(50)}},
          std::nullopt,
          ModelState::error,
-         "can't be used"},
+         "couldn't be loaded"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

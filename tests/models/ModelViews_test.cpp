@@ -11,7 +11,9 @@
 #include <QTest>
 
 #include "ModelsTestSupport.h"
+#include "TesselKit/services/KitKeys.h"
 #include "TesselKit/services/MText.h"
+#include "TesselKit/ui/KitTheme.h"
 #include "models/ModelButtonColumnView.h"
 #include "models/ModelConfTableView.h"
 #include "models/ModelConfViewModel.h"
@@ -259,22 +261,32 @@ TEST_F(ModelViewsTest, ScreenshotOfThePaneInEveryState) {
     setState(QStringLiteral("ZeroDCE"), ModelState::downloaded, 1);
     setState(QStringLiteral("animegan"), ModelState::error, 0,
              QStringLiteral("The model animegan can't be used: compile ai model animeganA failed: not an ONNX model"));
+    tessel::KitTheme::followSetting();  // as the application does at start
+    const QString folder = QStringLiteral(CORVANE_BUILD_DIR "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // The pane made on one side and switched to the other, as the setting does.
+    tessel::KitKeys::colorSchemeLight().set(false);
     ModelConfTableView pane(QStringLiteral("pen1"));
     pane.resize(760, 720);
     pane.show();
-    ASSERT_TRUE(waitUntil([&] { return pane.isVisible(); }));
-    QCoreApplication::processEvents();
-    const QString folder = QStringLiteral(CORVANE_BUILD_DIR "/screenshots");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QImage shot = pane.grab().toImage();
-    ASSERT_TRUE(shot.save(folder + QStringLiteral("/models-pane.png")));
-    EXPECT_EQ(shot.size(), pane.size() * pane.devicePixelRatio());
-    // What the picture shows: the rows, the running download's bar, and every
-    // text whole and readable on the theme's background.
-    EXPECT_TRUE(drewSomething(shot, &pane, pane.table()->viewport()));
-    const int downloading = rowOf(pane, QStringLiteral("pen1"));
-    EXPECT_TRUE(drewSomething(shot, &pane, pane.buttonCell(downloading)->progressBar()));
-    EXPECT_TRUE(drewSomething(shot, &pane, pane.descCell(rowOf(pane, QStringLiteral("animegan")))->errorLabel()));
-    EXPECT_TRUE(textsAreReadable(shot, &pane));
-    EXPECT_TRUE(paletteContrastHolds(&pane));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    for (bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light" : "dark");
+        tessel::KitKeys::colorSchemeLight().set(light);
+        QCoreApplication::sendPostedEvents();  // pending layouts and updates
+        const QImage shot = pane.grab().toImage();
+        ASSERT_TRUE(
+            shot.save(folder + (light ? QStringLiteral("/models-pane.png") : QStringLiteral("/models-pane-dark.png"))));
+        EXPECT_EQ(shot.size(), pane.size() * pane.devicePixelRatio());
+        // What the picture shows: the rows, the running download's bar, and every
+        // text whole and readable on the theme's background (the selected row's
+        // on the highlight).
+        EXPECT_TRUE(drewSomething(shot, &pane, pane.table()->viewport()));
+        const int downloading = rowOf(pane, QStringLiteral("pen1"));
+        EXPECT_TRUE(drewSomething(shot, &pane, pane.buttonCell(downloading)->progressBar()));
+        EXPECT_TRUE(drewSomething(shot, &pane, pane.descCell(rowOf(pane, QStringLiteral("animegan")))->errorLabel()));
+        EXPECT_TRUE(textsAreReadable(shot, &pane));
+        EXPECT_TRUE(paletteContrastHolds(&pane));
+    }
+    tessel::KitKeys::colorSchemeLight().reset();
 }

@@ -42,43 +42,18 @@ class OriginConversion : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(OriginConversion, EngineMatchesTheNumpyForwardOfTheOriginal) {
     const QString key = QString::fromLatin1(GetParam());
-    const cv::Mat input = readBlob(refs(key + ".in.f32"));
-    const cv::Mat expected = readBlob(refs(key + ".expected.f32"));
-    ASSERT_FALSE(input.empty());
-    ASSERT_FALSE(expected.empty());
     QTemporaryDir scratch;
     QString error;
     auto model = loadAsWorker(key + QStringLiteral(".small"), scratch, &error);
     ASSERT_TRUE(model) << error.toStdString();
-    const cv::Mat out = model->forward(input, QStringLiteral("input"), QStringLiteral("output"));
-    ASSERT_EQ(out.dims, 4);
-    for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(out.size[i], expected.size[i]) << "dimension " << i;
-    cv::Mat diff;
-    cv::absdiff(out.reshape(1, 1), expected.reshape(1, 1), diff);
-    double worst = 0;
-    cv::minMaxLoc(diff, nullptr, &worst);
-    std::cout << key.toStdString() << ": largest difference " << worst << "\n";
-    EXPECT_LT(worst, 1e-4) << key.toStdString();
+    EXPECT_TRUE(forwardMatchesReference(*model, refs(key + ".in.f32"), refs(key + ".expected.f32"), 1e-4))
+        << key.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, OriginConversion,
                          ::testing::Values("bsrgan", "aesrgan", "MMRealSRGAN", "u2net", "ZeroDCE"));
 
 // ---------------------------------------------------------------------------
-
-QByteArray readEntry(zip_t* archive, const char* name) {
-    zip_stat_t st;
-    if (zip_stat(archive, name, 0, &st) != 0)
-        return {};
-    QByteArray bytes(static_cast<qsizetype>(st.size), Qt::Uninitialized);
-    zip_file_t* file = zip_fopen(archive, name, 0);
-    if (!file)
-        return {};
-    const zip_int64_t got = zip_fread(file, bytes.data(), st.size);
-    const bool crcOk = zip_fclose(file) == 0;
-    return got == static_cast<zip_int64_t>(st.size) && crcOk ? bytes : QByteArray();
-}
 
 TEST(OriginFolder, ManifestDescribesEachArchiveWhichHoldsOneModelBesideItsLicence) {
     QFile f(origin(QStringLiteral("manifest.json")));
@@ -137,18 +112,6 @@ TEST(OriginFolder, ManifestDescribesEachArchiveWhichHoldsOneModelBesideItsLicenc
 // ---------------------------------------------------------------------------
 // Photographs downscaled at build time, upscaled by a model (as the frame
 // workers run it, over tiles) and by bicubic interpolation, scored against the original.
-
-struct Scores {
-    double modelPsnr = 0, bicubicPsnr = 0, modelSharpness = 0, bicubicSharpness = 0;
-    std::string text() const {
-        return QStringLiteral("PSNR %1 dB (bicubic %2), sharpness %3 (bicubic %4)")
-            .arg(modelPsnr)
-            .arg(bicubicPsnr)
-            .arg(modelSharpness)
-            .arg(bicubicSharpness)
-            .toStdString();
-    }
-};
 
 Scores scorePhotographs(const QString& key, int scale) {
     QTemporaryDir scratch;

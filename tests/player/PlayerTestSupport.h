@@ -2,6 +2,8 @@
 // Shared by the player's test programs: engine options for tests, captured
 // alerts and console lines, and media made with ffmpeg's test sources.
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -66,18 +68,46 @@ inline double timePos(PlayerCore* core) {
     return v;
 }
 
+// Waits for seeks through a client of its own on the core's engine. Until the
+// first frame after a seek is decoded, libmpv reports the seek's target as the
+// position, so a position read before the seek has ended proves nothing.
+class SeekWatch {
+public:
+    explicit SeekWatch(PlayerCore* core) : client_(mpv_create_client(core->mpv()->mpv(), "seek-watch")) {}
+    ~SeekWatch() {
+        if (client_)
+            mpv_destroy(client_);
+    }
+    SeekWatch(const SeekWatch&) = delete;
+    SeekWatch& operator=(const SeekWatch&) = delete;
+
+    // True once a seek has begun and playback restarted after it.
+    bool landed(std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+        bool seekBegun = false;
+        const QDeadlineTimer deadline(timeout);
+        while (client_ && !deadline.hasExpired()) {
+            const mpv_event* e = mpv_wait_event(client_, 0.02);
+            if (e->event_id == MPV_EVENT_SEEK)
+                seekBegun = true;
+            else if (e->event_id == MPV_EVENT_PLAYBACK_RESTART && seekBegun)
+                return true;
+            QCoreApplication::processEvents();
+        }
+        return false;
+    }
+
+private:
+    mpv_handle* client_;
+};
+
 }  // namespace corvane::test
 
 namespace corvane::test {
 inline QString audioOnlyFile(const QString& name, double seconds) {
     const QString path = QDir(testHome()).filePath(name);
-    if (!QFile::exists(path)) {
-        const auto r = runProgram(
-            QStringLiteral(CORVANE_FFMPEG),
-            {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-             QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds), "-c:a", "aac", path});
-        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    }
+    if (!QFile::exists(path))
+        writeFromLavfi(path, QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds),
+                       {"-c:a", "aac"});
     return path;
 }
 }  // namespace corvane::test

@@ -150,7 +150,8 @@ TEST_F(CacheMoveTest, DISABLED_ChildMovesTheCacheFolder) {
         CacheFolderMoveJob::shared().start(QUrl::fromLocalFile(qEnvironmentVariable("CORVANE_MOVE_FROM")),
                                            QUrl::fromLocalFile(qEnvironmentVariable("CORVANE_MOVE_TO")));
     ASSERT_FALSE(refusal.has_value()) << refusal->toStdString();
-    waitUntil([] { return false; }, std::chrono::seconds(300));
+    // The parent kills it at the moment it waits for; a move that ends first just ends.
+    waitUntil([] { return !CacheFolderMoveJob::shared().isRunning(); }, std::chrono::seconds(300));
 }
 
 TEST_F(CacheMoveTest, AMoveKilledFromOutsideIsFinishedAtTheNextStart) {

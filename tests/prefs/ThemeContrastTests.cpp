@@ -241,3 +241,54 @@ TEST(DetailPanel, PauseGivesWayToAddToQueueWhenClicked) {
     QTest::mouseClick(add, Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return button(tessel::MText::sysPause()) != nullptr; }, std::chrono::seconds(5)));
 }
+
+// The batch bar's Pause, clicked on two rows picked with the mouse: once the
+// selection is paused the button offers to resume it, and back.
+TEST(BatchBar, PauseOfTheSelectionGivesWayToResume) {
+    MainWin* main = launched()->window();
+    ASSERT_NE(main, nullptr);
+    GlobalViewModel& model = GlobalViewModel::shared();
+    model.reloadProjects();
+    ProjectListView* list = main->findChild<ProjectListView*>();
+    ASSERT_NE(list, nullptr);
+    QListView* view = list->listView();
+    ASSERT_TRUE(waitUntil([&] { return view->model()->rowCount() >= 2 && view->isVisible(); }));
+    auto clickRow = [&](int row, Qt::KeyboardModifiers mods) {
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, rect.center() - QPoint(rect.width() / 4, 0));
+    };
+    clickRow(0, Qt::NoModifier);
+    clickRow(1, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return model.projectSelections().size() == 2; }, std::chrono::seconds(5)));
+    auto states = [&] {
+        QList<ProjectState> out;
+        for (const VProject& p : model.selectedProjects())
+            out << p.state;
+        return out;
+    };
+    for (ProjectState s : states())
+        ASSERT_TRUE(s == ProjectState::created || s == ProjectState::pause);
+    auto button = [&](const QString& text) -> QAbstractButton* {
+        for (auto* b : main->findChildren<ActionButtonView*>())
+            if (b->text() == text && b->isVisibleTo(main))
+                return b;
+        return nullptr;
+    };
+    QAbstractButton* pause = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (pause = button(tessel::MText::sysPause())) != nullptr; }, std::chrono::seconds(5)));
+    QTest::mouseClick(pause, Qt::LeftButton);
+    // The side pane may be built anew for the changed rows: look the button up again.
+    EXPECT_TRUE(waitUntil([&] { return states() == QList<ProjectState>{ProjectState::stop, ProjectState::stop}; }));
+    QAbstractButton* resume = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (resume = button(AppText::textResumeToRun())) != nullptr; }, std::chrono::seconds(5)));
+    EXPECT_EQ(button(tessel::MText::sysPause()), nullptr);
+
+    QTest::mouseClick(resume, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] {
+        return states() == QList<ProjectState>{ProjectState::created, ProjectState::created};
+    }));
+    EXPECT_TRUE(waitUntil([&] { return button(tessel::MText::sysPause()) != nullptr; }, std::chrono::seconds(5)));
+    EXPECT_EQ(button(AppText::textResumeToRun()), nullptr);
+}

@@ -146,9 +146,7 @@ class FrameResultTest : public ProjectsTest {
 protected:
     void SetUp() override {
         ProjectsTest::SetUp();
-        cache_ = testHome() + QStringLiteral("/cache");
-        QDir().mkpath(cache_);
-        AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache_));
+        cache_ = useCacheFolder();
     }
     void TearDown() override { AppSettings::cacheFolder().set(std::nullopt); }
     QString cache_;

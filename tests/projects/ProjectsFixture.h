@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QStringList>
+#include <QUrl>
 
 #include "projects/ProjectViewsModel.h"
 #include "store/AppSettings.h"
 #include "store/Database.h"
 #include "store/MDBHelper.h"
 #include "store/ProjectDBHelper.h"
+#include "support/TestSupport.h"
 
 namespace corvane::test {
 
@@ -140,6 +143,13 @@ protected:
         AppSettings::newprojModelKey().reset();
         AppSettings::newprojScale().reset();
         AppSettings::newprojQuality().reset();
+    }
+    // "cache" in the test home, made and chosen as the cache folder; its path.
+    static QString useCacheFolder() {
+        const QString cache = testHome() + QStringLiteral("/cache");
+        QDir().mkpath(cache);
+        AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache));
+        return cache;
     }
 };
 

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "QuickCutTestSupport.h"
+#include "support/FfmpegStandIn.h"
 #include "player/MPVController.h"
 #include "player/MPreference.h"
 #include "quickcut/QuickCutWin.h"
@@ -110,33 +111,10 @@ protected:
     // An 8 s clip with a key frame every second (stream copy cuts snap to them).
     QString makeClip(const QString& name, bool audio = true) {
         const QString path = media_.filePath(name);
-        const auto r = runProgram(QStringLiteral(CORVANE_FFMPEG), {"-nostdin",
-                                                                   "-y",
-                                                                   "-loglevel",
-                                                                   "error",
-                                                                   "-f",
-                                                                   "lavfi",
-                                                                   "-i",
-                                                                   "testsrc2=size=160x120:rate=25:duration=8",
-                                                                   "-f",
-                                                                   "lavfi",
-                                                                   "-i",
-                                                                   "sine=frequency=440:sample_rate=44100:duration=8",
-                                                                   "-map",
-                                                                   "0:v",
-                                                                   audio ? "-map" : "-an",
-                                                                   audio ? "1:a" : "-an",
-                                                                   "-c:v",
-                                                                   "libx264",
-                                                                   "-g",
-                                                                   "25",
-                                                                   "-pix_fmt",
-                                                                   "yuv420p",
-                                                                   "-c:a",
-                                                                   "aac",
-                                                                   "-shortest",
-                                                                   path});
-        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QStringList args{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=8", "-map", "0:v"};
+        args << (audio ? QStringList{"-map", "1:a"} : QStringList{"-an"});
+        args << QStringLiteral("-c:v libx264 -g 25 -pix_fmt yuv420p -c:a aac -shortest").split(' ');
+        writeFromLavfi(path, "testsrc2=size=160x120:rate=25:duration=8", args);
         return path;
     }
     // The fixture of cuts off key frames: 8 s, a key frame every 2 s (B-frames
@@ -144,38 +122,15 @@ protected:
     // merge shows whether picture and sound still meet.
     QString makeMarkedClip(const QString& name) {
         const QString path = media_.filePath(name);
-        const auto r =
-            runProgram(QStringLiteral(CORVANE_FFMPEG),
-                       {"-nostdin",
-                        "-y",
-                        "-loglevel",
-                        "error",
-                        "-f",
-                        "lavfi",
-                        "-i",
-                        "color=c=0x202020:size=160x120:rate=25:duration=8,"
-                        "drawbox=enable='between(t,3,3.07)+between(t,6.5,6.57)':color=white:t=fill",
-                        "-f",
-                        "lavfi",
-                        "-i",
-                        "aevalsrc='if(between(t,3,3.1)+between(t,6.5,6.6),0.8*sin(2*PI*1000*t),0)':s=44100:d=8",
-                        "-c:v",
-                        "libx264",
-                        "-preset",
-                        "veryfast",
-                        "-g",
-                        "50",
-                        "-keyint_min",
-                        "50",
-                        "-sc_threshold",
-                        "0",
-                        "-pix_fmt",
-                        "yuv420p",
-                        "-c:a",
-                        "aac",
-                        "-shortest",
-                        path});
-        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        writeFromLavfi(
+            path,
+            "color=c=0x202020:size=160x120:rate=25:duration=8,"
+            "drawbox=enable='between(t,3,3.07)+between(t,6.5,6.57)':color=white:t=fill",
+            QStringList{"-f", "lavfi", "-i",
+                        "aevalsrc='if(between(t,3,3.1)+between(t,6.5,6.6),0.8*sin(2*PI*1000*t),0)':s=44100:d=8"} +
+                QStringLiteral("-c:v libx264 -preset veryfast -g 50 -keyint_min 50 -sc_threshold 0 "
+                               "-pix_fmt yuv420p -c:a aac -shortest")
+                    .split(' '));
         return path;
     }
     bool open(const QString& path) {
@@ -258,12 +213,16 @@ TEST_F(QuickCutMedia, reopeningReusesTheAudioAndRestoresTheCuts) {
 
 TEST_F(QuickCutMedia, cutsMadeWhileTheMediaOpensAreSaved) {
     const QString clip = makeClip("early.mp4");
+    // The audio's extraction waits until the cut is made.
+    FfmpegStandIn ffmpeg(media_.path(), FfmpegStandIn::Pace::asFastAsItCan);
+    ffmpeg.hold();
+    MediaKit::setPrograms(ffmpeg.program(), QStringLiteral(CORVANE_FFPROBE));
     model->setMediaPicker([clip] { return QList<QUrl>{QUrl::fromLocalFile(clip)}; });
     ASSERT_TRUE(model->openMediaFile());
     ASSERT_TRUE(waitUntil([&] { return model->mediaDuration() > 0; }));
-    if (model->wavState() == CutMediaWavState::wavDone)
-        GTEST_SKIP() << "the audio was ready before the cut";  // never seen: extraction takes longer
-    model->addCutPoint(3);                                     // while the audio is still being extracted
+    ASSERT_NE(model->wavState(), CutMediaWavState::wavDone);
+    model->addCutPoint(3);
+    ffmpeg.release();
     ASSERT_TRUE(waitUntil([&] { return model->wavState() == CutMediaWavState::wavDone; }, std::chrono::seconds(60)));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(tessel::textContents(workOf("early.mp4") + "/chunks.txt"), "3.0=1&8.0=1");
@@ -615,14 +574,8 @@ protected:
         QuickCutMedia::SetUp();
         MPreference::registerDefaults();
         MPVController::setEngineOptions({{"ao", "null"}});
-        paced_ = media_.filePath("ffmpeg-paced");
-        QFile f(paced_);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nexec " CORVANE_FFMPEG " -re \"$@\"\n");
-        f.close();
-        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     }
-    void usePacedFfmpeg() { MediaKit::setPrograms(paced_, QStringLiteral(CORVANE_FFPROBE)); }
+    void usePacedFfmpeg() { MediaKit::setPrograms(paced_.program(), QStringLiteral(CORVANE_FFPROBE)); }
     // The window takes the model; its player stays a recording one.
     QuickCutWin* window() {
         auto* win = new QuickCutWin(model.release());
@@ -639,7 +592,7 @@ protected:
     }
     static bool processGone(qint64 pid) { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }
 
-    QString paced_;
+    FfmpegStandIn paced_{media_.path(), FfmpegStandIn::Pace::inputsOwn};
 };
 
 TEST_F(QuickCutClosing, closingDuringTheAudioExtractionEndsItAndLeavesNoPartialFile) {

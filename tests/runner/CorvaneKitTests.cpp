@@ -181,14 +181,8 @@ TEST(CorvaneKit, ProbeRefusesFilesThatCantBecomeProjects) {
 
     // A video written without any frame, and an audio-only file.
     const QString empty = dir.filePath("empty.mp4"), audio = dir.filePath("tone.m4a");
-    ASSERT_EQ(test::runProgram(CORVANE_FFMPEG, {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                                                "testsrc2=size=64x48", "-frames:v", "0", "-c:v", "libx264", empty})
-                  .exitCode,
-              0);
-    ASSERT_EQ(test::runProgram(CORVANE_FFMPEG, {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                                                "sine=duration=0.5", "-c:a", "aac", audio})
-                  .exitCode,
-              0);
+    ASSERT_TRUE(test::writeFromLavfi(empty, "testsrc2=size=64x48", {"-frames:v", "0", "-c:v", "libx264"}));
+    ASSERT_TRUE(test::writeFromLavfi(audio, "sine=duration=0.5", {"-c:a", "aac"}));
     EXPECT_EQ(thrown([&] { CorvaneKit::readMediaInfo(empty); }), tr_("textVideoStreamNotExist"));
     EXPECT_EQ(thrown([&] { CorvaneKit::readMediaInfo(audio); }), tr_("textVideoStreamNotExist"));
 }

@@ -16,6 +16,7 @@
 #include "runner/ImageColorizer.h"
 #include "runner/ModelChoice.h"
 #include "runner/OnnxModel.h"
+#include "runner/PassAllocator.h"
 #include "runner/PixelBuffers.h"
 #include "runner/RunnerTexts.h"
 #include "store/LogMan.h"
@@ -157,6 +158,24 @@ TEST(OnnxModel, TilesGiveTheSamePictureAsOnePass) {
     EXPECT_EQ(d2s->lastTileCount(), 1);
     ASSERT_EQ(out.size(), expected.size());
     EXPECT_LT(maxDiff(out, expected), 1e-5);
+}
+
+TEST(OnnxModel, RepeatedPassesReuseTheMemoryOfTheFirst) {
+    // Frames of a run repeat the same shapes: after the first pass of each
+    // session, passes take nothing more from the system, and give the same picture.
+    ASSERT_EQ(test::installModel("TestFree4x", "ReuseFree"), "");
+    auto model = OnnxModel::load(models() + "/ReuseFree.onnxc", nullptr, 1);
+    ASSERT_TRUE(model);
+    cv::Mat rgb;
+    gradient(150, 97).convertTo(rgb, CV_32FC3, 1 / 255.0);
+    const cv::Mat first = model->runImage(rgb);
+    for (int i = 0; i < 2; ++i)  // the kept blocks settle on the pass's classes
+        model->runImage(rgb);
+    const qint64 blocks = PassAllocator::systemAllocations();
+    EXPECT_GT(blocks, 0);  // the passes' memory does come from here
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(maxDiff(model->runImage(rgb), first), 0.0);
+    EXPECT_EQ(PassAllocator::systemAllocations(), blocks);
 }
 
 TEST(OnnxModel, AFailedPassThrowsToTheLaneAndTheSessionsGoOn) {
@@ -367,6 +386,17 @@ TEST(FrameConverter, FailuresLeaveTheFrameWithoutAFile) {
     EXPECT_TRUE(thrownBy([&] { ok.processFrame(unreadable); }).startsWith(tr_("textCantInitImage")));
     EXPECT_FALSE(QFile::exists(dir.filePath("0002_.jpg")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"0001.jpg"});
+
+    // A pass the engine fails (the frame's 40 x 30 pixels don't split into rows
+    // of 32): a sentence for the user, the engine's own text in the log.
+    ASSERT_EQ(test::installModel("TestNeeds32", "Needs32"), "");
+    FrameConverter failing(projectWith("Needs32", ModelProcessType::freeInOut), 1.0f, log);
+    EXPECT_EQ(thrownBy([&] { failing.processFrame(task); }), tr_("textUnexpectedError"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"0001.jpg"});
+    log->flush();
+    QFile logFile(log->logFileURL());
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(logFile.readAll().contains("reshape")) << "the engine's reason is logged";
 
     ok.processFrame(task);
     const cv::Mat written = cv::imread(dir.filePath("0001_.jpg").toStdString());

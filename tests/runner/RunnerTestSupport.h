@@ -122,8 +122,8 @@ protected:
         startQueue(host);
         const bool ended = waitUntil([&] { return host.finished; }, timeout);
         thread_->wait();
-        waitUntil([] { return false; }, std::chrono::milliseconds(50));  // the posted writes
-        return ended;
+        // The writes the run queued for the main thread before it ended.
+        return waitForPostedWork() && ended;
     }
 
     QString folderOf(const VProject& p) const { return cache_.path() + "/" + p.pid; }

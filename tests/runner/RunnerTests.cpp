@@ -8,11 +8,13 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <csignal>
 #include <functional>
 #include <unistd.h>
 
 #include "RunnerTestSupport.h"
+#include "support/FfmpegStandIn.h"
 #include "runner/CorvaneKit.h"
 #include "runner/ProjectRunner.h"
 #include "runner/RunnerTexts.h"
@@ -166,7 +168,7 @@ TEST_F(RunnerFixture, StopPausesDuringConversionAndAStartFinishesIt) {
     bool stopped = false;
     thread_->stopTask([&] { stopped = true; });
     ASSERT_TRUE(waitUntil([&] { return stopped; }, std::chrono::seconds(120)));
-    waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitForPostedWork());
     EXPECT_EQ(thread_->state(), GlobalRunnerState::interruptFinish);
     EXPECT_FALSE(host.finished);
     VProject paused = reload(p);
@@ -217,17 +219,22 @@ TEST_F(RunnerFixture, AStopDuringTheExtractionPausesWithEveryFrameExtracted) {
     makeVideo(video, {.width = 640, .height = 360, .rate = "25", .seconds = 4.0});
     const VProject p = addProject(video, ensureModel("E2EIdentity", "TestIdentity", ModelProcessType::freeInOut),
                                   {.quality = ImageQuality::ultra});
+    // The extraction waits until the stop is asked for.
+    const QString realFfmpeg = CorvaneKit::ffmpegProgram();
+    const auto restore = qScopeGuard([&] { CorvaneKit::setPrograms(realFfmpeg, CorvaneKit::ffprobeProgram()); });
+    FfmpegStandIn ffmpeg(media_.path(), FfmpegStandIn::Pace::asFastAsItCan);
+    ffmpeg.hold();
+    CorvaneKit::setPrograms(ffmpeg.program(), CorvaneKit::ffprobeProgram());
     RecordingHost host;
     startQueue(host);
     ASSERT_TRUE(waitUntil([&] { return reload(p).state == ProjectState::extract; }, std::chrono::seconds(60)));
     bool stopped = false;
     thread_->stopTask([&] { stopped = true; });
+    ffmpeg.release();
     ASSERT_TRUE(waitUntil([&] { return stopped; }, std::chrono::seconds(120)));
-    waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    // The pause is written by a call posted to this thread.
+    ASSERT_TRUE(waitUntil([&] { return reload(p).state == ProjectState::pause; })) << "state " << int(reload(p).state);
     const VProject paused = reload(p);
-    if (paused.state == ProjectState::finish)
-        GTEST_SKIP() << "the extraction ended before the stop";
-    ASSERT_EQ(paused.state, ProjectState::pause);
     EXPECT_EQ(paused.real_frames, 100);
     thread_.reset();
 
@@ -249,7 +256,7 @@ TEST_F(RunnerFixture, AStopDuringTheCombinationKeepsTheFinishedVideo) {
     bool stopped = false;
     thread_->stopTask([&] { stopped = true; });
     ASSERT_TRUE(waitUntil([&] { return stopped; }, std::chrono::seconds(120)));
-    waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitForPostedWork());
     const VProject done = reload(p);
     EXPECT_EQ(done.state, ProjectState::finish);
     EXPECT_FALSE(done.out_file.isEmpty());
@@ -369,7 +376,7 @@ TEST_F(RunnerFixture, AProjectDeletedDuringItsRunStaysDeleted) {
     ProjectDBHelper::updateState(p, ProjectState::deleted);
     ASSERT_TRUE(waitUntil([&] { return host.finished; }, std::chrono::seconds(240)));
     thread_->wait();
-    waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_TRUE(waitForPostedWork());
     EXPECT_EQ(reload(p).state, ProjectState::deleted);
     EXPECT_EQ(reload(next).state, ProjectState::finish);
 }
@@ -392,7 +399,7 @@ TEST_F(RunnerFixture, AProjectResetDuringItsRunStartsAgainFromScratch) {
     QDir(folderOf(p)).removeRecursively();
     ASSERT_TRUE(waitUntil([&] { return host.finished; }, std::chrono::seconds(240)));
     thread_->wait();
-    waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_TRUE(waitForPostedWork());
     const VProject done = reload(p);
     ASSERT_EQ(done.state, ProjectState::finish) << host.alerts.join("\n").toStdString();
     EXPECT_TRUE(host.alerts.isEmpty());
@@ -408,7 +415,8 @@ TEST_F(RunnerFixture, DISABLED_ChildRunsTheQueueUntilKilled) {
     ASSERT_EQ(installModel(qEnvironmentVariable("CORVANE_E2E_SOURCE"), qEnvironmentVariable("CORVANE_E2E_MODEL")), "");
     RecordingHost host;
     startQueue(host);
-    waitUntil([] { return false; }, std::chrono::seconds(300));
+    // The parent kills it at the moment it waits for; a run that ends first just ends.
+    waitUntil([&] { return host.finished; }, std::chrono::seconds(300));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -46,6 +47,13 @@ QString shownText(const QWidget* w) {
     if (const auto* edit = qobject_cast<const QLineEdit*>(w))
         return edit->text();
     return {};
+}
+
+// Whether a button's icon takes room from its text's width (a tool button may
+// put the text under the icon, or show one of them alone).
+bool iconBesideText(const QAbstractButton* button) {
+    const auto* tool = qobject_cast<const QToolButton*>(button);
+    return !tool || tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon;
 }
 
 int widestLine(const QFontMetrics& fm, const QString& text) {
@@ -149,7 +157,7 @@ QRect areaIn(const QImage& shot, const QWidget* top, const QWidget* w) {
     if (label)
         room = label->contentsRect().width() - 2 * label->margin() - std::max(0, label->indent());
     else if (const auto* button = qobject_cast<const QAbstractButton*>(w); button && !button->icon().isNull())
-        room -= button->iconSize().width();
+        room -= iconBesideText(button) ? button->iconSize().width() : 0;
     const int needed = widestLine(fm, text);
     if (needed > room)
         return ::testing::AssertionFailure()

@@ -36,16 +36,28 @@ public:
         int ready[2];
         if (::pipe(ready) != 0)
             return false;
+        // The server runs under a keeper that ignores SIGTERM: the application
+        // under test ends its own children at quit, and the display must stay.
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(ready[0]);
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the test program
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, STDERR_FILENO);
-            const std::string fd = std::to_string(ready[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test program
+            ::signal(SIGTERM, SIG_IGN);
+            const pid_t server = ::fork();
+            if (server == 0) {
+                ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // nor its keeper
+                ::signal(SIGTERM, SIG_DFL);
+                const int quiet = ::open("/dev/null", O_WRONLY);
+                ::dup2(quiet, STDERR_FILENO);
+                const std::string fd = std::to_string(ready[1]);
+                ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+                         static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            ::close(ready[1]);
+            int status = 0;
+            ::waitpid(server, &status, 0);
+            ::_exit(0);
         }
         ::close(ready[1]);
         // Xvfb writes its display number once it accepts connections.
@@ -64,7 +76,7 @@ public:
     void stop() {
         if (pid_ <= 0)
             return;
-        ::kill(pid_, SIGTERM);
+        ::kill(pid_, SIGKILL);  // the server follows its keeper
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }

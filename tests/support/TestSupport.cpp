@@ -2,12 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
@@ -33,6 +35,15 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return true;
 }
 
+bool waitForPostedWork(std::chrono::milliseconds timeout) {
+    auto ran = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [ran] { *ran = true; }, Qt::QueuedConnection);
+    const bool done = waitUntil([ran] { return *ran; }, timeout);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return done;
+}
+
 ProcessResult runProgram(const QString& program, const QStringList& args, int timeoutMs) {
     QProcess p;
     p.start(program, args);
@@ -46,19 +57,27 @@ ProcessResult runProgram(const QString& program, const QStringList& args, int ti
     return r;
 }
 
+QProcessEnvironment privateHomeEnvironment(const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+bool writeFromLavfi(const QString& path, const QString& graph, const QStringList& args) {
+    QDir().mkpath(QFileInfo(path).path());
+    const auto r = runProgram(
+        QStringLiteral(CORVANE_FFMPEG),
+        QStringList{"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i", graph} + args + QStringList{path});
+    EXPECT_EQ(r.exitCode, 0) << path.toStdString() << ": " << r.err.toStdString();
+    return r.exitCode == 0;
+}
+
 void makeVideo(const QString& path, const VideoSpec& s) {
-    QStringList args{"-nostdin",
-                     "-y",
-                     "-loglevel",
-                     "error",
-                     "-f",
-                     "lavfi",
-                     "-i",
-                     QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
-                         .arg(s.width)
-                         .arg(s.height)
-                         .arg(s.rate)
-                         .arg(s.seconds)};
+    QStringList args;
     if (s.audio)
         args << "-f"
              << "lavfi"
@@ -77,9 +96,10 @@ void makeVideo(const QString& path, const VideoSpec& s) {
         args << "-c:a"
              << "aac"
              << "-shortest";
-    args << path;
-    const auto r = runProgram(QStringLiteral(CORVANE_FFMPEG), args);
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    writeFromLavfi(
+        path,
+        QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4").arg(s.width).arg(s.height).arg(s.rate).arg(s.seconds),
+        args);
 }
 
 QByteArray probeJson(const QString& path) {

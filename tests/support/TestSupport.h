@@ -3,6 +3,7 @@
 // event-loop waits without sleeps, and small media made with ffmpeg's test sources.
 
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -30,6 +31,13 @@ inline std::chrono::milliseconds scaled(std::chrono::milliseconds ms) {
 // Runs the event loop until `done` is true or `timeout` (scaled) passes; returns `done()`.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+// Runs the event loop until the work queued for the main thread before the call
+// (queued calls, hand-offs from other threads) has run, and the deletes it
+// deferred are done: events of one priority run in the order posted, so a
+// marker posted now runs after all of it. False when the marker did not run
+// within `timeout`.
+bool waitForPostedWork(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
 struct ProcessResult {
     int exitCode = -1;
     QByteArray out;
@@ -37,6 +45,14 @@ struct ProcessResult {
 };
 // Runs a program with an argument list and waits for it (the timeout scaled).
 ProcessResult runProgram(const QString& program, const QStringList& args, int timeoutMs = 120000);
+
+// This process's environment for a program that lives in `home`: its HOME and
+// XDG folders there, on the offscreen platform.
+QProcessEnvironment privateHomeEnvironment(const QString& home);
+
+// Writes `path` (making its folder) with ffmpeg from the lavfi source `graph`,
+// `args` after it (more inputs, codecs, lengths); fails the test on error.
+bool writeFromLavfi(const QString& path, const QString& graph, const QStringList& args);
 
 struct VideoSpec {
     int width = 320;
@@ -46,7 +62,8 @@ struct VideoSpec {
     bool audio = true;
     QString container = QStringLiteral("mp4");
 };
-// Writes a test video (testsrc2 and a sine tone) to `path`; fails the test on error.
+// Writes a test video (testsrc2 and a sine tone) to `path`, making its folder;
+// fails the test on error.
 void makeVideo(const QString& path, const VideoSpec& spec = {});
 
 // ffprobe's JSON of the file's streams and format.

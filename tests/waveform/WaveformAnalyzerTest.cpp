@@ -147,10 +147,7 @@ TEST(WaveformAnalyzer, FilesWithoutAudioGiveNoAnalyzer) {
 
 TEST(WaveformAnalyzer, StereoAacOffTheCallingThreadWithProgress) {
     const QString path = fixtureDir() + "/tone.m4a";
-    const auto r = runProgram(QStringLiteral(CORVANE_FFMPEG),
-                              {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                               "sine=frequency=440:sample_rate=48000:duration=2", "-ac", "2", "-c:a", "aac", path});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ASSERT_TRUE(writeFromLavfi(path, "sine=frequency=440:sample_rate=48000:duration=2", {"-ac", "2", "-c:a", "aac"}));
     auto analyzer = WaveformAnalyzer::create(path);
     ASSERT_TRUE(analyzer);
 

@@ -76,11 +76,15 @@ TEST(WaveformView, OnlyTheNewestDrawingIsKept) {
 }
 
 TEST(WaveformView, FailuresKeepTheImageAndAreReported) {
-    WaveformView view(loudWav(), filled());
+    // Inside a window, so that its size is what the test sets (a window's own
+    // size is the window system's to confirm, and it may refuse a width of 0).
+    QWidget window;
+    window.resize(200, 60);
+    WaveformView view(loudWav(), filled(), nullptr, &window);
     view.resize(120, 40);
     QSignalSpy done(&view, &WaveformView::drawingDone);
     QSignalSpy failed(&view, &WaveformView::drawingFailed);
-    view.show();
+    window.show();
     ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
     const QImage before = view.waveformImage();
 

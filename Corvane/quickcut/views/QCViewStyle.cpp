@@ -1,10 +1,12 @@
 #include "quickcut/views/QCViewStyle.h"
 
 #include <QFontDatabase>
+#include <QFrame>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QVBoxLayout>
 #include <cmath>
 
 #include "TesselKit/foundation/Colors.h"
@@ -19,7 +21,8 @@ QColor systemIndigo() { return QColor(88, 86, 214); }
 QColor systemBlue() { return QColor(0, 122, 255); }
 
 QColor primaryText() { return tessel::isLightScheme() ? QColor(0, 0, 0, 217) : QColor(255, 255, 255, 217); }
-QColor secondaryText() { return tessel::isLightScheme() ? QColor(0, 0, 0, 128) : QColor(255, 255, 255, 140); }
+// Strong enough for 4.5:1 on the page on either side.
+QColor secondaryText() { return tessel::isLightScheme() ? QColor(0, 0, 0, 150) : QColor(255, 255, 255, 140); }
 QColor tertiaryText() { return tessel::isLightScheme() ? QColor(0, 0, 0, 66) : QColor(255, 255, 255, 64); }
 
 void followTextColor(QWidget* widget, QColor (*role)()) {
@@ -49,6 +52,26 @@ QFont systemFont(double size) {
     f.setPixelSize(int(size));
     f.setWeight(QFont::Normal);
     return f;
+}
+
+QFrame* showPopover(QWidget* owner, QWidget* content, QObject* filter, const std::function<QPoint(QSize)>& at) {
+    auto* popover = new QFrame(owner, Qt::Popup);
+    popover->setFrameShape(QFrame::StyledPanel);
+    auto* l = new QVBoxLayout(popover);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(content);
+    popover->installEventFilter(filter);
+    popover->adjustSize();
+    popover->move(at(popover->size()));
+    popover->show();
+    return popover;
+}
+
+void closePopover(QFrame*& popover) {
+    QFrame* p = popover;
+    popover = nullptr;
+    p->hide();
+    p->deleteLater();
 }
 
 namespace {

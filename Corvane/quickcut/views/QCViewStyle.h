@@ -1,7 +1,7 @@
 #pragma once
 // Looks shared by the quick-cut views: the faint line colour, the system
 // orange, the time text form, the symbols the views draw, a small spinner,
-// the click gesture that reports where a click began, and theme tracking.
+// the click gesture that reports where a click began, theme tracking and popovers.
 
 #include <QColor>
 #include <QFont>
@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 
+class QFrame;
 class QPainter;
 class QRectF;
 
@@ -30,6 +31,13 @@ QString css(const QColor& color);
 // Gives the widget's text the colour `role` answers, now and after every
 // switch of the theme.
 void followTextColor(QWidget* widget, QColor (*role)());
+
+// A popup frame of `owner` holding `content`, its events seen by `filter`,
+// moved to where `at` puts a frame of its size, and shown.
+QFrame* showPopover(QWidget* owner, QWidget* content, QObject* filter, const std::function<QPoint(QSize)>& at);
+// Empties `popover` before it hides (the hide reaches its filter, which must
+// not take it for a click elsewhere) and deletes it later.
+void closePopover(QFrame*& popover);
 
 // "%02d:%02d:%02d.%03d" of the seconds cut (not rounded) to whole milliseconds.
 QString timeText(double seconds);

@@ -95,22 +95,12 @@ void QuickCutTopBarView::refreshMedia() {
 
 void QuickCutTopBarView::refreshPopover() {
     const bool show = model_->isFoldProbeInfo();
-    if (show && !popover_) {
-        popover_ = new QFrame(this, Qt::Popup);
-        popover_->setFrameShape(QFrame::StyledPanel);
-        auto* l = new QVBoxLayout(popover_);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(new MediaProbeInfoView(model_, popover_));
-        popover_->installEventFilter(this);
-        popover_->adjustSize();
-        popover_->move(info_->mapToGlobal(QPoint(info_->width() - popover_->width(), info_->height())));
-        popover_->show();
-    } else if (!show && popover_) {
-        QFrame* p = popover_;
-        popover_ = nullptr;
-        p->hide();
-        p->deleteLater();
-    }
+    if (show && !popover_)
+        popover_ = qc::showPopover(this, new MediaProbeInfoView(model_), this, [this](QSize size) {
+            return info_->mapToGlobal(QPoint(info_->width() - size.width(), info_->height()));
+        });
+    else if (!show && popover_)
+        qc::closePopover(popover_);
 }
 
 bool QuickCutTopBarView::eventFilter(QObject* watched, QEvent* event) {

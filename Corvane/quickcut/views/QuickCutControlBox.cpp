@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "TesselKit/foundation/NumberTexts.h"
 #include "TesselKit/services/MText.h"
@@ -232,22 +231,11 @@ void QuickCutControlBox::refreshMenus() {
 
 void QuickCutControlBox::refreshPopover() {
     const bool show = model_->isShowPopKBHelp();
-    if (show && !popover_) {
-        popover_ = new QFrame(this, Qt::Popup);
-        popover_->setFrameShape(QFrame::StyledPanel);
-        auto* l = new QVBoxLayout(popover_);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(new QuickCutTipsView(true, 6, popover_));
-        popover_->installEventFilter(this);
-        popover_->adjustSize();
-        popover_->move(keyboard_->mapToGlobal(QPoint(0, -popover_->height())));
-        popover_->show();
-    } else if (!show && popover_) {
-        QFrame* p = popover_;
-        popover_ = nullptr;
-        p->hide();
-        p->deleteLater();
-    }
+    if (show && !popover_)
+        popover_ = qc::showPopover(this, new QuickCutTipsView(true, 6), this,
+                                   [this](QSize size) { return keyboard_->mapToGlobal(QPoint(0, -size.height())); });
+    else if (!show && popover_)
+        qc::closePopover(popover_);
 }
 
 bool QuickCutControlBox::eventFilter(QObject* watched, QEvent* event) {

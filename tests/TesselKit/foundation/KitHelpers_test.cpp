@@ -1,9 +1,12 @@
 #include "TesselKit/foundation/KitHelpers.h"
 
+#include <QImageReader>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "TesselKit/foundation/FileURL.h"
+#include "TesselKit/services/MText.h"
 #include "TesselKit/services/TesselApp.h"
 
 using namespace tessel;
@@ -66,8 +69,52 @@ TEST(KitHelpers, ImagesFromFilesRecordTheirSize) {
     ASSERT_TRUE(src.save(inside));
     EXPECT_EQ(imageFromSecurityScopedURLString(QUrl::fromLocalFile(inside).toString()).size(), QSize(12, 7));
 
-    EXPECT_FALSE(
-        kitBundleImage(QStringLiteral("no-such-image"), QStringLiteral("png")).isNull());  // the fallback symbol
     EXPECT_EQ(imageSized(std::nullopt, QSizeF(4, 3)).pixelColor(1, 1).alpha(), 0);
     EXPECT_EQ(imageSized(src, QSizeF(4, 3)).size(), QSize(4, 3));
+}
+
+namespace {
+int distinctColours(const QImage& img) {
+    QSet<QRgb> seen;
+    for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2)
+            seen.insert(img.pixel(x, y));
+    return int(seen.size());
+}
+double meanGrey(const QImage& img, const QRect& area) {
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            sum += qGray(img.pixel(x, y));
+    return sum / (area.width() * area.height());
+}
+}  // namespace
+
+// The bundle's pictures are decoded from files a viewer can open too: the icon
+// (PNG) and the before/after pictures (WebP, here the darkened half on the left).
+TEST(KitHelpers, BundleImagesAreTheShippedPicturesAndAMissingOneFallsBack) {
+    ASSERT_TRUE(QImageReader::supportedImageFormats().contains("webp")) << "qt6-image-formats-plugins";
+    const QString webpFile = KitBundle::filePath(QStringLiteral("images/corvane-2.webp"));
+    ASSERT_FALSE(webpFile.isEmpty());
+    EXPECT_FALSE(webpFile.startsWith(QLatin1Char(':')));
+
+    const QImage icon = kitBundleImage(QStringLiteral("appIcon_corvane"), QStringLiteral("png"));
+    EXPECT_EQ(icon.size(), QSize(128, 128));
+    EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);  // the rounded corner
+    EXPECT_EQ(qAlpha(icon.pixel(64, 64)), 255);
+    EXPECT_GT(distinctColours(icon), 50);
+
+    const QImage pair = kitBundleImage(QStringLiteral("corvane-2"), QStringLiteral("webp"));
+    ASSERT_EQ(pair.size(), QSize(640, 240));
+    EXPECT_GT(distinctColours(pair), 1000);
+    EXPECT_LT(meanGrey(pair, QRect(0, 0, 320, 240)), 0.7 * meanGrey(pair, QRect(320, 0, 320, 240)));
+    for (const char* name : {"corvane-1", "md-corvane"})
+        EXPECT_EQ(kitBundleImage(QLatin1String(name), QStringLiteral("webp")).size(), QSize(640, 240)) << name;
+
+    // A missing name, or a name of another type: the warning symbol.
+    for (const auto& [name, type] : {std::pair{"no-such-image", "png"}, std::pair{"corvane-1", "png"}}) {
+        const QImage fallback = kitBundleImage(QLatin1String(name), QLatin1String(type));
+        EXPECT_FALSE(fallback.isNull()) << name;
+        EXPECT_LE(fallback.width(), 64) << name;
+    }
 }

@@ -76,10 +76,21 @@ TEST(MText, MissingTextsShowTheirKey) {
 }
 
 TEST(MText, BundleIsFoundInTheFirstCandidateThatHoldsIt) {
-    QTemporaryDir empty, third;
+    QTemporaryDir empty, imagesOnly, third;
     const QString bundle = writeBundle(third, {{QStringLiteral("en"), "{}"}});
-    EXPECT_EQ(KitBundle::locate({empty.path(), QStringLiteral("/nonexistent"), third.path()}), bundle);
-    EXPECT_EQ(KitBundle::locate({empty.path()}), QString());
+    // A resource folder holding only the bundle's images is passed over for the tables.
+    const QString images = imagesOnly.path() + QLatin1Char('/') + KitBundle::bundleName() + QStringLiteral("/images");
+    ASSERT_TRUE(QDir().mkpath(images));
+    QFile picture(images + QStringLiteral("/a.png"));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.close();
+    const QStringList candidates{empty.path(), QStringLiteral("/nonexistent"), imagesOnly.path(), third.path()};
+    EXPECT_EQ(KitBundle::locate(candidates), bundle);
+    EXPECT_EQ(KitBundle::locate({empty.path(), imagesOnly.path()}), QString());
+    EXPECT_EQ(KitBundle::filePath(QStringLiteral("images/a.png"), candidates), images + QStringLiteral("/a.png"));
+    EXPECT_EQ(KitBundle::filePath(QStringLiteral("strings/en.json"), candidates),
+              bundle + QStringLiteral("/strings/en.json"));
+    EXPECT_EQ(KitBundle::filePath(QStringLiteral("images/b.png"), candidates), QString());
 }
 
 TEST(MText, Decorators) {

@@ -8,7 +8,10 @@
 #include <QEnterEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QCheckBox>
 #include <QLabel>
+#include <QRadioButton>
+#include <QStyleOption>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -19,7 +22,9 @@
 #include "TesselKit/ui/EdgeBorder.h"
 #include "TesselKit/ui/HUDManager.h"
 #include "TesselKit/ui/ImageView.h"
+#include "TesselKit/ui/KitStyle.h"
 #include "TesselKit/ui/KitTheme.h"
+#include "support/ScreenChecks.h"
 #include "TesselKit/ui/KeyEventHandlingView.h"
 #include "TesselKit/ui/LineSpacing.h"
 #include "TesselKit/ui/MViewModel.h"
@@ -194,6 +199,37 @@ TEST(ThemeMode, StoredIndexPicksScheme) {
     Defaults::shared().remove(QStringLiteral("setting-themeIndex"));
     EXPECT_EQ(mod.scheme(), S::Light);
     EXPECT_TRUE(TesselState::shared().swipeEnabled);
+}
+
+TEST(KitStyle, UntickedBoxesShowOnBothSides) {
+    // An unticked check box or radio button must stand out from the window (a
+    // control's boundary needs 3:1), on the dark palette as on the light one.
+    KitStyle style;
+    for (bool light : {true, false}) {
+        for (int kind = 0; kind < 2; ++kind) {
+            QWidget window;
+            window.setStyle(&style);
+            window.setPalette(KitTheme::palette(light));
+            window.setAutoFillBackground(true);
+            auto* layout = new QVBoxLayout(&window);
+            QAbstractButton* box = kind == 0 ? static_cast<QAbstractButton*>(new QCheckBox(&window))
+                                             : static_cast<QAbstractButton*>(new QRadioButton(&window));
+            box->setStyle(&style);
+            layout->addWidget(box);
+            window.resize(60, 40);
+            const QImage shot = window.grab().toImage();
+            QStyleOptionButton opt;
+            opt.initFrom(box);
+            const QRect indicator =
+                style
+                    .subElementRect(kind == 0 ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &opt,
+                                    box)
+                    .translated(box->pos());
+            const QColor windowColour = KitTheme::palette(light).color(QPalette::Window);
+            EXPECT_GE(corvane::test::strongestContrast(shot, indicator, windowColour), 3.0)
+                << (light ? "light" : "dark") << " " << (kind == 0 ? "check box" : "radio button");
+        }
+    }
 }
 
 TEST(KitTheme, TheDarkSideTakesADarkDesktopsOwnPalette) {

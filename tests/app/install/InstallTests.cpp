@@ -52,17 +52,18 @@ TEST_F(Installed, DesktopEntryMetadataAndIconsPassTheirValidators) {
          {"scalable/apps/corvane.svg", "16x16/apps/corvane.png", "48x48/apps/corvane.png", "256x256/apps/corvane.png"})
         EXPECT_TRUE(QFileInfo(at(QStringLiteral("share/icons/hicolor/") + QLatin1String(icon))).size() > 0) << icon;
     EXPECT_TRUE(QFileInfo(at(QStringLiteral("bin/corvane"))).isExecutable());
+    // The kit bundle's images, where the installed program looks first (its own prefix).
+    for (const char* image : {"appIcon_corvane.png", "corvane-1.webp", "corvane-2.webp", "md-corvane.webp"})
+        EXPECT_TRUE(
+            QFileInfo(at(QStringLiteral("share/corvane/TesselKit_TesselKit.bundle/images/") + QLatin1String(image)))
+                .size() > 0)
+            << image;
 }
 
 TEST_F(Installed, TheInstalledProgramFindsItsResources) {
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/corvane-home-XXXXXX"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/.cache"));
+    QProcessEnvironment env = privateHomeEnvironment(home.path());
     env.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/local/share:/usr/share"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("CORVANE_RESOURCE_DIR"));
     QProcess app;
     app.setProcessEnvironment(env);

@@ -16,14 +16,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "TesselKit/services/BookmarkManager.h"
 #include "TesselKit/services/Defaults.h"
-#include "TesselKit/services/KitKeys.h"
 #include "TesselKit/services/MacOSKit.h"
 #include "app/LanguageSetup.h"
 #include "prefs/PrefGeneralView.h"
 #include "prefs/PrefViewModel.h"
-#include "store/AppSettings.h"
+#include "support/LaterStart.h"
 #include "support/TestSupport.h"
 #include "texts/MLang.h"
 
@@ -114,10 +112,8 @@ ChildReport restartInto(const QString& code) {
 
 TEST(InterfaceLanguages, PickedLanguageShowsAfterTheRestart) {
     // A second start with a cache folder, so no first-run guide comes up.
-    tessel::KitKeys::tesselStartup().set(1);
     QTemporaryDir cache;
-    AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache.path()));
-    ASSERT_TRUE(tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(cache.path())));
+    ASSERT_TRUE(prepareLaterStart(cache.path()));
     RestartingAlerts alerts;
     QStringList relaunched;
     tessel::MacOSKit::setRelaunchHooks({[&](const QString& program, const QStringList&, QString*) {

@@ -69,12 +69,7 @@ QString AppHome::stdoutText() const {
 }
 
 QProcessEnvironment AppHome::environment(bool slowFfmpeg) const {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), path() + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), path() + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), path() + QStringLiteral("/.cache"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment env = privateHomeEnvironment(path());
     env.insert(QStringLiteral("CORVANE_TEST_CHILD_PIDS"), path() + QStringLiteral("/child-pids"));
     if (slowFfmpeg)
         env.insert(QStringLiteral("PATH"), path() + QStringLiteral("/bin:") + env.value(QStringLiteral("PATH")));
@@ -95,13 +90,7 @@ std::unique_ptr<QProcess> AppHome::launch(const QString& program, const QStringL
 
 QString AppHome::video(const QString& name, double seconds) const {
     const QString file = path() + QStringLiteral("/Videos/") + name;
-    QDir().mkpath(QFileInfo(file).path());
-    VideoSpec spec;
-    spec.width = 64;
-    spec.height = 48;
-    spec.rate = QStringLiteral("8");
-    spec.seconds = seconds;
-    makeVideo(file, spec);
+    makeVideo(file, {.width = 64, .height = 48, .rate = QStringLiteral("8"), .seconds = seconds});
     return file;
 }
 

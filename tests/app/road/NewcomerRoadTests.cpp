@@ -18,8 +18,6 @@
 #include <memory>
 
 #include "TesselKit/services/Defaults.h"
-#include "TesselKit/services/BookmarkManager.h"
-#include "TesselKit/services/KitKeys.h"
 #include "TesselKit/services/TesselApp.h"
 #include "TesselKit/services/MacOSKit.h"
 #include "TesselKit/ui/HUDManager.h"
@@ -28,10 +26,10 @@
 #include "app/GlobalViewModel.h"
 #include "app/MainWin.h"
 #include "runner/RunnerServices.h"
-#include "store/AppSettings.h"
 #include "store/LogMan.h"
 #include "store/MDBHelper.h"
 #include "store/ProjectDBHelper.h"
+#include "support/LaterStart.h"
 #include "support/TestSupport.h"
 #include "support/RecordingAlerts.h"
 #include "texts/AppText.h"
@@ -55,13 +53,7 @@ void shoot(QWidget* w, const QString& name) {
 
 QString clip(const QString& name, double seconds) {
     const QString path = testHome() + QStringLiteral("/Videos/") + name;
-    QDir().mkpath(testHome() + QStringLiteral("/Videos"));
-    VideoSpec spec;
-    spec.width = 96;
-    spec.height = 64;
-    spec.rate = QStringLiteral("8");
-    spec.seconds = seconds;
-    makeVideo(path, spec);
+    makeVideo(path, {.width = 96, .height = 64, .rate = QStringLiteral("8"), .seconds = seconds});
     return path;
 }
 
@@ -82,11 +74,8 @@ TEST(NewcomerRoad, FromTheEmptyWindowToTheFinishedVideo) {
     tessel::TesselApp::setInfoDictionary(
         {{QStringLiteral("CFBundleDisplayName"), QStringLiteral("Corvane")},
          {QStringLiteral("CFBundleShortVersionString"), QStringLiteral(CORVANE_VERSION)}});
-    tessel::KitKeys::tesselStartup().set(1);
-    // The cache folder, chosen as the preferences do (setting and bookmark).
     QTemporaryDir cache;
-    AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache.path()));
-    ASSERT_TRUE(tessel::BookmarkManager::shared().saveBookmark(QUrl::fromLocalFile(cache.path())));
+    ASSERT_TRUE(prepareLaterStart(cache.path()));
     installRunnerServices();
 
     auto* delegate = new AppDelegate();

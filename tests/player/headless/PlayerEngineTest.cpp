@@ -20,7 +20,7 @@ class PlayerEngineTest : public ::testing::Test {
 protected:
     void TearDown() override {
         for (const char* key : {"playlistAutoPlayNext", "keepOpenOnFileEnd", "maxVolume", "spdifAC3", "spdifDTSHD",
-                                "audioThreads", "pauseWhenOpen"})
+                                "audioThreads", "pauseWhenOpen", "useExactSeek"})
             tessel::Defaults::shared().remove(key);
     }
     static QString video() { return test::mediaFile("clip-2s.mp4", {320, 240, "25", 2.0, true, "mp4"}); }
@@ -105,28 +105,47 @@ TEST_F(PlayerEngineTest, AudioOnlyFileGetsTheAudioCover) {
 }
 
 TEST_F(PlayerEngineTest, SeeksLandWhereAskedAndAreClamped) {
-    // Exact seeks: the clip has one key frame, where a key-frame seek would land.
-    tessel::Defaults::shared().setValue(MPreference::useExactSeek.rawValue, true);
     auto vm = openedPlayer(video());
     PlayerCore* core = vm->player();
     const double duration = core->info().videoDuration->second;
+    test::SeekWatch seeks(core);
 
     core->seekAbsolute(1.0);
-    EXPECT_TRUE(waitUntil([&] { return std::abs(timePos(core) - 1.0) < 0.05; })) << timePos(core);
+    ASSERT_TRUE(seeks.landed());
+    EXPECT_NEAR(timePos(core), 1.0, 0.05);
     EXPECT_TRUE(waitUntil([&] { return vm->currentTextSrt().startsWith("00:00:01."); }))
         << vm->currentTextSrt().toStdString();
     EXPECT_EQ(vm->currentText(), "00:01");
     EXPECT_NEAR(vm->percentage(), 100.0 / duration, 3.0);
 
-    core->seekAbsolute(-0.5);  // libmpv alone would count this from the end
-    EXPECT_TRUE(waitUntil([&] { return timePos(core) >= 0 && timePos(core) < 0.05; })) << timePos(core);
+    // Nothing written: a plain percent seek goes to the key frame before the
+    // target, here the clip's only one at 0.
+    core->seekPercent(75);
+    ASSERT_TRUE(seeks.landed());
+    EXPECT_LT(timePos(core), 0.05);
 
-    core->seekPercent(50);
-    EXPECT_TRUE(waitUntil([&] { return std::abs(timePos(core) - duration / 2) < 0.1; })) << timePos(core);
-    core->seekPercent(-5);
-    EXPECT_TRUE(waitUntil([&] { return timePos(core) < 0.05; })) << timePos(core);
-    core->seekPercent(150);
-    EXPECT_TRUE(waitUntil([&] { return timePos(core) > duration - 0.15; })) << timePos(core);
+    core->seekAbsolute(1.0);
+    ASSERT_TRUE(seeks.landed());
+    core->seekAbsolute(-0.5);  // libmpv alone would count this from the end
+    ASSERT_TRUE(seeks.landed());
+    EXPECT_GE(timePos(core), 0);
+    EXPECT_LT(timePos(core), 0.05);
+
+    core->seekPercent(50, true);
+    ASSERT_TRUE(seeks.landed());
+    EXPECT_NEAR(timePos(core), duration / 2, 0.1);
+    core->seekPercent(-5, true);
+    ASSERT_TRUE(seeks.landed());
+    EXPECT_LT(timePos(core), 0.05);
+    core->seekPercent(150, true);
+    ASSERT_TRUE(seeks.landed());
+    EXPECT_GT(timePos(core), duration - 0.15);
+
+    // The setting makes every percent seek exact.
+    tessel::Defaults::shared().setValue(MPreference::useExactSeek.rawValue, true);
+    core->seekPercent(25);
+    ASSERT_TRUE(seeks.landed());
+    EXPECT_NEAR(timePos(core), duration / 4, 0.1);
     stopAndWait(core);
 }
 

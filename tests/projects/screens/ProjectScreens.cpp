@@ -1,6 +1,9 @@
 // Screenshots of the project views in real windows (run under Xvfb), written
 // to <build>/screens/projects/ for review.
 #include <QApplication>
+#include <QComboBox>
+#include <QScrollArea>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QDir>
 #include <QListView>
@@ -61,11 +64,8 @@ void expectReadableRows(const QImage& shot, QWidget* root, ProjectListView* list
 
 // A frame of ffmpeg's test pattern as a JPEG.
 QString makeImage(const QString& path, const QString& size, int second) {
-    const auto r = runProgram(QStringLiteral(CORVANE_FFMPEG),
-                              {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                               QStringLiteral("testsrc2=size=%1:rate=1:duration=%2").arg(size).arg(second + 1), "-vf",
-                               QStringLiteral("select=eq(n\\,%1)").arg(second), "-frames:v", "1", path});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    writeFromLavfi(path, QStringLiteral("testsrc2=size=%1:rate=1:duration=%2").arg(size).arg(second + 1),
+                   {"-vf", QStringLiteral("select=eq(n\\,%1)").arg(second), "-frames:v", "1"});
     return path;
 }
 
@@ -73,9 +73,7 @@ class ProjectScreens : public ProjectsTest {
 protected:
     void SetUp() override {
         ProjectsTest::SetUp();
-        cache_ = testHome() + QStringLiteral("/cache");
-        QDir().mkpath(cache_);
-        AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache_));
+        cache_ = useCacheFolder();
         AppSettings::firstGuide().set(false);
     }
     void TearDown() override { tessel::KitKeys::colorSchemeLight().set(false); }
@@ -149,6 +147,31 @@ protected:
     QString cache_;
 };
 
+// Every model name the picker offers, shown as its current text, fits the
+// picker's text field whole (after the not-installed mark where there is one).
+void expectEveryModelNameFits(QComboBox* picker) {
+    const int chosen = picker->currentIndex();
+    int names = 0;
+    for (int i = 0; i < picker->count(); ++i) {
+        if (picker->itemText(i).isEmpty())
+            continue;  // the separator
+        ++names;
+        picker->setCurrentIndex(i);
+        QStyleOptionComboBox opt;
+        opt.initFrom(picker);
+        opt.currentText = picker->currentText();
+        opt.currentIcon = picker->itemIcon(i);
+        opt.iconSize = picker->iconSize();
+        const QRect field =
+            picker->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, picker);
+        const int room = field.width() - (opt.currentIcon.isNull() ? 0 : opt.iconSize.width() + 4);
+        EXPECT_LE(picker->fontMetrics().horizontalAdvance(opt.currentText), room)
+            << opt.currentText.toStdString() << " in a picker " << picker->width() << " px wide";
+    }
+    EXPECT_GT(names, 3);
+    picker->setCurrentIndex(chosen);
+}
+
 TEST_F(ProjectScreens, ListInEveryStateLightAndDark) {
     addEveryState();
     for (bool light : {true, false}) {
@@ -172,6 +195,11 @@ TEST_F(ProjectScreens, ListInEveryStateLightAndDark) {
 
 TEST_F(ProjectScreens, DetailPanelsOfSuperResolutionAndBackgroundRemoval) {
     tessel::KitKeys::colorSchemeLight().set(false);
+    // The picker's longest names, one of them marked as not installed.
+    seedCatalogue();
+    modelFor(QStringLiteral("ResrNDN"), ModelState::notDownload);
+    modelFor(QStringLiteral("MMRealSRGAN"), ModelState::notDownload);
+    modelFor(QStringLiteral("ResrLarge"));
     const VProject sr = addProject(QStringLiteral("Family dinner"), ProjectState::created, [&](VProject& v) {
         v.cover = cover(1);
         v.ui_scale = 2;
@@ -191,11 +219,20 @@ TEST_F(ProjectScreens, DetailPanelsOfSuperResolutionAndBackgroundRemoval) {
          {std::pair{sr, QStringLiteral("detail_superres.png")}, std::pair{u2, QStringLiteral("detail_u2net.png")}}) {
         vm.setProjectSelections({p.key});
         auto* detail = new ProjectDetailView(p, &vm);
-        auto root = mainArrangement(vm, detail);
+        // The main window's side pane: a fixed width, the panel scrolls in it.
+        auto* pane = new QScrollArea;
+        pane->setWidgetResizable(true);
+        pane->setFrameShape(QFrame::NoFrame);
+        pane->setFixedWidth(260);
+        pane->setWidget(detail);
+        auto root = mainArrangement(vm, pane);
         root->show();
         const QImage shot = shoot(root.get(), name);
         SCOPED_TRACE(name.toStdString());
         EXPECT_TRUE(drewSomething(shot, root.get(), detail));
+        auto* picker = detail->findChild<QComboBox*>(QStringLiteral("modelPicker"));
+        ASSERT_NE(picker, nullptr);
+        expectEveryModelNameFits(picker);
         // 4.4: the file size is drawn in the theme's accent blue, 4.46:1 on the
         // dark panel, a hair under the 4.5 of body text.
         EXPECT_TRUE(textsAreReadable(detail->grab().toImage(), detail, 4.4));

@@ -12,6 +12,7 @@
 
 #include "ViewsFixture.h"
 #include "TesselKit/ui/KeyEventHandlingView.h"
+#include "TesselKit/ui/KitTheme.h"
 #include "app/MWinKit.h"
 #include "quickcut/views/MediaChunksListView.h"
 #include "quickcut/views/MediaProbeInfoView.h"
@@ -282,19 +283,22 @@ TEST_F(ShellTest, IntroTellsOfTheMergeTheEditorHas) {
 TEST_F(ShellTest, ScreenshotsOfTheIntroAndEditorPages) {
     const QString dir = QStringLiteral(CORVANE_BUILD_DIR) + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
-    {
+    tessel::KitTheme::followSetting();  // as the application does at start
+    for (bool light : {true, false}) {
+        SCOPED_TRACE(light ? "light" : "dark");
+        tessel::KitKeys::colorSchemeLight().set(light);
         QuickCutPage page(model.get(), playerModel.get());
         page.resize(1100, 760);
         page.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
         const QImage shot = page.grab().toImage();
-        EXPECT_TRUE(shot.save(dir + QStringLiteral("/quickcut-intro.png")));
+        EXPECT_TRUE(shot.save(
+            dir + (light ? QStringLiteral("/quickcut-intro.png") : QStringLiteral("/quickcut-intro-dark.png"))));
         EXPECT_TRUE(drewSomething(shot, &page, page.manualPage()));
-        // The manual's body is in the theme's secondary text colour, 3.9:1 on
-        // the light page: held to 3:1, the theme's own text to 4.5:1.
-        EXPECT_TRUE(textsAreReadable(shot, &page, 3.0));
+        EXPECT_TRUE(textsAreReadable(shot, &page));
         EXPECT_TRUE(paletteContrastHolds(&page));
     }
+    tessel::KitKeys::colorSchemeLight().set(true);
 
     const QString video = cachePath(QStringLiteral("sample.mp4"));
     makeVideo(video, {.width = 640, .height = 360, .seconds = 6.0});

@@ -201,11 +201,8 @@ double strongestContrast(const QImage& image, QRect area, QColor ground) {
 // A screenshot of the strip over a real waveform, in both themes.
 TEST_F(TimelineTest, StripDrawsTheWaveformAndTheTimesInContrastInBothThemes) {
     const QString wav = cachePath("tone.wav");
-    ASSERT_EQ(runProgram(QStringLiteral(CORVANE_FFMPEG),
-                         {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                          "sine=frequency=300:sample_rate=16000:duration=65", "-ac", "1", "-c:a", "pcm_s16le", wav})
-                  .exitCode,
-              0);
+    ASSERT_TRUE(
+        writeFromLavfi(wav, "sine=frequency=300:sample_rate=16000:duration=65", {"-ac", "1", "-c:a", "pcm_s16le"}));
     model->setMediaDuration(65);
     model->wavReady(QUrl::fromLocalFile(wav));
     for (bool light : {true, false}) {

@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "TesselKit/services/BookmarkManager.h"
-#include "TesselKit/services/KitKeys.h"
 #include "TesselKit/services/MacOSKit.h"
 #include "TesselKit/services/TesselApp.h"
 #include "app/AppDelegate.h"
@@ -22,10 +20,10 @@
 #include "projects/GlobalProjectViewsModel.h"
 #include "quickcut/QuickCutWin.h"
 #include "runner/RunnerServices.h"
-#include "store/AppSettings.h"
 #include "store/LogMan.h"
 #include "store/ProjectDBHelper.h"
 #include "store/StoreServices.h"
+#include "support/LaterStart.h"
 
 int main(int argc, char** argv) {
     corvane::CorvaneApplication app(argc, argv);
@@ -38,11 +36,8 @@ int main(int argc, char** argv) {
 
     if (app.delegate()) {
         // A later start: no first-run demo projects.
-        tessel::KitKeys::tesselStartup().set(1);
-        const QUrl cache = QUrl::fromLocalFile(qEnvironmentVariable("CORVANE_DRIVER_CACHE"));
-        if (!tessel::BookmarkManager::shared().saveBookmark(cache))
+        if (!corvane::test::prepareLaterStart(qEnvironmentVariable("CORVANE_DRIVER_CACHE")))
             std::fprintf(stderr, "driver: can't bookmark the cache folder\n");
-        corvane::AppSettings::cacheFolder().set(cache);
         auto* press = new QTimer(&app);
         press->setInterval(100);
         QObject::connect(press, &QTimer::timeout, [press, &app] {
