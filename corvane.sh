@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Corvane's one set-up script.
 #   ./corvane.sh run    install what is missing, build, start Corvane
-#   ./corvane.sh test   install what is missing, build, run every test headless
+#   ./corvane.sh test   install what is missing, build, run every test headless,
+#                       then build with the sanitizers and run every test again
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${CORVANE_BUILD_DIR:-$here/build}"
+sanitize_build="${CORVANE_SANITIZE_BUILD_DIR:-$here/build-asan}"
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -26,38 +28,54 @@ install_packages() {
   fi
 }
 
+# configure_and_build <folder> <sanitizers> [build arguments...]
 configure_and_build() {
+  local dir=$1 sanitize=$2
+  shift 2
   # ccache keys on paths relative to the tree, so every clone shares one cache.
   export CCACHE_BASEDIR="$here"
-  # CORVANE_SANITIZE=address,undefined (with a build folder of its own) makes
-  # the sanitizer build that CI runs beside the normal one.
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCORVANE_SANITIZE="${CORVANE_SANITIZE:-}" >/dev/null
-  cmake --build "$build" --parallel "$(nproc)" "$@"
+  cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCORVANE_SANITIZE="$sanitize" >/dev/null
+  cmake --build "$dir" --parallel "$(nproc)" "$@"
+}
+
+# run_tests <folder> [ctest arguments...]
+run_tests() {
+  local dir=$1
+  shift
+  # OpenGL tests need a display; each test starts its own session bus. Many
+  # test programs share the one X server, so it takes more clients than its
+  # default; a test program waits for the display to accept it. Every test
+  # runs once: a failure counts.
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1600x1000x24 -maxclients 512" \
+    ctest --output-on-failure --parallel "$(nproc)" "$@")
 }
 
 case "${1:-}" in
   run)
     install_packages
-    configure_and_build --target corvane
+    configure_and_build "$build" "${CORVANE_SANITIZE:-}" --target corvane
     exec "$build/corvane"
     ;;
   test)
     install_packages
-    # Read only by a sanitizer build (the test discovery at build time too).
-    # The slow unwinder: outside libraries lack frame pointers, and a leak is only
-    # attributed (and suppressed) by the frames its stack really holds.
-    export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=30:detect_stack_use_after_return=0"
+    # Read only by the sanitizer build (its test discovery at build time too).
+    # The frame-pointer unwinder on malloc: the slow one deadlocks when the GL
+    # driver's JIT registers its unwind tables (libgcc's malloc under its own
+    # lock), and an allocation's first frame, which names its library, is exact
+    # either way.
+    export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0"
     export LSAN_OPTIONS="suppressions=$here/tools/sanitizers/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-    configure_and_build
-    cd "$build"
-    # OpenGL tests need a display; each test starts its own session bus. Many
-    # test programs share the one X server, so it takes more clients than its
-    # default; a test program waits for the display to accept it. Every test
-    # runs once: a failure counts.
-    exec xvfb-run -a -s "-screen 0 1600x1000x24 -maxclients 512" \
-      ctest --output-on-failure --parallel "$(nproc)" "${@:2}"
+    configure_and_build "$build" "${CORVANE_SANITIZE:-}"
+    run_tests "$build" "${@:2}"
+    # The same tests again, built with AddressSanitizer and UBSan in a folder of
+    # their own: any memory error, leak of ours or undefined behaviour fails.
+    # Left out there: the newcomer's road, one whole session end to end, whose
+    # quit waits out deadlines of minutes that the sanitizers stretch past
+    # ctest's limit; every path it takes is tested by the other programs.
+    configure_and_build "$sanitize_build" address,undefined
+    run_tests "$sanitize_build" -E '^NewcomerRoad\.' "${@:2}"
     ;;
   *)
     echo "usage: $0 run|test" >&2

@@ -98,7 +98,9 @@ Probe probeRun(const QString& path, const OnnxInfo& info, int edge) {
         p.scale = static_cast<double>(shape[shape.size() - 2]) / probeH;
     try {
         const Ort::Allocator allocator(session, Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault));
-        const char* v = allocator.GetStats().GetValue("MaxInUse");
+        // The value belongs to the statistics object: read it while that lives.
+        const Ort::KeyValuePairs stats = allocator.GetStats();
+        const char* v = stats.GetValue("MaxInUse");
         p.maxInUse = v ? QByteArray(v).toLongLong() : 0;
     } catch (const Ort::Exception&) {
         // No statistics: the memory stays unknown and the runner assumes a default.

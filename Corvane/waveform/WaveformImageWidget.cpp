@@ -1,5 +1,6 @@
 #include "waveform/WaveformImageWidget.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPointer>
 
@@ -40,10 +41,12 @@ void WaveformImageWidget::updateImage(QSizeF size, const QString& path, const Wa
     ++pending_;
     onDrawingStarted();
     // Progress arrives on the analysing thread; it is shown only while this drawing is the newest.
+    // It is posted to the application, not to the widget: the widget may be going away on the
+    // main thread meanwhile, and only there may the pointer be read.
     QPointer<WaveformImageWidget> self(this);
     auto progress = [self, generation](double fraction) {
         QMetaObject::invokeMethod(
-            self,
+            QCoreApplication::instance(),
             [self, generation, fraction] {
                 if (self && self->generation_ == generation)
                     emit self->drawingProgress(fraction);

@@ -2,13 +2,16 @@
 // then on an X server of its own) and a private HOME, so no test reads or
 // writes the user's own settings or data.
 #include <QApplication>
+#include <QDBusConnection>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string>
@@ -82,7 +85,41 @@ public:
 private:
     pid_t pid_ = -1;
 };
+
+// A sanitizer build runs everything several times slower; deadlines stretch by
+// this factor (CORVANE_TEST_DEADLINE_FACTOR overrides it) so that they still
+// tell a hang from a slow machine.
+double readDeadlineFactor() {
+#if defined(__SANITIZE_ADDRESS__)
+    double factor = 4.0;
+#else
+    double factor = 1.0;
+#endif
+    if (const char* v = getenv("CORVANE_TEST_DEADLINE_FACTOR"); v && std::atof(v) >= 1.0)
+        factor = std::atof(v);
+    return factor;
+}
+double gDeadlineFactor = 1.0;
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check runs after main has returned. By then the application's end
+// has unloaded the libraries loaded at run time (the GL driver goes with the X
+// connection), and memory they still held through their own globals looks
+// leaked, from frames no module owns. Kept loaded, their globals are searched
+// like any other and a real leak is reported with its library's name.
+void keepLoadedLibrariesUntilExit() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0] == '/')
+                ::dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+#endif
 }  // namespace
+
+double corvane::test::deadlineFactor() { return gDeadlineFactor; }
 
 QString corvane::test::testHome() { return gHome->path(); }
 
@@ -104,6 +141,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QStandardPaths::setTestModeEnabled(false);
+    gDeadlineFactor = readDeadlineFactor();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
@@ -112,9 +150,19 @@ int main(int argc, char** argv) {
     // the English texts whatever the machine's own locale is.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     tessel::Defaults::shared().useFile(home + "/.config/Corvane/Corvane.ini");
+    // The first connection to the session bus from the main thread leaves a
+    // helper that only the event loop runs and frees; made by a test that ends
+    // before the loop turns again (Qt's accessibility bridge makes it on the
+    // first window), it would end the program allocated.
+    QDBusConnection::sessionBus();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
+#if defined(__SANITIZE_ADDRESS__)
+    keepLoadedLibrariesUntilExit();
+#endif
     delete gHome;
     return rc;  // the display stops after the application has gone
 }

@@ -21,8 +21,9 @@ namespace corvane::test {
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     QElapsedTimer timer;
     timer.start();
+    const qint64 limit = scaled(timeout).count();
     while (!done()) {
-        if (timer.elapsed() > timeout.count())
+        if (timer.elapsed() > limit)
             return done();
         // Objects deleted later go too, as they would in the application's loop.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -47,9 +48,9 @@ ProcessResult runProgram(const QString& program, const QStringList& args, int ti
     QProcess p;
     p.start(program, args);
     ProcessResult r;
-    if (!p.waitForStarted(10000))
+    if (!p.waitForStarted(scaled(10000)))
         return r;
-    p.waitForFinished(timeoutMs);
+    p.waitForFinished(scaled(timeoutMs));
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();

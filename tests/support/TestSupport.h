@@ -19,7 +19,16 @@ namespace corvane::test {
 // The folder that stands in for $HOME for the whole test program (set up by the test main).
 QString testHome();
 
-// Runs the event loop until `done` is true or `timeout` passes; returns `done()`.
+// How much longer than usual deadlines are in this build (above 1 under the
+// sanitizers). waitUntil and runProgram apply it themselves; scaled() is for
+// other waits, e.g. QProcess::waitForFinished(scaled(30000)).
+double deadlineFactor();
+inline int scaled(int ms) { return static_cast<int>(ms * deadlineFactor()); }
+inline std::chrono::milliseconds scaled(std::chrono::milliseconds ms) {
+    return std::chrono::milliseconds(scaled(static_cast<int>(ms.count())));
+}
+
+// Runs the event loop until `done` is true or `timeout` (scaled) passes; returns `done()`.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 // Runs the event loop until the work queued for the main thread before the call
@@ -34,7 +43,7 @@ struct ProcessResult {
     QByteArray out;
     QByteArray err;
 };
-// Runs a program with an argument list and waits for it.
+// Runs a program with an argument list and waits for it (the timeout scaled).
 ProcessResult runProgram(const QString& program, const QStringList& args, int timeoutMs = 120000);
 
 // This process's environment for a program that lives in `home`: its HOME and
