@@ -310,8 +310,8 @@ TEST_F(RunnerFixture, AFullDiskFailsTheProjectSayingWhyAndLosesNothing) {
     for (const Case c : {Case{"conversion", ImageQuality::normal}, Case{"extraction", ImageQuality::ultra}}) {
         QTemporaryDir mountPoint;
         const auto mounted = runProgram("mount", {"-t", "tmpfs", "-o", "size=600k", "tmpfs", mountPoint.path()});
-        if (mounted.exitCode != 0)
-            GTEST_SKIP() << "can't mount a tmpfs here: " << mounted.err.toStdString();
+        // A real full disk: the test command runs as root (as CI does), which may mount one.
+        ASSERT_EQ(mounted.exitCode, 0) << "a small tmpfs must be mountable: " << mounted.err.toStdString();
         AppSettings::cacheFolder().set(QUrl::fromLocalFile(mountPoint.path()));
         const QString video = mediaPath(QString("big %1.mp4").arg(c.name));
         makeVideo(video, {.width = 320, .height = 240, .seconds = 1.0});
@@ -339,8 +339,7 @@ TEST_F(RunnerFixture, AFullDiskFailsTheProjectSayingWhyAndLosesNothing) {
 TEST_F(RunnerFixture, ACacheFolderTooSmallForTheFramesIsWarnedOfBeforeTheRun) {
     QTemporaryDir mountPoint;
     const auto mounted = runProgram("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", mountPoint.path()});
-    if (mounted.exitCode != 0)
-        GTEST_SKIP() << "can't mount a tmpfs here: " << mounted.err.toStdString();
+    ASSERT_EQ(mounted.exitCode, 0) << "a small tmpfs must be mountable: " << mounted.err.toStdString();
     AppSettings::cacheFolder().set(QUrl::fromLocalFile(mountPoint.path()));
     const QString video = mediaPath("ultra.mp4");
     makeVideo(video, {.width = 320, .height = 240, .seconds = 1.0});
