@@ -78,6 +78,19 @@ std::optional<QDateTime> modificationDate(const QString& path) {
         return std::nullopt;
     return info.lastModified();
 }
+
+// A temporary file beside the destination, open; null with `why` set when it
+// can't be made.
+QTemporaryFile* openPartFile(const QString& destination, QObject* parent, QString& why) {
+    const QFileInfo dest(destination);
+    auto* part = new QTemporaryFile(
+        dest.absolutePath() + QStringLiteral("/.") + dest.fileName() + QStringLiteral(".XXXXXX"), parent);
+    if (part->open())
+        return part;
+    why = part->errorString();
+    delete part;
+    return nullptr;
+}
 }  // namespace
 
 Downloader::Downloader(QVector<Item> items, bool expectsPreciseProgress, CachePolicy cachePolicy,
@@ -278,6 +291,15 @@ std::optional<DownloadingError> Downloader::errorOf(QNetworkReply* reply) const 
     }
 }
 
+bool Downloader::stopped() {
+    if (result_)
+        return true;
+    if (!isCancelled_)
+        return false;
+    complete(DownloadingError{DownloadingError::Kind::cancelled, 0, {}});
+    return true;
+}
+
 void Downloader::start() {
     for (const Item& item : items_) {
         if (!isAllowedUrl(item.url)) {
@@ -294,10 +316,8 @@ void Downloader::start() {
 }
 
 void Downloader::probeNext() {
-    if (result_)
+    if (stopped())
         return;
-    if (isCancelled_)
-        return complete(DownloadingError{DownloadingError::Kind::cancelled, 0, {}});
     if (currentItemIndex_ >= items_.size()) {
         std::optional<qint64> total = 0;
         for (const auto& len : lengths_)
@@ -355,10 +375,8 @@ void Downloader::probeNext() {
 }
 
 void Downloader::fetchNext() {
-    if (result_)
+    if (stopped())
         return;
-    if (isCancelled_)
-        return complete(DownloadingError{DownloadingError::Kind::cancelled, 0, {}});
     while (currentItemIndex_ < items_.size() && notModified_[currentItemIndex_])
         ++currentItemIndex_;  // found unchanged or present by the probe
     if (currentItemIndex_ >= items_.size()) {
@@ -376,14 +394,10 @@ void Downloader::fetch(const Item& item) {
     if (policyOf(item) == CachePolicy::returnCacheDataIfUnmodifiedElseLoad)
         since = modificationDate(item.destination);
     // The file arrives beside its destination and replaces it only when complete.
-    const QFileInfo dest(item.destination);
-    auto* part = new QTemporaryFile(
-        dest.absolutePath() + QStringLiteral("/.") + dest.fileName() + QStringLiteral(".XXXXXX"), this);
-    if (!part->open()) {
-        const QString why = part->errorString();
-        delete part;
+    QString why;
+    QTemporaryFile* part = openPartFile(item.destination, this, why);
+    if (!part)
         return complete(DownloadingError{DownloadingError::Kind::io, 0, why});
-    }
     partFile_ = part;
     QNetworkReply* reply = network_.get(requestFor(item, since));
     currentTask_ = reply;
@@ -479,12 +493,9 @@ void Downloader::copyLocal(const Item& item) {
         delete source;
         return complete(DownloadingError{DownloadingError::Kind::io, 0, why});
     }
-    const QFileInfo dest(item.destination);
-    auto* part = new QTemporaryFile(
-        dest.absolutePath() + QStringLiteral("/.") + dest.fileName() + QStringLiteral(".XXXXXX"), this);
-    if (!part->open()) {
-        const QString why = part->errorString();
-        delete part;
+    QString why;
+    QTemporaryFile* part = openPartFile(item.destination, this, why);
+    if (!part) {
         delete source;
         return complete(DownloadingError{DownloadingError::Kind::io, 0, why});
     }

@@ -128,6 +128,8 @@ public:
 
 private:
     void start();
+    // True once the run has its result; a cancel asked for meanwhile ends it here.
+    bool stopped();
     void probeNext();
     void fetchNext();
     void fetch(const Item& item);
