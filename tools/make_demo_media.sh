@@ -7,11 +7,7 @@ set -eu
 ffmpeg="$1"
 python3="$2"
 out="$3"
-mkdir -p "$out"
-
-photos="$("$python3" -c 'import os, skimage.data; print(os.path.dirname(skimage.data.__file__))' 2>/dev/null || true)"
-[ -d "$photos" ] || photos=/usr/lib/python3/dist-packages/skimage/data
-[ -f "$photos/astronaut.png" ] || { echo "skimage photographs not found (install python3-skimage)" >&2; exit 1; }
+. "$(dirname "$0")/skimage_photos.sh"
 
 fps=12
 frames=24   # two seconds
