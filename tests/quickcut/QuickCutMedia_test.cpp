@@ -591,6 +591,19 @@ protected:
         return 0;
     }
     static bool processGone(qint64 pid) { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }
+    // A 30 s clip in the window, cut at 25 s, its export started on the paced
+    // ffmpeg: the job still runs when the test acts on the window.
+    void startPacedExport(QPointer<QuickCutWin>& win, CurrentQCAction action) {
+        const QString clip = media_.filePath("long.mp4");
+        makeVideo(clip, {160, 120, "25", 30.0, true, "mp4"});
+        win = window();
+        QuickCutViewModel* m = win->quickCutViewModel();
+        ASSERT_TRUE(m->openMedia(QUrl::fromLocalFile(clip)));
+        ASSERT_TRUE(waitUntil([&] { return m->wavState() == CutMediaWavState::wavDone; }));
+        ASSERT_TRUE(m->addCutPoint(25));
+        usePacedFfmpeg();
+        m->exportCheckedChunks(nullptr, action);
+    }
 
     FfmpegStandIn paced_{media_.path(), FfmpegStandIn::Pace::inputsOwn};
 };
@@ -617,15 +630,9 @@ TEST_F(QuickCutClosing, closingDuringTheAudioExtractionEndsItAndLeavesNoPartialF
 }
 
 TEST_F(QuickCutClosing, closingDuringAnExportEndsTheCutAndRemovesItsFile) {
-    const QString clip = media_.filePath("long.mp4");
-    makeVideo(clip, {160, 120, "25", 30.0, true, "mp4"});
-    QPointer<QuickCutWin> win = window();
+    QPointer<QuickCutWin> win;
+    ASSERT_NO_FATAL_FAILURE(startPacedExport(win, CurrentQCAction::outChunks));
     QuickCutViewModel* m = win->quickCutViewModel();
-    ASSERT_TRUE(m->openMedia(QUrl::fromLocalFile(clip)));
-    ASSERT_TRUE(waitUntil([&] { return m->wavState() == CutMediaWavState::wavDone; }));
-    ASSERT_TRUE(m->addCutPoint(25));
-    usePacedFfmpeg();
-    m->exportCheckedChunks(nullptr, CurrentQCAction::outChunks);
     qint64 pid = 0;
     ASSERT_TRUE(waitUntil(
         [&] { return (pid = runningChild(m->actionJobs())) > 0 && !m->actionStateDescCurrentPercent().isEmpty(); }));
@@ -674,15 +681,9 @@ TEST_F(QuickCutClosing, chunkRowsShowWhereTheWrittenFilesReallyStart) {
 }
 
 TEST_F(QuickCutClosing, cancellingAnExportKeepsTheEditorAndRemovesThePartialFile) {
-    const QString clip = media_.filePath("long.mp4");
-    makeVideo(clip, {160, 120, "25", 30.0, true, "mp4"});
-    QPointer<QuickCutWin> win = window();
+    QPointer<QuickCutWin> win;
+    ASSERT_NO_FATAL_FAILURE(startPacedExport(win, CurrentQCAction::outChunksMerge));
     QuickCutViewModel* m = win->quickCutViewModel();
-    ASSERT_TRUE(m->openMedia(QUrl::fromLocalFile(clip)));
-    ASSERT_TRUE(waitUntil([&] { return m->wavState() == CutMediaWavState::wavDone; }));
-    ASSERT_TRUE(m->addCutPoint(25));
-    usePacedFfmpeg();
-    m->exportCheckedChunks(nullptr, CurrentQCAction::outChunksMerge);
     qint64 pid = 0;
     ASSERT_TRUE(waitUntil([&] { return (pid = runningChild(m->actionJobs())) > 0; }));
     auto* cancel = win->findChild<QuickCutBatchActions*>()->cancelButton();
