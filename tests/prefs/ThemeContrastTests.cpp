@@ -158,6 +158,21 @@ AppDelegate* launched() {
     return delegate;
 }
 
+// The action button of the window with this text, if one shows.
+QAbstractButton* shownActionButton(QWidget* window, const QString& text) {
+    for (auto* b : window->findChildren<ActionButtonView*>())
+        if (b->text() == text && b->isVisibleTo(window))
+            return b;
+    return nullptr;
+}
+
+// The same, once it shows (the panes are built anew after a click), or null.
+QAbstractButton* awaitActionButton(QWidget* window, const QString& text) {
+    QAbstractButton* b = nullptr;
+    waitUntil([&] { return (b = shownActionButton(window, text)) != nullptr; }, std::chrono::seconds(5));
+    return b;
+}
+
 }  // namespace
 
 TEST(ThemeContrast, EveryWindowIsReadableInBothThemesAndSwitchesAtOnce) {
@@ -223,23 +238,14 @@ TEST(DetailPanel, PauseGivesWayToAddToQueueWhenClicked) {
     model.setProjectSelections({created->id()});
     model.selectProject(created);
     ASSERT_NE(main, nullptr);
-    auto button = [&](const QString& text) -> QAbstractButton* {
-        for (auto* b : main->findChildren<ActionButtonView*>())
-            if (b->text() == text && b->isVisibleTo(main))
-                return b;
-        return nullptr;
-    };
-    QAbstractButton* pause = nullptr;
-    ASSERT_TRUE(
-        waitUntil([&] { return (pause = button(tessel::MText::sysPause())) != nullptr; }, std::chrono::seconds(5)));
+    QAbstractButton* pause = awaitActionButton(main, tessel::MText::sysPause());
+    ASSERT_NE(pause, nullptr);
     QTest::mouseClick(pause, Qt::LeftButton);
-    QAbstractButton* add = nullptr;
-    EXPECT_TRUE(
-        waitUntil([&] { return (add = button(AppText::textAddToQueue())) != nullptr; }, std::chrono::seconds(5)));
+    QAbstractButton* add = awaitActionButton(main, AppText::textAddToQueue());
     ASSERT_NE(add, nullptr);
-    EXPECT_EQ(button(tessel::MText::sysPause()), nullptr);
+    EXPECT_EQ(shownActionButton(main, tessel::MText::sysPause()), nullptr);
     QTest::mouseClick(add, Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return button(tessel::MText::sysPause()) != nullptr; }, std::chrono::seconds(5)));
+    EXPECT_NE(awaitActionButton(main, tessel::MText::sysPause()), nullptr);
 }
 
 // The batch bar's Pause, clicked on two rows picked with the mouse: once the
@@ -268,27 +274,19 @@ TEST(BatchBar, PauseOfTheSelectionGivesWayToResume) {
     };
     for (ProjectState s : states())
         ASSERT_TRUE(s == ProjectState::created || s == ProjectState::pause);
-    auto button = [&](const QString& text) -> QAbstractButton* {
-        for (auto* b : main->findChildren<ActionButtonView*>())
-            if (b->text() == text && b->isVisibleTo(main))
-                return b;
-        return nullptr;
-    };
-    QAbstractButton* pause = nullptr;
-    ASSERT_TRUE(
-        waitUntil([&] { return (pause = button(tessel::MText::sysPause())) != nullptr; }, std::chrono::seconds(5)));
+    QAbstractButton* pause = awaitActionButton(main, tessel::MText::sysPause());
+    ASSERT_NE(pause, nullptr);
     QTest::mouseClick(pause, Qt::LeftButton);
     // The side pane may be built anew for the changed rows: look the button up again.
     EXPECT_TRUE(waitUntil([&] { return states() == QList<ProjectState>{ProjectState::stop, ProjectState::stop}; }));
-    QAbstractButton* resume = nullptr;
-    ASSERT_TRUE(
-        waitUntil([&] { return (resume = button(AppText::textResumeToRun())) != nullptr; }, std::chrono::seconds(5)));
-    EXPECT_EQ(button(tessel::MText::sysPause()), nullptr);
+    QAbstractButton* resume = awaitActionButton(main, AppText::textResumeToRun());
+    ASSERT_NE(resume, nullptr);
+    EXPECT_EQ(shownActionButton(main, tessel::MText::sysPause()), nullptr);
 
     QTest::mouseClick(resume, Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] {
         return states() == QList<ProjectState>{ProjectState::created, ProjectState::created};
     }));
-    EXPECT_TRUE(waitUntil([&] { return button(tessel::MText::sysPause()) != nullptr; }, std::chrono::seconds(5)));
-    EXPECT_EQ(button(AppText::textResumeToRun()), nullptr);
+    EXPECT_NE(awaitActionButton(main, tessel::MText::sysPause()), nullptr);
+    EXPECT_EQ(shownActionButton(main, AppText::textResumeToRun()), nullptr);
 }
