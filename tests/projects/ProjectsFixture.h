@@ -13,6 +13,7 @@
 #include "store/Database.h"
 #include "store/MDBHelper.h"
 #include "store/ProjectDBHelper.h"
+#include "support/ProbedClip.h"
 #include "support/TestSupport.h"
 
 namespace corvane::test {
@@ -105,18 +106,7 @@ inline VProject addProject(const QString& name, ProjectState state, const std::f
     p.pid = QStringLiteral("20261221-%1").arg(++n, 10, 36, QLatin1Char('0'));
     p.video_url =
         QUrl::fromLocalFile(QStringLiteral("/media/") + name + QStringLiteral(".mp4")).toString(QUrl::FullyEncoded);
-    p.video_size = 48'200'000;
-    p.width = 1920;
-    p.height = 1080;
-    p.rate = QStringLiteral("30000/1001");
-    p.duration = 125;
-    p.codec_name = QStringLiteral("h264");
-    p.audio = 1;
-    p.audio_codec_name = QStringLiteral("aac");
-    p.audio_fmt = QStringLiteral("fltp");
-    p.audio_rate = QStringLiteral("48000");
-    p.video_aspect_ratio = QStringLiteral("16:9");
-    p.total_frames = 3762;
+    setProbedClipFacts(p);
     p.state = state;
     p.order_group = orderGroup(state);
     p.aiModel = modelFor(QStringLiteral("Resr"));

@@ -38,6 +38,7 @@
 #include "store/MDBHelper.h"
 #include "quickcut/QuickCutWin.h"
 #include "runner/RunnerServices.h"
+#include "support/ProbedClip.h"
 #include "texts/AppText.h"
 
 namespace {
@@ -139,18 +140,7 @@ void addProject() {
     corvane::VProject p;
     p.pid = tessel::UIDKit::dateId();
     p.video_url = QUrl::fromLocalFile(QStringLiteral("/media/Harbour at dusk.mp4")).toString(QUrl::FullyEncoded);
-    p.video_size = 48'200'000;
-    p.width = 1920;
-    p.height = 1080;
-    p.rate = QStringLiteral("30000/1001");
-    p.duration = 125;
-    p.codec_name = QStringLiteral("h264");
-    p.audio = 1;
-    p.audio_codec_name = QStringLiteral("aac");
-    p.audio_fmt = QStringLiteral("fltp");
-    p.audio_rate = QStringLiteral("48000");
-    p.video_aspect_ratio = QStringLiteral("16:9");
-    p.total_frames = 3762;
+    corvane::test::setProbedClipFacts(p);
     p.real_frames = 3762;
     p.finish_frames = 1200;
     p.avg_conv_time = 0.85;
