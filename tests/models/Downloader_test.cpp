@@ -17,6 +17,7 @@
 #include "support/TestSupport.h"
 
 using namespace corvane;
+using corvane::test::fileBytes;
 using corvane::test::HttpRoute;
 using corvane::test::LocalHttpServer;
 using corvane::test::waitUntil;
@@ -36,11 +37,6 @@ RunOutcome runToEnd(Downloader* d) {
     d->completion([&](const Downloader::Result& r) { run.result = r; });
     EXPECT_TRUE(waitUntil([&] { return run.result.has_value(); }, std::chrono::seconds(20)));
     return run;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 class DownloaderTest : public ::testing::Test {
@@ -63,8 +59,8 @@ TEST_F(DownloaderTest, DownloadsEveryItemWithProgressAndStampsLastModified) {
                              Policy::reloadIgnoringLocalCacheData, 30);
     const RunOutcome run = runToEnd(d);
     ASSERT_FALSE(run.result->has_value()) << run.result->value().describe().toStdString();
-    EXPECT_EQ(readAll(dest("a.zip")).size(), 300000);
-    EXPECT_EQ(readAll(dest("b.zip")), QByteArray(100000, 'b'));
+    EXPECT_EQ(fileBytes(dest("a.zip")).size(), 300000);
+    EXPECT_EQ(fileBytes(dest("b.zip")), QByteArray(100000, 'b'));
     EXPECT_EQ(QFileInfo(dest("a.zip")).lastModified().toUTC(), stamp);
     ASSERT_FALSE(run.fractions.isEmpty());
     EXPECT_FLOAT_EQ(run.fractions.last(), 1.0f);  // bytes over the probed total
@@ -88,7 +84,7 @@ TEST_F(DownloaderTest, UnchangedFileIsNotFetchedAgain) {
         // With the probe: no GET at all; without: a GET answered 304.
         EXPECT_EQ(server.count("GET", "/m.zip"), precise ? gets : gets + 1);
         EXPECT_TRUE(server.requests().last().headers.contains("if-modified-since"));
-        EXPECT_EQ(readAll(dest("m.zip")), QByteArray("model"));
+        EXPECT_EQ(fileBytes(dest("m.zip")), QByteArray("model"));
         QFile::remove(dest("m.zip"));
         delete first;
         delete second;
@@ -121,7 +117,7 @@ TEST_F(DownloaderTest, FailuresGiveTheirErrorAndLeaveNoFile) {
     server.route("/drop", HttpRoute{200, "whole", {}, {}});
     auto* retry = new Downloader({item("/drop", "out.bin")}, false, Policy::reloadIgnoringLocalCacheData, 30);
     EXPECT_FALSE(runToEnd(retry).result->has_value());
-    EXPECT_EQ(readAll(dest("out.bin")), QByteArray("whole"));
+    EXPECT_EQ(fileBytes(dest("out.bin")), QByteArray("whole"));
     delete retry;
 }
 
@@ -171,7 +167,7 @@ TEST_F(DownloaderTest, CancelEndsTheRunOnceAndKeepsTheOldFile) {
     EXPECT_EQ(first->value().kind, Kind::cancelled);
     EXPECT_EQ(second->value().kind, Kind::cancelled);
     QCoreApplication::processEvents();
-    EXPECT_EQ(readAll(dest("keep.bin")), QByteArray("old"));
+    EXPECT_EQ(fileBytes(dest("keep.bin")), QByteArray("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     delete d;
 }
@@ -233,7 +229,7 @@ TEST_F(DownloaderTest, FetchAwaitsTheRunWithEachProgressForm) {
             observer, true, Policy::reloadIgnoringLocalCacheData, 30);
         ASSERT_TRUE(waitUntil([&] { return done.isFinished(); }));
         EXPECT_FALSE(failureOf(done));
-        EXPECT_EQ(readAll(dest("b.bin")), QByteArray(3000, 'b'));
+        EXPECT_EQ(fileBytes(dest("b.bin")), QByteArray(3000, 'b'));
     }
     ASSERT_FALSE(fractions.isEmpty());
     EXPECT_FLOAT_EQ(fractions.last(), 1.0f);
@@ -272,7 +268,7 @@ TEST_F(DownloaderTest, FetchFailsWithTheRunsErrorAndCancelFromAnyThreadStopsIt) 
     EXPECT_TRUE(slow.isCanceled());
     // The run itself ended: its transfer is gone and the old file is whole.
     ASSERT_TRUE(waitUntil([&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() == 1; }));
-    EXPECT_EQ(readAll(dest("keep.bin")), QByteArray("old"));
+    EXPECT_EQ(fileBytes(dest("keep.bin")), QByteArray("old"));
 
     // Cancelling after the end changes nothing.
     QFuture<void> ended =

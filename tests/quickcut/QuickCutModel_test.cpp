@@ -18,11 +18,6 @@ QCCutPoints points(std::initializer_list<double> seconds) {
     return list;
 }
 
-QString fileText(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
-}
-
 TEST(QCChunks, buildChunksGivesStartsSharesAndPositions) {
     const QCChunks chunks = buildChunks(points({10, 25, 60}));
     ASSERT_EQ(chunks.size(), 3);

@@ -38,10 +38,7 @@ protected:
         return win->handleKeyDown(e);
     }
     QString chunkPath() const { return *QuickCutViewModel::workFolder(*m->mediaURL()) + "/chunks.txt"; }
-    QString chunkFile() const {
-        QFile f(chunkPath());
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
+    QString chunkFile() const { return fileText(chunkPath()); }
 
     // The window shown and active, the application's key monitor in place:
     // keys then travel as the user's do.
@@ -203,8 +200,7 @@ TEST_F(QuickCutWindow, theCloseMarkClosesAndSavesTheChunkFile) {
     QFile::remove(path);
     m->setWinCloseMark(m->winCloseMark());
     EXPECT_TRUE(waitUntil([&] { return win.isNull(); }));
-    QFile f(path);
-    EXPECT_EQ(f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString(), "12.5=1&60.0=1");
+    EXPECT_EQ(fileText(path), "12.5=1&60.0=1");
 }
 
 }  // namespace

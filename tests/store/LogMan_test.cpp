@@ -12,15 +12,10 @@
 #include "TesselKit/services/Defaults.h"
 #include "TesselKit/services/TesselApp.h"
 #include "store/LogMan.h"
+#include "support/TestSupport.h"
 
 namespace corvane::test {
 namespace {
-
-QString readAll(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
 
 mode_t modeOf(const QString& path) {
     struct stat st {};
@@ -47,7 +42,7 @@ QString captureStdout(F&& fn) {
     ::dup2(saved, 1);
     ::close(saved);
     ::close(fd);
-    const QString text = readAll(QString::fromLatin1(path));
+    const QString text = fileText(QString::fromLatin1(path));
     ::unlink(path);
     return text;
 }
@@ -64,7 +59,7 @@ TEST(LogManTest, LinesLevelsAndThreadTags) {
         std::thread([&] { log.error(QStringLiteral("from a worker")); }).join();
         log.flush();
     });
-    const QString file = readAll(log.logFileURL());
+    const QString file = fileText(log.logFileURL());
     const QStringList entries = file.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(entries.size(), 4) << file.toStdString();
     const QString stamp = QStringLiteral("^\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ");
@@ -98,7 +93,7 @@ TEST(LogManTest, DeveloperModeIsReadWhenTheLoggerIsMade) {
     EXPECT_TRUE(console.contains(QStringLiteral("dev trace")));
     EXPECT_TRUE(console.contains(QStringLiteral("dev debug")));
     EXPECT_FALSE(console.contains(QStringLiteral("plain trace")));
-    EXPECT_FALSE(readAll(dev.logFileURL()).contains(QStringLiteral("dev trace"))) << "trace never reaches the file";
+    EXPECT_FALSE(fileText(dev.logFileURL()).contains(QStringLiteral("dev trace"))) << "trace never reaches the file";
     tessel::Defaults::shared().remove(QStringLiteral("sys_dev_tester"));
 }
 
@@ -119,7 +114,7 @@ TEST(LogManTest, FoldersAndExistingFiles) {
         log.flush();
     }
     EXPECT_EQ(modeOf(existing.fileName()), 0644u) << "an existing file keeps its mode";
-    EXPECT_TRUE(readAll(existing.fileName()).startsWith(QStringLiteral("old line\r\n")));
+    EXPECT_TRUE(fileText(existing.fileName()).startsWith(QStringLiteral("old line\r\n")));
 
     const QString blocked = freshLabel("blocked000");
     QFile(tessel::TesselApp::logsFolder() + QLatin1Char('/') + blocked).open(QIODevice::WriteOnly);
@@ -147,9 +142,9 @@ TEST(LogManTest, RotationKeepsTheNewestArchives) {
     for (const QString& name : archives) {
         EXPECT_TRUE(archiveName.match(name).hasMatch()) << name.toStdString();
         EXPECT_EQ(modeOf(folder.filePath(name)), 0600u);
-        all += readAll(folder.filePath(name));
+        all += fileText(folder.filePath(name));
     }
-    const QString current = readAll(log.logFileURL());
+    const QString current = fileText(log.logFileURL());
     EXPECT_LE(current.toUtf8().size(), 300 + 100);
     EXPECT_TRUE((all + current).contains(QStringLiteral("line 059"))) << "the newest lines are kept";
     EXPECT_FALSE(all.contains(QStringLiteral("line 000 "))) << "the oldest archives are removed";

@@ -17,12 +17,6 @@
 namespace corvane::test {
 namespace {
 
-QString readAll(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
-
 void writeFile(const QString& path, const QByteArray& data) {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
@@ -32,7 +26,7 @@ void writeFile(const QString& path, const QByteArray& data) {
 
 QString logText() {
     LogMan::shared().flush();
-    return readAll(LogMan::shared().logFileURL());
+    return fileText(LogMan::shared().logFileURL());
 }
 
 class WarmUpTest : public StoreTest {
@@ -236,7 +230,7 @@ TEST_F(WarmUpTest, RepairsAnInstallationCutShort) {
     EXPECT_TRUE(*ok);
     EXPECT_EQ(compiled_, (QStringList{QStringLiteral("ResrNDN"), QStringLiteral("ResrAni")}));
     EXPECT_FALSE(QFile::exists(modelsFolder() + QStringLiteral("/Resr.onnx")));
-    EXPECT_EQ(readAll(modelsFolder() + QStringLiteral("/Resr.onnxc/model.onnx")), QStringLiteral("net"));
+    EXPECT_EQ(fileText(modelsFolder() + QStringLiteral("/Resr.onnxc/model.onnx")), QStringLiteral("net"));
 }
 
 TEST_F(WarmUpTest, FailuresAreReportedAndTheStartGoesOn) {

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -107,6 +108,13 @@ QByteArray probeJson(const QString& path) {
                                                                 "-show_format", "-count_frames", path});
     return r.out;
 }
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString fileText(const QString& path) { return QString::fromUtf8(fileBytes(path)); }
 
 }  // namespace corvane::test
 

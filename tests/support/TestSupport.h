@@ -69,6 +69,10 @@ void makeVideo(const QString& path, const VideoSpec& spec = {});
 // ffprobe's JSON of the file's streams and format.
 QByteArray probeJson(const QString& path);
 
+// The file's bytes, or its text read as UTF-8; empty when it can't be read.
+QByteArray fileBytes(const QString& path);
+QString fileText(const QString& path);
+
 // Runs `check` in a forked child that, when the tests run as root, first drops
 // to the unprivileged user "nobody": permission checks then hold as they do for
 // a user (root reads every file). Returns the check's result; false when the

@@ -16,13 +16,6 @@
 using namespace tessel;
 using P = TruncationPosition;
 
-namespace {
-QString read(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-}  // namespace
-
 TEST(StringExt, Truncation) {
     const struct {
         const char* text;
@@ -122,9 +115,9 @@ TEST(StringExt, FileAppendsAndLists) {
     appendLine(QStringLiteral("one"), log);  // creates the file
     appendOnNewLine(QStringLiteral("two"), log);
     appendUTF8(QStringLiteral("\u00e9"), log);
-    EXPECT_EQ(read(log), QStringLiteral("one\n\ntwo\u00e9"));
+    EXPECT_EQ(corvane::test::fileText(log), QStringLiteral("one\n\ntwo\u00e9"));
     writeUTF8(QStringLiteral("new"), log);
-    EXPECT_EQ(read(log), QStringLiteral("new"));
+    EXPECT_EQ(corvane::test::fileText(log), QStringLiteral("new"));
     EXPECT_THROW(appendLine(QStringLiteral("x"), dir.filePath("no/dir/f")), TextError);
 
     // Appends from several threads to a file that does not exist yet lose nothing.
@@ -137,7 +130,7 @@ TEST(StringExt, FileAppendsAndLists) {
         });
     for (auto& t : threads)
         t.join();
-    EXPECT_EQ(read(shared).count(QLatin1Char('\n')), 200);
+    EXPECT_EQ(corvane::test::fileText(shared).count(QLatin1Char('\n')), 200);
 
     EXPECT_EQ(removingDuplicates(QStringList{"b", "a", "b", "c", "a"}), (std::vector<QString>{"b", "a", "c"}));
     const QList<QUrl> urls{QUrl::fromLocalFile(dir.filePath("log.txt")), QUrl::fromLocalFile(dir.path())};

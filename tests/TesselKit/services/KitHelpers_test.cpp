@@ -30,11 +30,6 @@ void writeFile(const QString& path, const QByteArray& content = "x") {
     f.open(QIODevice::WriteOnly);
     f.write(content);
 }
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 struct Shape {
     virtual ~Shape() = default;
 };
@@ -171,7 +166,7 @@ TEST(FileKit, DirectoriesReadsAndJson) {
     const QString json = dir.path() + QStringLiteral("/v.json");
     writeFile(json, "{\"long\":\"previous content that is longer\"}");
     JSONKit::save(QJsonDocument(QJsonObject{{QStringLiteral("a"), 1}}), json);
-    EXPECT_EQ(readFile(json), QByteArray("{\"a\":1}"));
+    EXPECT_EQ(corvane::test::fileBytes(json), QByteArray("{\"a\":1}"));
     EXPECT_EQ(JSONKit::jsonContentsOf(json)->object().value(QStringLiteral("a")).toInt(), 1);
     EXPECT_FALSE(JSONKit::json(QStringLiteral("{nope")).has_value());
     EXPECT_FALSE(JSONKit::jsonResource(QStringLiteral("no-such-resource")).has_value());
@@ -255,11 +250,11 @@ TEST(Workspace, ExportNeverLosesTheOldFileNorTheSource) {
     writeFile(source, "video");
     writeFile(target, "old");
     EXPECT_FALSE(MacOSKit::exportCopy(source, source, false));
-    EXPECT_EQ(readFile(source), QByteArray("video"));
+    EXPECT_EQ(corvane::test::fileBytes(source), QByteArray("video"));
     EXPECT_FALSE(MacOSKit::exportCopy(dir.path() + QStringLiteral("/gone.mp4"), target, false));
-    EXPECT_EQ(readFile(target), QByteArray("old"));
+    EXPECT_EQ(corvane::test::fileBytes(target), QByteArray("old"));
     EXPECT_TRUE(MacOSKit::exportCopy(source, target, false));
-    EXPECT_EQ(readFile(target), QByteArray("video"));
+    EXPECT_EQ(corvane::test::fileBytes(target), QByteArray("video"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no partial copy left
     ASSERT_TRUE(corvane::test::waitUntil([&] { return alerts.shown.size() == 2; }));
     EXPECT_EQ(alerts.shown[0].style, AlertStyle::critical);

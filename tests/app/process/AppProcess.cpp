@@ -27,10 +27,7 @@ AppHome::AppHome() : dir_(testHome() + QStringLiteral("/app-XXXXXX")) {
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
 }
 
-QString AppHome::log() const {
-    QFile f(dataRoot() + QStringLiteral("/logs/app.log"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
+QString AppHome::log() const { return fileText(dataRoot() + QStringLiteral("/logs/app.log")); }
 
 std::vector<qint64> AppHome::childPids() const {
     std::vector<qint64> pids;

@@ -34,8 +34,7 @@ const auto* launchEnv = ::testing::AddGlobalTestEnvironment(new Launch);
 
 QString globalLog() {
     LogMan::shared().flush();
-    QFile f(tessel::TesselApp::logsFolder() + QStringLiteral("/app.log"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return fileText(tessel::TesselApp::logsFolder() + QStringLiteral("/app.log"));
 }
 
 }  // namespace
