@@ -23,19 +23,27 @@ def _pad_input(x, kh, kw, stride, dilation, padding):
     return np.pad(x, ((pt, pb), (pl, pr), (0, 0)))
 
 
+def _taps(xp, kh, kw, stride, dilation):
+    """The output size of a kernel run over the padded input, and per kernel
+    tap (ky, kx) the input pixels it meets at every output position."""
+    (sy, sx), (dy, dx) = stride, dilation
+    oh = (xp.shape[0] - ((kh - 1) * dy + 1)) // sy + 1
+    ow = (xp.shape[1] - ((kw - 1) * dx + 1)) // sx + 1
+    taps = ((ky, kx, xp[ky * dy:ky * dy + (oh - 1) * sy + 1:sy, kx * dx:kx * dx + (ow - 1) * sx + 1:sx])
+            for ky in range(kh) for kx in range(kw))
+    return oh, ow, taps
+
+
 def conv2d(x, kernel_ohwi, bias, opts):
     """x HWC; TFLite conv kernel [out, h, w, in]."""
     co, kh, kw, ci = kernel_ohwi.shape
     sy, sx = opts["stride"]
     dy, dx = opts.get("dilation", (1, 1))
     xp = _pad_input(x, kh, kw, (sy, sx), (dy, dx), opts["padding"])
-    oh = (xp.shape[0] - ((kh - 1) * dy + 1)) // sy + 1
-    ow = (xp.shape[1] - ((kw - 1) * dx + 1)) // sx + 1
+    oh, ow, taps = _taps(xp, kh, kw, (sy, sx), (dy, dx))
     out = np.broadcast_to(bias.astype(np.float64), (oh, ow, co)).copy()
-    for ky in range(kh):
-        for kx in range(kw):
-            patch = xp[ky * dy:ky * dy + (oh - 1) * sy + 1:sy, kx * dx:kx * dx + (ow - 1) * sx + 1:sx]
-            out += (patch.reshape(-1, ci) @ kernel_ohwi[:, ky, kx, :].T.astype(np.float64)).reshape(oh, ow, co)
+    for ky, kx, patch in taps:
+        out += (patch.reshape(-1, ci) @ kernel_ohwi[:, ky, kx, :].T.astype(np.float64)).reshape(oh, ow, co)
     return out
 
 
@@ -47,13 +55,10 @@ def depthwise_conv2d(x, kernel, bias, opts):
     dy, dx = opts.get("dilation", (1, 1))
     xp = _pad_input(x, kh, kw, (sy, sx), (dy, dx), opts["padding"])
     xp = np.repeat(xp, mult, axis=2)
-    oh = (xp.shape[0] - ((kh - 1) * dy + 1)) // sy + 1
-    ow = (xp.shape[1] - ((kw - 1) * dx + 1)) // sx + 1
+    oh, ow, taps = _taps(xp, kh, kw, (sy, sx), (dy, dx))
     out = np.broadcast_to(bias.astype(np.float64), (oh, ow, co)).copy()
-    for ky in range(kh):
-        for kx in range(kw):
-            patch = xp[ky * dy:ky * dy + (oh - 1) * sy + 1:sy, kx * dx:kx * dx + (ow - 1) * sx + 1:sx]
-            out += patch * kernel[0, ky, kx].astype(np.float64)
+    for ky, kx, patch in taps:
+        out += patch * kernel[0, ky, kx].astype(np.float64)
     return out
 
 
