@@ -370,13 +370,22 @@ void ProjectRunner::workerLeft(FramesConvThread*) {
         Qt::QueuedConnection);
 }
 
+bool ProjectRunner::endedBetweenPasses() {
+    if (abandoned_) {
+        endRun(RunOutcome::abandoned);
+    } else if (pendingFailure_) {
+        failRun(*pendingFailure_);
+    } else if (runningState.load() == ProjectRunState::interrupt) {
+        endRun(writeProject({}, ProjectState::pause) ? RunOutcome::paused : RunOutcome::abandoned);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void ProjectRunner::onConvThreadsDone() {
-    if (abandoned_)
-        return endRun(RunOutcome::abandoned);
-    if (pendingFailure_)
-        return failRun(*pendingFailure_);
-    if (runningState.load() == ProjectRunState::interrupt)
-        return endRun(writeProject({}, ProjectState::pause) ? RunOutcome::paused : RunOutcome::abandoned);
+    if (endedBetweenPasses())
+        return;
     logman_->info(QStringLiteral("Auto start validate thread"));
     auto self = shared_from_this();
     onWorkersDone_ = [self] {
@@ -390,12 +399,8 @@ void ProjectRunner::onConvThreadsDone() {
 
 void ProjectRunner::onScanThreadDone() {
     logman_->info(QStringLiteral("scan thread run done"));
-    if (abandoned_)
-        return endRun(RunOutcome::abandoned);
-    if (pendingFailure_)
-        return failRun(*pendingFailure_);
-    if (runningState.load() == ProjectRunState::interrupt)
-        return endRun(writeProject({}, ProjectState::pause) ? RunOutcome::paused : RunOutcome::abandoned);
+    if (endedBetweenPasses())
+        return;
     if (!MDBHelper::shared().database().thaw(project_)) {
         logman_->error(QStringLiteral("can't thaw project"));
         return endRun(RunOutcome::abandoned);

@@ -133,6 +133,8 @@ private:
     QString diskFullText(qint64 neededBytes) const;
     std::optional<QString> extractionDiskFull(const QString& jobError) const;
     void startWorkerPass();
+    // Ends a run abandoned, failed or interrupted while its workers ran; true when it did.
+    bool endedBetweenPasses();
     void onConvThreadsDone();
     void onScanThreadDone();
     void runCombination();
