@@ -83,8 +83,11 @@ def main():
     cache, places, keys, outs, command = parse(sys.argv)
     if not cache:
         sys.exit(subprocess.call(command))
-    entry = os.path.join(cache, entry_key(places, keys, outs, command))
     names = [neutral(os.path.abspath(o), places).replace("/", "%") for o in outs]
+    # The outputs name the step: an entry of an older state of its inputs is
+    # dropped once a newer one is stored.
+    step = hashlib.sha256("\0".join(sorted(names)).encode()).hexdigest()[:16]
+    entry = os.path.join(cache, step + "-" + entry_key(places, keys, outs, command))
     if os.path.isfile(os.path.join(entry, "complete")):
         for out, name in zip(outs, names):
             copy(os.path.join(entry, name), out)
@@ -105,6 +108,9 @@ def main():
     except OSError:
         # Another build stored the same entry meanwhile.
         shutil.rmtree(partial, ignore_errors=True)
+    for old in os.listdir(cache):
+        if old.startswith(step + "-") and "partial" not in old and old != os.path.basename(entry):
+            shutil.rmtree(os.path.join(cache, old), ignore_errors=True)
 
 
 if __name__ == "__main__":

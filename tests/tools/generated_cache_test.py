@@ -78,6 +78,8 @@ class GeneratedCache(unittest.TestCase):
                 status, out = self.step("build-asan")
                 self.assertEqual(status, 0)
                 self.assertEqual(self.run_count(), before + 1)
+                # Only the newest state of a step is kept.
+                self.assertEqual(len(os.listdir(os.path.join(self.root, "cache"))), 1)
 
     def test_a_failed_step_fails_and_leaves_no_entry(self):
         self.write_input("fail")
