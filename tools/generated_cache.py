@@ -12,6 +12,8 @@ The entry's key is the SHA-256 of the command line and of the content of every
 build and source folders, the download cache) written as its name, so two
 build folders share entries. --out names the files and folders the step
 writes. An empty cache folder turns the cache off: the command just runs.
+The installed packages are not part of the key: as with the build tool's own
+outputs, a step reruns when its scripts or inputs change, not on an upgrade.
 """
 import hashlib
 import os

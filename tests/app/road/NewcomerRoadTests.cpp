@@ -186,7 +186,7 @@ TEST(NewcomerRoad, FromTheEmptyWindowToTheFinishedVideo) {
     // Ctrl+Q while the queue runs, in the application's own loop: no question
     // is asked, the loop ends at once, the queue's ffmpeg children end with the
     // application and the queue stops by itself.
-    const bool stillRunning = model.hasBatchThread();
+    ASSERT_TRUE(model.hasBatchThread()) << "the queue goes on with the second project";
     // Nothing went wrong up to here. (Past this point an ended ffmpeg job may
     // report itself, as the test process lives on.)
     EXPECT_TRUE(alerts.shown.isEmpty()) << qPrintable(alerts.texts().join(QLatin1Char('\n')));
@@ -201,12 +201,10 @@ TEST(NewcomerRoad, FromTheEmptyWindowToTheFinishedVideo) {
     EXPECT_EQ(QApplication::exec(), 0) << "Ctrl+Q did not end the application's loop";
     hung.stop();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    if (stillRunning) {
-        // The test process goes on: the stopped queue lets go of its run.
-        EXPECT_TRUE(
-            waitUntil([&] { return !model.hasBatchThread() && !model.isGlobalRunning(); }, std::chrono::seconds(60)));
-        EXPECT_FALSE(model.hudManager()->isPresented());
-    }
+    // The test process goes on: the stopped queue lets go of its run.
+    EXPECT_TRUE(
+        waitUntil([&] { return !model.hasBatchThread() && !model.isGlobalRunning(); }, std::chrono::seconds(60)));
+    EXPECT_FALSE(model.hudManager()->isPresented());
     LogMan::shared().flush();
     QFile log(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
                   .filePath(QStringLiteral("logs/app.log")));
