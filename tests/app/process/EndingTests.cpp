@@ -77,7 +77,7 @@ TEST(Ending, CtrlQDuringARunOrItsStopEndsTheProgramAtOnce) {
         AppHome home;
         const QString cache = home.path() + QStringLiteral("/cache");
         QDir().mkpath(cache);
-        const QString clip = home.video(QStringLiteral("evening swim.mp4"), 10.0);
+        const QString clip = home.video(QStringLiteral("evening swim.mp4"), 4.0);
         auto app = home.startPressingStart({clip}, cache, QString::fromLatin1(quit));
         ASSERT_TRUE(waitUntil([&] { return home.stdoutText().contains(QStringLiteral("driver: pressing Ctrl+Q")); },
                               std::chrono::seconds(120)))

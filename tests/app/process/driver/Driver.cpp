@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <unistd.h>
 
@@ -38,31 +38,29 @@ QToolButton* startStopButton(corvane::MainWin* win) {
                : nullptr;
 }
 
-// Ctrl+Q as typed, once the queue converts frames (then neither extraction nor
-// combination runs, and Stop is taken).
+// Ctrl+Q as typed, once the queue has converted its first frame (then neither
+// extraction nor combination runs, and Stop is taken).
 void quitDuringTheRun(corvane::CorvaneApplication* app, const QString& mode) {
-    auto* watch = new QTimer(app);
-    watch->setInterval(50);
-    QObject::connect(watch, &QTimer::timeout, [watch, app, mode] {
-        corvane::GlobalViewModel& model = corvane::GlobalViewModel::shared();
-        const auto all = corvane::ProjectDBHelper::allProjects();
-        const bool converting = std::any_of(all.begin(), all.end(), [](const corvane::VProject& p) {
-            return p.state == corvane::ProjectState::running && p.real_frames > 0;
-        });
-        corvane::MainWin* win = app->delegate()->window();
-        if (!model.hasBatchThread() || !converting || !win)
-            return;
-        watch->stop();
-        if (mode == QLatin1String("stopping")) {
-            std::printf("driver: pressing Stop\n");
-            startStopButton(win)->click();
-        }
-        std::printf("driver: pressing Ctrl+Q\n");
-        std::fflush(stdout);
-        win->activateWindow();
-        QTest::keyClick(win, Qt::Key_Q, Qt::ControlModifier);
-    });
-    watch->start();
+    corvane::GlobalViewModel& model = corvane::GlobalViewModel::shared();
+    auto pressed = std::make_shared<bool>(false);
+    QObject::connect(&model, &corvane::GlobalViewModel::currentProjectCompletePercentChanged, app,
+                     [app, mode, pressed, &model] {
+                         if (*pressed || !model.currentProjectCompletePercent())
+                             return;
+                         *pressed = true;
+                         // From the event loop, as a key press comes.
+                         QTimer::singleShot(0, app, [app, mode] {
+                             corvane::MainWin* win = app->delegate()->window();
+                             if (mode == QLatin1String("stopping")) {
+                                 std::printf("driver: pressing Stop\n");
+                                 startStopButton(win)->click();
+                             }
+                             std::printf("driver: pressing Ctrl+Q\n");
+                             std::fflush(stdout);
+                             win->activateWindow();
+                             QTest::keyClick(win, Qt::Key_Q, Qt::ControlModifier);
+                         });
+                     });
 }
 
 }  // namespace
