@@ -132,8 +132,8 @@ def licence(key):
             with open("/usr/share/common-licenses/Apache-2.0", encoding="utf-8") as f:
                 text = f.read()
         return SELFIE[2], head + APACHE_NOTE + text
-    head = ("ZeroDCE.onnx holds weights trained for this program by tools/train_zerodce.py, without "
-            "reference images, on photographs from Debian packages (listed in tools/zerodce/data.txt). "
+    head = ("ZeroDCE.onnx holds weights trained for this program by tools/train_zerodce.py on "
+            "photographs from Debian packages (listed in tools/zerodce/data.txt). "
             "They are distributed under the program's own licence.\n")
     return "program", head
 

@@ -1,19 +1,20 @@
 """Trains the low-light model (a deep curve estimation network: seven 3x3
-convolutions of 32 channels with mirrored skips, eight curve maps shared by
-the three channels, estimated on the frame averaged down to 16 pixels and scaled back
-up, so the network sees the whole frame the runner gives it) without
-reference images, with the zero-reference losses (spatial consistency,
-exposure control, colour constancy, illumination smoothness), on photographs
-that Debian packages ship, darkened at random. Then measures it on photographs
-held aside from training against the best single gamma curve chosen per image
-with the original known.
+convolutions of 32 channels with mirrored skips estimate eight curve steps on
+the frame averaged down to 32 pixels; the maps are averaged into one curve per
+step for the whole frame, shared by the three channels) on photographs that
+Debian packages ship, darkened at random. The darkening is ours, so each dark
+crop comes with the photograph it was made from: the network learns to bring
+the one back to the other (squared error), with two of the zero-reference
+losses (spatial consistency, colour constancy) kept as regularisers. Then
+measures it on photographs held aside from training against the best single
+gamma curve chosen per image with the original known.
 
   /usr/bin/python3 train_zerodce.py --out tools/zerodce [--steps N] [--checkpoint FILE] [--evaluate-only]
 
 Writes <out>/weights.npz (OIHW float32 per layer: conv1_w, conv1_b, ...),
 <out>/data.txt (the photographs, which are for training and which held aside)
 and <out>/evaluation.json (the held-aside figures). Same seed and data, same
-number of steps: same weights (one CPU thread order aside).
+number of steps and threads: same weights.
 """
 import argparse
 import json
@@ -28,16 +29,15 @@ import torch.nn.functional as F
 from lowlight_photos import (DARKENINGS_PER_PHOTO, HELD_ASIDE, SEED, TRAIN, best_gamma, darken, mse, psnr,
                              to_float)
 
-CROP = 256              # training side: half the runner's 512, for speed
+CROP = 128              # training side: a quarter of the runner's 512, for speed
 BATCH = 8
 ITERATIONS = 8          # curve applications
-# The curves are estimated on the frame averaged down to this side: small
-# enough that the seven 3x3 layers see the whole frame, so the brightening
-# follows the frame's exposure rather than each neighbourhood's.
-NET_SIDE = 16
-LR = 1e-3
-# The exposure the losses aim at: middle grey (18 % reflectance) in sRGB.
-EXPOSURE_LEVEL = 0.46
+# The curves are estimated on the frame averaged down to this side, then
+# averaged over the frame: one curve for the whole picture, as the darkening
+# was (per-pixel curves, guessed from a small neighbourhood, brightened each
+# region to one level and lost the scene's own contrast).
+NET_SIDE = 32
+LR = 3e-3
 
 
 def shrunk(x, short_side=384):
@@ -72,18 +72,18 @@ class CurveNet(nn.Module):
         x4 = F.relu(self.conv4(x3))
         x5 = F.relu(self.conv5(torch.cat([x3, x4], 1)))
         x6 = F.relu(self.conv6(torch.cat([x2, x5], 1)))
-        curves = torch.tanh(self.conv7(torch.cat([x1, x6], 1)))
-        full = F.interpolate(curves, scale_factor=down, mode="bilinear", align_corners=False)
+        curves = torch.tanh(self.conv7(torch.cat([x1, x6], 1))).mean((2, 3), keepdim=True)
         y = frame
         for i in range(ITERATIONS):
-            r = full[:, i:i + 1]
+            r = curves[:, i:i + 1]
             y = y + r * (y * y - y)
         return y, curves
 
 
-# --- the zero-reference losses ---------------------------------------------
+# --- the losses -------------------------------------------------------------
 
 def spatial_consistency(enhanced, original):
+    """Zero-reference: neighbouring regions keep their differences."""
     pool = lambda t: F.avg_pool2d(t.mean(1, keepdim=True), 4)
     e, o = pool(enhanced), pool(original)
     loss = 0
@@ -94,42 +94,31 @@ def spatial_consistency(enhanced, original):
     return loss
 
 
-EXPOSURE_PATCH = 128     # a quarter of the frame
-
-
-def exposure(enhanced, level):
-    return ((F.avg_pool2d(enhanced.mean(1, keepdim=True), EXPOSURE_PATCH) - level) ** 2).mean()
-
-
 def colour_constancy(enhanced):
+    """Zero-reference: no channel's mean runs away from the others."""
     m = enhanced.mean((2, 3))
     r, g, b = m[:, 0], m[:, 1], m[:, 2]
     return torch.sqrt((r - g) ** 4 + (r - b) ** 4 + (g - b) ** 4 + 1e-12).mean()
 
 
-def illumination_smoothness(curves):
-    dh = (curves[:, :, 1:, :] - curves[:, :, :-1, :]) ** 2
-    dw = (curves[:, :, :, 1:] - curves[:, :, :, :-1]) ** 2
-    return dh.mean() + dw.mean()
+# The regularisers are light: the exposure-control and smoothness losses of
+# the zero-reference design are gone (they pull every frame to one exposure,
+# and one curve per frame is smooth by construction).
+WEIGHTS = {"fidelity": 10.0, "spatial": 0.1, "colour": 0.05}
 
 
-# Weights of the losses (the published ones are 200, 1, 5, 10; a lighter colour
-# weight, as grey-world colour casts warm photographs).
-WEIGHTS = {"smoothness": 200.0, "spatial": 1.0, "colour": 0.5, "exposure": 10.0}
-
-
-def total_loss(net, dark, level):
-    enhanced, curves = net(dark)
+def total_loss(net, dark, original):
+    enhanced, _ = net(dark)
     w = WEIGHTS
-    return (w["smoothness"] * illumination_smoothness(curves) + w["spatial"] * spatial_consistency(enhanced, dark)
-            + w["colour"] * colour_constancy(enhanced) + w["exposure"] * exposure(enhanced, level))
+    return (w["fidelity"] * ((enhanced - original) ** 2).mean() + w["spatial"] * spatial_consistency(enhanced, dark)
+            + w["colour"] * colour_constancy(enhanced))
 
 
 # --- training ----------------------------------------------------------------
 
 def batches(photos, rng):
     while True:
-        out = []
+        out, originals = [], []
         for _ in range(BATCH):
             p = photos[rng.integers(len(photos))]
             scale = rng.uniform(0.6, 1.0)
@@ -141,9 +130,10 @@ def batches(photos, rng):
             mode = "area" if side >= CROP else "bilinear"
             patch = F.interpolate(patch, size=(CROP, CROP), mode=mode)[0].numpy().transpose(1, 2, 0)
             if rng.random() < 0.5:
-                patch = patch[:, ::-1]
+                patch = np.ascontiguousarray(patch[:, ::-1])
             out.append(darken(patch, rng).transpose(2, 0, 1))
-        yield torch.from_numpy(np.stack(out))
+            originals.append(patch.transpose(2, 0, 1))
+        yield torch.from_numpy(np.stack(out)), torch.from_numpy(np.stack(originals))
 
 
 def learning_rate(step, steps):
@@ -160,7 +150,6 @@ def train(steps, checkpoint):
     rng = np.random.default_rng(SEED)
     torch.manual_seed(SEED)
     photos = [shrunk(to_float(load())) for _, _, load in TRAIN]
-    level = EXPOSURE_LEVEL
     net = CurveNet()
     opt = torch.optim.Adam(net.parameters(), lr=LR, weight_decay=1e-4)
     step = 0
@@ -173,12 +162,12 @@ def train(steps, checkpoint):
         step = state["step"]
         print("resumed at step %d" % step, flush=True)
     start = time.time()
-    for dark in batches(photos, rng):
+    for dark, original in batches(photos, rng):
         if step >= steps:
             break
         for group in opt.param_groups:
             group["lr"] = learning_rate(step, steps)
-        loss = total_loss(net, dark, level)
+        loss = total_loss(net, dark, original)
         opt.zero_grad()
         loss.backward()
         nn.utils.clip_grad_norm_(net.parameters(), 0.1)
@@ -190,11 +179,12 @@ def train(steps, checkpoint):
             torch.save({"net": net.state_dict(), "opt": opt.state_dict(), "rng": rng.bit_generator.state,
                         "torch_rng": torch.get_rng_state(), "step": step}, checkpoint + ".tmp")
             os.replace(checkpoint + ".tmp", checkpoint)
-    return net, level, step
+    return net, step
 
 
 def save(net, out):
-    arrays = {"net_side": np.array(NET_SIDE, np.int32)}
+    # "global_curves" tells the converter to average each curve map over the frame.
+    arrays = {"net_side": np.array(NET_SIDE, np.int32), "global_curves": np.array(1, np.int32)}
     for name, module in net.named_children():
         arrays[name + "_w"] = module.weight.detach().numpy().astype(np.float32)
         arrays[name + "_b"] = module.bias.detach().numpy().astype(np.float32)
@@ -203,9 +193,9 @@ def save(net, out):
 
 def load_net(out):
     global NET_SIDE
-    net = CurveNet()
     arrays = np.load(os.path.join(out, "weights.npz"))
-    NET_SIDE = int(arrays["net_side"]) if "net_side" in arrays else 64
+    NET_SIDE = int(arrays["net_side"])
+    net = CurveNet()
     for name, module in net.named_children():
         module.weight.data = torch.from_numpy(arrays[name + "_w"])
         module.bias.data = torch.from_numpy(arrays[name + "_b"])
@@ -236,13 +226,12 @@ def evaluate(net, side=512):
             "mean_dark_psnr": mean("dark_psnr"), "model_wins": wins, "count": len(rows)}
 
 
-def write_data_list(out, level, steps, patch, threads):
+def write_data_list(out, steps, threads):
     with open(os.path.join(out, "data.txt"), "w", encoding="utf-8") as f:
         options = " ".join("--%s-weight %g" % (k, v) for k, v in WEIGHTS.items())
-        f.write("# seed %d, %d steps of %d crops of %d px, exposure level %.4f over %d px patches\n"
-                % (SEED, steps, BATCH, CROP, level, patch))
-        f.write("# train_zerodce.py --steps %d --crop %d --net-side %d --lr %g --exposure-level %g --exposure-patch %d "
-                "--threads %d %s\n" % (steps, CROP, NET_SIDE, LR, level, patch, threads, options))
+        f.write("# seed %d, %d steps of %d crops of %d px\n" % (SEED, steps, BATCH, CROP))
+        f.write("# train_zerodce.py --steps %d --crop %d --net-side %d --lr %g --threads %d %s\n"
+                % (steps, CROP, NET_SIDE, LR, threads, options))
         for name, package, _ in TRAIN:
             f.write("train %s %s\n" % (package, name))
         for name, package, _ in HELD_ASIDE:
@@ -250,33 +239,30 @@ def write_data_list(out, level, steps, patch, threads):
 
 
 def main():
-    global EXPOSURE_PATCH, EXPOSURE_LEVEL, CROP, LR, NET_SIDE
+    global CROP, LR, NET_SIDE
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--out", required=True)
-    ap.add_argument("--steps", type=int, default=20000)
+    ap.add_argument("--steps", type=int, default=3000)
     ap.add_argument("--checkpoint", default="", help="state saved every 500 steps; a stopped run resumes from it")
     ap.add_argument("--evaluate-only", action="store_true")
-    ap.add_argument("--exposure-patch", type=int, default=EXPOSURE_PATCH)
-    ap.add_argument("--exposure-level", type=float, default=EXPOSURE_LEVEL)
     ap.add_argument("--crop", type=int, default=CROP)
     ap.add_argument("--lr", type=float, default=LR)
     ap.add_argument("--net-side", type=int, default=NET_SIDE)
-    ap.add_argument("--threads", type=int, default=5)
+    ap.add_argument("--threads", type=int, default=3)
     for name, value in WEIGHTS.items():
         ap.add_argument("--%s-weight" % name, type=float, default=value)
     args = ap.parse_args()
     for name in WEIGHTS:
         WEIGHTS[name] = getattr(args, "%s_weight" % name)
-    EXPOSURE_PATCH, EXPOSURE_LEVEL, CROP, LR = args.exposure_patch, args.exposure_level, args.crop, args.lr
-    NET_SIDE = args.net_side
+    CROP, LR, NET_SIDE = args.crop, args.lr, args.net_side
     os.makedirs(args.out, exist_ok=True)
     torch.set_num_threads(args.threads)
     if args.evaluate_only:
         net = load_net(args.out)
     else:
-        net, level, steps = train(args.steps, args.checkpoint)
+        net, steps = train(args.steps, args.checkpoint)
         save(net, args.out)
-        write_data_list(args.out, level, steps, args.exposure_patch, args.threads)
+        write_data_list(args.out, steps, args.threads)
     result = evaluate(net)
     with open(os.path.join(args.out, "evaluation.json"), "w", encoding="utf-8") as f:
         json.dump(result, f, indent=1)

@@ -170,9 +170,9 @@ double psnrF(const cv::Mat& a, const cv::Mat& b) {
 }
 
 // The low-light model on photographs held aside from its training, darkened as
-// in training: much closer to the original than the dark frame. (It is printed
-// beside the best single gamma curve per image, chosen knowing the original.)
-TEST(OriginQuality, LowLightBringsHeldAsideDarkPhotographsCloserToTheOriginal) {
+// in training: on average closer to the original than the best single gamma
+// curve chosen per image knowing the original, and far from the dark frame.
+TEST(OriginQuality, LowLightBeatsTheBestGammaOnHeldAsideDarkPhotographs) {
     QFile f(refs(QStringLiteral("lowlight.gamma.txt")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
     QTemporaryDir scratch;
@@ -200,6 +200,7 @@ TEST(OriginQuality, LowLightBringsHeldAsideDarkPhotographsCloserToTheOriginal) {
     ASSERT_GE(cases, 8);
     std::cout << "low light on " << cases << " held-aside cases: model " << modelSum / cases << " dB, best gamma "
               << gammaSum / cases << " dB, dark input " << darkSum / cases << " dB, model better in " << wins << "\n";
+    EXPECT_GT(modelSum / cases, gammaSum / cases);
     EXPECT_GT(modelSum / cases, darkSum / cases + 5.0);
 }
 
