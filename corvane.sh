@@ -34,8 +34,13 @@ configure_and_build() {
   shift 2
   # ccache keys on paths relative to the tree, so every clone shares one cache.
   export CCACHE_BASEDIR="$here"
+  # Both build folders take the fetched npm packages and the data steps'
+  # outputs (reference outputs, converted models, media) from the first one:
+  # they don't depend on how the code is compiled, and a step reruns wherever
+  # its scripts or inputs changed.
   cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCORVANE_SANITIZE="$sanitize" >/dev/null
+    -DCORVANE_SANITIZE="$sanitize" -DCORVANE_WEIGHTS_CACHE="$build/npm-weights" \
+    -DCORVANE_FONTS_CACHE="$build/npm-fonts" -DCORVANE_GENERATED_CACHE="$build/generated-cache" >/dev/null
   cmake --build "$dir" --parallel "$(nproc)" "$@"
 }
 
@@ -71,11 +76,8 @@ case "${1:-}" in
     run_tests "$build" "${@:2}"
     # The same tests again, built with AddressSanitizer and UBSan in a folder of
     # their own: any memory error, leak of ours or undefined behaviour fails.
-    # Left out there: the newcomer's road, one whole session end to end, whose
-    # quit waits out deadlines of minutes that the sanitizers stretch past
-    # ctest's limit; every path it takes is tested by the other programs.
     configure_and_build "$sanitize_build" address,undefined
-    run_tests "$sanitize_build" -E '^NewcomerRoad\.' "${@:2}"
+    run_tests "$sanitize_build" "${@:2}"
     ;;
   *)
     echo "usage: $0 run|test" >&2

@@ -86,3 +86,39 @@ function(corvane_json_tables target qrc prefix folder)
   file(CONFIGURE OUTPUT ${_qrc} CONTENT "${_body}")
   target_sources(${target} PRIVATE ${_qrc})
 endfunction()
+
+# A second build folder of the same tree (CI's sanitizer build) copies the data
+# steps' outputs from the first instead of writing them again: they come from
+# the same scripts and inputs, not from the compiled code. Empty: every build
+# folder writes its own.
+set(CORVANE_GENERATED_CACHE "" CACHE PATH
+    "Folder of data-step outputs shared by build folders of this tree (tools/generated_cache.py)")
+
+# corvane_data_command(OUTPUT <files...> [OUT_DIRS <folders...>] COMMAND <args...>
+#                      DEPENDS <files and targets...> [KEYS <files...>] COMMENT <text>)
+# add_custom_command for a step that writes data. Its entry in the shared
+# folder is keyed by the command and the content of the files among DEPENDS
+# and KEYS (inputs it reads but the build doesn't track); OUT_DIRS, where given,
+# are the folders it fills (else the OUTPUT files are what it writes).
+function(corvane_data_command)
+  cmake_parse_arguments(ARG "" "COMMENT" "OUTPUT;OUT_DIRS;COMMAND;DEPENDS;KEYS" ${ARGN})
+  set(_command ${ARG_COMMAND})
+  set(_depends ${ARG_DEPENDS})
+  if(CORVANE_GENERATED_CACHE)
+    set(_keys ${ARG_KEYS})
+    foreach(_dep ${ARG_DEPENDS})
+      if(IS_ABSOLUTE "${_dep}")
+        list(APPEND _keys "${_dep}")
+      endif()
+    endforeach()
+    set(_outs ${ARG_OUT_DIRS})
+    if(NOT _outs)
+      set(_outs ${ARG_OUTPUT})
+    endif()
+    set(_command ${CORVANE_PYTHON3} ${PROJECT_SOURCE_DIR}/tools/generated_cache.py ${CORVANE_GENERATED_CACHE}
+        --place BUILD=${PROJECT_BINARY_DIR} --place SOURCE=${PROJECT_SOURCE_DIR}
+        --place WEIGHTS=${CORVANE_WEIGHTS_CACHE} --key ${_keys} --out ${_outs} -- ${ARG_COMMAND})
+    list(APPEND _depends ${PROJECT_SOURCE_DIR}/tools/generated_cache.py)
+  endif()
+  add_custom_command(OUTPUT ${ARG_OUTPUT} COMMAND ${_command} DEPENDS ${_depends} COMMENT "${ARG_COMMENT}" VERBATIM)
+endfunction()

@@ -47,6 +47,11 @@ echo "$packages" | while read -r spec tarball sha; do
   fetch_one "$spec" "$tarball" "$sha"
 done
 
+# The stamp is renewed only when something changed: a second build folder
+# that shares the cache then leaves the first one's later steps up to date.
 if [ -n "$stamp" ]; then
-  touch "$stamp"
+  if [ ! -f "$stamp" ] || [ "$0" -nt "$stamp" ] || [ "$(dirname "$0")/npm_fetch.sh" -nt "$stamp" ] ||
+    [ -n "$(find "$cache" -maxdepth 2 -name .unpacked -newer "$stamp")" ]; then
+    touch "$stamp"
+  fi
 fi

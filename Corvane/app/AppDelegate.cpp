@@ -98,6 +98,9 @@ AppDelegate::AppDelegate() {
     for (const Asset& a : bundleAssets())
         tessel::TesselApp::copyResourceAsset(a.name, a.ext);
     LogMan::shared().info(QStringLiteral("V") + tessel::TesselApp::appVersion() + QStringLiteral(" Started"));
+    // Every way out (the menu, Ctrl+Q, the tray, the last window, a quit
+    // signal) ends in the application's quit.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
 }
 
 AppDelegate::~AppDelegate() = default;

@@ -34,6 +34,7 @@ public:
 
     // Steps 6 to 17, in order; hooks run between the steps for the composition root.
     void applicationDidFinishLaunching();
+    // Runs when the application quits (connected by the constructor).
     void applicationWillTerminate();
 
     MainWin* window() const;

@@ -95,7 +95,6 @@ int CorvaneApplication::run() {
         if (strongDelegate_)
             strongDelegate_->quitOnSignal(sig);
     });
-    connect(this, &QCoreApplication::aboutToQuit, strongDelegate_.get(), &AppDelegate::applicationWillTerminate);
     QTimer::singleShot(0, strongDelegate_.get(), &AppDelegate::applicationDidFinishLaunching);
     return exec();
 }

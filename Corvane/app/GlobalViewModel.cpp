@@ -335,8 +335,21 @@ void GlobalViewModel::stopGlobalRun() {
 }
 
 void GlobalViewModel::stopQueueForQuit() {
-    if (batchThread_)
-        batchThread_->stopTask({});
+    if (!batchThread_)
+        return;
+    // At once, even with the stop button's stop on its way (it waits a moment).
+    // An interrupted loop reports its end only to a stop's completion: without
+    // one the run would stay up (the thread held, a start refused) after the end.
+    std::function<void()> done;
+    if (!stopPending_) {
+        stopPending_ = true;
+        QPointer<GlobalViewModel> self(this);
+        done = [self, generation = runGeneration_] {
+            if (self)
+                self->finishStop(generation);
+        };
+    }
+    batchThread_->stopTask(std::move(done));
 }
 
 void GlobalViewModel::finishStop(int generation) {

@@ -153,7 +153,8 @@ public:
     void stopGlobalRun();
     void runFinished() override;
     // The application quits: the queue takes no further frame or stage. The
-    // quit does not wait for it; the next start resumes the project.
+    // quit does not wait for it; the run ends with the loop, as after a stop,
+    // and the next start resumes the project.
     void stopQueueForQuit();
     bool hasBatchThread() const { return batchThread_ != nullptr; }
     // True for the project the queue is working on, whatever its stage: no

@@ -77,6 +77,9 @@ MainWin::MainWin(GlobalViewModel* model) : QMainWindow(nullptr), model_(model) {
 
 MainWin::~MainWin() {
     LogMan::shared().info(QStringLiteral("-- MainWin deinit"));
+    // Closed during a run (the quit closes every window): the hold ends here.
+    if (activity_->end())
+        LogMan::shared().info(QStringLiteral("Stop unsleep activity"));
     delete activity_;
 }
 

@@ -48,8 +48,11 @@ std::unique_ptr<QProcess> AppHome::start(const QStringList& args, bool slowFfmpe
     return launch(QStringLiteral(CORVANE_APP_BINARY), args, environment(slowFfmpeg), workingDir);
 }
 
-std::unique_ptr<QProcess> AppHome::startPressingStart(const QStringList& args, const QString& cacheFolder) const {
+std::unique_ptr<QProcess> AppHome::startPressingStart(const QStringList& args, const QString& cacheFolder,
+                                                      const QString& quit) const {
     QProcessEnvironment env = environment(true);
+    if (!quit.isEmpty())
+        env.insert(QStringLiteral("CORVANE_DRIVER_QUIT"), quit);
     env.insert(QStringLiteral("CORVANE_TEST_REAL_FFMPEG"), QStringLiteral(CORVANE_FFMPEG));
     env.insert(QStringLiteral("CORVANE_DRIVER_CACHE"), cacheFolder);
     return launch(QStringLiteral(CORVANE_TEST_DRIVER), args, env, {});

@@ -34,7 +34,10 @@ public:
                                     const QString& workingDir = {}) const;
     // Starts the program with the scripted user who presses Start; ffmpeg
     // runs for real, at the media's own pace (so extraction takes its time).
-    std::unique_ptr<QProcess> startPressingStart(const QStringList& args, const QString& cacheFolder) const;
+    // `quit` ("running", "stopping"): the user then quits with Ctrl+Q once the
+    // frames convert, at once or right after clicking Stop.
+    std::unique_ptr<QProcess> startPressingStart(const QStringList& args, const QString& cacheFolder,
+                                                 const QString& quit = {}) const;
     QString stdoutText() const;
     // A small video in the home folder.
     QString video(const QString& name, double seconds = 1.0) const;

@@ -1,5 +1,6 @@
-// The program's end, driven from outside: a quit signal runs the ordinary quit
-// (log and settings written, jobs ended) and a kill takes the jobs with it.
+// The program's end, driven from outside: Ctrl+Q and a quit signal run the
+// ordinary quit (log and settings written, jobs ended) at once, whatever the
+// queue does, and a kill takes the jobs with it.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -68,6 +69,31 @@ TEST(Ending, SigtermDuringExtractionEndsFfmpegAndKeepsTheProjectResumable) {
     EXPECT_TRUE(s == ProjectState::extract || s == ProjectState::pause || s == ProjectState::running)
         << "resumable, not failed: " << int(rawValue(s));
     EXPECT_EQ(extractedFrames(cache), atExit) << "nothing wrote frames after the end";
+}
+
+TEST(Ending, CtrlQDuringARunOrItsStopEndsTheProgramAtOnce) {
+    for (const char* quit : {"running", "stopping"}) {
+        SCOPED_TRACE(quit);
+        AppHome home;
+        const QString cache = home.path() + QStringLiteral("/cache");
+        QDir().mkpath(cache);
+        const QString clip = home.video(QStringLiteral("evening swim.mp4"), 4.0);
+        auto app = home.startPressingStart({clip}, cache, QString::fromLatin1(quit));
+        ASSERT_TRUE(waitUntil([&] { return home.stdoutText().contains(QStringLiteral("driver: pressing Ctrl+Q")); },
+                              std::chrono::seconds(120)))
+            << home.stdoutText().right(3000).toStdString();
+        // The queue is not waited for: the program ends with the key.
+        ASSERT_TRUE(app->waitForFinished(scaled(15000))) << home.stdoutText().right(3000).toStdString();
+        EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app->exitCode(), 0);
+        EXPECT_TRUE(allEnded(home.childPids())) << "no job outlives the program";
+        EXPECT_TRUE(home.log().contains(QStringLiteral("applicationWillTerminate")));
+        const auto projects = home.projects();
+        ASSERT_EQ(projects.size(), 1u);
+        const ProjectState s = projects.front().state;
+        EXPECT_TRUE(s == ProjectState::running || s == ProjectState::pause)
+            << "resumable, not failed: " << int(rawValue(s));
+    }
 }
 
 TEST(Ending, QuitSignalsRunTheOrdinaryQuit) {

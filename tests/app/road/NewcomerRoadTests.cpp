@@ -1,7 +1,7 @@
 // A newcomer's road through the shell, on the X display, with a screenshot of
 // every step in <build>/screenshots/app/: the empty main window, the open panel,
 // an added and a dropped video with their covers, the run with its progress and
-// the tray menu, the finished project with its output, and quitting during a run.
+// the tray menu and the finished project with its output; then Ctrl+Q during the run.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QSystemTrayIcon>
+#include <QTest>
 #include <QStandardPaths>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -182,31 +183,28 @@ TEST(NewcomerRoad, FromTheEmptyWindowToTheFinishedVideo) {
     model.selectProject(model.project(finished->id()));
     shoot(win, QStringLiteral("07-finished-offers-output.png"));
 
-    // Quitting while the second project runs: no question is asked, and the
-    // queue's ffmpeg children end with the application.
-    const bool stillRunning = model.hasBatchThread();
-    // Nothing went wrong up to here. (Past this point the ended ffmpeg job may
+    // Ctrl+Q while the queue runs, in the application's own loop: no question
+    // is asked, the loop ends at once, the queue's ffmpeg children end with the
+    // application and the queue stops by itself.
+    ASSERT_TRUE(model.hasBatchThread()) << "the queue goes on with the second project";
+    // Nothing went wrong up to here. (Past this point an ended ffmpeg job may
     // report itself, as the test process lives on.)
     EXPECT_TRUE(alerts.shown.isEmpty()) << qPrintable(alerts.texts().join(QLatin1Char('\n')));
-    delegate->applicationWillTerminate();
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win));
+    QTimer::singleShot(0, win, [win] { QTest::keyClick(win, Qt::Key_Q, Qt::ControlModifier); });
+    // A quit that hangs ends the loop with its own code.
+    QTimer hung;
+    hung.setSingleShot(true);
+    QObject::connect(&hung, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    hung.start(scaled(30000));
+    EXPECT_EQ(QApplication::exec(), 0) << "Ctrl+Q did not end the application's loop";
+    hung.stop();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    if (stillRunning) {
-        // (The test process goes on: stop the queue as the stop button does,
-        // once the project converts; extraction can't be stopped.)
-        waitUntil(
-            [&] {
-                const auto all = ProjectDBHelper::allProjects();
-                return !model.hasBatchThread() || std::any_of(all.begin(), all.end(), [](const VProject& p) {
-                    return p.state == ProjectState::running;
-                });
-            },
-            std::chrono::seconds(120));
-        if (model.hasBatchThread())
-            win->toolbarAction(QStringLiteral("startStop"))->trigger();
-        shoot(win, QStringLiteral("08-stopping.png"));
-        EXPECT_TRUE(waitUntil([&] { return !model.hasBatchThread(); }, std::chrono::seconds(300)));
-        EXPECT_TRUE(waitUntil([&] { return !model.hudManager()->isPresented(); }));
-    }
+    // The test process goes on: the stopped queue lets go of its run.
+    EXPECT_TRUE(
+        waitUntil([&] { return !model.hasBatchThread() && !model.isGlobalRunning(); }, std::chrono::seconds(60)));
+    EXPECT_FALSE(model.hudManager()->isPresented());
     LogMan::shared().flush();
     QFile log(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
                   .filePath(QStringLiteral("logs/app.log")));

@@ -1,11 +1,15 @@
 // The program with a scripted user: CORVANE_DRIVER_CACHE is the cache folder
 // chosen on an earlier start; once a project exists, the Start button of the
-// main window's toolbar is clicked. Everything else is the program's own
-// start-up, wiring and quit (as in Corvane/main/main.cpp).
+// main window's toolbar is clicked. With CORVANE_DRIVER_QUIT the user then
+// quits with Ctrl+Q once the frames convert: "running" at once, "stopping"
+// right after clicking Stop. Everything else is the program's own start-up,
+// wiring and quit (as in Corvane/main/main.cpp).
 #include <QFileInfo>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <memory>
 #include <cstdio>
 #include <unistd.h>
 
@@ -24,6 +28,42 @@
 #include "store/ProjectDBHelper.h"
 #include "store/StoreServices.h"
 #include "support/LaterStart.h"
+
+namespace {
+
+QToolButton* startStopButton(corvane::MainWin* win) {
+    auto* toolbar = win ? win->findChild<QToolBar*>(QStringLiteral("mainToolbar")) : nullptr;
+    return toolbar
+               ? qobject_cast<QToolButton*>(toolbar->widgetForAction(win->toolbarAction(QStringLiteral("startStop"))))
+               : nullptr;
+}
+
+// Ctrl+Q as typed, once the queue has converted its first frame (then neither
+// extraction nor combination runs, and Stop is taken).
+void quitDuringTheRun(corvane::CorvaneApplication* app, const QString& mode) {
+    corvane::GlobalViewModel& model = corvane::GlobalViewModel::shared();
+    auto pressed = std::make_shared<bool>(false);
+    QObject::connect(&model, &corvane::GlobalViewModel::currentProjectCompletePercentChanged, app,
+                     [app, mode, pressed, &model] {
+                         if (*pressed || !model.currentProjectCompletePercent())
+                             return;
+                         *pressed = true;
+                         // From the event loop, as a key press comes.
+                         QTimer::singleShot(0, app, [app, mode] {
+                             corvane::MainWin* win = app->delegate()->window();
+                             if (mode == QLatin1String("stopping")) {
+                                 std::printf("driver: pressing Stop\n");
+                                 startStopButton(win)->click();
+                             }
+                             std::printf("driver: pressing Ctrl+Q\n");
+                             std::fflush(stdout);
+                             win->activateWindow();
+                             QTest::keyClick(win, Qt::Key_Q, Qt::ControlModifier);
+                         });
+                     });
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     corvane::CorvaneApplication app(argc, argv);
@@ -47,15 +87,14 @@ int main(int argc, char** argv) {
             if (!win || !corvane::GlobalViewModel::exists() || corvane::ProjectDBHelper::runnableProjects().empty() ||
                 !QFileInfo::exists(model))
                 return;
-            auto* toolbar = win->findChild<QToolBar*>(QStringLiteral("mainToolbar"));
-            auto* button = toolbar ? qobject_cast<QToolButton*>(
-                                         toolbar->widgetForAction(win->toolbarAction(QStringLiteral("startStop"))))
-                                   : nullptr;
+            QToolButton* button = startStopButton(win);
             if (!button)
                 return;
             press->stop();
             std::printf("driver: pressing Start\n");
             button->click();
+            if (qEnvironmentVariableIsSet("CORVANE_DRIVER_QUIT"))
+                quitDuringTheRun(&app, qEnvironmentVariable("CORVANE_DRIVER_QUIT"));
         });
         press->start();
     }
