@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QFileInfo>
-#include <cmath>
 
 #include "TesselKit/services/TesselApp.h"
 #include "player/MPlayerView.h"
@@ -36,16 +35,7 @@ void PlayerWin::resizeEvent(QResizeEvent* event) {
     placeView();
 }
 
-void PlayerWin::placeView() {
-    double w = model_->viewWidth();
-    double h = model_->viewHeight();
-    if (h > height() && h > 0) {
-        w = w * height() / h;
-        h = height();
-    }
-    view_->setGeometry(int(std::lround((width() - w) / 2)), int(std::lround((height() - h) / 2)), int(std::lround(w)),
-                       int(std::lround(h)));
-}
+void PlayerWin::placeView() { view_->setGeometry(model_->pictureRect(size())); }
 
 void PlayerWin::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);

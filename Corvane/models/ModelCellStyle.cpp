@@ -62,14 +62,14 @@ QIcon downloadedSeal() {
 namespace {
 // Faint enough to tell from the primary text, strong enough for 4.5:1 on the
 // rows of either side.
-constexpr float secondaryAlpha = 0.7f;
-}  // namespace
-
-QColor secondaryColor(const QWidget* widget) {
-    QColor c = widget->palette().color(QPalette::WindowText);
-    c.setAlphaF(secondaryAlpha);
+QColor secondaryOf(const QPalette& pal) {
+    QColor c = pal.color(QPalette::WindowText);
+    c.setAlphaF(0.7f);
     return c;
 }
+}  // namespace
+
+QColor secondaryColor(const QWidget* widget) { return secondaryOf(widget->palette()); }
 
 QColor cellTextColor(const QPalette& cellPalette, CellText kind, bool selected) {
     if (selected)
@@ -77,11 +77,8 @@ QColor cellTextColor(const QPalette& cellPalette, CellText kind, bool selected) 
     switch (kind) {
         case CellText::primary:
             return cellPalette.color(QPalette::WindowText);
-        case CellText::secondary: {
-            QColor c = cellPalette.color(QPalette::WindowText);
-            c.setAlphaF(secondaryAlpha);
-            return c;
-        }
+        case CellText::secondary:
+            return secondaryOf(cellPalette);
         case CellText::error:
             return cellPalette.color(QPalette::Base).lightnessF() > 0.5 ? QColor(0xc6, 0x28, 0x28)
                                                                         : QColor(0xff, 0x69, 0x61);

@@ -1,5 +1,7 @@
 #include "player/MPlayerViewModel.h"
 
+#include <cmath>
+
 #include "player/MPreference.h"
 #include "player/PlayerCore.h"
 #include "player/Utility.h"
@@ -33,6 +35,17 @@ void MPlayerViewModel::setViewHeight(double height) {
         return;
     viewHeight_ = height;
     emit viewHeightChanged();
+}
+
+QRect MPlayerViewModel::pictureRect(QSize size) const {
+    double w = viewWidth_;
+    double h = viewHeight_;
+    if (h > size.height() && h > 0) {
+        w = w * size.height() / h;
+        h = size.height();
+    }
+    return QRect(int(std::lround((size.width() - w) / 2)), int(std::lround((size.height() - h) / 2)),
+                 int(std::lround(w)), int(std::lround(h)));
 }
 
 void MPlayerViewModel::setCover(CoverType cover) {

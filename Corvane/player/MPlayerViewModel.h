@@ -3,6 +3,7 @@
 // play button, time texts, progress and loading state. Main thread only.
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -37,6 +38,9 @@ public:
     void setViewWidth(double width);
     double viewHeight() const { return viewHeight_; }
     void setViewHeight(double height);
+    // Where the picture goes in an area of `size`: its view size, fitted to the
+    // area's height when taller, centred.
+    QRect pictureRect(QSize size) const;
     CoverType cover() const { return cover_; }
     void setCover(CoverType cover);
     MPlayState playState() const { return playState_; }

@@ -35,9 +35,9 @@ struct OnnxInfo {
     // The model with the named graph input's dimensions set to `shape` (OpenCV
     // imports some operators, DepthToSpace among them, only for fixed sizes);
     // everything else stays byte for byte. Empty when the bytes are no model.
+    static QByteArray withFixedInput(const QByteArray& bytes, const QString& input, const std::vector<qint64>& shape);
     // The graph's float initializers held as raw data (others are left out).
     static std::vector<OnnxFloatInitializer> floatInitializers(const QByteArray& bytes);
-    static QByteArray withFixedInput(const QByteArray& bytes, const QString& input, const std::vector<qint64>& shape);
 };
 
 }  // namespace corvane

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTimer>
-#include <cmath>
 
 #include "TesselKit/foundation/Colors.h"
 #include "player/MPlayerView.h"
@@ -90,15 +89,8 @@ void QuickCutPreviewView::resizeEvent(QResizeEvent*) {
 }
 
 void QuickCutPreviewView::placeStack() {
-    double w = player_->viewWidth();
-    double h = player_->viewHeight();
     // A picture taller than the region is fitted into it, keeping its shape.
-    if (h > height() && h > 0) {
-        w = w * height() / h;
-        h = height();
-    }
-    const QRect r(int(std::lround((width() - w) / 2)), int(std::lround((height() - h) / 2)), int(std::lround(w)),
-                  int(std::lround(h)));
+    const QRect r = player_->pictureRect(size());
     stack_->setGeometry(r);
     const QRect inner(QPoint(0, 0), r.size());
     if (playerView_)
