@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QStandardPaths>
@@ -17,6 +18,7 @@
 #include "TesselKit/foundation/NumberTexts.h"
 #include "TesselKit/foundation/TextError.h"
 #include "app/MTrack.h"
+#include "quickcut/Mp4EditList.h"
 #include "quickcut/QuickCutViewModel.h"
 #include "runner/MediaJob.h"
 #include "store/LogMan.h"
@@ -96,6 +98,18 @@ QString partialPath(const QString& wavPath) {
 
 tessel::DomainError error(int code, const QString& message) { return tessel::DomainError(domain, code, message); }
 
+// What a merge joins of the probed media: a cover picture is no video.
+MediaKit::Streams streamsOf(const std::optional<QJsonObject>& probe) {
+    MediaKit::Streams streams;
+    for (const QJsonValue& v : probe ? (*probe)[QLatin1String("streams")].toArray() : QJsonArray()) {
+        const QString type = v[QLatin1String("codec_type")].toString();
+        const bool cover = v[QLatin1String("disposition")][QLatin1String("attached_pic")].toInt() == 1;
+        streams.video = streams.video || (type == QLatin1String("video") && !cover);
+        streams.audio = streams.audio || type == QLatin1String("audio");
+    }
+    return streams;
+}
+
 }  // namespace
 
 // --- MediaKit ------------------------------------------------------------------
@@ -140,10 +154,53 @@ QStringList MediaKit::cutArguments(const QString& sourcePath, const QString& t0,
     return args;
 }
 
-QStringList MediaKit::mergeArguments(const QString& listPath, const QString& outPath) {
-    // -xerror: an unreadable entry otherwise ends with success and a short file.
-    return {"-hide_banner", "-xerror",          "-y", "-f",   "concat",         "-safe", "0",
-            "-i",           filePath(listPath), "-c", "copy", filePath(outPath)};
+QStringList MediaKit::mergeArguments(const QString& sourcePath, const QList<Interval>& intervals, Streams streams,
+                                     const QString& outPath) {
+    // -xerror: a damaged packet would otherwise end in success and a short file.
+    QStringList args{"-hide_banner", "-xerror", "-y"};
+    QString pads;
+    for (qsizetype i = 0; i < intervals.size(); ++i) {
+        // Seeking on the input decodes from the key frame before and drops
+        // what lies before the cut: each interval starts on its own frame.
+        args << "-ss" << intervals[i].from << "-to" << intervals[i].to << "-i" << filePath(sourcePath);
+        if (streams.video)
+            pads += QStringLiteral("[%1:V:0]").arg(i);
+        if (streams.audio)
+            pads += QStringLiteral("[%1:a:0]").arg(i);
+    }
+    const QString outs = QString(streams.video ? "[v]" : "") + QString(streams.audio ? "[a]" : "");
+    args << "-filter_complex"
+         << pads +
+                QStringLiteral("concat=n=%1:v=%2:a=%3")
+                    .arg(intervals.size())
+                    .arg(int(streams.video))
+                    .arg(int(streams.audio)) +
+                outs;
+    if (streams.video)
+        args << "-map"
+             << "[v]";
+    if (streams.audio)
+        args << "-map"
+             << "[a]";
+    // The containers that take H.264 and AAC get them at a quality close to the
+    // source; the others get their format's own codecs.
+    static const QStringList h264{"mp4", "m4v", "mov", "mkv", "3gp"};
+    if (h264.contains(QFileInfo(outPath).suffix().toLower())) {
+        if (streams.video)
+            args << "-c:v"
+                 << "libx264"
+                 << "-crf"
+                 << "18"
+                 << "-preset"
+                 << "veryfast";
+        if (streams.audio)
+            args << "-c:a"
+                 << "aac"
+                 << "-b:a"
+                 << "192k";
+    }
+    args << filePath(outPath);
+    return args;
 }
 
 QStringList MediaKit::probeArguments(const QString& mediaPath) {
@@ -376,13 +433,16 @@ void MediaKit::cutVideo(const QString& sourcePath, const QString& t0, const QStr
     QPointer<QuickCutViewModel> vm(model);
     runFfmpeg(
         model->actionJobs(), args,
-        [done, command, outPath](const RunRecord& r) {
+        [done, command, outPath, length = *b - *a](const RunRecord& r) {
             if (!r.succeeded()) {
                 if (r.started)
                     LogMan::shared().error(r.log);
                 if (r.started || r.code)
                     reportFailedJob(r, command);
                 QFile::remove(outPath);
+            } else if (Mp4EditList::supports(outPath) && !Mp4EditList::trimTo(outPath, length)) {
+                // Still the interval from its start, with the frames after its end that stream copy kept.
+                LogMan::shared().info(QStringLiteral("The segment's end could not be set: ") + outPath);
             }
             done(r.succeeded());
         },
@@ -393,48 +453,54 @@ void MediaKit::cutVideo(const QString& sourcePath, const QString& t0, const QStr
         {outPath});
 }
 
-void MediaKit::mergeFiles(QuickCutViewModel* model, const QString& listPath, const QString& outputPath,
-                          double expectedSeconds, Completion done) {
+void MediaKit::mergeIntervals(QuickCutViewModel* model, const QString& sourcePath, const QList<Interval>& intervals,
+                              const QString& outputPath, Completion done) {
+    double expectedSeconds = 0;
+    for (const Interval& i : intervals)
+        expectedSeconds += textSeconds(i.to).value_or(0) - textSeconds(i.from).value_or(0);
     const QString partial = partialPath(outputPath);
-    const QStringList args = mergeArguments(listPath, partial);
-    const QString command = commandText(ffmpeg(), args);
-    LogMan::shared().trace(command);
-    const auto fail = [partial, command](const QString& log) {
+    const auto fail = [partial](const QString& log) {
         QFile::remove(partial);
-        LogMan::shared().error(QStringLiteral("Merge failed: ") + command + QLatin1Char('\n') + log.trimmed());
+        LogMan::shared().error(QStringLiteral("Merge failed: ") + log.trimmed());
         return std::make_exception_ptr(error(errorMerge, AppText::get(QStringLiteral("textMergeOfChunksFailed"))));
     };
     QPointer<QuickCutViewModel> vm(model);
     QPointer<QObject> owner(model->actionJobs());
-    runFfmpeg(
-        owner, args,
-        [owner, done, fail, partial, outputPath, expectedSeconds](const RunRecord& r) {
-            if (!r.succeeded())
-                return done(fail(r.log));
-            // The parts are deleted after a merge: make sure the merged file holds them.
-            // Until renamed the output is partial, also while it is probed.
-            runFfprobe(
-                owner, durationArguments(partial),
-                [done, fail, partial, outputPath, expectedSeconds, log = r.log](const RunRecord& p) {
-                    const double merged = p.succeeded() ? durationFromOutput(p.output) : 0;
-                    if (merged <= 0 || (expectedSeconds > 0 && merged < expectedSeconds * 0.9 - 0.5))
-                        return done(fail(
-                            log +
-                            QStringLiteral("\nmerged duration %1 s, expected %2 s").arg(merged).arg(expectedSeconds)));
-                    QFile::remove(outputPath);
-                    if (!QFile::rename(partial, outputPath))
-                        return done(fail(QStringLiteral("can't rename ") + partial));
-                    LogMan::shared().info(QStringLiteral("mergeFiles ") + log.trimmed().right(2000));
-                    done(nullptr);
-                },
-                {partial});
-        },
-        [vm, expectedSeconds](double ms) {
-            if (expectedSeconds > 0)
-                vm->setActionStateDescCurrentPercent(
-                    tessel::percentString(std::min(1.0, ms / 1000 / expectedSeconds), 1, 1));
-        },
-        {partial});
+    probeMedia(owner, sourcePath, [=](std::optional<QJsonObject> probe) {
+        const Streams streams = streamsOf(probe);
+        if (intervals.isEmpty() || (!streams.video && !streams.audio))
+            return done(fail(QStringLiteral("no interval or no stream to merge in ") + sourcePath));
+        const QStringList args = mergeArguments(sourcePath, intervals, streams, partial);
+        const QString command = commandText(ffmpeg(), args);
+        LogMan::shared().trace(command);
+        runFfmpeg(
+            owner, args,
+            [owner, done, fail, command, partial, outputPath, expectedSeconds](const RunRecord& r) {
+                if (!r.succeeded())
+                    return done(fail(command + QLatin1Char('\n') + r.log));
+                // Until renamed the output is partial, also while it is probed.
+                runFfprobe(owner, durationArguments(partial),
+                           [done, fail, partial, outputPath, expectedSeconds, log = r.log](const RunRecord& p) {
+                               const double merged = p.succeeded() ? durationFromOutput(p.output) : 0;
+                               if (merged <= 0 || merged < expectedSeconds - 0.5)
+                                   return done(fail(log + QStringLiteral("\nmerged duration %1 s, expected %2 s")
+                                                              .arg(merged)
+                                                              .arg(expectedSeconds)));
+                               QFile::remove(outputPath);
+                               if (!QFile::rename(partial, outputPath))
+                                   return done(fail(QStringLiteral("can't rename ") + partial));
+                               LogMan::shared().info(QStringLiteral("mergeIntervals ") + log.trimmed().right(2000));
+                               done(nullptr);
+                           },
+                           {partial});
+            },
+            [vm, expectedSeconds](double ms) {
+                if (vm && expectedSeconds > 0)
+                    vm->setActionStateDescCurrentPercent(
+                        tessel::percentString(std::min(1.0, ms / 1000 / expectedSeconds), 1, 1));
+            },
+            {partial});
+    });
 }
 
 }  // namespace corvane

@@ -1,7 +1,7 @@
 #pragma once
 // The quick-cut editor's ffmpeg and ffprobe jobs: the 16 kHz mono WAV of the
 // media, duration and JSON probes, key-frame lookups, stream-copy cuts and
-// concat merges, plus the typed-time parser. The tools run as child processes
+// merges of intervals, plus the typed-time parser. The tools run as child processes
 // with argument lists, so no file name can change what they do; inputs are passed
 // as "file:" paths so that a name like "-y" or "concat:x" stays a name.
 //
@@ -45,7 +45,16 @@ public:
     static QStringList extractWavArguments(const QString& mediaPath, const QString& wavPath);
     static QStringList cutArguments(const QString& sourcePath, const QString& t0, const QString& t1,
                                     const QString& outPath);
-    static QStringList mergeArguments(const QString& listPath, const QString& outPath);
+    // A stretch of the source, as two cut time texts.
+    struct Interval {
+        QString from, to;
+    };
+    // The streams a merge joins: the first video (a cover picture is none) and the first audio.
+    struct Streams {
+        bool video = false, audio = false;
+    };
+    static QStringList mergeArguments(const QString& sourcePath, const QList<Interval>& intervals, Streams streams,
+                                      const QString& outPath);
     static QStringList probeArguments(const QString& mediaPath);
     static QStringList durationArguments(const QString& mediaPath);
     // The first video stream's key frames read between two media times.
@@ -80,13 +89,15 @@ public:
     static void probeDuration(QObject* owner, const QString& path, std::function<void(double)> done);
     // One segment; true when ffmpeg succeeded. Equal or reversed times are refused
     // before ffmpeg runs. Keeps the model's actionStateDescCurrentPercent current.
+    // An MP4 or QuickTime segment ends at t1 through its edit lists.
     static void cutVideo(const QString& sourcePath, const QString& t0, const QString& t1, double duration,
                          const QString& outPath, QuickCutViewModel* model, std::function<void(bool ok)> done);
-    // Joins the files named in a concat list into `outputPath` (written under a
+    // Joins the intervals of the source, in order, into `outputPath`, decoded
+    // and encoded again so that every join lands on its frame (written under a
     // temporary name and renamed when whole); error 4011 with a one-sentence
     // message (the tool's log goes to the log), and then no output is left.
-    static void mergeFiles(QuickCutViewModel* model, const QString& listPath, const QString& outputPath,
-                           double expectedSeconds, Completion done);
+    static void mergeIntervals(QuickCutViewModel* model, const QString& sourcePath, const QList<Interval>& intervals,
+                               const QString& outputPath, Completion done);
 
     // Programs run (found on PATH unless set).
     static void setPrograms(const QString& ffmpeg, const QString& ffprobe);

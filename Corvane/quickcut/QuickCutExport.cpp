@@ -2,9 +2,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
@@ -17,6 +15,7 @@
 #include "app/GlobalViewModel.h"
 #include "app/MTrack.h"
 #include "quickcut/MediaKit.h"
+#include "quickcut/Mp4EditList.h"
 #include "quickcut/QuickCutViewModel.h"
 #include "store/AppSettings.h"
 #include "store/LogMan.h"
@@ -38,7 +37,6 @@ struct CutRun {
     QSet<QString> projectSources;
     int next = 0;
     QStringList files;
-    double writtenSeconds = 0;  // the probed lengths of the files cut
     std::function<void(QStringList)> done;
 };
 
@@ -56,15 +54,6 @@ QString dotted(const QString& time) { return QString(time).replace(QLatin1Char('
 QString chunkStem(const QUrl& media, const QCChunk& chunk) {
     return baseName(media) + QLatin1Char('-') + dotted(QuickCutViewModel::timeText(chunk.t0)) + QLatin1Char('-') +
            dotted(QuickCutViewModel::timeText(chunk.t1)) + QStringLiteral("-seg") + QString::number(chunk.idx + 1);
-}
-
-bool writeAtomically(const QString& path, const QString& text, QString& error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        error = file.errorString() + QStringLiteral(": ") + path;
-        return false;
-    }
-    return true;
 }
 
 QSet<QString> projectSources() {
@@ -103,6 +92,17 @@ bool reportFailedCuts(qsizetype made, qsizetype total) {
     return true;
 }
 
+// The merge's own error says in one sentence what failed; anything else is unexpected.
+QString mergeErrorText(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const tessel::DomainError& error) {
+        return error.message();
+    } catch (...) {
+        return userErrorText(std::current_exception());
+    }
+}
+
 }  // namespace
 
 QString QuickCutViewModel::timeText(double seconds) {
@@ -115,15 +115,6 @@ QString QuickCutViewModel::timeText(double seconds) {
 
 QString QuickCutViewModel::segmentFileName(const QUrl& media, const QCChunk& chunk) {
     return chunkStem(media, chunk) + QLatin1Char('.') + outputExtension(media);
-}
-
-// The concat list's quoting: a ' closes the quote, comes escaped, and reopens it.
-QString QuickCutViewModel::mergeListText(const QStringList& files) {
-    QStringList lines;
-    for (QString path : files)
-        lines << QStringLiteral("file '") + path.replace(QLatin1String("'"), QLatin1String("'\\''")) +
-                     QLatin1Char('\'');
-    return lines.join(QLatin1Char('\n'));
 }
 
 bool QuickCutViewModel::refuseWhileRunning() {
@@ -198,31 +189,12 @@ void QuickCutViewModel::runChunkExport(const QCChunks& list, CurrentQCAction act
                                        const QUrl& media) {
     const qsizetype total = list.size();
     if (action == CurrentQCAction::outChunksMerge) {
-        // The parts of a merge are cut apart from the exported segments and the
-        // projects' sources, which share their names, and go with the merge.
-        const QString work = workFolder(media).value_or(folder);
-        auto parts = std::make_shared<QTemporaryDir>(QDir(work).filePath(QStringLiteral(".merge-XXXXXX")));
-        if (!parts->isValid()) {
-            tessel::MacOSKit::showAlert(QString(), parts->errorString());
-            abandonAction();
-            return;
-        }
-        cutChunkFiles(
-            list,
-            [this, folder, work, media, total, parts](const QStringList& files, double writtenSeconds) {
-                // A merge without some of its chunks would be a wrong file.
-                if (reportFailedCuts(files.size(), total)) {
-                    abandonAction();
-                    return;
-                }
-                const QString name = baseName(media) + QStringLiteral("-merge-") + tessel::UIDKit::timestamp() +
-                                     QLatin1Char('.') + outputExtension(media);
-                mergeChunkFiles(files, QDir(folder).filePath(name), work, writtenSeconds, [parts] {});
-            },
-            parts->path());
+        const QString name = baseName(media) + QStringLiteral("-merge-") + tessel::UIDKit::timestamp() +
+                             QLatin1Char('.') + outputExtension(media);
+        mergeChunks(list, QDir(folder).filePath(name), media);
         return;
     }
-    cutChunkFiles(list, [this, action, total](const QStringList& files, double) {
+    cutChunkFiles(list, [this, action, total](const QStringList& files) {
         if (action != CurrentQCAction::outChunks)
             return;
         if (files.isEmpty()) {
@@ -241,13 +213,10 @@ void QuickCutViewModel::runChunkExport(const QCChunks& list, CurrentQCAction act
     });
 }
 
-void QuickCutViewModel::cutChunkFiles(const QCChunks& chunks, std::function<void(QStringList, double)> done,
-                                      const QString& intoFolder) {
-    std::optional<QString> folder = mediaURL_ ? quickCutFolder(*mediaURL_) : std::nullopt;
-    if (folder && !intoFolder.isEmpty())
-        folder = intoFolder;
+void QuickCutViewModel::cutChunkFiles(const QCChunks& chunks, std::function<void(QStringList)> done) {
+    const std::optional<QString> folder = mediaURL_ ? quickCutFolder(*mediaURL_) : std::nullopt;
     if (!folder || chunks.isEmpty()) {
-        QTimer::singleShot(0, actionJobs_, [done] { done({}, 0); });
+        QTimer::singleShot(0, actionJobs_, [done] { done({}); });
         return;
     }
     auto run = std::make_shared<CutRun>();
@@ -256,13 +225,15 @@ void QuickCutViewModel::cutChunkFiles(const QCChunks& chunks, std::function<void
     run->mediaPath = mediaURL_->toLocalFile();
     run->folder = *folder;
     run->projectSources = projectSources();
-    run->done = [done, run = run.get()](QStringList files) { done(files, run->writtenSeconds); };
+    run->done = std::move(done);
     cutNext(run);
 }
 
-// Each cut starts at the key frame stream copy begins at, so the segment's video
-// and sound cover one interval and its time stamps start clean at zero; what was
-// written is probed and kept for the chunk's row.
+// An MP4 or QuickTime segment starts at its cut: its edit lists hide the
+// frames before it that stream copy has to keep. Other containers have no such
+// lists, so their cuts start at the key frame stream copy begins at, and the
+// segment's video and sound cover one interval from there. What was written is
+// probed and kept for the chunk's row.
 void QuickCutViewModel::cutNext(std::shared_ptr<CutRun> run) {
     if (run->next >= run->chunks.size()) {
         const auto done = std::move(run->done);
@@ -272,55 +243,54 @@ void QuickCutViewModel::cutNext(std::shared_ptr<CutRun> run) {
     const QCChunkPtr chunk = run->chunks[run->next];
     setActionStateDesc(QString::number(run->next) + QLatin1Char('/') + QString::number(run->chunks.size()));
     const QString out = segmentPath(*run, *chunk);
-    const double t0 = chunk->t0, t1 = chunk->t1;
+    const double t0 = chunk->t0;
+    if (Mp4EditList::supports(out)) {
+        cutChunkFrom(run, chunk, out, t0, timeText(t0));
+        return;
+    }
     MediaKit::keyframeAtOrBefore(
-        actionJobs_, run->mediaPath, t0, [this, run, chunk, out, t0, t1](std::optional<double> keyframe) {
+        actionJobs_, run->mediaPath, t0, [this, run, chunk, out, t0](std::optional<double> keyframe) {
             const double start = keyframe.value_or(t0);
-            const QString from = keyframe ? MediaKit::seekText(start) : timeText(t0);
-            MediaKit::cutVideo(run->mediaPath, from, timeText(t1), t1 - start, out, this,
-                               [this, run, chunk, out, start](bool ok) {
-                                   if (!ok) {
-                                       run->next += 1;
-                                       cutNext(run);
-                                       return;
-                                   }
-                                   run->files << out;
-                                   MediaKit::probeDuration(actionJobs_, out, [this, run, chunk, start](double seconds) {
-                                       run->writtenSeconds += seconds;
-                                       if (seconds > 0)
-                                           recordWrittenTimes(*chunk, start, seconds);
-                                       run->next += 1;
-                                       cutNext(run);
-                                   });
-                               });
+            cutChunkFrom(run, chunk, out, start, keyframe ? MediaKit::seekText(start) : timeText(t0));
         });
 }
 
-void QuickCutViewModel::mergeChunkFiles(const QStringList& files, const QString& output, const QString& workFolder,
-                                        double seconds, std::function<void()> keepAlive) {
-    const QString listPath = QDir(workFolder).filePath(QStringLiteral("merge.txt"));
-    QString error;
-    for (const QString& f : files) {
-        // A line break would split the list into further entries.
-        if (f.contains(QLatin1Char('\n')) || f.contains(QLatin1Char('\r')))
-            error = AppText::textCreateTmpMergeFileFail() + QLatin1Char(' ') + f;
-    }
-    if (!error.isEmpty() || !writeAtomically(listPath, mergeListText(files), error)) {
-        tessel::MacOSKit::showAlert(QString(), error);
-        abandonAction();
-        return;
+void QuickCutViewModel::cutChunkFrom(std::shared_ptr<CutRun> run, QCChunkPtr chunk, const QString& out, double start,
+                                     const QString& from) {
+    MediaKit::cutVideo(run->mediaPath, from, timeText(chunk->t1), chunk->t1 - start, out, this,
+                       [this, run, chunk, out, start](bool ok) {
+                           if (!ok) {
+                               run->next += 1;
+                               cutNext(run);
+                               return;
+                           }
+                           run->files << out;
+                           MediaKit::probeDuration(actionJobs_, out, [this, run, chunk, start](double seconds) {
+                               if (seconds > 0)
+                                   recordWrittenTimes(*chunk, start, seconds);
+                               run->next += 1;
+                               cutNext(run);
+                           });
+                       });
+}
+
+void QuickCutViewModel::mergeChunks(const QCChunks& chunks, const QString& output, const QUrl& media) {
+    QList<MediaKit::Interval> intervals;
+    double lastEnd = -1;
+    for (const QCChunkPtr& c : chunks) {
+        if (!intervals.isEmpty() && c->t0 == lastEnd)
+            intervals.last().to = timeText(c->t1);
+        else
+            intervals.append({timeText(c->t0), timeText(c->t1)});
+        lastEnd = c->t1;
     }
     setActionStateDesc(AppText::textOutputChunksMerge());
-    MediaKit::mergeFiles(this, listPath, output, seconds, [this, files, output, keepAlive](std::exception_ptr e) {
-        keepAlive();
+    MediaKit::mergeIntervals(this, media.toLocalFile(), intervals, output, [this, output](std::exception_ptr e) {
         if (e) {
-            tessel::MacOSKit::showAlert(QString(), userErrorText(e));
+            tessel::MacOSKit::showAlert(QString(), mergeErrorText(e));
             abandonAction();
             return;
         }
-        for (const QString& f : files)
-            if (QFileInfo(f).exists() || QFileInfo(f).isSymLink())
-                QFile::remove(f);
         finishAction();
         if (const auto cache = AppSettings::cacheFolderPath(); !cache.isEmpty())
             tessel::openAndReveal(cache, {QUrl::fromLocalFile(output)});
@@ -378,7 +348,7 @@ void QuickCutViewModel::sendChunksToProject(const QCChunkPtr& chunk) {
     if (!beginChunkAction(list, CurrentQCAction::sendProject))
         return;
     MTrack::track(MTrack::TrackEvent::quickCutSendProject);
-    cutChunkFiles(list, [this, total = list.size()](const QStringList& files, double) {
+    cutChunkFiles(list, [this, total = list.size()](const QStringList& files) {
         if (files.isEmpty()) {
             reportFailedCuts(0, total);
             abandonAction();

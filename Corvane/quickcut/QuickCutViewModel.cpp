@@ -426,6 +426,11 @@ QCChunkPtr QuickCutViewModel::selectedChunk() const {
     return nullptr;
 }
 
+void QuickCutViewModel::setChunkProcess(const QCChunkPtr& chunk, bool on) {
+    chunk->setIsProcess(on);
+    saveChunkFile();
+}
+
 void QuickCutViewModel::toggleSelectedChunkProcess() {
     if (const QCChunkPtr c = selectedChunk())
         c->setIsProcess(!c->isProcess());

@@ -10,7 +10,7 @@
 // without the extension and a short key of its identity (path and size), so two
 // files of one name keep apart: the quick-cut folder holds only the user's
 // results (segments, merges, chunk audio); the working folder under ".quickcut"
-// holds the editor's own files ("audio.wav", "chunks.txt", "README.md", "merge.txt").
+// holds the editor's own files ("audio.wav", "chunks.txt", "README.md").
 
 #include <QJsonObject>
 #include <QObject>
@@ -158,6 +158,8 @@ public:
     void moveSelectedCutPointToCurrentTime();
     // Toggles the selected chunk's type and writes the chunk file.
     void toggleSelectedChunkProcess();
+    // Checks or unchecks a chunk and saves it with the cut points.
+    void setChunkProcess(const QCChunkPtr& chunk, bool on);
     // Clears the selected chunk's selection; false when none was selected.
     bool deselectChunk();
     QCChunkPtr selectedChunk() const;
@@ -188,14 +190,11 @@ public:
     void exportSelectedChunk();
     void revealWavInFinder();
     void sendChunksToProject(const QCChunkPtr& chunk);
-    // Cuts each chunk into its segment file (in the quick-cut folder, or in
-    // `intoFolder` when given); `done` gets the files cut, in order.
-    // `done` also gets the probed length of the files together.
-    void cutChunkFiles(const QCChunks& chunks, std::function<void(QStringList files, double writtenSeconds)> done,
-                       const QString& intoFolder = QString());
+    // Cuts each chunk into its segment file in the quick-cut folder; `done`
+    // gets the files cut, in order.
+    void cutChunkFiles(const QCChunks& chunks, std::function<void(QStringList files)> done);
     static QString segmentFileName(const QUrl& media, const QCChunk& chunk);
     static QString timeText(double seconds);
-    static QString mergeListText(const QStringList& files);
 
     // --- media opening ------------------------------------------------------
     // The open panel; tests put in a picker. None when cancelled.
@@ -248,11 +247,12 @@ private:
     void appendStreamInfos(const QJsonObject& stream, bool& audioDone);
     void showMediaProbe(const std::optional<QJsonObject>& probe);
     void runChunkExport(const QCChunks& list, CurrentQCAction action, const QString& folder, const QUrl& media);
-    void mergeChunkFiles(const QStringList& files, const QString& output, const QString& workFolder, double seconds,
-                         std::function<void()> keepAlive);
+    void mergeChunks(const QCChunks& chunks, const QString& output, const QUrl& media);
     void exportChunkAudio(const QCChunkPtr& chunk, const QUrl& media, const QString& folder);
     void sendChunkFilesToProjects(const QStringList& files);
     void cutNext(std::shared_ptr<struct CutRun> run);
+    void cutChunkFrom(std::shared_ptr<struct CutRun> run, QCChunkPtr chunk, const QString& out, double start,
+                      const QString& from);
 
     bool winCloseMark_ = false;
     std::optional<QUrl> mediaURL_;

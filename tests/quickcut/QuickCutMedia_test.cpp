@@ -9,12 +9,16 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
+#include <cmath>
 
+#include <QCheckBox>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 
 #include "QuickCutTestSupport.h"
 #include "support/FfmpegStandIn.h"
+#include "support/NumberedFrames.h"
 #include "player/MPVController.h"
 #include "player/MPreference.h"
 #include "quickcut/QuickCutWin.h"
@@ -120,17 +124,19 @@ protected:
     // The fixture of cuts off key frames: 8 s, a key frame every 2 s (B-frames
     // between), and a white flash with a 1 kHz beep at 3.0 s and at 6.5 s, so a
     // merge shows whether picture and sound still meet.
-    QString makeMarkedClip(const QString& name) {
+    QString makeMarkedClip(const QString& name, bool sound = true) {
         const QString path = media_.filePath(name);
-        writeFromLavfi(
-            path,
-            "color=c=0x202020:size=160x120:rate=25:duration=8,"
-            "drawbox=enable='between(t,3,3.07)+between(t,6.5,6.57)':color=white:t=fill",
-            QStringList{"-f", "lavfi", "-i",
-                        "aevalsrc='if(between(t,3,3.1)+between(t,6.5,6.6),0.8*sin(2*PI*1000*t),0)':s=44100:d=8"} +
-                QStringLiteral("-c:v libx264 -preset veryfast -g 50 -keyint_min 50 -sc_threshold 0 "
-                               "-pix_fmt yuv420p -c:a aac -shortest")
-                    .split(' '));
+        const QStringList beeps{
+            "-f", "lavfi", "-i",
+            "aevalsrc='if(between(t,3,3.1)+between(t,6.5,6.6),0.8*sin(2*PI*1000*t),0)':s=44100:d=8"};
+        writeFromLavfi(path,
+                       "color=c=0x202020:size=160x120:rate=25:duration=8,"
+                       "drawbox=enable='between(t,3,3.07)+between(t,6.5,6.57)':color=white:t=fill",
+                       (sound ? beeps : QStringList{}) +
+                           QStringLiteral("-c:v libx264 -preset veryfast -g 50 -keyint_min 50 -sc_threshold 0 "
+                                          "-pix_fmt yuv420p")
+                               .split(' ') +
+                           (sound ? QStringList{"-c:a", "aac", "-shortest"} : QStringList{"-an"}));
         return path;
     }
     bool open(const QString& path) {
@@ -349,7 +355,7 @@ TEST_F(QuickCutMedia, mergeJoinsTheSegmentsAndRemovesThem) {
     ASSERT_EQ(merged.size(), 1);
     EXPECT_NEAR(durationOf(folder.filePath(merged[0])), 4.0, 0.3);
     EXPECT_TRUE(folder.entryList({"*-seg*.mp4"}, QDir::Files).isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(workOf("merge me.mp4") + "/merge.txt"));
+    EXPECT_FALSE(QFileInfo::exists(workOf("merge me.mp4") + "/merge.txt"));
 }
 
 // Cuts at 2.5 s and 5.5 s, between the key frames at 2, 4 and 6 s.
@@ -361,23 +367,12 @@ TEST_F(QuickCutMedia, aMergeOfCutsOffKeyFramesPlaysInSyncAndTellsTheRealTimes) {
     ASSERT_TRUE(waitAction());
     ASSERT_EQ(model->actionState(), ActionState::finished) << alerts.informativeTexts().join('|').toStdString();
 
-    // Stream copy started each chunk at the key frame before its cut.
-    const QList<double> starts{0, 2, 4};
-    double sum = 0;
-    for (int i = 0; i < 3; ++i) {
-        const auto written = model->writtenTimes(*model->chunks()[i]);
-        ASSERT_TRUE(written) << i;
-        EXPECT_NEAR(written->start, starts[i], 0.001) << i;
-        EXPECT_GT(written->duration, model->chunks()[i]->t1 - starts[i] - 0.05) << i;
-        sum += written->duration;
-    }
-
     const QDir out(outOf("marked.mp4"));
     const QStringList merged = out.entryList(QDir::Files | QDir::Hidden);
     ASSERT_EQ(merged.size(), 1) << merged.join(' ').toStdString();
     EXPECT_TRUE(merged[0].startsWith("marked-merge-")) << merged[0].toStdString();
     const QString file = out.filePath(merged[0]);
-    EXPECT_NEAR(durationOf(file), sum, 2 * 0.04);
+    EXPECT_NEAR(durationOf(file), 8.0, 2 * 0.04);
     expectCleanTimeline(file);
 
     // Each flash still sounds with its beep.
@@ -394,9 +389,137 @@ TEST_F(QuickCutMedia, aMergeOfCutsOffKeyFramesPlaysInSyncAndTellsTheRealTimes) {
         EXPECT_NEAR(flashes[i], beeps[i], 0.045) << i;
 
     // The working files stay out of the folder of results.
-    EXPECT_TRUE(QFileInfo::exists(workOf("marked.mp4") + "/merge.txt"));
     EXPECT_TRUE(QFileInfo::exists(workOf("marked.mp4") + "/audio.wav"));
 }
+
+// Clips whose frames carry their number (NumberedFrames.h), 320x240 at 30 frames/s for
+// 20 s, key frames every `keySeconds` with B-frames between, AAC 48 kHz stereo
+// that is silent but for a 1 kHz beep at 5.0 s and at 14.0 s.
+constexpr int numberedFps = 30;
+constexpr int numberedWidth = 320, numberedHeight = 240;
+const double numberedBeeps[] = {5.0, 14.0};
+
+struct Frames {
+    QList<int> numbers;  // in the order shown
+    QList<double> times;
+};
+
+Frames readFrames(const QString& path) {
+    Frames f;
+    const auto raw =
+        runProgram(QStringLiteral(CORVANE_FFMPEG), {"-nostdin", "-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode",
+                                                    "passthrough", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    const int size = numberedWidth * numberedHeight;
+    for (qsizetype at = 0; at + size <= raw.out.size(); at += size) {
+        const QImage frame(reinterpret_cast<const uchar*>(raw.out.constData() + at), numberedWidth, numberedHeight,
+                           numberedWidth, QImage::Format_Grayscale8);
+        f.numbers << numberedFrameAt(frame, frame.rect());
+    }
+    const auto times =
+        runProgram(QStringLiteral(CORVANE_FFPROBE), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                     "frame=best_effort_timestamp_time", "-of", "csv=p=0", path});
+    for (const QByteArray& line : times.out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            f.times << line.trimmed().toDouble();
+    return f;
+}
+
+// The source frames shown in [from, to).
+QList<int> framesOf(double from, double to) {
+    QList<int> n;
+    for (int i = int(std::ceil(from * numberedFps - 1e-6)); i < int(std::ceil(to * numberedFps - 1e-6)); ++i)
+        n << i;
+    return n;
+}
+
+// Frames follow each other one frame apart, joins included, and each beep
+// sounds with the frame it sounded with in the source.
+void expectContinuousAndInSync(const QString& path, const Frames& f) {
+    ASSERT_EQ(f.times.size(), f.numbers.size());
+    for (qsizetype i = 1; i < f.times.size(); ++i)
+        EXPECT_NEAR(f.times[i] - f.times[i - 1], 1.0 / numberedFps, 0.002) << "frame " << i;
+    QList<double> want;
+    for (double beep : numberedBeeps)
+        if (const qsizetype at = f.numbers.indexOf(int(std::lround(beep * numberedFps))); at >= 0)
+            want << f.times[at];
+    const QList<double> beeps = beepTimes(path);
+    ASSERT_EQ(beeps.size(), want.size()) << path.toStdString();
+    for (qsizetype i = 0; i < want.size(); ++i)
+        EXPECT_NEAR(beeps[i], want[i], 1.0 / numberedFps) << i;
+}
+
+class QuickCutFrames : public QuickCutMedia, public ::testing::WithParamInterface<int> {
+protected:
+    QString makeNumberedClip(const QString& name, int keySeconds) {
+        const QString path = media_.filePath(name);
+        const QString gop = QString::number(keySeconds * numberedFps);
+        writeFromLavfi(path, numberedFramesGraph(numberedWidth, numberedHeight, numberedFps, 20),
+                       QStringList{"-f", "lavfi", "-i",
+                                   "aevalsrc='if(between(t,5,5.1)+between(t,14,14.1),0.8*sin(2*PI*1000*t),0)':"
+                                   "s=48000:d=20"} +
+                           QStringLiteral("-c:v libx264 -preset veryfast -bf 2 -g %1 -keyint_min %1 -sc_threshold 0 "
+                                          "-pix_fmt yuv420p -c:a aac -ar 48000 -ac 2 -shortest")
+                               .arg(gop)
+                               .split(' '));
+        return path;
+    }
+    // Checks exactly the chunks named (by index), merges them and returns the merged file.
+    QString merge(const QString& name, const QList<int>& chunks) {
+        for (int i = 0; i < model->chunks().size(); ++i)
+            model->setChunkProcess(model->chunks()[i], chunks.contains(i));
+        model->exportCheckedChunks(nullptr, CurrentQCAction::outChunksMerge);
+        if (!waitAction() || model->actionState() != ActionState::finished)
+            return {};
+        const QDir out(outOf(name));
+        const QStringList merged = out.entryList({"*-merge-*"}, QDir::Files | QDir::Hidden);
+        return merged.size() == 1 ? out.filePath(merged[0]) : QString();
+    }
+};
+
+TEST_P(QuickCutFrames, chunksAndMergesHoldTheCutIntervalsToTheFrame) {
+    const QString name = QStringLiteral("Ferien in Köln – Anna's Tag %1.mp4").arg(GetParam());
+    const QString clip = makeNumberedClip(name, GetParam());
+    const QJsonObject video = probe(clip)["streams"].toArray()[0].toObject();
+    ASSERT_GE(video["has_b_frames"].toInt(), 1);
+    ASSERT_EQ(readFrames(clip).numbers, framesOf(0, 20));
+    ASSERT_TRUE(open(clip));
+    ASSERT_TRUE(model->addCutPoint(3.3));
+    ASSERT_TRUE(model->addCutPoint(11.7));
+    const QList<QPair<double, double>> spans{{0, 3.3}, {3.3, 11.7}, {11.7, 20}};
+
+    model->exportCheckedChunks(nullptr, CurrentQCAction::outChunks);
+    ASSERT_TRUE(waitAction());
+    ASSERT_EQ(workspace.shown.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QString file = workspace.shown[i].toLocalFile();
+        const Frames frames = readFrames(file);
+        EXPECT_EQ(frames.numbers, framesOf(spans[i].first, spans[i].second));
+        EXPECT_NEAR(durationOf(file), spans[i].second - spans[i].first, 0.03);
+        expectCleanTimeline(file);
+        expectContinuousAndInSync(file, frames);
+    }
+
+    const QList<QList<int>> merges{{0, 1, 2}, {0, 2}, {1, 2}};
+    for (const QList<int>& chunks : merges) {
+        SCOPED_TRACE(testing::PrintToString(chunks));
+        const QString file = merge(name, chunks);
+        ASSERT_FALSE(file.isEmpty()) << alerts.informativeTexts().join('|').toStdString();
+        QList<int> want;
+        for (int i : chunks)
+            want << framesOf(spans[i].first, spans[i].second);
+        const Frames frames = readFrames(file);
+        EXPECT_EQ(frames.numbers, want);
+        expectCleanTimeline(file);
+        expectContinuousAndInSync(file, frames);
+        ASSERT_TRUE(QFile::remove(file));
+    }
+    EXPECT_TRUE(alerts.shown.isEmpty());
+    EXPECT_EQ(QDir(workOf(name)).entryList({"merge*", ".merge*", "*partial*"}, QDir::AllEntries | QDir::Hidden),
+              QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyFramesApart, QuickCutFrames, ::testing::Values(4, 10));
 
 // A stand-in for ffmpeg that fails the cuts of the second chunk and runs the real one otherwise.
 class QuickCutFailingCut : public QuickCutMedia {
@@ -429,16 +552,6 @@ TEST_F(QuickCutFailingCut, failedCutsAreReportedAndNeverMergedAway) {
     EXPECT_EQ(alerts.informativeTexts(), QStringList{oneOfThree});
     EXPECT_TRUE(folder.entryList({"*-seg2*"}, QDir::Files).isEmpty());
 
-    // A merge missing a chunk is not made; its parts go with it.
-    alerts.shown.clear();
-    model->exportCheckedChunks(nullptr, CurrentQCAction::outChunksMerge);
-    ASSERT_TRUE(waitAction());
-    EXPECT_EQ(model->actionState(), ActionState::normal);
-    EXPECT_FALSE(model->actionType());
-    EXPECT_EQ(alerts.informativeTexts(), QStringList{oneOfThree});
-    EXPECT_TRUE(folder.entryList({"gap-merge-*"}, QDir::Files).isEmpty());
-    EXPECT_TRUE(QDir(workOf("gap.mp4")).entryList({".merge-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
-
     // Nothing cut at all is no success either.
     alerts.shown.clear();
     workspace.shown.clear();
@@ -449,25 +562,29 @@ TEST_F(QuickCutFailingCut, failedCutsAreReportedAndNeverMergedAway) {
     EXPECT_EQ(alerts.informativeTexts(), QStringList{AppText::get("textSomeChunksCouldNotBeCut").arg(1).arg(1)});
 }
 
+// A stand-in for ffmpeg that fails every merge half-way, after writing some of it.
 TEST_F(QuickCutMedia, aFailedMergeSaysSoInOneSentenceAndLeavesNoFile) {
-    const QString good = makeClip("part.mp4");
-    const QString list = media_.filePath("merge.txt");
-    QFile f(list);
+    ASSERT_TRUE(open(makeClip("broken.mp4")));
+    model->addCutPoint(2);
+    model->addCutPoint(5);
+    model->chunks()[1]->setIsProcess(false);
+    const QString script = media_.filePath("ffmpeg-failing-merge");
+    QFile f(script);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QuickCutViewModel::mergeListText({good, media_.filePath("gone.mp4")}).toUtf8());
+    f.write(
+        "#!/bin/sh\ncase \"$*\" in *concat=*) for a; do out=\"$a\"; done; echo x > \"${out#file:}\"; "
+        "echo 'Non-monotonous DTS' >&2; exit 1;; esac\nexec " CORVANE_FFMPEG " \"$@\"\n");
     f.close();
-    std::optional<std::exception_ptr> result;
-    MediaKit::mergeFiles(model.get(), list, media_.filePath("out.mp4"), 16, [&](std::exception_ptr e) { result = e; });
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
-    ASSERT_TRUE(*result);
-    try {
-        std::rethrow_exception(*result);
-    } catch (const tessel::DomainError& e) {
-        EXPECT_EQ(e.code(), MediaKit::errorMerge);
-        EXPECT_EQ(e.message(), AppText::get("textMergeOfChunksFailed"));
-    }
-    EXPECT_TRUE(QFile::exists(good));
-    EXPECT_EQ(QDir(media_.path()).entryList({"out*"}, QDir::Files | QDir::Hidden), QStringList{});
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    MediaKit::setPrograms(script, QStringLiteral(CORVANE_FFPROBE));
+
+    model->exportCheckedChunks(nullptr, CurrentQCAction::outChunksMerge);
+    ASSERT_TRUE(waitAction());
+    EXPECT_EQ(model->actionState(), ActionState::normal);
+    EXPECT_EQ(alerts.informativeTexts(), QStringList{AppText::get("textMergeOfChunksFailed")});
+    EXPECT_EQ(QDir(outOf("broken.mp4")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    EXPECT_EQ(QDir(workOf("broken.mp4")).entryList({"merge*", ".merge*", "*partial*"}, QDir::AllEntries | QDir::Hidden),
+              QStringList{});
 }
 
 TEST_F(QuickCutMedia, equalTimesAreRefusedBeforeFfmpegRuns) {
@@ -522,7 +639,7 @@ TEST_F(QuickCutSend, checkedChunksBecomeProjectsLastFirst) {
     EXPECT_TRUE(QFile::exists(seg1));
 }
 
-// A project's source starts at the key frame before the cut, sound and picture alike.
+// A project's source starts at the cut, sound and picture alike.
 TEST_F(QuickCutSend, aSentChunkCoversOneIntervalInPictureAndSound) {
     ASSERT_TRUE(open(makeMarkedClip("marked.mp4")));
     ASSERT_TRUE(model->addCutPoint(2.5));
@@ -534,14 +651,15 @@ TEST_F(QuickCutSend, aSentChunkCoversOneIntervalInPictureAndSound) {
     const QString source = QUrl(GlobalViewModel::shared().selectedProject()->video_url).toLocalFile();
     const auto written = model->writtenTimes(*model->chunks()[1]);
     ASSERT_TRUE(written);
-    EXPECT_NEAR(written->start, 2.0, 0.001);
-    EXPECT_NEAR(durationOf(source), written->duration, 0.001);
-    // The flash at 3.0 s of the media is 1.0 s into the file, and its beep with it.
+    EXPECT_NEAR(written->start, 2.5, 0.001);
+    EXPECT_NEAR(durationOf(source), 3.0, 0.001);
+    EXPECT_NEAR(GlobalViewModel::shared().selectedProject()->duration, 3.0, 0.03);
+    // The flash at 3.0 s of the media is 0.5 s into the file, and its beep with it.
     const QList<double> flashes = flashTimes(source), beeps = beepTimes(source);
     ASSERT_EQ(flashes.size(), 1);
     ASSERT_EQ(beeps.size(), 1);
-    EXPECT_NEAR(flashes[0], 1.0, 0.045);
-    EXPECT_NEAR(beeps[0], 1.0, 0.045);
+    EXPECT_NEAR(flashes[0], 0.5, 0.045);
+    EXPECT_NEAR(beeps[0], 0.5, 0.045);
 }
 
 TEST_F(QuickCutSend, aProjectsSourceOutlivesLaterExportsAndMerges) {
@@ -649,15 +767,25 @@ TEST_F(QuickCutClosing, closingDuringAnExportEndsTheCutAndRemovesItsFile) {
 TEST_F(QuickCutClosing, chunkRowsShowWhereTheWrittenFilesReallyStart) {
     QPointer<QuickCutWin> win = window();
     QuickCutViewModel* m = win->quickCutViewModel();
-    ASSERT_TRUE(m->openMedia(QUrl::fromLocalFile(makeMarkedClip("marked.mp4"))));
+    // Matroska has no edit lists: its cuts start at the key frame before them
+    // (without sound, whose encoder delay would move every time stamp).
+    ASSERT_TRUE(m->openMedia(QUrl::fromLocalFile(makeMarkedClip("marked.mkv", false))));
     ASSERT_TRUE(waitUntil([&] { return m->wavState() == CutMediaWavState::wavDone; }));
     ASSERT_TRUE(waitUntil([&] { return m->frameSeconds() == 0.04 && !m->mediaProbeInfos().isEmpty(); }));
     ASSERT_TRUE(m->addCutPoint(2.5));
     ASSERT_TRUE(m->addCutPoint(4.0));
+    ASSERT_TRUE(m->addCutPoint(6.0));
     auto* list = win->findChild<MediaChunksListView*>();
-    ASSERT_EQ(list->rows().size(), 3);
+    ASSERT_EQ(list->rows().size(), 4);
     for (InspectorChunkView* row : list->rows())
         EXPECT_FALSE(row->writtenLabel()->isVisibleTo(row));
+    // The last chunk is unchecked with a click on its box, and stays so.
+    QCheckBox* last = list->rows()[3]->checkBox();
+    ASSERT_TRUE(waitUntil([&] { return last->isVisible(); }));
+    QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(last->width() / 2, last->height() / 2));
+    ASSERT_FALSE(m->chunks()[3]->isProcess());
+    const QString saved = tessel::textContents(workOf("marked.mkv") + "/chunks.txt").value_or(QString());
+    EXPECT_TRUE(saved.startsWith("2.5=1&4.0=1&6.0=1&") && saved.endsWith("=0")) << saved.toStdString();
     m->exportCheckedChunks(nullptr, CurrentQCAction::outChunks);
     ASSERT_TRUE(waitUntil([&] { return m->actionState() != ActionState::running; }));
     ASSERT_EQ(m->actionState(), ActionState::finished);
@@ -666,7 +794,7 @@ TEST_F(QuickCutClosing, chunkRowsShowWhereTheWrittenFilesReallyStart) {
         bool moved;
         QString start;
     };
-    // [0, 2.5] starts at 0; [2.5, 4] at the key frame 2.0; [4, 8] on its key frame.
+    // [0, 2.5] starts at 0; [2.5, 4] at the key frame 2.0; [4, 6] on its key frame.
     const Want wants[] = {{false, "00:00:00.000"}, {true, "00:00:02.000"}, {false, "00:00:04.000"}};
     for (int i = 0; i < 3; ++i) {
         InspectorChunkView* row = list->rows()[i];
@@ -676,6 +804,16 @@ TEST_F(QuickCutClosing, chunkRowsShowWhereTheWrittenFilesReallyStart) {
         EXPECT_EQ(row->writtenLabel()->toolTip().contains("0.500"), wants[i].moved) << i;
         // The requested times stay beside the written ones.
         EXPECT_TRUE(row->timeLabel()->text().contains(qc::timeText(m->chunks()[i]->t0))) << i;
+    }
+    EXPECT_FALSE(list->rows()[3]->writtenLabel()->isVisibleTo(list->rows()[3]));
+    EXPECT_FALSE(last->isChecked());
+    // Every row, its check box included, stays within the list's width.
+    QWidget* viewport = list->findChild<QScrollArea*>()->viewport();
+    QCoreApplication::sendPostedEvents();
+    for (InspectorChunkView* row : list->rows()) {
+        const QRect box(row->checkBox()->mapTo(viewport, QPoint(0, 0)), row->checkBox()->size());
+        EXPECT_LE(box.right(), viewport->width()) << row->chunk()->idx;
+        EXPECT_LE(row->width(), viewport->width()) << row->chunk()->idx;
     }
     delete win.data();
 }

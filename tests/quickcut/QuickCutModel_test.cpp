@@ -402,8 +402,6 @@ TEST(MediaKitNames, segmentNamesTimesAndQuoting) {
               "my.talk-00.01.02.500-00.01.15.250-seg3.MP4");
     EXPECT_EQ(QuickCutViewModel::timeText(1.0009), "00:00:01.000");
     EXPECT_EQ(QuickCutViewModel::timeText(3725.29), "01:02:05.290");
-    EXPECT_EQ(QuickCutViewModel::mergeListText({"/c/a b.mp4", "/c/it's.mp4"}),
-              "file '/c/a b.mp4'\nfile '/c/it'\\''s.mp4'");
     EXPECT_TRUE(MediaKit::isQuoteFree(QUrl::fromLocalFile("/a/it's a.mp4")));
     EXPECT_FALSE(MediaKit::isQuoteFree(QUrl::fromLocalFile("/a/say \"hi\".mp4")));
 }
@@ -431,7 +429,18 @@ TEST(MediaKitArguments, namesStayNames) {
     EXPECT_EQ(
         MediaKit::cutArguments("/m/a.caf", "00:00:01.000", "00:00:02.000", "/c/a.wav"),
         (QStringList{"-y", "-ss", "00:00:01.000", "-to", "00:00:02.000", "-i", "file:/m/a.caf", "file:/c/a.wav"}));
-    EXPECT_TRUE(MediaKit::mergeArguments("/c/merge.txt", "/c/m.mp4").contains("-xerror"));
+    // Each interval is a seek into the source, named as a file like the cut's.
+    const QStringList merge = MediaKit::mergeArguments(
+        "/m/-y.mp4", {{"00:00:00.000", "00:00:03.300"}, {"00:00:11.700", "00:00:20.000"}}, {true, true}, "/c/m.mp4");
+    EXPECT_TRUE(merge.contains("-xerror"));
+    EXPECT_EQ(merge.count("file:/m/-y.mp4"), 2);
+    EXPECT_EQ(merge[merge.indexOf("-filter_complex") + 1], "[0:V:0][0:a:0][1:V:0][1:a:0]concat=n=2:v=1:a=1[v][a]");
+    EXPECT_EQ(merge.last(), "file:/c/m.mp4");
+    // Sound alone joins sound alone, in the format's own codec.
+    const QStringList sound =
+        MediaKit::mergeArguments("/m/a.wav", {{"00:00:01.000", "00:00:02.000"}}, {false, true}, "/c/m.wav");
+    EXPECT_EQ(sound[sound.indexOf("-filter_complex") + 1], "[0:a:0]concat=n=1:v=0:a=1[a]");
+    EXPECT_FALSE(sound.contains("-c:v"));
 }
 
 }  // namespace

@@ -25,6 +25,11 @@ InspectorChunkView::InspectorChunkView(QuickCutViewModel* model, QCChunkPtr chun
     written_ = new QLabel(this);
     written_->setFont(qc::monoFont(12));
     written_->hide();
+    // The texts wrap within the list's width: a row never pushes its check box out of sight.
+    for (QLabel* label : {time_, written_}) {
+        label->setWordWrap(true);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
     check_ = new QCheckBox(this);
     check_->setToolTip(AppText::textUncheckedChunkWillBeIgnoreT());
 
@@ -44,8 +49,8 @@ InspectorChunkView::InspectorChunkView(QuickCutViewModel* model, QCChunkPtr chun
     row->addLayout(details, 1);
 
     connect(check_, &QCheckBox::toggled, this, [this](bool on) {
-        if (on != chunk_->isProcess())
-            chunk_->setIsProcess(on);
+        if (model_ && on != chunk_->isProcess())
+            model_->setChunkProcess(chunk_, on);
     });
     connect(chunk_.get(), &QCChunk::changed, this, &InspectorChunkView::refresh);
     qc::onThemeChange(this, [this] { refresh(); });
