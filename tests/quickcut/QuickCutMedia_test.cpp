@@ -106,6 +106,13 @@ void expectCleanTimeline(const QString& path) {
     EXPECT_TRUE(decode.err.trimmed().isEmpty()) << decode.err.left(400).toStdString();
 }
 
+// Clips whose frames carry their number (NumberedFrames.h), 320x240 at 30 frames/s for
+// 20 s, key frames every `keySeconds` with B-frames between, AAC 48 kHz stereo
+// that is silent but for a 1 kHz beep at 5.0 s and at 14.0 s.
+constexpr int numberedFps = 30;
+constexpr int numberedWidth = 320, numberedHeight = 240;
+const double numberedBeeps[] = {5.0, 14.0};
+
 class QuickCutMedia : public QuickCutTest {
 protected:
     void SetUp() override {
@@ -137,6 +144,19 @@ protected:
                                           "-pix_fmt yuv420p")
                                .split(' ') +
                            (sound ? QStringList{"-c:a", "aac", "-shortest"} : QStringList{"-an"}));
+        return path;
+    }
+    QString makeNumberedClip(const QString& name, int keySeconds) {
+        const QString path = media_.filePath(name);
+        const QString gop = QString::number(keySeconds * numberedFps);
+        writeFromLavfi(path, numberedFramesGraph(numberedWidth, numberedHeight, numberedFps, 20),
+                       QStringList{"-f", "lavfi", "-i",
+                                   "aevalsrc='if(between(t,5,5.1)+between(t,14,14.1),0.8*sin(2*PI*1000*t),0)':"
+                                   "s=48000:d=20"} +
+                           QStringLiteral("-c:v libx264 -preset veryfast -bf 2 -g %1 -keyint_min %1 -sc_threshold 0 "
+                                          "-pix_fmt yuv420p -c:a aac -ar 48000 -ac 2 -shortest")
+                               .arg(gop)
+                               .split(' '));
         return path;
     }
     bool open(const QString& path) {
@@ -392,13 +412,6 @@ TEST_F(QuickCutMedia, aMergeOfCutsOffKeyFramesPlaysInSyncAndTellsTheRealTimes) {
     EXPECT_TRUE(QFileInfo::exists(workOf("marked.mp4") + "/audio.wav"));
 }
 
-// Clips whose frames carry their number (NumberedFrames.h), 320x240 at 30 frames/s for
-// 20 s, key frames every `keySeconds` with B-frames between, AAC 48 kHz stereo
-// that is silent but for a 1 kHz beep at 5.0 s and at 14.0 s.
-constexpr int numberedFps = 30;
-constexpr int numberedWidth = 320, numberedHeight = 240;
-const double numberedBeeps[] = {5.0, 14.0};
-
 struct Frames {
     QList<int> numbers;  // in the order shown
     QList<double> times;
@@ -450,19 +463,6 @@ void expectContinuousAndInSync(const QString& path, const Frames& f) {
 
 class QuickCutFrames : public QuickCutMedia, public ::testing::WithParamInterface<int> {
 protected:
-    QString makeNumberedClip(const QString& name, int keySeconds) {
-        const QString path = media_.filePath(name);
-        const QString gop = QString::number(keySeconds * numberedFps);
-        writeFromLavfi(path, numberedFramesGraph(numberedWidth, numberedHeight, numberedFps, 20),
-                       QStringList{"-f", "lavfi", "-i",
-                                   "aevalsrc='if(between(t,5,5.1)+between(t,14,14.1),0.8*sin(2*PI*1000*t),0)':"
-                                   "s=48000:d=20"} +
-                           QStringLiteral("-c:v libx264 -preset veryfast -bf 2 -g %1 -keyint_min %1 -sc_threshold 0 "
-                                          "-pix_fmt yuv420p -c:a aac -ar 48000 -ac 2 -shortest")
-                               .arg(gop)
-                               .split(' '));
-        return path;
-    }
     // Checks exactly the chunks named (by index), merges them and returns the merged file.
     QString merge(const QString& name, const QList<int>& chunks) {
         for (int i = 0; i < model->chunks().size(); ++i)
@@ -660,6 +660,41 @@ TEST_F(QuickCutSend, aSentChunkCoversOneIntervalInPictureAndSound) {
     ASSERT_EQ(beeps.size(), 1);
     EXPECT_NEAR(flashes[0], 0.5, 0.045);
     EXPECT_NEAR(beeps[0], 0.5, 0.045);
+}
+
+// The project's conversion reads the chunk as its frames and sound: exactly
+// the chunk's frames, the beep at 5.0 s of the media 1.7 s into the sound.
+TEST_F(QuickCutSend, aSentChunkConvertsItsIntervalOnlyWithItsSoundInSync) {
+    ASSERT_TRUE(open(makeNumberedClip("sent.mp4", 4)));
+    ASSERT_TRUE(model->addCutPoint(3.3));
+    ASSERT_TRUE(model->addCutPoint(11.7));
+    model->sendChunksToProject(model->chunks()[1]);
+    ASSERT_TRUE(waitAction());
+    ASSERT_EQ(model->actionState(), ActionState::finished);
+    const auto project = GlobalViewModel::shared().selectedProject();
+    ASSERT_TRUE(project);
+    EXPECT_NEAR(project->duration, 8.4, 0.03);
+
+    QTemporaryDir frames;
+    MediaJobProject job;
+    job.audio = 1;
+    job.totalFrames = project->total_frames;
+    const auto run =
+        runProgram(QStringLiteral(CORVANE_FFMPEG),
+                   CorvaneKit::extractArguments(job, QUrl(project->video_url).toLocalFile(), frames.path()));
+    ASSERT_EQ(run.exitCode, 0) << run.err.right(400).toStdString();
+    QList<int> numbers;
+    const QDir folder(frames.path());
+    for (const QString& name : folder.entryList({"*.jpg"}, QDir::Files, QDir::Name)) {
+        const QImage frame(folder.filePath(name));
+        numbers << numberedFrameAt(frame, frame.rect());
+    }
+    EXPECT_EQ(numbers, framesOf(3.3, 11.7));
+    const QStringList sound = folder.entryList({"*.flac"}, QDir::Files);
+    ASSERT_EQ(sound.size(), 1);
+    const QList<double> beeps = beepTimes(folder.filePath(sound[0]));
+    ASSERT_EQ(beeps.size(), 1);
+    EXPECT_NEAR(beeps[0], 5.0 - 3.3, 1.0 / numberedFps);
 }
 
 TEST_F(QuickCutSend, aProjectsSourceOutlivesLaterExportsAndMerges) {
