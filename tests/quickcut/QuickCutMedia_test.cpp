@@ -202,6 +202,8 @@ TEST_F(QuickCutMedia, openingExtractsTheWaveformAudioAndProbes) {
     EXPECT_EQ(audio["codec_name"].toString(), "pcm_s16le");
     EXPECT_GE(model->wavExtractPercent(), 0.9);
 
+    // The probe runs beside the extraction and may end after it.
+    ASSERT_TRUE(waitUntil([&] { return !model->mediaProbeInfos().isEmpty(); }));
     QStringList names;
     for (const QCProbeInfo& row : model->mediaProbeInfos())
         names << row.name;
@@ -362,7 +364,7 @@ TEST_F(QuickCutMedia, exportCutsTheCheckedChunksByStreamCopy) {
     EXPECT_TRUE(QFile::exists(folder + "/-talk-00.00.02.000-00.00.05.000-seg2.mp4"));
 }
 
-TEST_F(QuickCutMedia, mergeJoinsTheSegmentsAndRemovesThem) {
+TEST_F(QuickCutMedia, mergeJoinsTheChunksAndLeavesNoSegments) {
     ASSERT_TRUE(open(makeClip("merge me.mp4")));
     model->addCutPoint(2);
     model->addCutPoint(6);

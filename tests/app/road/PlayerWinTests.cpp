@@ -186,6 +186,9 @@ TEST_P(PlayerWindowDrive, PlaysPausesSeeksAndClosesFromKeysAndClicks) {
 
     QTest::keyClick(handle, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return win.isNull(); }));
+    // The pooled core serves the next window with the tests' silent output.
+    mpv_set_property_string(core->mpv()->mpv(), "ao", "null");
+    mpv_set_property_string(core->mpv()->mpv(), "audio-device", "auto");
 }
 
 INSTANTIATE_TEST_SUITE_P(SoundDevice, PlayerWindowDrive, ::testing::Values(true, false),
