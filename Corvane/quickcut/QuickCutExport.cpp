@@ -274,6 +274,8 @@ void QuickCutViewModel::cutChunkFrom(std::shared_ptr<CutRun> run, QCChunkPtr chu
                        });
 }
 
+// The merge is made from the media itself: chunks that meet make one interval,
+// and each interval starts and ends on the frames of its cuts.
 void QuickCutViewModel::mergeChunks(const QCChunks& chunks, const QString& output, const QUrl& media) {
     QList<MediaKit::Interval> intervals;
     double lastEnd = -1;
@@ -285,16 +287,27 @@ void QuickCutViewModel::mergeChunks(const QCChunks& chunks, const QString& outpu
         lastEnd = c->t1;
     }
     setActionStateDesc(AppText::textOutputChunksMerge());
-    MediaKit::mergeIntervals(this, media.toLocalFile(), intervals, output, [this, output](std::exception_ptr e) {
-        if (e) {
-            tessel::MacOSKit::showAlert(QString(), mergeErrorText(e));
+    const auto finished = [this, output](const QString& error) {
+        if (!error.isEmpty()) {
+            tessel::MacOSKit::showAlert(QString(), error);
             abandonAction();
             return;
         }
         finishAction();
         if (const auto cache = AppSettings::cacheFolderPath(); !cache.isEmpty())
             tessel::openAndReveal(cache, {QUrl::fromLocalFile(output)});
-    });
+    };
+    // Chunks that meet end to end are one stretch of the media: stream copy
+    // keeps it as it is, and the edit lists hold it to its frames.
+    if (intervals.size() == 1 && Mp4EditList::supports(output)) {
+        MediaKit::cutVideo(media.toLocalFile(), intervals[0].from, intervals[0].to,
+                           chunks.last()->t1 - chunks.first()->t0, output, this, [finished](bool ok) {
+                               finished(ok ? QString() : AppText::get(QStringLiteral("textMergeOfChunksFailed")));
+                           });
+        return;
+    }
+    MediaKit::mergeIntervals(this, media.toLocalFile(), intervals, output,
+                             [finished](std::exception_ptr e) { finished(e ? mergeErrorText(e) : QString()); });
 }
 
 void QuickCutViewModel::exportSelectedChunk() {
