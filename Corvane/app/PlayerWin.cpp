@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,8 +26,23 @@
 namespace corvane {
 
 namespace {
+
 constexpr int sliderSteps = 10000;
+
+// A symbol in the text colour of the window's theme, so it reads on the bar.
+QIcon barIcon(const QString& symbol, const QColor& color) {
+    QImage image = MIcons::symbolicImage(symbol, 32);
+    if (image.isNull())
+        return MIcons::icon(symbol);
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(image.rect(), color);
+    p.end();
+    return QIcon(QPixmap::fromImage(image));
 }
+
+}  // namespace
 
 PlayerWin* PlayerWin::play(const QUrl& file) {
     auto* win = new PlayerWin(file);
@@ -150,16 +166,21 @@ void PlayerWin::showPosition() {
 }
 
 void PlayerWin::showPlayState() {
+    if (!playButton_)
+        return;
     const bool playing = model_->playState() == MPlayState::playing;
-    playButton_->setIcon(MIcons::icon(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill")));
+    playButton_->setIcon(barIcon(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"),
+                                 palette().color(QPalette::WindowText)));
 }
 
 void PlayerWin::placeView() { view_->setGeometry(model_->pictureRect(area_->size())); }
 
 void PlayerWin::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange) {
         followPalette();
+        showPlayState();
+    }
 }
 
 void PlayerWin::followPalette() {

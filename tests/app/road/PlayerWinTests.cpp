@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QLabel>
+#include <QToolButton>
 #include <QTest>
 #include <mpv/client.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 
 #include "TesselKit/services/KitKeys.h"
 #include "TesselKit/ui/KitTheme.h"
+#include "app/MIcons.h"
 #include "app/PlayerWin.h"
 #include "player/MPlayerView.h"
 #include "player/PlayerTestSupport.h"
@@ -127,6 +129,7 @@ class PlayerWindowDrive : public ::testing::TestWithParam<bool> {};
 
 TEST_P(PlayerWindowDrive, PlaysPausesSeeksAndClosesFromKeysAndClicks) {
     PlayerEnvironment env{true};
+    MIcons::setupThemes();
     const QString video = QDir(testHome()).filePath(QStringLiteral("numbered-player.mp4"));
     if (!QFile::exists(video)) {
         ASSERT_TRUE(writeFromLavfi(
@@ -155,6 +158,12 @@ TEST_P(PlayerWindowDrive, PlaysPausesSeeksAndClosesFromKeysAndClicks) {
         const QString now = win->positionLabel()->text();
         return now != playing && now.contains(QStringLiteral(" / ")) && !now.startsWith(QStringLiteral(" /"));
     })) << win->positionLabel()->text().toStdString();
+
+    // The bar's play button shows its symbol, clearly.
+    QToolButton* button = win->playButton();
+    const QImage bar = onScreen(win, QStringLiteral("player-bar.png"));
+    const QRect buttonArea(button->mapTo(win, QPoint(0, 0)), button->size());
+    EXPECT_GT(pixelsUnlike(bar, buttonArea, dominantColor(bar, buttonArea), 120), 20);
 
     // Space pauses: the picture stays on the frame of the position.
     QTest::keyClick(handle, Qt::Key_Space);
