@@ -381,7 +381,7 @@ TEST_F(QuickCutMedia, mergeJoinsTheChunksAndLeavesNoSegments) {
 }
 
 // Cuts at 2.5 s and 5.5 s, between the key frames at 2, 4 and 6 s.
-TEST_F(QuickCutMedia, aMergeOfCutsOffKeyFramesPlaysInSyncAndTellsTheRealTimes) {
+TEST_F(QuickCutMedia, aMergeOfCutsOffKeyFramesPlaysInSync) {
     ASSERT_TRUE(open(makeMarkedClip("marked.mp4")));
     ASSERT_TRUE(model->addCutPoint(2.5));
     ASSERT_TRUE(model->addCutPoint(5.5));
