@@ -513,3 +513,19 @@ INSTANTIATE_TEST_SUITE_P(
         // As soon as the output is recorded: the frames are still being removed.
         KillMoment{"output", "E2EIdentity", "TestIdentity", [](const VProject& p) { return !p.out_file.isEmpty(); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunnerFixture, ASizeTheEncoderCantWriteIsRefusedBeforeAnyFrameIsExtracted) {
+    // 16400 pixels wide: more than H.264 or a video of any kind should hold.
+    const QString video = mediaPath("banner.mkv");
+    ASSERT_TRUE(writeFromLavfi(video, "testsrc2=size=16400x16:rate=25:duration=0.4", {"-c:v", "mjpeg", "-an"}));
+    const VProject p = addProject(video, ensureModel("E2EFree4x", "TestFree4x", ModelProcessType::freeInOut));
+    const auto refusal = ProjectRunner::outputRefusal(reload(p));
+    ASSERT_TRUE(refusal);
+    RecordingHost host;
+    ASSERT_TRUE(runQueue(host));
+    EXPECT_EQ(reload(p).state, ProjectState::error);
+    ASSERT_EQ(host.alerts.size(), 1u) << host.alerts.join("\n").toStdString();
+    EXPECT_EQ(host.alerts[0], *refusal);
+    EXPECT_TRUE(host.alerts[0].contains("16400")) << host.alerts[0].toStdString();
+    EXPECT_EQ(ProjectFiles(folderOf(p), p.total_frames, false).countSourceFrames(), 0);
+}
