@@ -472,6 +472,18 @@ VInfo CorvaneKit::parseMediaInfo(const QByteArray& json) {
     info.codec_tag = textValue(video, "codec_tag_string");
     info.pix_fmt = textValue(video, "pix_fmt");
     info.video_aspect_ratio = textValue(video, "display_aspect_ratio");
+    // The frames are extracted upright: a quarter-turned stream is described as it is shown.
+    for (const QJsonValue& side : video.value(QLatin1String("side_data_list")).toArray()) {
+        const qint64 turn =
+            static_cast<qint64>(std::lround(side.toObject().value(QLatin1String("rotation")).toDouble()));
+        if (turn % 180 == 0 || turn % 90 != 0)
+            continue;
+        std::swap(info.width, info.height);
+        const QStringList dar = info.video_aspect_ratio.split(QLatin1Char(':'));
+        if (dar.size() == 2)
+            info.video_aspect_ratio = dar[1] + QLatin1Char(':') + dar[0];
+        break;
+    }
 
     info.duration = parseSeconds(video.value(QLatin1String("duration")));
     if (info.duration == 0) {

@@ -423,16 +423,26 @@ TEST(CorvaneKit, EveryFrameKeepsItsOwnTimeAndTheSoundStaysUnderIt) {
 TEST(CorvaneKit, NonSquarePixelsKeepTheirShapeOnScreen) {
     struct Case {
         const char* sar;
+        int rotation;
         double displayAspect;
         int upscale;
     };
-    // PAL 4:3 and anamorphic 16:9, at 1X and as a 2X model writes them.
-    for (const Case c : {Case{"16/15", 4.0 / 3, 2}, Case{"64/45", 16.0 / 9, 1}}) {
-        SCOPED_TRACE(c.sar);
+    // PAL 4:3 and anamorphic 16:9, at 1X and as a 2X model writes them, and
+    // a 4:3 recording turned upright (shown 3:4).
+    for (const Case c : {Case{"16/15", 0, 4.0 / 3, 2}, Case{"64/45", 0, 16.0 / 9, 1}, Case{"16/15", 90, 3.0 / 4, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.sar << " turned " << c.rotation);
         QTemporaryDir dir;
-        const QString video = dir.filePath("pal.mp4");
+        QString video = dir.filePath("pal.mp4");
         test::writeFromLavfi(video, QStringLiteral("testsrc2=size=180x144:rate=25:duration=0.4,setsar=%1").arg(c.sar),
                              {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-an"});
+        if (c.rotation != 0) {
+            const QString turned = dir.filePath("turned.mp4");
+            ASSERT_EQ(test::runProgram(CORVANE_FFMPEG, {"-v", "error", "-i", video, "-c", "copy", "-metadata:s:v:0",
+                                                        QStringLiteral("rotate=%1").arg(c.rotation), turned})
+                          .exitCode,
+                      0);
+            video = turned;
+        }
         MediaJobProject p = probedProject(video);
         p.audio = 0;
         const QString folder = dir.filePath("p");
@@ -449,7 +459,7 @@ TEST(CorvaneKit, NonSquarePixelsKeepTheirShapeOnScreen) {
         const JobOutcome co = combineNow(p, folder);
         ASSERT_TRUE(co.ok) << co.error.toStdString();
         const QJsonObject v = streamOf(co.outputPath, "video");
-        EXPECT_EQ(v["width"].toInt(), 180 * c.upscale);
+        EXPECT_EQ(v["width"].toInt(), (c.rotation ? 144 : 180) * c.upscale);
         const QStringList sar = v["sample_aspect_ratio"].toString().split(':');
         ASSERT_EQ(sar.size(), 2);
         const double shown = v["width"].toDouble() * sar[0].toDouble() / (v["height"].toDouble() * sar[1].toDouble());
