@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cstdio>
 
+#include "TesselKit/services/InterfaceLanguage.h"
 #include "TesselKit/services/TesselApp.h"
 #include "app/AppDelegate.h"
 #include "app/QuitSignals.h"
@@ -18,6 +19,16 @@
 #include "app/LanguageSetup.h"
 
 namespace corvane {
+
+namespace {
+
+// On the terminal the program was started from: arguments that named no file.
+void reportUnusable(const QStringList& arguments) {
+    for (const QString& a : arguments)
+        std::fprintf(stderr, "Corvane: %s\n", qPrintable(AppText::get(QStringLiteral("textUnusableArgument")).arg(a)));
+}
+
+}  // namespace
 
 void CorvaneApplication::migrateSettingsFiles(const QString& configFolder) {
     const QString target = configFolder + QStringLiteral("/Corvane/Corvane.conf");
@@ -59,21 +70,28 @@ CorvaneApplication::CorvaneApplication(int& argc, char** argv) : QApplication(ar
     tessel::TesselApp::setInfoDictionary(bundleInfo());
     // Before the delegate: a second instance must not touch the log, the
     // settings or the database of the one that runs.
-    const QStringList files = SingleInstance::commandLineFiles(arguments());
+    QStringList unusable;
+    const QStringList files = SingleInstance::commandLineFiles(arguments(), &unusable);
     instance_ = new SingleInstance(this);
     QString error;
     switch (instance_->claim(files, &error)) {
         case SingleInstance::Claim::owner:
             break;
         case SingleInstance::Claim::handedOver:
+            // The language read, not applied: this launch shows nothing but these lines.
+            AppText::setLanguage(tessel::InterfaceLanguage::current());
+            reportUnusable(unusable);
             return;
         case SingleInstance::Claim::failed:
+            AppText::setLanguage(tessel::InterfaceLanguage::current());
+            reportUnusable(unusable);
             std::fprintf(stderr, "Corvane: %s\n", qPrintable(error));
             handOverStatus_ = 1;
             return;
     }
     // The language chosen in the preferences applies from this start on.
     LanguageSetup::apply();
+    reportUnusable(unusable);
     strongDelegate_ = std::make_unique<AppDelegate>();
     strongDelegate_->openFiles(files);
     connect(instance_, &SingleInstance::filesReceived, strongDelegate_.get(), &AppDelegate::openFiles);

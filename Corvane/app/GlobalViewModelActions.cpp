@@ -15,6 +15,7 @@
 #include "app/MTrack.h"
 #include "app/ProjectKit.h"
 #include "runner/CorvaneKit.h"
+#include "runner/ProjectRunner.h"
 #include "store/AppSettings.h"
 #include "store/CacheFolderMoveJob.h"
 #include "store/LastFolder.h"
@@ -98,6 +99,9 @@ void GlobalViewModel::addMedia(const QUrl& url) {
             selectProject(project(created->id()).value_or(*created));
             makeCover(created->pid, url, created->duration > 60 ? 15 : 1);
             setScrollToProject(*created);
+            // Set up with the defaults for new projects at a size no encoder takes: said now.
+            if (const auto refusal = ProjectRunner::outputRefusal(*created))
+                showAlertAsync(*refusal);
         });
 }
 

@@ -52,7 +52,7 @@ SingleInstance::~SingleInstance() {
         server_->close();
 }
 
-QStringList SingleInstance::commandLineFiles(const QStringList& arguments) {
+QStringList SingleInstance::commandLineFiles(const QStringList& arguments, QStringList* unusable) {
     QStringList files;
     bool options = true;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -61,8 +61,12 @@ QStringList SingleInstance::commandLineFiles(const QStringList& arguments) {
             options = false;
             continue;
         }
-        if (a.isEmpty() || (options && a.startsWith(QLatin1Char('-'))))
+        // "corvane *.mp4" may well name "-rf clip.mp4": an existing file is never an option.
+        if (a.isEmpty() || (options && a.startsWith(QLatin1Char('-')) && !QFileInfo::exists(a))) {
+            if (unusable)
+                *unusable << a;
             continue;
+        }
         files << QFileInfo(a).absoluteFilePath();
     }
     return files;

@@ -23,8 +23,10 @@ public:
     ~SingleInstance() override;
 
     // The files named on a command line (the program's name first), made
-    // absolute against the current folder; "--" ends the options.
-    static QStringList commandLineFiles(const QStringList& arguments);
+    // absolute against the current folder; "--" ends the options. An argument
+    // that starts with "-" is a file when one of that name exists; otherwise it
+    // goes to `unusable` (the program takes no options of its own).
+    static QStringList commandLineFiles(const QStringList& arguments, QStringList* unusable = nullptr);
 
     // Becomes the owner, or hands `files` to the owner. `error` says why a
     // claim failed (the owner does not answer, the folder can't be locked).

@@ -17,11 +17,13 @@
 
 #include "TesselKit/foundation/NumberTexts.h"
 #include "TesselKit/services/BookmarkManager.h"
+#include "TesselKit/services/MacOSKit.h"
 #include "TesselKit/services/MText.h"
 #include "TesselKit/ui/KitTheme.h"
 #include "TesselKit/ui/ViewModifiers.h"
 #include "projects/ProjectStyle.h"
 #include "projects/ProjectViewsModel.h"
+#include "runner/ProjectRunner.h"
 #include "store/AppSettings.h"
 #include "store/LastFolder.h"
 #include "store/LogMan.h"
@@ -206,6 +208,15 @@ void DetailSettingsBox::followDefaults(const VProject& before, const VProject& a
 }
 
 void DetailSettingsBox::write(const std::function<void(VProject&)>& change) {
+    // A size the encoder can't write is refused now, not once the frames are converted.
+    VProject after = project_;
+    change(after);
+    if (const auto refusal = ProjectRunner::outputRefusal(after);
+        refusal && refusal != ProjectRunner::outputRefusal(project_)) {
+        tessel::MacOSKit::showErrorAlert(*refusal);
+        rebuild();  // the pickers show the stored settings again
+        return;
+    }
     viewModel_->changeProjectSettings(project_, change);
 }
 

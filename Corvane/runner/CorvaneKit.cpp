@@ -1,13 +1,18 @@
 #include "runner/CorvaneKit.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <numeric>
+#include <optional>
 
 #include "TesselKit/foundation/TextError.h"
 #include "runner/MediaJob.h"
@@ -55,18 +60,40 @@ void logCommand(LogMan& log, const QString& marker, const QStringList& args) {
     log.trace(marker);
 }
 
-// The common judgement of an extraction or combination run.
-bool judge(const RunEnd& end, LogMan& log, const char* noRunText, JobOutcome& out) {
+// The likely cause of a failed run, read from ffmpeg's report: the key of its clause.
+const char* likelyCause(const QString& report) {
+    struct Sign {
+        const char* text;
+        const char* cause;
+    };
+    static const Sign signs[] = {
+        {"No space left on device", "textFfmpegCauseDiskFull"},
+        {"Disk quota exceeded", "textFfmpegCauseDiskFull"},
+        {"Permission denied", "textFfmpegCauseNoAccess"},
+        {"Read-only file system", "textFfmpegCauseNoAccess"},
+        {"invalid width x height", "textFfmpegCauseSize"},
+        {"too large for", "textFfmpegCauseSize"},
+        {"No such file or directory", "textFfmpegCauseMissing"},
+        {"Invalid data found when processing input", "textFfmpegCauseUnreadable"},
+        {"moov atom not found", "textFfmpegCauseUnreadable"},
+        {"rror while decoding", "textFfmpegCauseUnreadable"},
+        {"Could not find codec parameters", "textFfmpegCauseUnreadable"},
+    };
+    for (const Sign& s : signs)
+        if (report.contains(QLatin1String(s.text)))
+            return s.cause;
+    return "textFfmpegCauseUnknown";
+}
+
+// The common judgement of an extraction or combination run: the user gets one
+// sentence naming the step and the likely cause, the log gets ffmpeg's report.
+bool judge(const RunEnd& end, LogMan& log, const char* noRunText, const char* stepText, JobOutcome& out) {
     if (end.code && *end.code == 0)
         return true;
-    if (!end.code) {
-        if (end.started)
-            log.error(end.log.isEmpty() ? QStringLiteral("Empty Stack") : end.log);
-        out.error = tr_(noRunText);
-        return false;
-    }
-    out.error = end.log.isEmpty() ? QStringLiteral("Empty Stack") : end.log;
-    log.error(out.error);
+    out.log = end.log;
+    if (end.started)
+        log.error(end.log.isEmpty() ? QStringLiteral("Empty Stack") : end.log);
+    out.error = end.code ? tr_(stepText).arg(tr_(likelyCause(end.log))) : tr_(noRunText);
     return false;
 }
 
@@ -89,12 +116,34 @@ double parseSeconds(const QJsonValue& v) {
     return ok ? d : 0;
 }
 
-bool isUsableRate(const QString& rate) {
+// Frames per second of "num/den" or "num"; 0 when it is no rate.
+double rateValue(const QString& rate) {
     const QStringList parts = rate.split(QLatin1Char('/'));
     bool okN = false, okD = true;
     const double n = parts.value(0).toDouble(&okN);
     const double d = parts.size() > 1 ? parts[1].toDouble(&okD) : 1;
-    return okN && okD && n > 0 && d > 0;
+    return okN && okD && n > 0 && d > 0 ? n / d : 0;
+}
+
+bool isUsableRate(const QString& rate) { return rateValue(rate) > 0; }
+
+// Frames that don't follow the constant rate (variable-rate recordings, joined
+// clips, a late picture) are combined from the list of their own times.
+bool combinesFromList(const MediaJobProject& p, const std::vector<qint64>& times) {
+    return times.size() > 1 && static_cast<qint64>(times.size()) == p.realFrames &&
+           !CorvaneKit::fitsConstantRate(times, p.rate);
+}
+
+// The pixel aspect that shows a width x height picture at the display aspect
+// "n:d", reduced; none when either is unknown.
+std::optional<std::pair<qint64, qint64>> pixelAspect(const QString& aspect, qint64 width, qint64 height) {
+    const QStringList parts = aspect.split(QLatin1Char(':'));
+    bool okN = false, okD = false;
+    const qint64 n = parts.value(0).toLongLong(&okN), d = parts.value(1).toLongLong(&okD);
+    if (parts.size() != 2 || !okN || !okD || n <= 0 || d <= 0 || width <= 0 || height <= 0)
+        return std::nullopt;
+    const qint64 num = n * height, den = d * width, g = std::gcd(num, den);
+    return std::make_pair(num / g, den / g);
 }
 
 }  // namespace
@@ -144,23 +193,13 @@ QString CorvaneKit::preset(JobQuality q) {
 QStringList CorvaneKit::extractArguments(const MediaJobProject& p, const QString& videoPath, const QString& folder) {
     const ProjectFiles files(folder, p.totalFrames, p.quality == JobQuality::ultra);
     // -y: a resumed extraction writes over the files an earlier attempt left.
-    QStringList args{"-nostdin",
-                     "-hide_banner",
-                     "-y",
-                     "-nostats",
-                     "-progress",
-                     "pipe:1",
-                     "-protocol_whitelist",
-                     "file",
-                     "-i",
-                     inputPath(videoPath),
-                     "-map",
-                     "0:v:0",
-                     "-q:v",
-                     "1",
-                     "-qmin",
-                     "1",
-                     files.framePattern()};
+    QStringList args{"-nostdin", "-hide_banner", "-y", "-nostats", "-progress", "pipe:1", "-protocol_whitelist", "file",
+                     "-i", inputPath(videoPath),
+                     // Each source frame once, and a timecode list of when each is
+                     // shown (no encoding: the frames are only counted).
+                     "-map", "0:v:0", "-fps_mode", "passthrough", "-enc_time_base", "-1", "-c:v", "wrapped_avframe",
+                     "-f", "mkvtimestamp_v2", files.timesPath(), "-map", "0:v:0", "-fps_mode", "passthrough", "-q:v",
+                     "1", "-qmin", "1", files.framePattern()};
     if (p.audio != 0) {
         // Decoded over the interval the frames show (edit lists honoured, a late
         // start padded) and kept lossless: a copied or re-encoded AAC stream in
@@ -175,6 +214,18 @@ QStringList CorvaneKit::extractArguments(const MediaJobProject& p, const QString
     return args;
 }
 
+std::optional<QString> CorvaneKit::outputSizeRefusal(qint64 width, qint64 height, bool mov) {
+    // The frames are padded to even sides; x264 refuses a side above 16384, and
+    // H.264's highest level (6.2) holds at most 139264 macroblocks a frame.
+    constexpr qint64 maxSide = 16384, maxMacroblocks = 139264;
+    const qint64 w = (width + 1) / 2 * 2, h = (height + 1) / 2 * 2;
+    if (w > maxSide || h > maxSide)
+        return tr_("textOutputSideTooLarge").arg(w).arg(h).arg(maxSide);
+    if (!mov && ((w + 15) / 16) * ((h + 15) / 16) > maxMacroblocks)
+        return tr_("textOutputTooLargeForH264").arg(w).arg(h);
+    return std::nullopt;
+}
+
 QString CorvaneKit::combineOutputPath(const MediaJobProject& p, const QString& folder) {
     QString base = ProjectFiles::outputBaseName(p.videoUrl);
     if (base.isEmpty())
@@ -183,10 +234,18 @@ QString CorvaneKit::combineOutputPath(const MediaJobProject& p, const QString& f
 }
 
 QStringList CorvaneKit::combineArguments(const MediaJobProject& p, const QString& imgFormat, const QString& folder,
-                                         float scale) {
+                                         float scale, const std::vector<qint64>& times) {
     const ProjectFiles files(folder, p.totalFrames, imgFormat == QLatin1String("png"));
-    QStringList args{"-nostdin", "-hide_banner", "-y",   "-nostats", "-progress",
-                     "pipe:1",   "-r",           p.rate, "-i",       files.convertedPattern()};
+    QStringList args{"-nostdin", "-hide_banner", "-y", "-nostats", "-progress", "pipe:1"};
+    const bool listed = combinesFromList(p, times);
+    if (listed)
+        args << "-f"
+             << "concat"
+             << "-safe"
+             << "0"
+             << "-i" << inputPath(files.frameListPath());
+    else
+        args << "-r" << p.rate << "-i" << files.convertedPattern();
     if (p.audio != 0)
         args << "-i" << files.audioPath();
     // A scale joins the pad filter: ffmpeg refuses -vf beside -filter_complex.
@@ -195,7 +254,22 @@ QStringList CorvaneKit::combineArguments(const MediaJobProject& p, const QString
         filter += QStringLiteral("scale=%1:%2,")
                       .arg(static_cast<qint64>(static_cast<float>(p.width) * scale))
                       .arg(static_cast<qint64>(static_cast<float>(p.height) * scale));
+    // The converted frames carry no pixel aspect: the source's keeps its shape on screen.
+    if (const auto sar = pixelAspect(p.aspect, p.width, p.height))
+        filter += QStringLiteral("setsar=r=%1/%2:max=%3,")
+                      .arg(sar->first)
+                      .arg(sar->second)
+                      .arg(std::max(sar->first, sar->second));
     filter += QStringLiteral("pad=ceil(iw/2)*2:ceil(ih/2)*2[v]");
+    if (listed) {
+        // Every frame at its own time; the last one lasts as long as the one before it.
+        const qint64 last = std::max<qint64>(1, times[times.size() - 1] - times[times.size() - 2]);
+        args << "-fps_mode"
+             << "passthrough"
+             << "-enc_time_base"
+             << "1/1000"
+             << "-r" << QStringLiteral("1000/%1").arg(last);
+    }
     // The audio is encoded here, so the container records the encoder's delay.
     args << "-pix_fmt"
          << "yuv420p"
@@ -220,6 +294,53 @@ QStringList CorvaneKit::combineArguments(const MediaJobProject& p, const QString
              << "mov";
     args << combineOutputPath(p, folder);
     return args;
+}
+
+std::vector<qint64> CorvaneKit::readFrameTimes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    std::vector<qint64> times;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        bool ok = false;
+        const qint64 ms = line.toLongLong(&ok);
+        if (!ok)
+            return {};
+        times.push_back(ms);
+    }
+    return times;
+}
+
+bool CorvaneKit::fitsConstantRate(const std::vector<qint64>& times, const QString& rate) {
+    const double fps = rateValue(rate);
+    if (fps <= 0)
+        return false;
+    // The list is in whole milliseconds: one more for its rounding.
+    const double tolerance = 500.0 / fps + 1.0;
+    for (size_t i = 0; i < times.size(); ++i)
+        if (std::abs(static_cast<double>(times[i]) - static_cast<double>(i) * 1000.0 / fps) > tolerance)
+            return false;
+    return true;
+}
+
+QString CorvaneKit::frameList(const QString& folder, const QString& imgFormat, qint64 totalFrames,
+                              const std::vector<qint64>& times) {
+    const ProjectFiles files(folder, totalFrames, imgFormat == QLatin1String("png"));
+    // Frame 1 is shown from the start, as the sound begins there; a one-frame
+    // image at 1000 frames per second keeps the times in whole milliseconds.
+    QString list = QStringLiteral("ffconcat version 1.0\n");
+    for (size_t i = 0; i < times.size(); ++i) {
+        list += QStringLiteral("file ") + ProjectFiles::convertedName(files.frameName(static_cast<qint64>(i) + 1)) +
+                QStringLiteral("\noption framerate 1000\n");
+        if (i + 1 < times.size()) {
+            const qint64 ms = std::max<qint64>(1, times[i + 1] - (i == 0 ? 0 : times[i]));
+            list += QStringLiteral("duration %1\n").arg(static_cast<double>(ms) / 1000.0, 0, 'f', 3);
+        }
+    }
+    return list;
 }
 
 QStringList CorvaneKit::coverArguments(const QString& videoPath, const QString& coverPath, int atSecond, int quality) {
@@ -248,7 +369,7 @@ void CorvaneKit::extractFrame(const MediaJobProject& p, const QString& videoPath
     const ProjectFiles files(folder, p.totalFrames, p.quality == JobQuality::ultra);
     runFfmpeg(args, std::move(progress), [log, files, done](const RunEnd& end) {
         JobOutcome out;
-        if (judge(end, *log, "textExtractVideoFramesFail", out)) {
+        if (judge(end, *log, "textExtractVideoFramesFail", "textFfmpegExtractFailed", out)) {
             out.ok = true;
             out.frames = files.countSourceFrames();
         }
@@ -258,7 +379,25 @@ void CorvaneKit::extractFrame(const MediaJobProject& p, const QString& videoPath
 
 void CorvaneKit::combineFrame(const MediaJobProject& p, const QString& imgFormat, const QString& folder,
                               std::shared_ptr<LogMan> log, float scale, Progress progress, Done done) {
-    const QStringList args = combineArguments(p, imgFormat, folder, scale);
+    const ProjectFiles files(folder, p.totalFrames, imgFormat == QLatin1String("png"));
+    std::vector<qint64> times = readFrameTimes(files.timesPath());
+    if (!times.empty() && static_cast<qint64>(times.size()) != p.realFrames) {
+        log->warn(QStringLiteral("the timecode list has %1 frames, the project %2: combined at the constant rate")
+                      .arg(times.size())
+                      .arg(p.realFrames));
+        times.clear();
+    }
+    if (combinesFromList(p, times)) {
+        QFile list(files.frameListPath());
+        if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            list.write(frameList(folder, imgFormat, p.totalFrames, times).toUtf8()) < 0 || !list.flush()) {
+            log->error(QStringLiteral("can't write %1: %2").arg(list.fileName(), list.errorString()));
+            JobOutcome out;
+            out.error = tr_("textCombineVideoFramesFail");
+            return done(out);
+        }
+    }
+    const QStringList args = combineArguments(p, imgFormat, folder, scale, times);
     logCommand(*log, QStringLiteral("🎬---"), args);
     const QString output = combineOutputPath(p, folder);
     auto timer = std::make_shared<QElapsedTimer>();
@@ -266,7 +405,7 @@ void CorvaneKit::combineFrame(const MediaJobProject& p, const QString& imgFormat
     runFfmpeg(args, std::move(progress), [log, output, timer, done](const RunEnd& end) {
         std::printf("ffmpeg combine Took %g seconds\n", static_cast<double>(timer->elapsed()) / 1000.0);
         JobOutcome out;
-        if (judge(end, *log, "textCombineVideoFramesFail", out)) {
+        if (judge(end, *log, "textCombineVideoFramesFail", "textFfmpegCombineFailed", out)) {
             out.ok = true;
             out.outputPath = output;
         }
@@ -333,6 +472,18 @@ VInfo CorvaneKit::parseMediaInfo(const QByteArray& json) {
     info.codec_tag = textValue(video, "codec_tag_string");
     info.pix_fmt = textValue(video, "pix_fmt");
     info.video_aspect_ratio = textValue(video, "display_aspect_ratio");
+    // The frames are extracted upright: a quarter-turned stream is described as it is shown.
+    for (const QJsonValue& side : video.value(QLatin1String("side_data_list")).toArray()) {
+        const qint64 turn =
+            static_cast<qint64>(std::lround(side.toObject().value(QLatin1String("rotation")).toDouble()));
+        if (turn % 180 == 0 || turn % 90 != 0)
+            continue;
+        std::swap(info.width, info.height);
+        const QStringList dar = info.video_aspect_ratio.split(QLatin1Char(':'));
+        if (dar.size() == 2)
+            info.video_aspect_ratio = dar[1] + QLatin1Char(':') + dar[0];
+        break;
+    }
 
     info.duration = parseSeconds(video.value(QLatin1String("duration")));
     if (info.duration == 0) {

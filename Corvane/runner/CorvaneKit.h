@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "store/VInfo.h"
 
@@ -30,13 +32,16 @@ struct MediaJobProject {
     QString rate;
     QString videoUrl;
     bool mov = false;
+    qint64 realFrames = 0;  // frames the extraction wrote
+    QString aspect;         // the source's display aspect ("4:3"), empty when unknown
 };
 
 struct JobOutcome {
     bool ok = false;
     qint64 frames = 0;   // extraction: source frames in the folder
     QString outputPath;  // combination: the video written
-    QString error;       // the text to show when !ok
+    QString error;       // the sentence to show when !ok
+    QString log;         // ffmpeg's own report of a failed run: for the logs, never shown
 };
 
 class CorvaneKit {
@@ -55,9 +60,21 @@ public:
     static QString preset(JobQuality q);
 
     static QStringList extractArguments(const MediaJobProject& p, const QString& videoPath, const QString& folder);
+    // `times`: when each frame is shown (readFrameTimes); frames off the
+    // constant rate are combined at their own times.
     static QStringList combineArguments(const MediaJobProject& p, const QString& imgFormat, const QString& folder,
-                                        float scale);
+                                        float scale, const std::vector<qint64>& times = {});
     static QString combineOutputPath(const MediaJobProject& p, const QString& folder);
+    // Why the combination can't write frames of width x height (H.264 in MP4,
+    // ProRes in MOV): the sentence to show; none when it can.
+    static std::optional<QString> outputSizeRefusal(qint64 width, qint64 height, bool mov);
+    // The extraction's timecode list in milliseconds; empty when it is missing or unreadable.
+    static std::vector<qint64> readFrameTimes(const QString& path);
+    // True when every frame lies within half a frame of its place at the constant `rate`.
+    static bool fitsConstantRate(const std::vector<qint64>& times, const QString& rate);
+    // The concat list that shows each converted frame from its own time to the next frame's.
+    static QString frameList(const QString& folder, const QString& imgFormat, qint64 totalFrames,
+                             const std::vector<qint64>& times);
     static QStringList coverArguments(const QString& videoPath, const QString& coverPath, int atSecond, int quality);
 
     // Source frames and "audio.flac" into `folder`; `done` gets the number of frames.

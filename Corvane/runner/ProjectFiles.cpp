@@ -64,6 +64,10 @@ QString ProjectFiles::convertedPath(qint64 n) const { return folder_ + QLatin1Ch
 
 QString ProjectFiles::audioPath() const { return folder_ + QStringLiteral("/audio.flac"); }
 
+QString ProjectFiles::timesPath() const { return folder_ + QStringLiteral("/frames.txt"); }
+
+QString ProjectFiles::frameListPath() const { return folder_ + QStringLiteral("/frames.ffconcat"); }
+
 QString ProjectFiles::framePattern() const {
     return escapePattern(folder_) + QStringLiteral("/%0") + QString::number(digits_) + QStringLiteral("d.") + ext_;
 }

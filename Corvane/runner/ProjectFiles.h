@@ -45,6 +45,10 @@ public:
     QString framePath(qint64 n) const;
     QString convertedPath(qint64 n) const;
     QString audioPath() const;
+    // When each extracted frame is shown (a timecode list written by the extraction).
+    QString timesPath() const;
+    // The combination's list of converted frames with their durations.
+    QString frameListPath() const;
     // ffmpeg patterns of the source and converted frames ("%" of the folder escaped).
     QString framePattern() const;
     QString convertedPattern() const;

@@ -68,6 +68,8 @@ MediaJobProject mediaJobProject(const VProject& p) {
     m.rate = p.rate;
     m.videoUrl = p.video_url;
     m.mov = p.output_filetype == OutputFileType::mov;
+    m.realFrames = p.real_frames;
+    m.aspect = p.video_aspect_ratio;
     return m;
 }
 
@@ -175,6 +177,9 @@ void ProjectRunner::run() {
     }
     if (!MDBHelper::shared().database().thaw(project_))
         throw tessel::TextError(tr_("textCantThawProject"));
+    // Before any frame is extracted or converted: the combination would refuse them.
+    if (const auto refusal = outputRefusal(project_))
+        throw tessel::TextError(*refusal);
     const bool toExtract =
         (state == ProjectState::created || state == ProjectState::pause || state == ProjectState::extract) &&
         project_.real_frames == 0;
@@ -200,15 +205,22 @@ void ProjectRunner::run() {
     }
 }
 
+int ProjectRunner::outputScale(const VProject& project) {
+    // The super-resolution models write at the project's scale; the others at the frame's size.
+    if (!project.aiModel || !isSuperResolutionModel(project.aiModel->modelKey))
+        return 1;
+    return project.ui_scale == 1 ? 1 : project.ui_scale == 2 ? 2 : 4;
+}
+
+std::optional<QString> ProjectRunner::outputRefusal(const VProject& project) {
+    const qint64 scale = outputScale(project);
+    return CorvaneKit::outputSizeRefusal(project.width * scale, project.height * scale,
+                                         project.output_filetype == OutputFileType::mov);
+}
+
 qint64 ProjectRunner::cacheBytesNeeded(const VProject& project) {
     const double pixels = static_cast<double>(std::max<qint64>(0, project.width)) * std::max<qint64>(0, project.height);
-    // The super-resolution models write at the project's scale; the others at the frame's size.
-    double outScale = 1;
-    if (project.aiModel) {
-        const QString key = project.aiModel->modelKey;
-        if (isSuperResolutionModel(key))
-            outScale = project.ui_scale == 1 ? 1 : project.ui_scale == 2 ? 2 : 4;
-    }
+    const double outScale = outputScale(project);
     // Bytes per pixel of a frame file: PNG (ultra) about 0.6 of the raw RGB,
     // JPEG at the qualities offered about 0.15 (measured on video frames).
     const double perPixel = 3.0 * (isUltra(project) ? 0.6 : 0.15);
@@ -280,7 +292,7 @@ void ProjectRunner::runExtraction(bool keepConverted) {
         [self](const JobOutcome& out) {
             if (!out.ok)
                 return self->endRun(self->abandoned_ ? RunOutcome::abandoned : RunOutcome::failed,
-                                    self->extractionDiskFull(out.error).value_or(out.error));
+                                    self->extractionDiskFull(out.log).value_or(out.error));
             self->updateCacheSize();
             if (out.frames == 0)
                 return self->endRun(RunOutcome::failed, tr_("textVideoHasNoFrames"));
@@ -559,8 +571,8 @@ QString ProjectRunner::diskFullText(qint64 neededBytes) const {
              tessel::byteCountText(available));
 }
 
-std::optional<QString> ProjectRunner::extractionDiskFull(const QString& jobError) const {
-    if (!jobError.contains(QLatin1String("No space left on device")))
+std::optional<QString> ProjectRunner::extractionDiskFull(const QString& jobLog) const {
+    if (!jobLog.contains(QLatin1String("No space left on device")))
         return std::nullopt;
     // The frames written so far tell the size of the rest, and of the
     // converted frames at the model's scale.

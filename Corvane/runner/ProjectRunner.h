@@ -110,6 +110,11 @@ public:
     // (its extracted and its converted frames), estimated from the frame
     // count, size, output scale and quality.
     static qint64 cacheBytesNeeded(const VProject& project);
+    // How many times the source's sides the converted frames are.
+    static int outputScale(const VProject& project);
+    // Why the project's output video can't be written at the size and in the
+    // container it is set to; none when it can.
+    static std::optional<QString> outputRefusal(const VProject& project);
     // The layout of a conversion pass of `project` with `workers` workers.
     static PassLayout planPass(const VProject& project, int workers);
 
@@ -131,7 +136,7 @@ private:
     void stopWorkersWith(const QString& reason);
     // The full-disk message with what the rest of the run needs.
     QString diskFullText(qint64 neededBytes) const;
-    std::optional<QString> extractionDiskFull(const QString& jobError) const;
+    std::optional<QString> extractionDiskFull(const QString& jobLog) const;
     void startWorkerPass();
     // Ends a run abandoned, failed or interrupted while its workers ran; true when it did.
     bool endedBetweenPasses();

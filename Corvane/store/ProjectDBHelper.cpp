@@ -337,8 +337,8 @@ int ProjectDBHelper::removeFrameFiles(const QString& folder) {
     for (const QString& name : names)
         if (ours.match(name).hasMatch() && QFile::remove(dir.filePath(name)))
             ++removed;
-    for (const char* audio : {"audio.flac", "audio.aac"})
-        if (QFile::remove(dir.filePath(QLatin1String(audio))))
+    for (const char* file : {"audio.flac", "audio.aac", "frames.txt", "frames.ffconcat"})
+        if (QFile::remove(dir.filePath(QLatin1String(file))))
             ++removed;
     return removed;
 }

@@ -79,7 +79,8 @@ public:
     // stored output and any other video at the top of the folder.
     static QStringList outputsInFolder(const VProject& project);
     // Removes the numbered source and converted frames (and their unfinished
-    // ".part" writes) and the audio ("audio.flac", "audio.aac" of older runs) of a project folder; everything else, the
+    // ".part" writes), the audio ("audio.flac", "audio.aac" of older runs) and the
+    // frames' timecode and concat lists of a project folder; everything else, the
     // output among it, stays. Returns the number of files removed. Any thread.
     static int removeFrameFiles(const QString& folder);
     // Bytes of the files under `folder` (links not followed). Any thread.

@@ -58,12 +58,30 @@ QMessageBox::Icon iconOf(AlertStyle style) {
     return QMessageBox::NoIcon;
 }
 
+// A text longer than an alert can show (a program's whole report, say) keeps
+// its first lines; the rest is in the box's scrolling details, so the box and
+// its buttons stay on the screen.
+QString fitted(const QString& text, QString& details) {
+    constexpr int maxLines = 12;
+    constexpr qsizetype maxChars = 600;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() <= maxLines && text.size() <= maxChars)
+        return text;
+    if (!details.isEmpty())
+        details += QStringLiteral("\n\n");
+    details += text;
+    return lines.mid(0, maxLines).join(QLatin1Char('\n')).left(maxChars) + QChar(0x2026);
+}
+
 // Builds the box; the index of each button is its response minus 1000.
 QMessageBox* makeBox(const AlertSpec& spec, QWidget* parent, QList<QAbstractButton*>& buttons) {
     auto* box = new QMessageBox(parent);
     box->setIcon(iconOf(spec.style));
-    box->setText(spec.messageText);
-    box->setInformativeText(spec.informativeText);
+    QString details;
+    box->setText(fitted(spec.messageText, details));
+    box->setInformativeText(fitted(spec.informativeText, details));
+    if (!details.isEmpty())
+        box->setDetailedText(details);
     if (spec.lightAppearance) {
         box->setPalette(themePalette(*spec.lightAppearance));
         // An open alert follows a later switch of the theme, as every window does.

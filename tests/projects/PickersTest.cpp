@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QSlider>
+#include <QTest>
 
 #include "ProjectsFixture.h"
 #include "projects/DetailSettingsBox.h"
@@ -12,6 +13,8 @@
 #include "texts/AppText.h"
 #include "TesselKit/services/MText.h"
 #include "support/TestSupport.h"
+#include "support/RecordingAlerts.h"
+#include "runner/ProjectRunner.h"
 #include <QFile>
 
 namespace corvane::test {
@@ -63,6 +66,35 @@ TEST_F(ProjectsTest, ScaleModelAndQualityWriteTheProjectAndTheNewProjectDefaults
     // Pen and output are per project only.
     EXPECT_EQ(AppSettings::newprojScale().get(), 4);
     EXPECT_EQ(AppSettings::newprojModelKey().get(), QStringLiteral("pen1"));
+}
+
+TEST_F(ProjectsTest, AScaleTheEncoderCantWriteIsRefusedWhenItIsChosen) {
+    // 16000 x 16 is written at 1X; at 2X (32000 x 32) no encoder takes it.
+    const VProject p = addProject(QStringLiteral("banner"), ProjectState::created, [](VProject& v) {
+        v.width = 16000;
+        v.height = 16;
+        v.ui_scale = 1;
+    });
+    VProject twice = p;
+    twice.ui_scale = 2;
+    const auto refusal = ProjectRunner::outputRefusal(twice);
+    ASSERT_TRUE(refusal);
+    RecordingAlerts alerts;
+    Box b(p);
+    QComboBox* scale = b.find<QComboBox>("scalePicker");
+    ASSERT_TRUE(scale);
+    ASSERT_EQ(scale->currentText(), QStringLiteral("1X"));
+    scale->setFocus();
+    QTest::keyClick(scale, Qt::Key_Down);
+    ASSERT_TRUE(waitUntil([&] { return alerts.shown.size() == 1; }));
+    EXPECT_EQ(alerts.shown[0].messageText, *refusal);
+    EXPECT_EQ(stored(p).ui_scale, 1);
+    EXPECT_EQ(AppSettings::newprojScale().get(), AppSettings::newprojScale().defaultValue());
+    // The picker shows the stored scale again.
+    ASSERT_TRUE(waitUntil([&] {
+        QComboBox* shown = b.find<QComboBox>("scalePicker");
+        return shown && shown->isVisibleTo(b.box()) && shown->currentText() == QStringLiteral("1X");
+    }));
 }
 
 TEST_F(ProjectsTest, ModelMenuListsEveryStateButErrorWithADividerAfterResrAni) {

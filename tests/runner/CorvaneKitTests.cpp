@@ -6,7 +6,11 @@
 #include <QJsonObject>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "TesselKit/foundation/TextError.h"
 #include "runner/CorvaneKit.h"
@@ -210,6 +214,60 @@ struct JobRun {
 
 }  // namespace
 
+namespace {
+
+JobOutcome extractNow(const MediaJobProject& p, const QString& video, const QString& folder) {
+    JobRun run;
+    CorvaneKit::extractFrame(p, video, folder, std::make_shared<LogMan>("runner-kit-test"), {},
+                             [&](const JobOutcome& o) { run.outcome = o, run.finished = true; });
+    EXPECT_TRUE(test::waitUntil([&] { return run.finished; }, std::chrono::seconds(120)));
+    return run.outcome;
+}
+
+JobOutcome combineNow(const MediaJobProject& p, const QString& folder) {
+    JobRun run;
+    CorvaneKit::combineFrame(p, ProjectFiles::frameExtension(p.quality == JobQuality::ultra), folder,
+                             std::make_shared<LogMan>("runner-kit-test"), 1.0f, {},
+                             [&](const JobOutcome& o) { run.outcome = o, run.finished = true; });
+    EXPECT_TRUE(test::waitUntil([&] { return run.finished; }, std::chrono::seconds(120)));
+    return run.outcome;
+}
+
+// The project a probed source becomes, as the store makes it.
+MediaJobProject probedProject(const QString& video) {
+    const VInfo info = CorvaneKit::readMediaInfo(video);
+    MediaJobProject p = project(info.frames);
+    p.width = info.width;
+    p.height = info.height;
+    p.rate = info.avg_frame_rate;
+    p.aspect = info.video_aspect_ratio;
+    p.videoUrl = QUrl::fromLocalFile(video).toString();
+    return p;
+}
+
+// Seconds at which the file's first video stream shows its frames, in order.
+std::vector<double> frameTimes(const QString& path) {
+    const auto r = test::runProgram(CORVANE_FFPROBE, {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                      "packet=pts_time", "-of", "csv=p=0", path});
+    std::vector<double> times;
+    for (const QByteArray& line : r.out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            times.push_back(line.trimmed().toDouble());
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+QJsonObject streamOf(const QString& path, const QString& type) {
+    for (const QJsonValue& s : QJsonDocument::fromJson(test::probeJson(path)).object()["streams"].toArray())
+        if (s.toObject()["codec_type"].toString() == type)
+            return s.toObject();
+    return {};
+}
+
+double number(const QJsonObject& o, const char* key) { return o[key].toString().toDouble(); }
+
+}  // namespace
+
 TEST(CorvaneKit, ExtractsAndCombinesInAFolderWithAwkwardCharacters) {
     QTemporaryDir dir;
     const QString folder = dir.filePath("cache 100%d \"x\"/p1");
@@ -261,7 +319,7 @@ TEST(CorvaneKit, ExtractsAndCombinesInAFolderWithAwkwardCharacters) {
     }
 }
 
-TEST(CorvaneKit, AFailedExtractionThrowsItsLog) {
+TEST(CorvaneKit, AFailedStepSaysWhichAndWhyAndLogsFfmpegsReport) {
     QTemporaryDir dir;
     auto log = std::make_shared<LogMan>("runner-kit-test");
     JobRun ex;
@@ -269,7 +327,22 @@ TEST(CorvaneKit, AFailedExtractionThrowsItsLog) {
                              [&](const JobOutcome& o) { ex.outcome = o, ex.finished = true; });
     ASSERT_TRUE(test::waitUntil([&] { return ex.finished; }));
     EXPECT_FALSE(ex.outcome.ok);
-    EXPECT_TRUE(ex.outcome.error.contains("missing.mp4")) << ex.outcome.error.toStdString();
+    EXPECT_EQ(ex.outcome.error, tr_("textFfmpegExtractFailed").arg(tr_("textFfmpegCauseMissing")));
+    EXPECT_TRUE(ex.outcome.log.contains("missing.mp4")) << ex.outcome.log.toStdString();
+
+    // Frames wider than the encoder takes (the runner refuses such projects
+    // before they start; this is the sentence should one get this far).
+    const QString folder = dir.filePath("wide");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto wide = project(1, JobQuality::normal, 0);
+    wide.realFrames = 1;
+    ASSERT_TRUE(cv::imwrite(ProjectFiles(folder, 1, false).convertedPath(1).toStdString(),
+                            cv::Mat(16, 16400, CV_8UC3, cv::Scalar(40, 90, 200))));
+    const JobOutcome co = combineNow(wide, folder);
+    EXPECT_FALSE(co.ok);
+    EXPECT_EQ(co.error, tr_("textFfmpegCombineFailed").arg(tr_("textFfmpegCauseSize")));
+    EXPECT_TRUE(co.log.contains("16400x16")) << co.log.toStdString();
+    EXPECT_FALSE(co.error.contains("libx264"));
 
     CorvaneKit::setPrograms("/nonexistent/ffmpeg", CorvaneKit::ffprobeProgram());
     JobRun none;
@@ -293,4 +366,122 @@ TEST(CorvaneKit, WritesACoverFrameAndReportsAFailure) {
     EXPECT_TRUE(ok.outcome.ok);
     EXPECT_TRUE(QFileInfo(dir.filePath("cover 1.jpg")).size() > 0);
     EXPECT_EQ(bad.outcome.error, tr_("textExtractVideoCoverFail"));
+}
+
+TEST(CorvaneKit, EveryFrameKeepsItsOwnTimeAndTheSoundStaysUnderIt) {
+    struct Case {
+        const char* name;
+        const char* timing;  // setpts in milliseconds
+        int frames;
+        double longestFrame;  // seconds
+    };
+    // 1.5 s at 24 fps, then 1.5 s at 30 fps (a joined clip; r_frame_rate 120);
+    // 30 fps with up to 10 ms of jitter (r_frame_rate 1000); a picture that
+    // starts 0.4 s after the sound.
+    for (const Case c : {Case{"joined", "if(lt(N,36),N*125/3,1500+(N-36)*100/3)", 81, 1.0 / 24},
+                         Case{"jittered", "N*1000/30+mod(N*N*13,11)", 90, 0.045},
+                         Case{"late picture", "400+N*1000/25", 50, 1.0 / 25}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString video = dir.filePath("source.mp4");
+        test::writeFromLavfi(
+            video,
+            QStringLiteral("testsrc2=size=160x120:rate=30,trim=end_frame=%1,settb=1/1000,setpts='%2'")
+                .arg(c.frames)
+                .arg(c.timing),
+            {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3,aformat=channel_layouts=stereo",
+             "-fps_mode", "passthrough", "-enc_time_base", "1/1000", "-c:v", "libx264", "-bf", "2", "-g", "240",
+             "-pix_fmt", "yuv420p", "-c:a", "aac"});
+        const std::vector<double> source = frameTimes(video);
+        ASSERT_EQ(static_cast<int>(source.size()), c.frames);
+        MediaJobProject p = probedProject(video);
+        const QString folder = dir.filePath("p");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const JobOutcome ex = extractNow(p, video, folder);
+        ASSERT_TRUE(ex.ok) << ex.error.toStdString();
+        EXPECT_EQ(ex.frames, c.frames);
+        p.realFrames = ex.frames;
+        const ProjectFiles files(folder, p.totalFrames, false);
+        for (qint64 n = 1; n <= ex.frames; ++n)
+            ASSERT_TRUE(QFile::copy(files.framePath(n), files.convertedPath(n)));
+
+        const JobOutcome co = combineNow(p, folder);
+        ASSERT_TRUE(co.ok) << co.error.toStdString();
+        EXPECT_EQ(CorvaneKit::countVideoFrames(co.outputPath), c.frames);
+        const std::vector<double> out = frameTimes(co.outputPath);
+        ASSERT_EQ(out.size(), source.size());
+        // The first frame may be shown from the start; every other one at its own time.
+        for (size_t i = 1; i < out.size(); ++i)
+            ASSERT_NEAR(out[i], source[i], c.longestFrame) << "frame " << i + 1;
+        const QJsonObject v = streamOf(co.outputPath, "video"), a = streamOf(co.outputPath, "audio");
+        EXPECT_NEAR(number(v, "start_time") + number(v, "duration"), source.back() + c.longestFrame, c.longestFrame);
+        EXPECT_NEAR(number(a, "start_time"), 0, c.longestFrame);
+        EXPECT_NEAR(number(a, "duration"), 3.0, c.longestFrame);
+    }
+}
+
+TEST(CorvaneKit, NonSquarePixelsKeepTheirShapeOnScreen) {
+    struct Case {
+        const char* sar;
+        int rotation;
+        double displayAspect;
+        int upscale;
+    };
+    // PAL 4:3 and anamorphic 16:9, at 1X and as a 2X model writes them, and
+    // a 4:3 recording turned upright (shown 3:4).
+    for (const Case c : {Case{"16/15", 0, 4.0 / 3, 2}, Case{"64/45", 0, 16.0 / 9, 1}, Case{"16/15", 90, 3.0 / 4, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.sar << " turned " << c.rotation);
+        QTemporaryDir dir;
+        QString video = dir.filePath("pal.mp4");
+        test::writeFromLavfi(video, QStringLiteral("testsrc2=size=180x144:rate=25:duration=0.4,setsar=%1").arg(c.sar),
+                             {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-an"});
+        if (c.rotation != 0) {
+            const QString turned = dir.filePath("turned.mp4");
+            ASSERT_EQ(test::runProgram(CORVANE_FFMPEG, {"-v", "error", "-i", video, "-c", "copy", "-metadata:s:v:0",
+                                                        QStringLiteral("rotate=%1").arg(c.rotation), turned})
+                          .exitCode,
+                      0);
+            video = turned;
+        }
+        MediaJobProject p = probedProject(video);
+        p.audio = 0;
+        const QString folder = dir.filePath("p");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const JobOutcome ex = extractNow(p, video, folder);
+        ASSERT_TRUE(ex.ok) << ex.error.toStdString();
+        p.realFrames = ex.frames;
+        const ProjectFiles files(folder, p.totalFrames, false);
+        for (qint64 n = 1; n <= ex.frames; ++n) {
+            cv::Mat frame = cv::imread(files.framePath(n).toStdString()), big;
+            cv::resize(frame, big, {}, c.upscale, c.upscale, cv::INTER_LINEAR);
+            ASSERT_TRUE(cv::imwrite(files.convertedPath(n).toStdString(), big));
+        }
+        const JobOutcome co = combineNow(p, folder);
+        ASSERT_TRUE(co.ok) << co.error.toStdString();
+        const QJsonObject v = streamOf(co.outputPath, "video");
+        EXPECT_EQ(v["width"].toInt(), (c.rotation ? 144 : 180) * c.upscale);
+        const QStringList sar = v["sample_aspect_ratio"].toString().split(':');
+        ASSERT_EQ(sar.size(), 2);
+        const double shown = v["width"].toDouble() * sar[0].toDouble() / (v["height"].toDouble() * sar[1].toDouble());
+        EXPECT_NEAR(shown / c.displayAspect, 1.0, 0.01) << v["sample_aspect_ratio"].toString().toStdString();
+    }
+}
+
+TEST(CorvaneKit, SizesTheEncoderCantWriteAreRefused) {
+    struct Case {
+        qint64 width, height;
+        bool mov;
+        const char* refusal;  // none: written
+    };
+    for (const Case c : {Case{16384, 16, false, nullptr}, Case{16385, 16, false, "textOutputSideTooLarge"},
+                         Case{32000, 32, true, "textOutputSideTooLarge"}, Case{8192, 4320, false, nullptr},
+                         Case{8192, 4608, false, "textOutputTooLargeForH264"}, Case{8192, 4608, true, nullptr}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.mov ? " mov" : " mp4"));
+        const auto refusal = CorvaneKit::outputSizeRefusal(c.width, c.height, c.mov);
+        ASSERT_EQ(refusal.has_value(), c.refusal != nullptr);
+        if (refusal) {
+            const QString text = tr_(c.refusal);
+            EXPECT_TRUE(refusal->startsWith(text.left(text.indexOf("%1")))) << refusal->toStdString();
+        }
+    }
 }

@@ -186,32 +186,53 @@ TEST_F(RunnerFixture, StopPausesDuringConversionAndAStartFinishesIt) {
 
 TEST_F(RunnerFixture, FramesRemovedBetweenRunsAreMadeAgainAndCountedOnce) {
     AppSettings::runnerThreads().set(1);
-    const QString video = mediaPath("cleaned.mp4");
-    makeVideo(video, {.width = 160, .height = 120, .rate = "25", .seconds = 2.0});
-    const VProject p = addProject(video, ensureModel("E2ESlow", "BenchEsrFree", ModelProcessType::freeInOut));
-    RecordingHost host;
-    startQueue(host);
-    ASSERT_TRUE(waitUntil([&] { return reload(p).finish_frames >= 3; }, std::chrono::seconds(120)));
-    bool stopped = false;
-    thread_->stopTask([&] { stopped = true; });
-    ASSERT_TRUE(waitUntil([&] { return stopped; }, std::chrono::seconds(120)));
-    thread_.reset();
-    ASSERT_EQ(reload(p).state, ProjectState::pause);
+    // A constant rate, and a joined clip: 1.5 s at 24 fps, then 1.5 s at 30 fps.
+    struct Case {
+        const char* name;
+        int frames;
+        double seconds;
+    };
+    for (const Case c : {Case{"cleaned.mp4", 50, 2.0}, Case{"joined.mp4", 81, 3.0}}) {
+        SCOPED_TRACE(c.name);
+        const QString video = mediaPath(c.name);
+        if (c.frames == 50)
+            makeVideo(video, {.width = 160, .height = 120, .rate = "25", .seconds = 2.0});
+        else
+            ASSERT_TRUE(writeFromLavfi(
+                video,
+                "testsrc2=size=160x120:rate=30,trim=end_frame=81,settb=1/1000,"
+                "setpts='if(lt(N,36),N*125/3,1500+(N-36)*100/3)'",
+                {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-fps_mode", "passthrough",
+                 "-enc_time_base", "1/1000", "-c:v", "libx264", "-bf", "2", "-pix_fmt", "yuv420p", "-c:a", "aac"}));
+        const VProject p = addProject(video, ensureModel("E2ESlow", "BenchEsrFree", ModelProcessType::freeInOut));
+        RecordingHost host;
+        startQueue(host);
+        ASSERT_TRUE(waitUntil([&] { return reload(p).finish_frames >= 3; }, std::chrono::seconds(120)));
+        bool stopped = false;
+        thread_->stopTask([&] { stopped = true; });
+        ASSERT_TRUE(waitUntil([&] { return stopped; }, std::chrono::seconds(120)));
+        thread_.reset();
+        ASSERT_EQ(reload(p).state, ProjectState::pause);
 
-    // A clean-up between the runs: a converted frame, an unconverted source frame and the audio.
-    const ProjectFiles files(folderOf(p), p.total_frames, false);
-    ASSERT_TRUE(QFile::remove(files.convertedPath(2)));
-    ASSERT_TRUE(QFile::remove(files.framePath(50)));
-    ASSERT_TRUE(QFile::remove(files.audioPath()));
-    RecordingHost again;
-    ASSERT_TRUE(runQueue(again));
-    const VProject done = reload(p);
-    ASSERT_EQ(done.state, ProjectState::finish) << again.alerts.join("\n").toStdString();
-    EXPECT_TRUE(again.alerts.isEmpty());
-    EXPECT_EQ(done.real_frames, 50);
-    EXPECT_EQ(done.finish_frames, 50);
-    EXPECT_EQ(CorvaneKit::countVideoFrames(done.out_file), 50);
-    EXPECT_EQ(streamsOf(done.out_file).size(), 2);
+        // A clean-up between the runs: a converted frame, an unconverted source frame and the audio.
+        const ProjectFiles files(folderOf(p), p.total_frames, false);
+        ASSERT_TRUE(QFile::remove(files.convertedPath(2)));
+        ASSERT_TRUE(QFile::remove(files.framePath(c.frames)));
+        ASSERT_TRUE(QFile::remove(files.audioPath()));
+        RecordingHost again;
+        ASSERT_TRUE(runQueue(again));
+        const VProject done = reload(p);
+        ASSERT_EQ(done.state, ProjectState::finish) << again.alerts.join("\n").toStdString();
+        EXPECT_TRUE(again.alerts.isEmpty());
+        EXPECT_EQ(done.real_frames, c.frames);
+        EXPECT_EQ(done.finish_frames, c.frames);
+        EXPECT_EQ(CorvaneKit::countVideoFrames(done.out_file), c.frames);
+        const QJsonArray streams = streamsOf(done.out_file);
+        ASSERT_EQ(streams.size(), 2);
+        for (const QJsonValue& s : streams)
+            EXPECT_NEAR(s.toObject()["duration"].toString().toDouble(), c.seconds, 0.045)
+                << s.toObject()["codec_type"].toString().toStdString();
+    }
 }
 
 TEST_F(RunnerFixture, AStopDuringTheExtractionPausesWithEveryFrameExtracted) {
@@ -513,3 +534,19 @@ INSTANTIATE_TEST_SUITE_P(
         // As soon as the output is recorded: the frames are still being removed.
         KillMoment{"output", "E2EIdentity", "TestIdentity", [](const VProject& p) { return !p.out_file.isEmpty(); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunnerFixture, ASizeTheEncoderCantWriteIsRefusedBeforeAnyFrameIsExtracted) {
+    // 16400 pixels wide: more than H.264 or a video of any kind should hold.
+    const QString video = mediaPath("banner.mkv");
+    ASSERT_TRUE(writeFromLavfi(video, "testsrc2=size=16400x16:rate=25:duration=0.4", {"-c:v", "mjpeg", "-an"}));
+    const VProject p = addProject(video, ensureModel("E2EFree4x", "TestFree4x", ModelProcessType::freeInOut));
+    const auto refusal = ProjectRunner::outputRefusal(reload(p));
+    ASSERT_TRUE(refusal);
+    RecordingHost host;
+    ASSERT_TRUE(runQueue(host));
+    EXPECT_EQ(reload(p).state, ProjectState::error);
+    ASSERT_EQ(host.alerts.size(), 1u) << host.alerts.join("\n").toStdString();
+    EXPECT_EQ(host.alerts[0], *refusal);
+    EXPECT_TRUE(host.alerts[0].contains("16400")) << host.alerts[0].toStdString();
+    EXPECT_EQ(ProjectFiles(folderOf(p), p.total_frames, false).countSourceFrames(), 0);
+}

@@ -1,6 +1,10 @@
 #include "TesselKit/services/MacOSKit.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTest>
 #include <QSettings>
 #include <QThread>
 #include <QWidget>
@@ -155,4 +159,33 @@ TEST(MacOSKit, RelaunchSyncsFirstAndKeepsRunningWhenTheNewProcessFails) {
     EXPECT_EQ(exited, 0);
     MacOSKit::setRelaunchHooks({});
     KitKeys::sysDevKitActive().reset();
+}
+
+TEST(MacOSKit, AnAlertWithAWholeReportStaysOnTheScreenAndCloses) {
+    QWidget window;
+    window.resize(480, 320);
+    window.show();
+    MacOSKit::setKeyWindowProvider([&window] { return &window; });
+    QString report;
+    for (int i = 0; i < 3000; ++i)
+        report += QStringLiteral("[libx264 @ 0x55d0c1a2b340] frame %1: invalid width x height (32000x32)\n").arg(i);
+    int response = 0;
+    MacOSKit::showAlertSheet(report, [&](int r) { response = r; });
+    MacOSKit::setKeyWindowProvider({});
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(corvane::test::waitUntil([&] {
+        box = window.findChild<QMessageBox*>();
+        return box && box->isVisible();
+    }));
+    const QRect screen = box->screen()->availableGeometry();
+    EXPECT_LE(box->frameGeometry().height(), screen.height());
+    QAbstractButton* ok = nullptr;
+    for (QAbstractButton* b : box->buttons())
+        if (box->buttonRole(b) == QMessageBox::AcceptRole)
+            ok = b;
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(screen.contains(ok->mapToGlobal(ok->rect().center())));
+    EXPECT_EQ(box->detailedText().trimmed(), report.trimmed()) << "the whole text is kept in the details";
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(corvane::test::waitUntil([&] { return response == ModalResponse::firstButton; }));
 }

@@ -90,3 +90,25 @@ TEST(OneInstance, AKilledOwnersLockIsTakenOver) {
     EXPECT_TRUE(waitUntil([&] { return holdsProjectOf(home.projects(), more); }, std::chrono::seconds(60)));
     quit(*next);
 }
+
+TEST(OneInstance, AnArgumentThatNamesAFileIsOneEvenWithALeadingDash) {
+    AppHome home;
+    auto owner = home.start({});
+    ASSERT_TRUE(waitForOwner(home));
+    const QString dashed = home.video(QStringLiteral("-rf clip.mp4"));
+    // What "corvane *.mp4" passes in that folder, and an option the program doesn't have.
+    QProcess later;
+    later.setProcessEnvironment(privateHomeEnvironment(home.path()));
+    later.setWorkingDirectory(QFileInfo(dashed).path());
+    later.start(QStringLiteral(CORVANE_APP_BINARY), {QFileInfo(dashed).fileName(), QStringLiteral("-q")});
+    ASSERT_TRUE(later.waitForFinished(scaled(30000)));
+    EXPECT_EQ(later.exitCode(), 0);
+    ASSERT_TRUE(waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + dashed) == 1; },
+                          kLaunch));
+    // The unusable one is named to the user on the terminal, once.
+    const QStringList told = QString::fromLocal8Bit(later.readAllStandardError()).split('\n').filter("Corvane: ");
+    ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("-q"))) << told[0].toStdString();
+    EXPECT_TRUE(waitUntil([&] { return holdsProjectOf(home.projects(), dashed); }, std::chrono::seconds(60)));
+    quit(*owner);
+}

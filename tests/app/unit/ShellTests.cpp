@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -27,6 +28,7 @@
 #include "app/MIcons.h"
 #include "app/MWinKit.h"
 #include "app/MainWin.h"
+#include "app/SingleInstance.h"
 #include "store/AppSettings.h"
 #include "store/Database.h"
 #include "store/MDBHelper.h"
@@ -358,4 +360,22 @@ TEST(MainMenu, CloseActsOnTheKeyWindowAndTheThemeSwitchToggles) {
     EXPECT_NE(tessel::KitKeys::colorSchemeLight().get(), before);
     launchedDelegate()->menuLightTheme();
     EXPECT_EQ(tessel::KitKeys::colorSchemeLight().get(), before);
+}
+
+TEST(SingleInstance, ANameIsAFileWhenItExistsAndWhatIsNeitherIsReturned) {
+    QTemporaryDir dir;
+    for (const char* name : {"-rf clip.mp4", "plain.mp4"}) {
+        QFile f(dir.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    QStringList unusable;
+    // After "--" every argument is a file, existing or not (adding it says what is wrong).
+    const QStringList files = SingleInstance::commandLineFiles(
+        {"corvane", "-rf clip.mp4", "-q", "", "plain.mp4", "--", "-q", "--"}, &unusable);
+    EXPECT_EQ(files, (QStringList{dir.filePath("-rf clip.mp4"), dir.filePath("plain.mp4"), dir.filePath("-q"),
+                                  dir.filePath("--")}));
+    EXPECT_EQ(unusable, (QStringList{"-q", ""}));
 }
