@@ -181,8 +181,7 @@ void AppDelegate::applicationWillTerminate() {
     // No further frame or stage starts; what was done stays recorded.
     if (globalViewModel_)
         globalViewModel_->stopQueueForQuit();
-    const int owned = tessel::ChildProcesses::shared().endAll();
-    const int ended = owned + endChildProcesses();
+    const int ended = tessel::ChildProcesses::shared().endAll();
     if (ended > 0)
         LogMan::shared().info(QStringLiteral("Ended %1 child processes").arg(ended));
     MTrack::flush();
@@ -385,32 +384,6 @@ void AppDelegate::terminateApp() { QCoreApplication::quit(); }
 void AppDelegate::quitOnSignal(int signal) {
     LogMan::shared().info(QStringLiteral("Signal %1: quitting").arg(signal));
     terminateApp();
-}
-
-// --- child processes -------------------------------------------------------------------
-
-int endChildProcesses() {
-    const pid_t self = ::getpid();
-    int ended = 0;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool ok = false;
-        const pid_t pid = entry.toInt(&ok);
-        if (!ok)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (comm) state ppid ...": the command may hold blanks and brackets.
-        const QByteArray line = stat.readAll();
-        const int close = line.lastIndexOf(')');
-        if (close < 0)
-            continue;
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toInt() == self && ::kill(pid, SIGTERM) == 0)
-            ++ended;
-    }
-    return ended;
 }
 
 }  // namespace corvane

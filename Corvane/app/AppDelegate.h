@@ -83,8 +83,4 @@ private:
     bool launched_ = false;
 };
 
-// Ends the child processes this process started (the queue's ffmpeg jobs), so
-// none outlives the application. Returns how many were signalled.
-int endChildProcesses();
-
 }  // namespace corvane

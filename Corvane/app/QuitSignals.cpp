@@ -18,9 +18,6 @@ void onSignal(int sig) {
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(sig);
     [[maybe_unused]] const ssize_t n = ::write(pipeEnds[0], &byte, 1);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    ::sigaction(sig, &dfl, nullptr);
     errno = saved;
 }
 
@@ -37,7 +34,9 @@ void QuitSignals::install(QObject* parent, std::function<void(int)> quit) {
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
+    // A second signal of the same kind, while the first one's quit hangs, ends
+    // the program the default way.
+    sa.sa_flags = SA_RESTART | SA_RESETHAND;
     for (int sig : quitSignals)
         ::sigaction(sig, &sa, nullptr);
 }

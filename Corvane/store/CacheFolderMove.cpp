@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +102,21 @@ bool copyTree(const QString& from, const QString& to, QString* error, const std:
     return true;
 }
 
+// Puts what was written below `path` on the disk: the whole file system's
+// dirty data (one call for every file and folder of a copied tree), then the
+// folder holding `path`, which records a rename into it.
+bool syncToDisk(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int parent =
+        ::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::syncfs(fd) == 0 && parent >= 0 && ::fsync(parent) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (parent >= 0)
+        ::close(parent);
+    return ok;
+}
+
 // Removes a copied tree even when the copy made some of its folders read-only.
 void removeTree(const QString& folder) {
     QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
@@ -180,9 +196,16 @@ bool CacheFolderMove::moveFolder(const QString& from, const QString& to, QString
         removeTree(partial);
         return false;
     }
+    // The source goes only once its copy is on the disk: a power cut after the
+    // removal must not find the copy's blocks still in the page cache.
     if (!QDir().rename(partial, to)) {
         *error = appText("textCantCopyFileTo").arg(from, to);
         removeTree(partial);
+        return false;
+    }
+    if (!syncToDisk(to)) {
+        *error = appText("textCantCopyFileTo").arg(from, to);
+        removeTree(to);
         return false;
     }
     removeTree(from);
@@ -191,7 +214,7 @@ bool CacheFolderMove::moveFolder(const QString& from, const QString& to, QString
     return true;
 }
 
-std::optional<QString> CacheFolderMove::moveFolders(const Plan& plan, const Progress& progress) {
+CacheFolderMove::Outcome CacheFolderMove::moveFolders(const Plan& plan, const Progress& progress) {
     qint64 total = 0;
     for (const QString& pid : plan.pids)
         total += treeSize(plan.from + QLatin1Char('/') + pid);
@@ -214,14 +237,17 @@ std::optional<QString> CacheFolderMove::moveFolders(const Plan& plan, const Prog
         LogMan::shared().info(QStringLiteral("Moved project folder %1 to %2").arg(pid, plan.to));
         movedPids << pid;
     }
+    Outcome outcome{failure, {}};
     if (!failure)
-        return std::nullopt;
+        return outcome;
     for (const QString& pid : movedPids) {
         QString back;
-        if (!moveFolder(plan.to + QLatin1Char('/') + pid, plan.from + QLatin1Char('/') + pid, &back))
+        if (!moveFolder(plan.to + QLatin1Char('/') + pid, plan.from + QLatin1Char('/') + pid, &back)) {
             LogMan::shared().error(QStringLiteral("Could not move %1 back: %2").arg(pid, back));
+            outcome.stranded << pid;
+        }
     }
-    return failure;
+    return outcome;
 }
 
 void CacheFolderMove::rewriteOutFiles(const Plan& plan) {
@@ -250,7 +276,7 @@ CacheFolderMove::Result CacheFolderMove::move(const QString& oldFolder, const QS
         result.error = error;
         return result;
     }
-    result.error = moveFolders(p);
+    result.error = moveFolders(p).error;
     if (result.error)
         return result;
     rewriteOutFiles(p);

@@ -4,8 +4,10 @@
 // missing, is skipped; everything else in the old folder stays. A move across
 // file systems copies into a hidden folder beside the target, renames it into
 // place and only then removes the source, keeping relative links relative and
-// every mode as it was. When one project cannot be moved, the ones moved so far
-// go back, so no project is left split or lost.
+// every mode as it was; the copy is on the disk (synced) before the source goes.
+// When one project cannot be moved, the ones moved so far go back, so no
+// project is left split or lost; one that can't go back is reported, and the
+// caller keeps its journal so that the next start finishes the move.
 //
 // The file work runs on any thread; the plan and the output paths are the
 // database's, on the main thread.
@@ -42,10 +44,16 @@ public:
 
     // Bytes done and bytes in all, as the folders move.
     using Progress = std::function<void(qint64 done, qint64 total)>;
+    struct Outcome {
+        std::optional<QString> error;  // the first failure; the folders moved so far went back
+        QStringList stranded;          // moved folders that could not go back
+        // Every project folder is in one place, old or new: nothing to finish later.
+        bool resolved() const { return stranded.isEmpty(); }
+    };
     // Moves the planned folders (any thread, files only). A folder found moved
     // already (a move that was interrupted) counts as moved. On a failure the
-    // moved ones go back and the failure is returned.
-    [[nodiscard]] static std::optional<QString> moveFolders(const Plan& plan, const Progress& progress = {});
+    // moved ones go back; those that can't are reported stranded.
+    [[nodiscard]] static Outcome moveFolders(const Plan& plan, const Progress& progress = {});
     // Main thread: rewrites the stored output path of each moved project that
     // pointed into its old folder.
     static void rewriteOutFiles(const Plan& plan);

@@ -1,5 +1,7 @@
 #include "store/CacheFolderMoveJob.h"
 
+#include "TesselKit/foundation/MainThread.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -109,19 +111,15 @@ void CacheFolderMoveJob::run(const CacheFolderMove::Plan& plan) {
         if (percent == lastPercent)
             return;
         lastPercent = percent;
-        QMetaObject::invokeMethod(
-            self,
-            [self, done, total] {
-                self->doneBytes_ = done;
-                self->totalBytes_ = total;
-                emit self->progressChanged(done, total);
-            },
-            Qt::QueuedConnection);
+        tessel::postTo(self, [self, done, total] {
+            self->doneBytes_ = done;
+            self->totalBytes_ = total;
+            emit self->progressChanged(done, total);
+        });
     };
     QThread* worker = QThread::create([self, plan, progress] {
-        const std::optional<QString> error = CacheFolderMove::moveFolders(plan, progress);
-        QMetaObject::invokeMethod(
-            self, [self, plan, error] { self->complete(plan, error); }, Qt::QueuedConnection);
+        const CacheFolderMove::Outcome outcome = CacheFolderMove::moveFolders(plan, progress);
+        tessel::postTo(self, [self, plan, outcome] { self->complete(plan, outcome); });
     });
     worker->setObjectName(QStringLiteral("cache-folder-move"));
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
@@ -137,7 +135,8 @@ void CacheFolderMoveJob::applySetting(const QString& folder) {
     AppSettings::cacheFolder().set(url);
 }
 
-void CacheFolderMoveJob::complete(const CacheFolderMove::Plan& plan, const std::optional<QString>& error) {
+void CacheFolderMoveJob::complete(const CacheFolderMove::Plan& plan, const CacheFolderMove::Outcome& outcome) {
+    const std::optional<QString>& error = outcome.error;
     if (error) {
         // Whoever asked may be gone (the preferences closed): the job tells the user.
         LogMan::shared().error(QStringLiteral("Cache folder move failed: ") + *error);
@@ -149,7 +148,13 @@ void CacheFolderMoveJob::complete(const CacheFolderMove::Plan& plan, const std::
         applySetting(plan.to);
         LogMan::shared().info(QStringLiteral("Cache folder moved to ") + plan.to);
     }
-    QFile::remove(journalPath());
+    // A folder that could not go back lies in the new place while the setting
+    // names the old one: the journal stays, and the next start finishes the move.
+    if (outcome.resolved())
+        QFile::remove(journalPath());
+    else
+        LogMan::shared().error(QStringLiteral("Cache folder move unresolved, kept for the next start: ") +
+                               outcome.stranded.join(QStringLiteral(", ")));
     running_ = false;
     MSandbox::shared().restoreCacheFolderAccess();
     emit finished(error.value_or(QString()));

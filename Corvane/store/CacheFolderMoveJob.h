@@ -47,7 +47,7 @@ private:
     [[nodiscard]] bool writeJournal(const CacheFolderMove::Plan& plan) const;
     std::optional<CacheFolderMove::Plan> readJournal() const;
     void run(const CacheFolderMove::Plan& plan);
-    void complete(const CacheFolderMove::Plan& plan, const std::optional<QString>& error);
+    void complete(const CacheFolderMove::Plan& plan, const CacheFolderMove::Outcome& outcome);
     static void applySetting(const QString& folder);
 
     bool running_ = false;

@@ -767,35 +767,22 @@ ModelObserver::ModelObserver(Database& db, qint64 key, QObject* parent) : QObjec
     });
 }
 
-ProjectResults::ProjectResults(Database& db, Query query, QObject* parent)
-    : QObject(parent), db_(db), query_(std::move(query)), results_(db.projects(query_)) {
-    connect(&db, &Database::projectsChanged, this, &ProjectResults::refresh);
-    connect(&db, &Database::modelsChanged, this, &ProjectResults::refresh);
+std::vector<VProject> LiveQuery<VProject>::read(const Database& db, const Query& query) { return db.projects(query); }
+
+void LiveQuery<VProject>::follow(Database& db, QObject* receiver, const std::function<void()>& refresh) {
+    // A project's row shows its model's state, so model commits count too.
+    QObject::connect(&db, &Database::projectsChanged, receiver, refresh);
+    QObject::connect(&db, &Database::modelsChanged, receiver, refresh);
 }
 
-void ProjectResults::refresh() {
-    auto fresh = db_.projects(query_);
-    const bool same = std::equal(fresh.begin(), fresh.end(), results_.begin(), results_.end(),
-                                 [](const VProject& a, const VProject& b) {
-                                     return a.key == b.key && a.samePersistedFields(b) && a.aiModel == b.aiModel;
-                                 });
-    if (same)
-        return;
-    results_ = std::move(fresh);
-    emit changed();
+bool LiveQuery<VProject>::same(const VProject& a, const VProject& b) {
+    return a.key == b.key && a.samePersistedFields(b) && a.aiModel == b.aiModel;
 }
 
-ModelResults::ModelResults(Database& db, Query query, QObject* parent)
-    : QObject(parent), db_(db), query_(std::move(query)), results_(db.models(query_)) {
-    connect(&db, &Database::modelsChanged, this, &ModelResults::refresh);
-}
+std::vector<RModel> LiveQuery<RModel>::read(const Database& db, const Query& query) { return db.models(query); }
 
-void ModelResults::refresh() {
-    auto fresh = db_.models(query_);
-    if (fresh == results_)
-        return;
-    results_ = std::move(fresh);
-    emit changed();
+void LiveQuery<RModel>::follow(Database& db, QObject* receiver, const std::function<void()>& refresh) {
+    QObject::connect(&db, &Database::modelsChanged, receiver, refresh);
 }
 
 }  // namespace corvane

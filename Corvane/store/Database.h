@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <functional>
 #include <vector>
 
 #include "store/RModel.h"
@@ -187,38 +188,60 @@ private:
     qint64 key_;
 };
 
-// A live query over projects: results() is re-read after each commit that
-// touched projects or models, and `changed` is emitted when it differs.
-class ProjectResults : public QObject {
+// The change signal of a live query (moc takes no templates).
+class LiveResultsSignal : public QObject {
     Q_OBJECT
 public:
-    ProjectResults(Database& db, Query query, QObject* parent = nullptr);
-    const std::vector<VProject>& results() const { return results_; }
+    using QObject::QObject;
 signals:
     void changed();
-
-private:
-    void refresh();
-    Database& db_;
-    Query query_;
-    std::vector<VProject> results_;
 };
 
-// A live query over models, like ProjectResults.
-class ModelResults : public QObject {
-    Q_OBJECT
+// How a live query of T reads its records, which commits it follows and when
+// two reads are the same; one specialisation per record type.
+template <class T>
+struct LiveQuery;
+template <>
+struct LiveQuery<VProject> {
+    static std::vector<VProject> read(const Database& db, const Query& query);
+    static void follow(Database& db, QObject* receiver, const std::function<void()>& refresh);  // projects and models
+    static bool same(const VProject& a, const VProject& b);
+};
+template <>
+struct LiveQuery<RModel> {
+    static std::vector<RModel> read(const Database& db, const Query& query);
+    static void follow(Database& db, QObject* receiver, const std::function<void()>& refresh);  // models
+    static bool same(const RModel& a, const RModel& b) { return a == b; }
+};
+
+// A live query: results() is re-read after each commit that touched its
+// records, and `changed` is emitted when it differs.
+//
+//     LiveResults<VProject> finished(db, Query().stateIn({ProjectState::finish}));
+//     connect(&finished, &LiveResultsSignal::changed, ...);
+template <class T>
+class LiveResults : public LiveResultsSignal {
 public:
-    ModelResults(Database& db, Query query, QObject* parent = nullptr);
-    const std::vector<RModel>& results() const { return results_; }
-signals:
-    void changed();
+    LiveResults(Database& db, Query query, QObject* parent = nullptr)
+        : LiveResultsSignal(parent), db_(db), query_(std::move(query)), results_(LiveQuery<T>::read(db, query_)) {
+        LiveQuery<T>::follow(db, this, [this] { refresh(); });
+    }
+    const std::vector<T>& results() const { return results_; }
 
 private:
-    void refresh();
+    void refresh() {
+        auto fresh = LiveQuery<T>::read(db_, query_);
+        if (std::equal(fresh.begin(), fresh.end(), results_.begin(), results_.end(), &LiveQuery<T>::same))
+            return;
+        results_ = std::move(fresh);
+        emit changed();
+    }
     Database& db_;
     Query query_;
-    std::vector<RModel> results_;
+    std::vector<T> results_;
 };
+using ProjectResults = LiveResults<VProject>;
+using ModelResults = LiveResults<RModel>;
 
 }  // namespace corvane
 

@@ -93,16 +93,13 @@ void ProjectDBHelper::createProjectInBackground(const QString& pid, const QUrl& 
             error = userErrorText(e);  // logs what a TextError doesn't say to the user
         }
         // The application outlives the pool's jobs; `context` is checked on its own thread.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, pid, mediaUrl, info, error, done] {
-                if (!guard)
-                    return;
-                if (!info)
-                    return done(std::nullopt, error);
-                done(storeProject(pid, mediaUrl, *info), QString());
-            },
-            Qt::QueuedConnection);
+        tessel::postToMain([guard, pid, mediaUrl, info, error, done] {
+            if (!guard)
+                return;
+            if (!info)
+                return done(std::nullopt, error);
+            done(storeProject(pid, mediaUrl, *info), QString());
+        });
     });
 }
 

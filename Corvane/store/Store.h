@@ -15,7 +15,8 @@
 // Change signals follow each commit on the main thread:
 //   Database::projectChanged(key), projectRemoved(key), projectsChanged(),
 //   modelChanged(key), modelsChanged(); ProjectObserver and ModelObserver follow
-//   one record; ProjectResults and ModelResults are live queries with changed().
+//   one record; LiveResults<VProject> and LiveResults<RModel> (ProjectResults,
+//   ModelResults) are live queries with changed().
 // Other threads never touch the database: the queue thread calls
 // ProjectDBHelper::nextRunnableProject(), others post their writes to the main
 // thread (QMetaObject::invokeMethod(qApp, ..., Qt::QueuedConnection)).

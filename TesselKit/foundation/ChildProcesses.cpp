@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
@@ -66,6 +68,33 @@ bool waitForEnd(const std::vector<qint64>& pids, int ms) {
     }
 }
 
+// Every direct child of this process, found in /proc by its parent's pid:
+// children started without this owner (a library's, a synchronous QProcess
+// on another thread's stack) end at quit too.
+std::vector<qint64> runningChildren() {
+    const pid_t self = ::getpid();
+    std::vector<qint64> pids;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ...": the command may hold blanks and brackets.
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == self && !hasEnded(pid))
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
 }  // namespace
 
 int ChildProcesses::endAll(int graceMs) {
@@ -73,11 +102,14 @@ int ChildProcesses::endAll(int graceMs) {
     // program goes on, never while it quits.
     std::vector<qint64> pids;
     for (const QPointer<QProcess>& p : children_) {
-        if (p && p->state() != QProcess::NotRunning && p->processId() > 0) {
+        if (p && p->state() != QProcess::NotRunning && p->processId() > 0)
             pids.push_back(p->processId());
-            ::kill(pid_t(p->processId()), SIGTERM);
-        }
     }
+    for (qint64 pid : runningChildren())
+        if (std::find(pids.begin(), pids.end(), pid) == pids.end())
+            pids.push_back(pid);
+    for (qint64 pid : pids)
+        ::kill(pid_t(pid), SIGTERM);
     if (!waitForEnd(pids, graceMs)) {
         for (qint64 pid : pids)
             if (!hasEnded(pid))

@@ -84,11 +84,62 @@ QString formatted(const QDateTime& date, const QString& pattern, const QLocale& 
 QString dateTimeText(const QDateTime& date) { return formatted(date, QStringLiteral("yyyy-MM-dd HH:mm")); }
 QString monthDayTimeText(const QDateTime& date) { return formatted(date, QStringLiteral("MM-dd HH:mm")); }
 
+namespace {
+// Days, hours and minutes from one date to the other, taken together as a
+// calendar counts them: a day is one step of the date at the same local time
+// of day, 23 or 25 hours across a daylight-saving change. Negative when
+// `to` lies before `from`.
+struct DayHourMinute {
+    std::int64_t days, hours, minutes;
+};
+
+DayHourMinute calendarSpan(const QDateTime& from, const QDateTime& to) {
+    const bool back = to < from;
+    const QDateTime& a = back ? to : from;
+    const QDateTime& b = back ? from : to;
+    std::int64_t days = a.daysTo(b);
+    while (days > 0 && a.addDays(days) > b)
+        --days;
+    const std::int64_t rest = a.addDays(days).secsTo(b);
+    const std::int64_t sign = back ? -1 : 1;
+    return {sign * days, sign * (rest / 3600), sign * ((rest % 3600) / 60)};
+}
+
+// The calendar's year, month or day of a date; the clock's for the others.
+std::int64_t componentValue(const QDateTime& d, CalendarComponent component, const QCalendar& calendar) {
+    const QCalendar::YearMonthDay ymd = calendar.partsFromDate(d.date());
+    switch (component) {
+        case CalendarComponent::Year:
+            return ymd.year;
+        case CalendarComponent::Month:
+            return ymd.month;
+        case CalendarComponent::Day:
+            return ymd.day;
+        case CalendarComponent::Hour:
+            return d.time().hour();
+        case CalendarComponent::Minute:
+            return d.time().minute();
+        case CalendarComponent::Second:
+            return d.time().second();
+    }
+    return 0;
+}
+
+// The largest whole count n (towards zero) whose step from `date` does not pass `other`.
+template <typename Step>
+std::int64_t wholeSteps(const QDateTime& date, const QDateTime& other, std::int64_t guess, Step step) {
+    std::int64_t n = guess;
+    while (n > 0 && step(n) > other)
+        --n;
+    while (n < 0 && step(n) < other)
+        ++n;
+    return n;
+}
+}  // namespace
+
 QString timeAgoText(const QDateTime& date, const std::optional<QString>& localeIdentifier, const QDateTime& now) {
     const QLocale locale = localeIdentifier ? QLocale(*localeIdentifier) : QLocale();
-    // Days, hours and minutes from the date to now, taken together.
-    const std::int64_t secs = date.secsTo(now);
-    const std::int64_t days = secs / 86400, hours = (secs % 86400) / 3600, minutes = (secs % 3600) / 60;
+    const auto [days, hours, minutes] = calendarSpan(date, now);
     // Outside English the locale's own words, with its plural forms.
     const QLocale interface;
     const bool english = LocaleUnits::isEnglish(interface);
@@ -117,32 +168,22 @@ QString timeAgoText(const QDateTime& date, const std::optional<QString>& localeI
     return formatted(date, QStringLiteral("EEE HH:mm"), locale).toUpper();
 }
 
-std::int64_t componentDifference(const QDateTime& date, const QDateTime& other, CalendarComponent component) {
-    const auto value = [component](const QDateTime& d) -> std::int64_t {
-        switch (component) {
-            case CalendarComponent::Year:
-                return d.date().year();
-            case CalendarComponent::Month:
-                return d.date().month();
-            case CalendarComponent::Day:
-                return d.date().day();
-            case CalendarComponent::Hour:
-                return d.time().hour();
-            case CalendarComponent::Minute:
-                return d.time().minute();
-            case CalendarComponent::Second:
-                return d.time().second();
-        }
-        return 0;
-    };
-    return value(date) - value(other);
+std::int64_t componentDifference(const QDateTime& date, const QDateTime& other, CalendarComponent component,
+                                 const QCalendar& calendar) {
+    return componentValue(date, component, calendar) - componentValue(other, component, calendar);
 }
 
 std::optional<std::int64_t> componentDistance(const QDateTime& date, const QDateTime& other,
-                                              CalendarComponent component) {
+                                              CalendarComponent component, const QCalendar& calendar) {
     if (!date.isValid() || !other.isValid())
         return std::nullopt;
     const std::int64_t secs = date.secsTo(other);
+    // A step keeps the local time of day and lands on the calendar's date.
+    const auto at = [&](const QDate& day) {
+        QDateTime step = date;
+        step.setDate(day);
+        return step;
+    };
     switch (component) {
         case CalendarComponent::Second:
             return secs;
@@ -150,24 +191,22 @@ std::optional<std::int64_t> componentDistance(const QDateTime& date, const QDate
             return secs / 60;
         case CalendarComponent::Hour:
             return secs / 3600;
-        case CalendarComponent::Day: {
-            // Whole days: a day is counted once the same time of day is reached.
-            std::int64_t d = date.daysTo(other);
-            if (d > 0 && date.addDays(d) > other)
-                --d;
-            if (d < 0 && date.addDays(d) < other)
-                ++d;
-            return d;
+        case CalendarComponent::Day:
+            return wholeSteps(date, other, date.daysTo(other), [&](std::int64_t n) { return date.addDays(n); });
+        case CalendarComponent::Month: {
+            const auto a = calendar.partsFromDate(date.date()), b = calendar.partsFromDate(other.date());
+            // Months of a year differ between calendars: count from the years' start.
+            std::int64_t guess = 0;
+            for (int y = std::min(a.year, b.year); y < std::max(a.year, b.year); ++y)
+                guess += calendar.monthsInYear(y);
+            guess = (b.year >= a.year ? guess : -guess) + b.month - a.month;
+            return wholeSteps(date, other, guess,
+                              [&](std::int64_t n) { return at(date.date().addMonths(int(n), calendar)); });
         }
-        case CalendarComponent::Month:
         case CalendarComponent::Year: {
-            std::int64_t m =
-                (other.date().year() - date.date().year()) * 12 + other.date().month() - date.date().month();
-            if (m > 0 && date.addMonths(int(m)) > other)
-                --m;
-            if (m < 0 && date.addMonths(int(m)) < other)
-                ++m;
-            return component == CalendarComponent::Month ? m : m / 12;
+            const auto a = calendar.partsFromDate(date.date()), b = calendar.partsFromDate(other.date());
+            return wholeSteps(date, other, b.year - a.year,
+                              [&](std::int64_t n) { return at(date.date().addYears(int(n), calendar)); });
         }
     }
     return std::nullopt;

@@ -39,9 +39,12 @@ QString pathExtension(const QString& name) {
     return dot > 0 ? name.mid(dot + 1) : QString();
 }
 
-QString deletingPathExtension(const QString& name) {
-    const QString ext = pathExtension(name);
-    return ext.isEmpty() ? name : name.left(name.size() - ext.size() - 1);
+// The last component of a path, trailing slashes aside.
+QString lastComponent(const QString& path) {
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 // The names directly inside a folder; none (and the error printed) when it cannot be listed.
@@ -212,6 +215,33 @@ bool isEmptyDirectory(const QString& path) {
 }
 
 QString fileNameWithExtension(const QUrl& url) { return url.fileName(QUrl::FullyDecoded); }
+
+QString fileNameWithoutExtension(const QString& path) {
+    const QString name = lastComponent(path);
+    const QString ext = pathExtension(name);
+    return ext.isEmpty() ? name : name.left(name.size() - ext.size() - 1);
+}
+
+QString fileExtension(const QString& path) { return pathExtension(lastComponent(path)); }
+
+QString deletingPathExtension(const QString& path) {
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    const QString ext = pathExtension(lastComponent(p));
+    return ext.isEmpty() ? p : p.left(p.size() - ext.size() - 1);
+}
+
+QString abbreviatingUserHome(const QString& text) {
+    QString home = QDir::homePath();
+    const QStringList pieces = home.split(QLatin1Char('/'));
+    if (pieces.size() > 2 && pieces[0].isEmpty() && (pieces[1] == QLatin1String("Users")))
+        home = QStringLiteral("/Users/") + pieces[2];
+    if (home.isEmpty() || home == QLatin1String("/"))
+        return text;
+    QString t = text;
+    return t.replace(home, QStringLiteral("~"));
+}
 
 QString fileNameWithoutExtension(const QUrl& url) { return deletingPathExtension(fileNameWithExtension(url)); }
 

@@ -55,6 +55,13 @@ bool isEmptyDirectory(const QString& path);
 
 // --- names and paths ---
 
+// Paths as texts.
+QString fileNameWithoutExtension(const QString& path);  // /a/b/clip.tar.gz: clip.tar
+QString fileExtension(const QString& path);             // without the dot; empty when none
+QString deletingPathExtension(const QString& path);     // /a/b/clip.mp4: /a/b/clip
+// Every occurrence of the home folder in the text as "~" (a macOS home as /Users/<user>).
+QString abbreviatingUserHome(const QString& text);
+// The same names of a URL.
 QString fileNameWithExtension(const QUrl& url);
 QString fileNameWithoutExtension(const QUrl& url);
 QString percentDecodedFileName(const QUrl& url);

@@ -96,8 +96,10 @@ public:
     Image orientedRight(bool mirrored) const;
     Image orientedLeft(bool mirrored) const;
     Image flippedVertically() const;
-    // The receiver where the mask is white, transparent where it is black:
-    // the mask's luminance, scaled to the receiver's height, becomes the alpha.
+    // The receiver where the mask is black, transparent where it is white: the
+    // mask, scaled to the receiver's height, selects a foreground that is
+    // absent, so the alpha is 255 minus the mask's luminance (a mask narrower
+    // than the receiver leaves the rest opaque).
     Image blendedWithMask(const Image& mask) const;
     // Redrawn with high-quality interpolation at the truncated pixel size.
     std::optional<Image> redrawn(double width, double height) const;

@@ -15,6 +15,12 @@ void postToMain(std::function<void()> work) {
         QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
+void postTo(QObject* context, std::function<void()> work) {
+    // Qt drops the events posted to an object when it is destroyed.
+    if (context)
+        QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
+}
+
 void runOnMainAndWait(const std::function<void()>& work) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)

@@ -65,11 +65,6 @@ QString lastComponent(const QString& path) {
     return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString extensionOf(const QString& name) {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.mid(dot + 1) : QString();
-}
-
 QThreadPool& jobPool() {
     // Jobs may block for a whole project run, so the pool is not the global one
     // and is allowed many threads.
@@ -202,33 +197,6 @@ QString replacingFirstOccurrence(const QString& text, const QString& target, con
         return text;
     QString t = text;
     return t.replace(at, target.size(), replacement);
-}
-
-QString fileNameWithoutExtension(const QString& path) {
-    const QString name = lastComponent(path);
-    const QString ext = extensionOf(name);
-    return ext.isEmpty() ? name : name.left(name.size() - ext.size() - 1);
-}
-
-QString fileExtension(const QString& path) { return extensionOf(lastComponent(path)); }
-
-QString deletingPathExtension(const QString& path) {
-    QString p = path;
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-        p.chop(1);
-    const QString ext = extensionOf(lastComponent(p));
-    return ext.isEmpty() ? p : p.left(p.size() - ext.size() - 1);
-}
-
-QString abbreviatingUserHome(const QString& text) {
-    QString home = QDir::homePath();
-    const QStringList pieces = home.split(QLatin1Char('/'));
-    if (pieces.size() > 2 && pieces[0].isEmpty() && (pieces[1] == QLatin1String("Users")))
-        home = QStringLiteral("/Users/") + pieces[2];
-    if (home.isEmpty() || home == QLatin1String("/"))
-        return text;
-    QString t = text;
-    return t.replace(home, QStringLiteral("~"));
 }
 
 std::optional<QUrl> url(const QString& text) {

@@ -46,12 +46,6 @@ QString uppercasingFirstLetter(const QString& text);
 QString capitalizingFirstLetter(const QString& text);
 QString replacingFirstOccurrence(const QString& text, const QString& target, const QString& replacement);
 
-// Paths as texts.
-QString fileNameWithoutExtension(const QString& path);  // /a/b/clip.tar.gz: clip.tar
-QString fileExtension(const QString& path);             // without the dot; empty when none
-QString deletingPathExtension(const QString& path);     // /a/b/clip.mp4: /a/b/clip
-QString abbreviatingUserHome(const QString& text);
-
 // Addresses and links.
 std::optional<QUrl> url(const QString& text);  // strict parse; none when rejected
 QString removingURLScheme(const QString& text);

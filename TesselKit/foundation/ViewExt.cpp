@@ -1,5 +1,7 @@
 #include "TesselKit/foundation/ViewExt.h"
 
+#include "TesselKit/foundation/MainThread.h"
+
 #include <QDockWidget>
 
 #include <QAbstractItemView>
@@ -70,10 +72,7 @@ void runInBackground(double delaySeconds, std::function<void()> work, std::funct
         if (!completion)
             return;
         const int ms = std::isfinite(delaySeconds) && delaySeconds > 0 ? int(std::min(delaySeconds * 1000, 2.0e9)) : 0;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [ms, completion] { QTimer::singleShot(ms, QCoreApplication::instance(), completion); },
-            Qt::QueuedConnection);
+        postToMain([ms, completion] { QTimer::singleShot(ms, QCoreApplication::instance(), completion); });
     });
 }
 

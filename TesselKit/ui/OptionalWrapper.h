@@ -2,7 +2,15 @@
 // Observing an object that may be absent: OptionalWrapper follows the
 // notify signals of whatever QObject it currently holds and announces a
 // change of its own for each; bindings by property name read absent while no
-// object is held. Wrap hosts any widget made (and updated) by callbacks.
+// object is held. A widget holds one through OptionalObservedObject (a box of
+// its own, made with the holder) or OptionalStateObject (one box per widget,
+// made on first use and kept while the widget lives); either repaints the
+// widget on every change. Wrap hosts any widget made (and updated) by callbacks.
+//
+//     class Panel : public QWidget {
+//         tessel::OptionalStateObject<Project> project_{this, "project", [] { return nullptr; }};
+//         void paintEvent(QPaintEvent*) override { if (Project* p = project_.get()) ... }
+//     };
 
 #include <QMetaObject>
 #include <QObject>
@@ -45,6 +53,57 @@ private:
     void observe(QObject* object);
     QPointer<QObject> object_;
     QVector<QMetaObject::Connection> subscriptions_;
+};
+
+// An object that may be absent, held by `view`, which repaints on every change
+// of the box. The box belongs to this holder: a new holder is a new box.
+template <class T>
+class OptionalObservedObject {
+public:
+    explicit OptionalObservedObject(QWidget* view, T* object = nullptr) : box_(new OptionalWrapper(object, view)) {
+        QObject::connect(box_, &OptionalWrapper::changed, view, qOverload<>(&QWidget::update));
+    }
+    ~OptionalObservedObject() { delete box_; }
+    OptionalObservedObject(const OptionalObservedObject&) = delete;
+    OptionalObservedObject& operator=(const OptionalObservedObject&) = delete;
+
+    T* get() const { return qobject_cast<T*>(box_->optionalObject()); }
+    void set(T* object) { box_->setOptionalObject(object); }
+    OptionalWrapper* box() const { return box_; }
+    OptionalWrapper::Binding binding(const QByteArray& property) const { return box_->binding(property); }
+
+private:
+    OptionalWrapper* box_;
+};
+
+// The same, but the box is the widget's own: made, with the object `initial`
+// yields, the first time a holder of that name is used with the widget, and
+// found again by every later holder of the widget (a rebuilt holder keeps the
+// object; `initial` runs once per widget). The box ends with the widget.
+template <class T>
+class OptionalStateObject {
+public:
+    OptionalStateObject(QWidget* view, QByteArray name, std::function<T*()> initial)
+        : view_(view), name_(std::move(name)), initial_(std::move(initial)) {}
+
+    T* get() const { return qobject_cast<T*>(box()->optionalObject()); }
+    void set(T* object) { box()->setOptionalObject(object); }
+    OptionalWrapper::Binding binding(const QByteArray& property) const { return box()->binding(property); }
+
+    OptionalWrapper* box() const {
+        const QString key = QStringLiteral("optional-state:") + QString::fromLatin1(name_);
+        if (auto* found = view_->findChild<OptionalWrapper*>(key, Qt::FindDirectChildrenOnly))
+            return found;
+        auto* made = new OptionalWrapper(initial_ ? initial_() : nullptr, view_);
+        made->setObjectName(key);
+        QObject::connect(made, &OptionalWrapper::changed, view_, qOverload<>(&QWidget::update));
+        return made;
+    }
+
+private:
+    QWidget* view_;
+    QByteArray name_;
+    std::function<T*()> initial_;
 };
 
 // Hosts a widget made by `makeView`; `update` brings it up to date on request.

@@ -144,6 +144,44 @@ TEST_F(PrefsTest, AFolderInTheWayMovesNothing) {
     EXPECT_FALSE(QDir(to + "/" + first.pid).exists());
 }
 
+// A move that fails half-way: the second folder vanishes once the first has
+// moved. The first goes back; when even that fails (a file took its old
+// place), it is reported stranded, so the caller keeps its journal.
+TEST_F(PrefsTest, AFailedMovePutsTheMovedFoldersBackOrReportsThemStranded) {
+    for (bool putBackFails : {false, true}) {
+        const QString from = path(putBackFails ? "old2" : "old1"), to = path(putBackFails ? "new2" : "new1");
+        QDir().mkpath(to);
+        addProject(from, ProjectState::finish, true);
+        addProject(from, ProjectState::finish, true);
+        std::optional<QString> error;
+        const auto plan = CacheFolderMove::plan(from, to, MDBHelper::shared().database().projects(), &error);
+        ASSERT_FALSE(error.has_value());
+        ASSERT_EQ(plan.pids.size(), 2);
+        const QString movedFirst = plan.pids[0], vanishing = plan.pids[1];
+        bool sabotaged = false;
+        const auto outcome = CacheFolderMove::moveFolders(plan, [&](qint64 done, qint64) {
+            if (done == 0 || sabotaged)
+                return;
+            sabotaged = true;
+            ASSERT_TRUE(QDir().rename(from + "/" + vanishing, path("elsewhere-") + vanishing));
+            if (putBackFails) {
+                QFile inTheWay(from + "/" + movedFirst);
+                ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+            }
+        });
+        ASSERT_TRUE(outcome.error.has_value()) << putBackFails;
+        if (putBackFails) {
+            EXPECT_EQ(outcome.stranded, QStringList({movedFirst}));
+            EXPECT_FALSE(outcome.resolved());
+            EXPECT_TRUE(QFile::exists(to + "/" + movedFirst + "/out.mp4")) << "the stranded folder is kept whole";
+        } else {
+            EXPECT_TRUE(outcome.resolved());
+            EXPECT_TRUE(QFile::exists(from + "/" + movedFirst + "/out.mp4"));
+            EXPECT_FALSE(QDir(to + "/" + movedFirst).exists());
+        }
+    }
+}
+
 TEST_F(PrefsTest, NestedFoldersAreRefused) {
     QDir().mkpath(path("a/b"));
     EXPECT_TRUE(CacheFolderMove::refusal(path("a"), path("a/b")).has_value());

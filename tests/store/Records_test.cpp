@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "store/Store.h"
+#include "StoreFixture.h"
 
 namespace corvane::test {
 namespace {
@@ -56,15 +57,27 @@ TEST(StoredEnums, GroupAndIconOfEachState) {
     EXPECT_FALSE(stateIcon(ProjectState::combine).helpText.isEmpty());
 }
 
-TEST(VProjectRecord, NewProjectDefaults) {
-    const VProject p;
-    EXPECT_EQ(p.quality, QStringLiteral("0.9"));
-    EXPECT_EQ(p.ui_scale, 1);
-    EXPECT_EQ(p.ui_cartoonSize, AnimeStyleSize::normal);
-    EXPECT_EQ(p.state, ProjectState::created);
-    EXPECT_EQ(p.order_group, OrderGroup::runnable);
-    EXPECT_TRUE(p.create_time.isValid());
-    EXPECT_FALSE(p.finish_time || p.start_time || p.cover || p.bg_replace || p.aiModel);
+// A new project as the store gives it back: every persisted field survives the
+// file (the quality as the text "0.9", the enums as their raw values, absent
+// dates as absent), and what a new project starts with is what users see.
+TEST_F(StoreTest, ANewProjectRoundTripsThroughTheFileWithItsDefaults) {
+    VProject fresh;
+    fresh.pid = tessel_dateId();
+    {
+        WriteTransaction txn(db());
+        txn.add(fresh);
+    }
+    MDBHelper::shared().useFile(tempPath(QStringLiteral("default.sqlite")));  // read from the file, not a cache
+    const auto back = db().projectByPid(fresh.pid);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_TRUE(back->samePersistedFields(fresh));
+    EXPECT_EQ(back->quality, QStringLiteral("0.9"));
+    EXPECT_EQ(back->ui_scale, 1);
+    EXPECT_EQ(back->ui_cartoonSize, AnimeStyleSize::normal);
+    EXPECT_EQ(back->state, ProjectState::created);
+    EXPECT_EQ(back->order_group, OrderGroup::runnable);
+    EXPECT_TRUE(back->create_time.isValid());
+    EXPECT_FALSE(back->finish_time || back->start_time || back->cover || back->bg_replace || back->aiModel);
 }
 
 TEST(VProjectRecord, ProgressTexts) {

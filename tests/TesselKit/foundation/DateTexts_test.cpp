@@ -1,5 +1,6 @@
 #include "TesselKit/foundation/DateTexts.h"
 
+#include <QTimeZone>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
@@ -36,6 +37,33 @@ TEST(DateTexts, PatternsAndCalendarDifferences) {
     EXPECT_EQ(componentDistance(d, d.addDays(3).addSecs(-1), CalendarComponent::Day), 2);
     EXPECT_EQ(componentDistance(d, d.addMonths(-14), CalendarComponent::Year), -1);
     EXPECT_EQ(componentDistance(d, QDateTime(), CalendarComponent::Day), std::nullopt);
+}
+
+// Calendars other than the Gregorian one, and days of 23 hours: the Julian
+// date lies 13 days behind in 2024, and Berlin's clocks went forward on 31 March.
+TEST(DateTexts, CalendarDifferencesFollowTheCalendarAndTheLocalDay) {
+    const QCalendar julian(QCalendar::System::Julian);
+    const QDateTime d(QDate(2024, 3, 5), QTime(14, 5));  // Julian 21 February
+    const QDateTime e(QDate(2024, 2, 28), QTime(0, 0));  // Julian 15 February
+    EXPECT_EQ(componentDifference(d, e, CalendarComponent::Day, julian), 6);
+    EXPECT_EQ(componentDifference(d, e, CalendarComponent::Month, julian), 0);
+    EXPECT_EQ(componentDifference(d, e, CalendarComponent::Month), 1);
+    const QDateTime endOfJanuary(QDate(2024, 1, 31), QTime(9, 0)), leapDay(QDate(2024, 2, 29), QTime(9, 0));
+    EXPECT_EQ(componentDistance(endOfJanuary, leapDay, CalendarComponent::Month), 1);
+    EXPECT_EQ(componentDistance(endOfJanuary, leapDay, CalendarComponent::Month, julian), 0);  // 18 Jan to 16 Feb
+
+    const QTimeZone berlin("Europe/Berlin");
+    const QDateTime saturday(QDate(2024, 3, 30), QTime(12, 0), berlin),
+        sunday(QDate(2024, 3, 31), QTime(12, 0), berlin);
+    ASSERT_EQ(saturday.secsTo(sunday), 23 * 3600);
+    EXPECT_EQ(componentDistance(saturday, sunday, CalendarComponent::Day), 1);
+    EXPECT_EQ(componentDistance(saturday, sunday, CalendarComponent::Hour), 23);
+    // Seven calendar days ago, 167 hours: the date, not the weekday.
+    const QDateTime now(QDate(2024, 3, 31), QTime(20, 0), berlin);
+    EXPECT_EQ(timeAgoText(QDateTime(QDate(2024, 3, 24), QTime(20, 0), berlin), QStringLiteral("en_US"), now),
+              QStringLiteral("MAR 24"));
+    EXPECT_EQ(timeAgoText(QDateTime(QDate(2024, 3, 24), QTime(20, 30), berlin), QStringLiteral("en_US"), now),
+              QStringLiteral("SUN 20:30"));
 }
 
 TEST(DateTexts, TimeAgo) {

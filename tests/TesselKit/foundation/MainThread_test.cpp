@@ -41,3 +41,27 @@ TEST(MainThread, HandOffsRunOnTheMainThread) {
     ASSERT_TRUE(corvane::test::waitUntil([&] { return order.size() == 2; }));
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
+
+// Work posted for an object from a worker runs on the object's thread while
+// it lives, and is dropped when the object is destroyed before its turn.
+TEST(MainThread, WorkPostedForAnObjectDiesWithIt) {
+    QThread* main = QCoreApplication::instance()->thread();
+    auto* alive = new QObject();
+    auto* doomed = new QObject();
+    std::atomic<int> ranForAlive{0}, ranForDoomed{0};
+    std::atomic<bool> onMain{false};
+    std::thread worker([&] {
+        postTo(alive, [&] {
+            onMain = QThread::currentThread() == main;
+            ++ranForAlive;
+        });
+        postTo(doomed, [&] { ++ranForDoomed; });
+    });
+    worker.join();
+    delete doomed;  // before the main thread reached the posted work
+    ASSERT_TRUE(corvane::test::waitUntil([&] { return ranForAlive.load() == 1; }));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(onMain);
+    EXPECT_EQ(ranForDoomed.load(), 0);
+    delete alive;
+}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "TesselKit/foundation/FileURL.h"
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/foundation/Workspace.h"
 #include "support/TestSupport.h"

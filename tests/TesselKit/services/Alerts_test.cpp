@@ -114,18 +114,29 @@ TEST_F(NoKeyWindow, AskForTextAnswersTheFieldOnlyForOk) {
     EXPECT_EQ(alerts.shown[0].textField, std::optional<QString>(QStringLiteral("old")));
 }
 
-TEST(MacOSKit, ResponseNames) {
-    const std::pair<int, const char*> names[] = {{0, "NSApplication.ModalResponse.cancel"},
-                                                 {1, "NSApplication.ModalResponse.OK"},
-                                                 {1000, "NSApplication.ModalResponse.alertFirstButtonReturn"},
-                                                 {1001, "NSApplication.ModalResponse.alertSecondButtonReturn"},
-                                                 {1002, "NSApplication.ModalResponse.alertThirdButtonReturn"},
-                                                 {-1002, "NSApplication.ModalResponse.`continue`"},
-                                                 {-1001, "NSApplication.ModalResponse.abort"},
-                                                 {-1000, "NSApplication.ModalResponse.stop"},
-                                                 {7, "Other situation——default"}};
-    for (auto [response, name] : names)
-        EXPECT_EQ(MacOSKit::responseName(response), QString::fromUtf8(name));
+// A sheet shown without a completion still tells the console which button
+// ended it, under the platform's name for it; an unknown answer is named so.
+TEST_F(NoKeyWindow, ASheetWithoutCompletionPrintsTheAnswer) {
+    QWidget window;
+    const std::pair<int, const char*> answers[] = {
+        {ModalResponse::firstButton, "NSApplication.ModalResponse.alertFirstButtonReturn"},
+        {ModalResponse::secondButton, "NSApplication.ModalResponse.alertSecondButtonReturn"},
+        {ModalResponse::stop, "NSApplication.ModalResponse.stop"},
+        {7, "Other situation——default"}};
+    for (auto [response, name] : answers) {
+        alerts.answers = {{response, {}}};
+        ::testing::internal::CaptureStdout();
+        MacOSKit::runErrorSheet(&window, QStringLiteral("t"), QStringLiteral("m"));
+        const QString printed = QString::fromStdString(::testing::internal::GetCapturedStdout());
+        EXPECT_EQ(printed, QString::fromUtf8(name) + QLatin1Char('\n')) << response;
+    }
+    // With a completion of the caller's, the answer is the caller's alone.
+    alerts.answers = {{ModalResponse::firstButton, {}}};
+    int answered = -1;
+    ::testing::internal::CaptureStdout();
+    MacOSKit::runErrorSheet(&window, QStringLiteral("t"), QStringLiteral("m"), [&](int r) { answered = r; });
+    EXPECT_TRUE(::testing::internal::GetCapturedStdout().empty());
+    EXPECT_EQ(answered, ModalResponse::firstButton);
 }
 
 TEST(MacOSKit, RelaunchSyncsFirstAndKeepsRunningWhenTheNewProcessFails) {

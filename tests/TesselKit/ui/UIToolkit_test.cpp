@@ -186,6 +186,58 @@ TEST(OptionalWrapper, FollowsOnlyTheHeldObject) {
     EXPECT_EQ(b.value(), 4);
 }
 
+namespace {
+struct PaintCounter : QWidget {
+    int paints = 0;
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+}  // namespace
+
+// The holders announce every change of the held object and of the holding,
+// and the view repaints on it; a state holder keeps one box per view.
+TEST(OptionalWrapper, ViewHoldersRepaintOnTheHeldObjectAndStateKeepsItsBox) {
+    Box a, b;
+    PaintCounter view;
+    view.resize(20, 20);
+    view.show();
+    ASSERT_TRUE(corvane::test::waitUntil([&] { return view.paints > 0; }));
+
+    OptionalObservedObject<Box> observed(&view, &a);
+    QSignalSpy announced(observed.box(), &OptionalWrapper::changed);
+    observed.set(&b);
+    a.setValue(1);  // no longer held
+    EXPECT_EQ(announced.count(), 1);
+    const int before = view.paints;
+    b.setValue(2);
+    EXPECT_EQ(announced.count(), 2);
+    EXPECT_TRUE(corvane::test::waitUntil([&] { return view.paints > before; })) << "the view repaints";
+    EXPECT_EQ(observed.get(), &b);
+    observed.set(nullptr);
+    b.setValue(3);  // no subscription left
+    EXPECT_EQ(announced.count(), 3);
+
+    int made = 0;
+    const auto initial = [&] {
+        ++made;
+        return &a;
+    };
+    {
+        OptionalStateObject<Box> state(&view, "box", initial);
+        EXPECT_EQ(state.get(), &a);
+        state.set(&b);
+    }
+    OptionalStateObject<Box> rebuilt(&view, "box", initial);  // the view's value made anew
+    EXPECT_EQ(rebuilt.get(), &b);
+    EXPECT_EQ(made, 1);
+    QSignalSpy stateAnnounced(rebuilt.box(), &OptionalWrapper::changed);
+    b.setValue(4);
+    EXPECT_EQ(stateAnnounced.count(), 1);
+    EXPECT_EQ(rebuilt.binding("value").get()->toInt(), 4);
+    QWidget other;
+    EXPECT_EQ((OptionalStateObject<Box>(&other, "box", initial).get()), &a);  // another view, its own box
+    EXPECT_EQ(made, 2);
+}
+
 TEST(ThemeMode, StoredIndexPicksScheme) {
     using S = ThemeModeViewModifier::Scheme;
     const std::pair<int, S> cases[] = {{0, S::System}, {1, S::Light}, {5, S::Dark}, {-1, S::Dark}};

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QMimeData>
@@ -18,6 +19,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
+
+#include "TesselKit/foundation/ChildProcesses.h"
 
 #include "AppTestSupport.h"
 #include "TesselKit/services/KitKeys.h"
@@ -200,16 +203,55 @@ TEST_F(Shell, ContentShowsEmptyStateListAndTheRightSidePane) {
     EXPECT_EQ(model().sideMinWidth(), 0);
 }
 
-TEST_F(Shell, ADroppedNonVideoIsIgnored) {
+// Only videos become projects when dropped: an image, a text file, a folder
+// and plain text are left alone without a word; a real video beside them is
+// the control that the drop is read at all.
+TEST_F(Shell, ADropAddsItsVideosAndIgnoresTheRest) {
     RecordingAlerts alerts;
-    QMimeData data;
-    data.setText(QStringLiteral("not a file"));
-    data.setUrls({QUrl::fromLocalFile(demoMediaFolder() + QStringLiteral("/maskBG.webp"))});
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(win()->contentView(), &drop);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(model().projects().empty());
-    EXPECT_FALSE(model().isAlertShow());
+    const QString media = testHome() + QStringLiteral("/drops");
+    QDir().mkpath(media + QStringLiteral("/folder.mp4"));
+    QFile text(media + QStringLiteral("/notes.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a video\n");
+    text.close();
+    const QString video = media + QStringLiteral("/clip.mp4");
+    VideoSpec spec;
+    spec.width = 64;
+    spec.height = 48;
+    makeVideo(video, spec);
+    const struct {
+        QString path;
+        bool becomesProject;
+    } drops[] = {
+        {demoMediaFolder() + QStringLiteral("/maskBG.webp"), false},
+        {media + QStringLiteral("/notes.txt"), false},
+        {media + QStringLiteral("/folder.mp4"), false},
+        {video, true},
+    };
+    for (const auto& d : drops) {
+        clearProjects();
+        model().reloadProjects();
+        QMimeData data;
+        data.setText(QStringLiteral("not a file"));
+        data.setUrls({QUrl::fromLocalFile(d.path)});
+        // As a drag arrives: entered and accepted first, then dropped.
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(win()->contentView(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(win()->contentView(), &drop);
+        if (d.becomesProject) {
+            EXPECT_TRUE(waitUntil([&] { return model().projects().size() == 1; })) << d.path.toStdString();
+        } else {
+            // The drop's items load after it returns, and a probe would run on
+            // the pool: let both finish, then nothing may have come.
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+            QCoreApplication::sendPostedEvents();
+            EXPECT_TRUE(model().projects().empty()) << d.path.toStdString();
+        }
+        EXPECT_FALSE(model().isAlertShow()) << d.path.toStdString();
+    }
 }
 
 TEST_F(Shell, ToolbarHasTheItemsAndTheStartButtonFollowsTheRun) {
@@ -323,7 +365,7 @@ TEST(Symbols, TheViewsSymbolsFindTheirSymbolicFiles) {
 }
 
 TEST(Quit, ChildProcessesEndWithTheApplication) {
-    // A long ffmpeg job of the queue, as the application's own child.
+    // A long ffmpeg job, a child of the application that its owner never saw.
     QProcess job;
     job.start(
         QStringLiteral(CORVANE_FFMPEG),
@@ -331,7 +373,7 @@ TEST(Quit, ChildProcessesEndWithTheApplication) {
          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=duration=60"),
          QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
     ASSERT_TRUE(job.waitForStarted());
-    EXPECT_GE(endChildProcesses(), 1);
+    EXPECT_GE(tessel::ChildProcesses::shared().endAll(), 1);
     EXPECT_TRUE(job.waitForFinished(10000));
     EXPECT_EQ(job.exitStatus(), QProcess::CrashExit);
 }

@@ -39,9 +39,13 @@ QString globalLog() {
 
 }  // namespace
 
-// The build sets the number (the source tree's commit count unless configured), so it is never the 0 of a missing one.
+// The build sets the number (the source tree's commit count unless configured):
+// the application shows exactly that one, and a clone's count is never the 0
+// of a missing one.
 TEST(Startup, TheBuildNumberComesFromTheBuild) {
     const QString text = corvane::CorvaneApplication::bundleInfo().value(QStringLiteral("CFBundleVersion")).toString();
+    EXPECT_EQ(text, QStringLiteral(CORVANE_EXPECTED_BUILD_NUMBER));
+    EXPECT_EQ(tessel::TesselApp::parseBuildNumber(text), QStringLiteral(CORVANE_EXPECTED_BUILD_NUMBER).toInt());
     EXPECT_GT(tessel::TesselApp::parseBuildNumber(text), 0) << text.toStdString();
 }
 
