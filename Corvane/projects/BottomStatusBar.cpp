@@ -1,6 +1,7 @@
 #include "projects/BottomStatusBar.h"
 
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,7 +34,10 @@ BottomStatusBar::BottomStatusBar(ProjectViewsModel* vm, QWidget* parent) : QWidg
         l->setTextFormat(Qt::RichText);
         return l;
     };
-    commandA_ = label(QStringLiteral("Ctrl+A %1").arg(tessel::MText::sysSelectAll()).toHtmlEscaped());
+    commandA_ = label(QStringLiteral("%1 %2")
+                          .arg(QKeySequence(QKeySequence::SelectAll).toString(QKeySequence::NativeText),
+                               tessel::MText::sysSelectAll())
+                          .toHtmlEscaped());
     queue_ = label(QString());
     contextMenu_ = label(QStringLiteral("\u2630 %1").arg(AppText::textTryUseContextMenu()).toHtmlEscaped());
     commandA_->setCursor(Qt::PointingHandCursor);

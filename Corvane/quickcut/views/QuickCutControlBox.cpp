@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
@@ -55,7 +56,9 @@ QString QuickCutControlBox::zoomItemTitle(double level) {
 
 QuickCutControlBox::QuickCutControlBox(QuickCutViewModel* model, MPlayerViewModel* player, QWidget* parent)
     : QWidget(parent), model_(model), player_(player) {
-    play_ = plainButton(this, QStringLiteral("arrowtriangle.right.circle"), QStringLiteral("- Space "), 20);
+    play_ =
+        plainButton(this, QStringLiteral("arrowtriangle.right.circle"),
+                    QStringLiteral("- %1 ").arg(QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText)), 20);
     play_->setToolTip(AppText::textUseShortcutSpaceToQuick());
     cut_ = plainButton(this, QStringLiteral("scissors"), QStringLiteral("- C"), 20);
     cut_->setToolTip(AppText::textInsertDivideCutPointOnCurre());
