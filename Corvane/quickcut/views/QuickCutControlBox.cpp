@@ -88,7 +88,10 @@ QuickCutControlBox::QuickCutControlBox(QuickCutViewModel* model, MPlayerViewMode
     tools_->setIcon(qc::symbol(QStringLiteral("wand.and.stars")));
     wave_ = menuButton(this, true);
     speed_ = menuButton(this, true);
-    speed_->setToolTip(tessel::MText::sysShortCut() + QStringLiteral(": Shift+< & Shift+>"));
+    speed_->setToolTip(tessel::MText::sysShortCut() +
+                       QStringLiteral(": %1 & %2")
+                           .arg(QKeySequence(Qt::SHIFT | Qt::Key_Less).toString(QKeySequence::NativeText),
+                                QKeySequence(Qt::SHIFT | Qt::Key_Greater).toString(QKeySequence::NativeText)));
 
     keyboard_ = plainButton(this, QStringLiteral("keyboard"), {}, 12);
     previous_ = plainButton(this, QStringLiteral("chevron.left"), {}, 12);

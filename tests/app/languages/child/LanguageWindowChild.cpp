@@ -54,6 +54,7 @@
 #include "store/MDBHelper.h"
 #include "quickcut/QuickCutViewModel.h"
 #include "quickcut/QuickCutWin.h"
+#include "quickcut/views/QuickCutControlBox.h"
 #include "runner/RunnerServices.h"
 #include "support/LaterStart.h"
 #include "support/ProbedClip.h"
@@ -281,8 +282,9 @@ void reportFileDialog(QWidget* addButton, const QString& name = QStringLiteral("
         fail(QStringLiteral("the Add button opened no file dialog"));
 }
 
-// The quick-cut editor's media facts of a clip with one sound channel (the
-// editor's model without a player: the player's video output needs a display).
+// The quick-cut editor's media facts of a clip with one sound channel and its
+// play controls (the editor's model without a player: the player's video
+// output needs a display).
 void reportMediaFacts(const QString& folder) {
     const QString clip = folder + QStringLiteral("/aufnahme.mp4");
     QProcess ffmpeg;
@@ -301,6 +303,12 @@ void reportMediaFacts(const QString& folder) {
         return fail(QStringLiteral("the clip's facts did not come"));
     for (const corvane::QCProbeInfo& info : model.mediaProbeInfos())
         sayText(QStringLiteral("quickcut-media"), info.name + QStringLiteral(": ") + info.value);
+    // The editor's play and cut controls with their key hints.
+    corvane::QuickCutControlBox controls(&model, nullptr);
+    controls.show();
+    if (!waitFor([&] { return controls.isVisible(); }))
+        return fail(QStringLiteral("no quick-cut controls"));
+    reportTexts(&controls, QStringLiteral("quickcut-controls"));
 }
 
 // Alerts are answered with their first button and reported.
