@@ -232,8 +232,9 @@ void AppDelegate::buildMainMenu() {
     edit->addSeparator();
     addItem(edit, tessel::MText::sysEmoji(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_E),
             [] { EmojiPicker::open(); });
-    addItem(edit, tessel::MText::sysEmojiSpace(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Space),
-            [] { EmojiPicker::open(); });
+    // A menu reads "&" as the mnemonic's mark: the text's own ampersand is doubled.
+    addItem(edit, QString(tessel::MText::sysEmojiSpace()).replace(QLatin1Char('&'), QStringLiteral("&&")),
+            QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Space), [] { EmojiPicker::open(); });
     edit->addSeparator();
     addItem(
         edit, AppText::textPreferences(), QKeySequence(Qt::CTRL | Qt::Key_Comma),

@@ -29,10 +29,11 @@ namespace corvane {
 
 namespace {
 
-const QString videoFilter = QStringLiteral(
-    "Videos (*.mp4 *.m4v *.mov *.mkv *.webm *.avi *.wmv *.flv *.mpg *.mpeg *.ts *.mts *.m2ts *.3gp *.ogv)");
-
 std::optional<QUrl> pickVideo(QWidget* parent) {
+    const QString videoFilter =
+        AppText::textFileFilterVideos() +
+        QStringLiteral(
+            " (*.mp4 *.m4v *.mov *.mkv *.webm *.avi *.wmv *.flv *.mpg *.mpeg *.ts *.mts *.m2ts *.3gp *.ogv)");
     const QUrl url =
         QFileDialog::getOpenFileUrl(parent, QString(), QUrl::fromLocalFile(LastFolder::start()), videoFilter);
     if (url.isEmpty())

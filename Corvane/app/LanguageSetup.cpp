@@ -13,8 +13,9 @@ namespace corvane {
 
 QString LanguageSetup::qtCatalogue(const QString& code) {
     // Qt has one Chinese catalogue per script and only the Brazilian one for
-    // Portuguese, whose standard words are also those of the European variant's
-    // buttons; it has none for Bokmål, Swedish, Thai, Vietnamese or Indonesian.
+    // Portuguese (our own catalogue puts the European words over it); it has
+    // none for Bokmål, Swedish, Thai, Vietnamese or Indonesian (ours has the
+    // texts a user meets in Corvane).
     static const struct {
         const char* code;
         const char* qt;
@@ -27,6 +28,31 @@ QString LanguageSetup::qtCatalogue(const QString& code) {
     return {};
 }
 
+namespace {
+
+// Replaces the translator a previous call installed with the named catalogue,
+// or with none where there is no such file.
+void install(QTranslator*& translator, const QString& catalogue, const QString& folder) {
+    if (!QCoreApplication::instance())
+        return;
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        translator = nullptr;
+    }
+    if (catalogue.isEmpty())
+        return;
+    auto* t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(catalogue, folder)) {
+        delete t;
+        return;
+    }
+    QCoreApplication::installTranslator(t);
+    translator = t;
+}
+
+}  // namespace
+
 QString LanguageSetup::apply() {
     const QString code = tessel::InterfaceLanguage::current();
     AppText::setLanguage(code);
@@ -35,17 +61,11 @@ QString LanguageSetup::apply() {
     // keeps the desktop's locale, as its own formatters do.
     if (!list.isEmpty() && list.first() != QLatin1String("Base"))
         QLocale::setDefault(QLocale(code));
-    const QString catalogue = qtCatalogue(code);
-    if (!catalogue.isEmpty() && QCoreApplication::instance()) {
-        static QTranslator* translator = nullptr;
-        if (translator) {
-            QCoreApplication::removeTranslator(translator);
-            delete translator;
-        }
-        translator = new QTranslator(QCoreApplication::instance());
-        if (translator->load(catalogue, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            QCoreApplication::installTranslator(translator);
-    }
+    static QTranslator* qt = nullptr;
+    static QTranslator* ours = nullptr;
+    install(qt, qtCatalogue(code), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    // Installed last, so it is asked first: our words over Qt's where both have one.
+    install(ours, QStringLiteral(":/corvane/qt/") + code, QString());
     return code;
 }
 

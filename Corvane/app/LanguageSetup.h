@@ -15,7 +15,8 @@ public:
     // Call once, before any text is read.
     static QString apply();
     // The name of Qt's own catalogue for a table code ("qtbase_de", "qtbase_zh_CN");
-    // empty where Qt ships none for the language.
+    // empty where Qt ships none for the language. Our own catalogue of Qt's
+    // texts, ":/corvane/qt/<code>.qm", is loaded after it where there is one.
     static QString qtCatalogue(const QString& code);
 };
 

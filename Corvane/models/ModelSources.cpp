@@ -5,10 +5,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QUrl>
 #include <mutex>
 
+#include "TesselKit/foundation/LocaleUnits.h"
 #include "TesselKit/foundation/ResourceLocator.h"
 #include "texts/AppText.h"
 
@@ -156,6 +158,15 @@ QString ModelSources::offeredSize(const QString& modelKey) {
     if (bytes <= 0)
         return {};
     const double mb = bytes / (1024.0 * 1024.0);
+    const QLocale locale;
+    if (!tessel::LocaleUnits::isEnglish(locale)) {
+        // The locale's unit words and decimal mark, as every other size.
+        using U = tessel::LocaleUnits::Unit;
+        const tessel::LocaleUnits::Amount amount =
+            mb >= 1 ? tessel::LocaleUnits::Amount{mb >= 10 ? double(qRound(mb)) : qRound(mb * 10) / 10.0, U::Megabyte}
+                    : tessel::LocaleUnits::Amount{double(qMax<qint64>(1, qRound(bytes / 1024.0))), U::Kilobyte};
+        return tessel::LocaleUnits::measures(locale, {amount}, tessel::LocaleUnits::Width::Short, 1);
+    }
     if (mb >= 10)
         return QStringLiteral("%1 MB").arg(qRound(mb));
     if (mb >= 1)

@@ -69,7 +69,8 @@ public:
     // True when the default origin or a manifest noted this session lists the key.
     static bool isOffered(const QString& modelKey);
     // The size of the key's archive as a known origin lists it ("5.2 MB",
-    // "298 KB", 1024-based as the catalogue's sizes), or empty.
+    // "298 KB", 1024-based as the catalogue's sizes; "5,2 Mo" in the locale's
+    // words), or empty.
     static QString offeredSize(const QString& modelKey);
 
     // Why a row has no model in this build (no weights reachable to convert

@@ -1,6 +1,7 @@
 #include "projects/BottomStatusBar.h"
 
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +19,16 @@ namespace corvane {
 
 namespace ps = projectstyle;
 
+namespace {
+
+// "Ctrl+A Select All", the shortcut as the desktop writes it ("Strg+A" in German).
+QString selectAllTip() {
+    return QStringLiteral("%1 %2").arg(QKeySequence(QKeySequence::SelectAll).toString(QKeySequence::NativeText),
+                                       tessel::MText::sysSelectAll());
+}
+
+}  // namespace
+
 BottomStatusBar::BottomStatusBar(ProjectViewsModel* vm, QWidget* parent) : QWidget(parent), viewModel_(vm) {
     setObjectName(QStringLiteral("bottomStatusBar"));
     setAutoFillBackground(true);
@@ -33,7 +44,7 @@ BottomStatusBar::BottomStatusBar(ProjectViewsModel* vm, QWidget* parent) : QWidg
         l->setTextFormat(Qt::RichText);
         return l;
     };
-    commandA_ = label(QStringLiteral("Ctrl+A %1").arg(tessel::MText::sysSelectAll()).toHtmlEscaped());
+    commandA_ = label(selectAllTip().toHtmlEscaped());
     queue_ = label(QString());
     contextMenu_ = label(QStringLiteral("\u2630 %1").arg(AppText::textTryUseContextMenu()).toHtmlEscaped());
     commandA_->setCursor(Qt::PointingHandCursor);
@@ -67,7 +78,7 @@ void BottomStatusBar::refresh() {
     auto colored = [&](const QString& text) {
         return QStringLiteral("<span style=\"color:%1\">%2</span>").arg(color, text.toHtmlEscaped());
     };
-    commandA_->setText(colored(QStringLiteral("Ctrl+A %1").arg(tessel::MText::sysSelectAll())));
+    commandA_->setText(colored(selectAllTip()));
     contextMenu_->setText(colored(QStringLiteral("\u2630 %1").arg(AppText::textTryUseContextMenu())));
     queue_->setText(colored(queueText()));
     commandA_->setVisible(AppSettings::tipsCommandA().get());

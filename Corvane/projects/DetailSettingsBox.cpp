@@ -37,9 +37,9 @@ namespace {
 
 DetailSettingsBox::ImagePicker& imagePicker() {
     static DetailSettingsBox::ImagePicker picker = [](QWidget* parent) -> std::optional<QUrl> {
-        const QString file =
-            QFileDialog::getOpenFileName(parent, QString(), LastFolder::start(),
-                                         QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.tif *.tiff)"));
+        const QString file = QFileDialog::getOpenFileName(
+            parent, QString(), LastFolder::start(),
+            AppText::textFileFilterImages() + QStringLiteral(" (*.png *.jpg *.jpeg *.webp *.bmp *.tif *.tiff)"));
         if (file.isEmpty())
             return std::nullopt;
         LastFolder::remember(file);

@@ -21,9 +21,11 @@ namespace corvane {
 namespace {
 
 QList<QUrl> runOpenPanel() {
-    const QString filter = QStringLiteral(
-        "Media (*.mp4 *.m4v *.mov *.mkv *.avi *.webm *.mpg *.mpeg *.ts *.wmv *.flv "
-        "*.mp3 *.m4a *.aac *.wav *.flac *.ogg *.opus *.caf *.aif *.aiff);;All files (*)");
+    const QString filter = AppText::textFileFilterMedia() +
+                           QStringLiteral(
+                               " (*.mp4 *.m4v *.mov *.mkv *.avi *.webm *.mpg *.mpeg *.ts *.wmv *.flv "
+                               "*.mp3 *.m4a *.aac *.wav *.flac *.ogg *.opus *.caf *.aif *.aiff);;") +
+                           AppText::textFileFilterAll() + QStringLiteral(" (*)");
     const QList<QUrl> urls =
         QFileDialog::getOpenFileUrls(nullptr, QString(), QUrl::fromLocalFile(LastFolder::start()), filter);
     if (!urls.isEmpty())

@@ -110,10 +110,9 @@ void QuickCutViewModel::appendStreamInfos(const QJsonObject& stream, bool& audio
         mediaProbeInfos_.append({AppText::textSampleRate(), text(stream.value("sample_rate"))});
         const QString layout = text(stream.value("channel_layout"));
         const qint64 channels = qint64(number(stream.value("channels")));
-        mediaProbeInfos_.append(
-            {AppText::textAudioChannel(), layout.isEmpty() || channels < 2
-                                              ? QStringLiteral("mono")
-                                              : QStringLiteral("stereo ") + QString::number(channels)});
+        mediaProbeInfos_.append({AppText::textAudioChannel(), layout.isEmpty() || channels < 2
+                                                                  ? AppText::textAudioMono()
+                                                                  : AppText::textAudioStereo().arg(channels)});
         audioDone = true;
     }
 }

@@ -25,6 +25,8 @@ namespace corvane {
     X(textAreYouSureToCloseTheGuideMe)        \
     X(textAudioChannel)                       \
     X(textAudioCodec)                         \
+    X(textAudioMono)                          \
+    X(textAudioStereo)                        \
     X(textAzure)                              \
     X(textBlur)                               \
     X(textCache)                              \
@@ -86,6 +88,10 @@ namespace corvane {
     X(textExtractVideoFramesFail)             \
     X(textExtracting)                         \
     X(textFast)                               \
+    X(textFileFilterAll)                      \
+    X(textFileFilterImages)                   \
+    X(textFileFilterMedia)                    \
+    X(textFileFilterVideos)                   \
     X(textFileManagerCantShow)                \
     X(textFileNameContainSpecialChars)        \
     X(textFirstTimeWillAutoAddFewDemo)        \
@@ -236,6 +242,8 @@ namespace corvane {
     X(textTaskLogs)                           \
     X(textThreadTips)                         \
     X(textTips)                               \
+    X(textToolbarManual)                      \
+    X(textToolbarQuickCut)                    \
     X(textTracks)                             \
     X(textTryUseContextMenu)                  \
     X(textUnableProcessToImageResult)         \

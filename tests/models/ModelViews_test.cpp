@@ -119,6 +119,39 @@ TEST_F(ModelViewsTest, CellsFollowTheRecordState) {
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), tessel::MText::sysAIModel());
 }
 
+TEST(ModelSizes, OfferedSizesFollowTheLocaleAsEveryOtherSize) {
+    OriginManifest manifest;
+    for (const auto& [key, size] : {std::pair{"sizeProbeMB", 5'452'595}, std::pair{"sizeProbeKB", 305'152}}) {
+        ManifestEntry entry;
+        entry.key = QLatin1String(key);
+        entry.file = entry.key + QStringLiteral(".onnx.zip");
+        entry.size = size;
+        manifest.entries.insert(entry.key, entry);
+    }
+    ModelSources::noteManifest(QStringLiteral("https://origin.invalid/"), manifest);
+    const QLocale before;
+    struct Case {
+        QLocale locale;
+        const char* mb;
+        const char* kb;
+    };
+    for (const Case& c : {Case{QLocale(QLocale::English, QLocale::UnitedStates), "5.2 MB", "298 KB"},
+                          Case{QLocale(QLocale::German, QLocale::Germany), "5,2", "298"},
+                          Case{QLocale(QLocale::French, QLocale::France), "5,2", "298"}}) {
+        QLocale::setDefault(c.locale);
+        const QString mb = ModelSources::offeredSize(QStringLiteral("sizeProbeMB"));
+        const QString kb = ModelSources::offeredSize(QStringLiteral("sizeProbeKB"));
+        SCOPED_TRACE(c.locale.name().toStdString() + ": " + mb.toStdString() + ", " + kb.toStdString());
+        EXPECT_TRUE(mb.startsWith(QLatin1String(c.mb)));
+        EXPECT_TRUE(kb.startsWith(QLatin1String(c.kb)));
+        // The locale's unit words: "Mo" and "ko" in French.
+        if (c.locale.language() == QLocale::French) {
+            EXPECT_TRUE(mb.endsWith(QLatin1String("Mo")) && kb.endsWith(QLatin1String("ko")));
+        }
+    }
+    QLocale::setDefault(before);
+}
+
 TEST_F(ModelViewsTest, ButtonsRunTheRowsActions) {
     ModelConfTableView pane;
     ModelSources::serverB().reset();

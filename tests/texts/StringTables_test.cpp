@@ -5,11 +5,17 @@
 // every table file found, so a missing or partial language fails by name.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include "TesselKit/services/MText.h"
@@ -73,8 +79,15 @@ QSet<QString> sameAsEnglish(const QString& code) {
     return keys;
 }
 
-// The faults of one table against its English one, one line each.
-QStringList tableFaults(const QString& folder, const QString& code) {
+// The English each translation was made from, kept in <table folder>/../sources/.
+QJsonObject sourcesOf(const QString& folder, const QString& code) {
+    return readJson(folder + QStringLiteral("/../sources/") + code + QStringLiteral(".json"));
+}
+
+// The faults of one table against its English one, one line each. A key with
+// no recorded source is taken as translated from today's English (a key added
+// on another branch) and listed in `unrecorded`.
+QStringList tableFaults(const QString& folder, const QString& code, QStringList* unrecorded = nullptr) {
     const QString path = folder + QLatin1Char('/') + code + QStringLiteral(".json");
     if (!QFile::exists(path))
         return {QStringLiteral("no table ") + path};
@@ -82,6 +95,7 @@ QStringList tableFaults(const QString& folder, const QString& code) {
     const QJsonObject table = readJson(path);
     if (table.isEmpty())
         return {QStringLiteral("unreadable or empty table ") + path};
+    const QJsonObject sources = sourcesOf(folder, code);
     const QSet<QString> alike = sameAsEnglish(code);
     QStringList faults;
     for (auto it = english.begin(); it != english.end(); ++it) {
@@ -98,10 +112,112 @@ QStringList tableFaults(const QString& folder, const QString& code) {
                           .arg(key, placeholders(en).join(QLatin1Char(' ')), placeholders(text).join(QLatin1Char(' ')));
         else if (text == en && !alike.contains(key))
             faults << QStringLiteral("still English: ") + key;
+        else if (!sources.contains(key)) {
+            if (unrecorded)
+                *unrecorded << key;
+        } else if (const QString from = sources.value(key).toString(); from != en)
+            faults << QStringLiteral(
+                          "stale %1: translated from \"%2\", English is now \"%3\" "
+                          "(translate it anew, then tools/record_text_sources.py -l %4 %1)")
+                          .arg(key, from, en, code);
     }
     for (auto it = table.begin(); it != table.end(); ++it)
         if (!english.contains(it.key()))
             faults << QStringLiteral("not in the English table: ") + it.key();
+    return faults;
+}
+
+const QString kGlossaryFolder = QStringLiteral(CORVANE_SOURCE_DIR "/Corvane/texts/glossary");
+
+// Both tables of a language, key to text.
+QMap<QString, QString> allTexts(const QString& code) {
+    QMap<QString, QString> texts;
+    for (const QString& folder : {kAppFolder, kKitFolder}) {
+        const QJsonObject table = readJson(folder + QLatin1Char('/') + code + QStringLiteral(".json"));
+        for (auto it = table.begin(); it != table.end(); ++it)
+            texts.insert(it.key(), it.value().toString());
+    }
+    return texts;
+}
+
+// A word the glossary's "avoid" column bans, with the keys its note exempts.
+struct AvoidedTerm {
+    QString term;
+    QSet<QString> exempt;
+};
+
+// The rows of a glossary's table: | English | use | avoid | note |.
+QList<AvoidedTerm> avoidedTerms(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    static const QRegularExpression key(QStringLiteral("`([^`]+)`"));
+    QList<AvoidedTerm> terms;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        QStringList cells = line.trimmed().split(QLatin1Char('|'));
+        if (cells.size() != 6 || cells[1].trimmed() == QLatin1String("English") ||
+            cells[1].startsWith(QLatin1Char('-')))
+            continue;
+        QSet<QString> exempt;
+        for (auto m = key.globalMatch(cells[4]); m.hasNext();)
+            exempt.insert(m.next().captured(1));
+        for (const QString& t : cells[3].split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (!t.trimmed().isEmpty())
+                terms.append({t.trimmed(), exempt});
+    }
+    return terms;
+}
+
+// A word of a script that separates words matches as a whole word, in any
+// case; one of Chinese, Japanese or Thai as it is written.
+QRegularExpression termPattern(const QString& term) {
+    const bool spaced = std::any_of(term.begin(), term.end(), [](QChar c) {
+        return c.script() == QChar::Script_Latin || c.script() == QChar::Script_Cyrillic;
+    });
+    if (!spaced)
+        return QRegularExpression(QRegularExpression::escape(term));
+    return QRegularExpression(
+        QStringLiteral("(?<![\\w])%1(?![\\w])").arg(QRegularExpression::escape(term)),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+}
+
+// Typography and glossary faults of one language's texts, one line each: one
+// apostrophe throughout, French spacing before ; : ? ! (a narrow no-break
+// space, U+202F, or a no-break space), no word the glossary bans.
+QStringList styleFaults(const QString& code, const QMap<QString, QString>& texts, const QString& glossary) {
+    QStringList faults;
+    static const QRegularExpression straight(QStringLiteral("\\w'\\w"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression curly(QStringLiteral("\\w\u2019\\w"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    QStringList withStraight, withCurly;
+    for (auto it = texts.begin(); it != texts.end(); ++it) {
+        if (it.value().contains(straight))
+            withStraight << it.key();
+        if (it.value().contains(curly))
+            withCurly << it.key();
+    }
+    if (!withStraight.isEmpty() && !withCurly.isEmpty()) {
+        const bool fewerCurly = withCurly.size() <= withStraight.size();
+        faults << QStringLiteral("both apostrophes; %1 in: %2")
+                      .arg(fewerCurly ? QStringLiteral("\u2019") : QStringLiteral("'"),
+                           (fewerCurly ? withCurly : withStraight).join(QLatin1Char(' ')));
+    }
+    if (code == QLatin1String("fr")) {
+        // A mark between two non-blanks ("12:30", "?!") belongs to its token.
+        static const QRegularExpression spaced(QStringLiteral(" [;:?!]"));
+        static const QRegularExpression unspaced(QStringLiteral("[^\\s\u202f\u00a0;:?!][;:?!](?=\\s|$)"));
+        for (auto it = texts.begin(); it != texts.end(); ++it)
+            if (it.value().contains(spaced) || it.value().contains(unspaced))
+                faults << QStringLiteral("French spacing before ; : ? ! (U+202F): ") + it.key();
+    }
+    if (!QFile::exists(glossary))
+        return faults << QStringLiteral("no glossary ") + glossary;
+    for (const AvoidedTerm& t : avoidedTerms(glossary)) {
+        const QRegularExpression re = termPattern(t.term);
+        for (auto it = texts.begin(); it != texts.end(); ++it)
+            if (!t.exempt.contains(it.key()) && it.value().contains(re))
+                faults << QStringLiteral("%1 uses \"%2\", which the glossary avoids").arg(it.key(), t.term);
+    }
     return faults;
 }
 
@@ -126,10 +242,61 @@ TEST(StringTables, EnglishHasEveryLanguageNameAndEveryTableIsCompiledIn) {
     EXPECT_EQ(codesIn(tessel::KitBundle::folder() + QStringLiteral("/strings")), codesIn(kKitFolder));
 }
 
+void writeFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+// The record tool on a tree of its own: returns its exit code.
+int recordSources(const QString& root, const QStringList& args) {
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::ForwardedChannels);
+    tool.start(QStringLiteral("python3"),
+               QStringList{QStringLiteral(CORVANE_SOURCE_DIR "/tools/record_text_sources.py"), QStringLiteral("--root"),
+                           root} +
+                   args);
+    if (!tool.waitForFinished(60000))
+        return -1;
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -2;
+}
+
+TEST(StringTables, TranslationOfAnOlderEnglishIsStaleUntilRecordedAnew) {
+    QTemporaryDir root;
+    const QString strings = root.path() + QStringLiteral("/Corvane/texts/strings");
+    writeFile(strings + QStringLiteral("/en.json"),
+              R"({"save": "Save", "desc": "2x super-resolution", "added": "Added on a branch"})");
+    writeFile(strings + QStringLiteral("/de.json"),
+              R"({"save": "Sichern", "desc": "4-fache Superauflösung", "added": "Auf einem Zweig hinzugefügt"})");
+    writeFile(root.path() + QStringLiteral("/Corvane/texts/sources/de.json"),
+              R"({"save": "Save", "desc": "4x super-resolution"})");
+    QStringList unrecorded;
+    const QStringList faults = tableFaults(strings, QStringLiteral("de"), &unrecorded);
+    ASSERT_EQ(faults.size(), 1) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(faults[0].startsWith(QStringLiteral("stale desc: translated from \"4x super-resolution\"")))
+        << faults[0].toStdString();
+    EXPECT_EQ(unrecorded, QStringList{QStringLiteral("added")});
+
+    // A key nobody translated is not recorded; a named one and the new ones are.
+    EXPECT_NE(recordSources(root.path(), {QStringLiteral("nosuchkey")}), 0);
+    ASSERT_EQ(recordSources(root.path(), {QStringLiteral("-l"), QStringLiteral("de"), QStringLiteral("de*")}), 0);
+    ASSERT_EQ(recordSources(root.path(), {QStringLiteral("--new")}), 0);
+    unrecorded.clear();
+    EXPECT_TRUE(tableFaults(strings, QStringLiteral("de"), &unrecorded).isEmpty());
+    EXPECT_TRUE(unrecorded.isEmpty());
+    EXPECT_EQ(sourcesOf(strings, QStringLiteral("de")).value(QStringLiteral("desc")).toString(),
+              QStringLiteral("2x super-resolution"));
+}
+
 TEST_P(StringTable, IsCompleteAndTranslated) {
     const QString code = QString::fromStdString(GetParam());
-    const QStringList app = tableFaults(kAppFolder, code);
-    const QStringList kit = tableFaults(kKitFolder, code);
+    QStringList unrecorded;
+    const QStringList app = tableFaults(kAppFolder, code, &unrecorded);
+    const QStringList kit = tableFaults(kKitFolder, code, &unrecorded);
+    if (!unrecorded.isEmpty())
+        std::printf("%s: no recorded English source for %s (tools/record_text_sources.py --new)\n", qPrintable(code),
+                    qPrintable(unrecorded.join(QLatin1Char(' '))));
     EXPECT_TRUE(app.isEmpty()) << app.size() << " faults:\n" << app.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(kit.isEmpty()) << kit.size() << " faults:\n" << kit.join(QLatin1Char('\n')).toStdString();
     const QJsonObject names = readJson(kKitFolder + QLatin1Char('/') + code + QStringLiteral(".json"));
@@ -138,6 +305,47 @@ TEST_P(StringTable, IsCompleteAndTranslated) {
         if (names.value(QStringLiteral("sysLang_") + mlang::rawValue(l)).toString().isEmpty())
             missing << mlang::rawValue(l);
     EXPECT_TRUE(missing.isEmpty()) << "language names missing: " << missing.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST(StringTables, StyleChecksFindMixedApostrophesFrenchSpacingAndAvoidedWords) {
+    QTemporaryDir dir;
+    const QString glossary = dir.path() + QStringLiteral("/xx.md");
+    writeFile(glossary,
+              "| English | use | avoid | note |\n|---|---|---|---|\n"
+              "| you | | du, dein | |\n| cut (clipboard) | | \xe5\x89\xaa\xe5\x88\x87 | only `sysCut` |\n");
+    const QMap<QString, QString> clean{{QStringLiteral("a"), QStringLiteral("l'image des dossiers")},
+                                       {QStringLiteral("b"), QStringLiteral("Supprimer\u202f?! 12:30")},
+                                       {QStringLiteral("sysCut"), QStringLiteral("\u526a\u5207")},
+                                       {QStringLiteral("c"), QStringLiteral("Dune, Verdun")}};
+    EXPECT_TRUE(styleFaults(QStringLiteral("fr"), clean, glossary).isEmpty())
+        << styleFaults(QStringLiteral("fr"), clean, glossary).join(QLatin1Char('\n')).toStdString();
+
+    const QMap<QString, QString> faulty{{QStringLiteral("a"), QStringLiteral("l'image")},
+                                        {QStringLiteral("b"), QStringLiteral("l\u2019image")},
+                                        {QStringLiteral("c"), QStringLiteral("l'encodeur")},
+                                        {QStringLiteral("d"), QStringLiteral("Supprimer ?")},
+                                        {QStringLiteral("e"), QStringLiteral("Fichier: %1")},
+                                        {QStringLiteral("f"), QStringLiteral("Hast Du es?")},
+                                        {QStringLiteral("g"), QStringLiteral("\u5feb\u901f\u526a\u5207")}};
+    const QStringList faults = styleFaults(QStringLiteral("fr"), faulty, glossary);
+    EXPECT_EQ(faults, (QStringList{QStringLiteral("both apostrophes; \u2019 in: b"),
+                                   QStringLiteral("French spacing before ; : ? ! (U+202F): d"),
+                                   QStringLiteral("French spacing before ; : ? ! (U+202F): e"),
+                                   QStringLiteral("French spacing before ; : ? ! (U+202F): f"),
+                                   QStringLiteral("f uses \"du\", which the glossary avoids"),
+                                   QStringLiteral("g uses \"\u526a\u5207\", which the glossary avoids")}))
+        << faults.join(QLatin1Char('\n')).toStdString();
+    // Only French spaces its marks so.
+    EXPECT_FALSE(styleFaults(QStringLiteral("de"), {{QStringLiteral("d"), QStringLiteral("Wirklich?")}}, glossary)
+                     .join(QLatin1Char(' '))
+                     .contains(QLatin1String("spacing")));
+}
+
+TEST_P(StringTable, FollowsItsGlossaryAndTypography) {
+    const QString code = QString::fromStdString(GetParam());
+    const QStringList faults =
+        styleFaults(code, allTexts(code), kGlossaryFolder + QLatin1Char('/') + code + QStringLiteral(".md"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, StringTable, ::testing::ValuesIn(languages()), [](const auto& info) {

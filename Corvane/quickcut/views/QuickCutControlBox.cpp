@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
@@ -55,7 +56,9 @@ QString QuickCutControlBox::zoomItemTitle(double level) {
 
 QuickCutControlBox::QuickCutControlBox(QuickCutViewModel* model, MPlayerViewModel* player, QWidget* parent)
     : QWidget(parent), model_(model), player_(player) {
-    play_ = plainButton(this, QStringLiteral("arrowtriangle.right.circle"), QStringLiteral("- Space "), 20);
+    play_ =
+        plainButton(this, QStringLiteral("arrowtriangle.right.circle"),
+                    QStringLiteral("- %1 ").arg(QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText)), 20);
     play_->setToolTip(AppText::textUseShortcutSpaceToQuick());
     cut_ = plainButton(this, QStringLiteral("scissors"), QStringLiteral("- C"), 20);
     cut_->setToolTip(AppText::textInsertDivideCutPointOnCurre());
@@ -85,7 +88,10 @@ QuickCutControlBox::QuickCutControlBox(QuickCutViewModel* model, MPlayerViewMode
     tools_->setIcon(qc::symbol(QStringLiteral("wand.and.stars")));
     wave_ = menuButton(this, true);
     speed_ = menuButton(this, true);
-    speed_->setToolTip(tessel::MText::sysShortCut() + QStringLiteral(": Shift+< & Shift+>"));
+    speed_->setToolTip(tessel::MText::sysShortCut() +
+                       QStringLiteral(": %1 & %2")
+                           .arg(QKeySequence(Qt::SHIFT | Qt::Key_Less).toString(QKeySequence::NativeText),
+                                QKeySequence(Qt::SHIFT | Qt::Key_Greater).toString(QKeySequence::NativeText)));
 
     keyboard_ = plainButton(this, QStringLiteral("keyboard"), {}, 12);
     previous_ = plainButton(this, QStringLiteral("chevron.left"), {}, 12);

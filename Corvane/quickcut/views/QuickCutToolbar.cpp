@@ -47,7 +47,7 @@ QAction* QuickCutToolbar::makeItem(const QString& id) {
         spec = {tessel::MText::sysOutput(), AppText::textOpenOutputFolder(), QStringLiteral("folder.badge.gearshape"),
                 &QuickCutToolbar::doQuickCutOutput};
     else if (id == u"cutterTips")
-        spec = {tessel::MText::sysManual(), AppText::textShowQuickCutManualOptions(), QStringLiteral("book"),
+        spec = {AppText::textToolbarManual(), AppText::textShowQuickCutManualOptions(), QStringLiteral("book"),
                 &QuickCutToolbar::doQuickCutManual};
     else
         return nullptr;

@@ -1,7 +1,8 @@
 // Picking each interface language that has tables in the preferences and
 // restarting: the new process shows the main window, the preferences, the
 // quick-cut window and a standard dialog in that language, with no button too
-// narrow for its text. Screenshots of each window
+// narrow for its text; in German, no English word on them (filters, shortcuts
+// and Qt's own texts included). Screenshots of each window
 // are in <build>/screenshots/languages/ (named in the test's output).
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QProcess>
@@ -81,15 +84,72 @@ struct ChildReport {
     }
 };
 
-// Qt's own Cancel button in the language: from Qt's catalogue where Debian
-// ships one, else English.
+// Qt's own Cancel button in the language: from our catalogue of Qt's texts
+// where we have one, else from Qt's where Debian ships one, else English.
 QString qtCancel(const QString& code) {
+    QTranslator ours;
+    if (ours.load(QStringLiteral(":/corvane/qt/") + code))
+        if (QString text = ours.translate("QPlatformTheme", "Cancel"); !text.isEmpty())
+            return text.remove(QLatin1Char('&'));
     const QString catalogue = LanguageSetup::qtCatalogue(code);
     QTranslator qt;
     if (catalogue.isEmpty() || !qt.load(catalogue, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return QStringLiteral("Cancel");
     QString text = qt.translate("QPlatformTheme", "Cancel");
     return text.isEmpty() ? QStringLiteral("Cancel") : text.remove(QLatin1Char('&'));
+}
+
+// The words of texts as written, without paths, file patterns and addresses.
+QStringList wordsIn(const QString& text) {
+    static const QRegularExpression word(QStringLiteral("\\p{L}{2,}"));
+    QStringList words;
+    for (const QString& token : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        if (token.contains(QLatin1Char('/')) || token.contains(QLatin1Char('*')) || token.contains(QLatin1Char('@')))
+            continue;
+        for (auto m = word.globalMatch(token); m.hasNext();)
+            words << m.next().captured(0);
+    }
+    return words;
+}
+
+QSet<QString> wordsOf(const QList<QJsonObject>& tables) {
+    QSet<QString> words;
+    for (const QJsonObject& t : tables)
+        for (auto it = t.begin(); it != t.end(); ++it)
+            for (const QString& w : wordsIn(it.value().toString()))
+                words.insert(w);
+    return words;
+}
+
+// English left in a window shown in German: a word of the English tables, of
+// Qt's own English texts or of the program's former fixed texts that no German
+// text writes so (case counts: "mono" is English, "Mono" German), and sizes
+// with an English decimal point.
+QStringList englishLeftInGerman(const QStringList& texts) {
+    QSet<QString> english;
+    for (const QString& w : wordsOf({appTable(QStringLiteral("en")), kitTable(QStringLiteral("en"))}))
+        english.insert(w.toLower());
+    for (const char* w : {"ctrl", "space", "shift", "backspace", "files", "all", "media", "images", "videos", "mono",
+                          "stereo", "look", "directory", "folder", "detail", "view", "list", "parent", "modified"})
+        english.insert(QLatin1String(w));
+    QSet<QString> german = wordsOf({appTable(QStringLiteral("de")), kitTable(QStringLiteral("de"))});
+    // Names shown as they are: the language picker's fixed English names, ours.
+    for (MLang l : mlang::allCases())
+        for (const QString& w : wordsIn(mlang::description(l)))
+            german.insert(w);
+    german.insert(QStringLiteral("Corvane"));
+    static const QRegularExpression englishDecimal(QStringLiteral("\\d\\.\\d+\\s?[KMGT]B\\b"));
+    QStringList found;
+    for (const QString& line : texts) {
+        const QString text = line.section(QLatin1Char('\t'), 1);
+        if (text.contains(englishDecimal))
+            found << QStringLiteral("English decimal point: ") + line;
+        for (const QString& w : wordsIn(text))
+            if (english.contains(w.toLower()) && !german.contains(w))
+                found << QStringLiteral("\"%1\" in %2").arg(w, line);
+    }
+    found.removeDuplicates();
+    return found;
 }
 
 ChildReport restartInto(const QString& code) {
@@ -155,6 +215,12 @@ TEST(InterfaceLanguages, PickedLanguageShowsAfterTheRestart) {
         EXPECT_EQ(r.with("prefs"), QStringList{prefsTitle.trimmed()});
         EXPECT_EQ(r.with("quickcut").size(), 1);
         EXPECT_EQ(r.with("standard"), QStringList{qtCancel(code)});
+        EXPECT_NE(r.with("standard"), QStringList{QStringLiteral("Cancel")}) << "Qt's buttons are in English";
+        if (code == QLatin1String("pt-PT"))
+            for (const QString& t : r.with("text")) {
+                EXPECT_FALSE(t.startsWith(QLatin1String("filedialog\t")) && t.contains(QLatin1String("rquivo")))
+                    << "Brazilian in the file dialog: " << t.toStdString();
+            }
         // The main toolbar's labels come from both tables.
         const QStringList buttons = r.with("button");
         for (const QString& label :
@@ -166,6 +232,15 @@ TEST(InterfaceLanguages, PickedLanguageShowsAfterTheRestart) {
             EXPECT_TRUE(shown) << "toolbar lacks " << label.toStdString();
         }
         EXPECT_EQ(r.with("shot").size(), 5);
+        if (code == QLatin1String("de")) {
+            const QStringList texts = r.with("text");
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) {
+                return t.startsWith(QLatin1String("filedialog\t"));
+            })) << "the file dialog's texts are missing";
+            const QStringList english = englishLeftInGerman(texts);
+            EXPECT_TRUE(english.isEmpty()) << "English on German windows:\n"
+                                           << english.join(QLatin1Char('\n')).toStdString();
+        }
     }
     EXPECT_TRUE(appTable(QStringLiteral("de")).size() > 0 && shown > 0) << "the German tables are missing";
     tessel::Defaults::shared().setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("Base")});

@@ -47,9 +47,10 @@ protected:
     static MainWin* win() { return launchedDelegate()->window(); }
     static QMenuBar* bar() { return launchedDelegate()->mainMenu(); }
     static QMenu* menu(const char* name) { return bar()->findChild<QMenu*>(QLatin1String(name)); }
+    // The item that shows the text (a text's own "&" is doubled in the menu).
     static QAction* item(QMenu* m, const QString& text) {
         for (QAction* a : m->actions())
-            if (a->text() == text)
+            if (a->text() == text || QString(a->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) == text)
                 return a;
         return nullptr;
     }

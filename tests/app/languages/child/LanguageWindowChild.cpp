@@ -5,16 +5,31 @@
 // buttons) and a standard dialog. For each it saves a
 // screenshot and prints one line per text button:
 //   button <window> <clipped|fits> <text> <text width> <room for it> <button width>
-// and "standard <Cancel's text>", "shot <path>", "fail <reason>". The exit
+// one line per text a window shows (labels, buttons, menu items and their
+// shortcuts, tooltips, list and table cells, the file dialog's filters):
+//   text <window> <text>
+// (in German also the quick-cut editor's file dialog and its media facts of a
+// clip) and "standard <Cancel's text>", "shot <path>", "fail <reason>". The exit
 // status is the number of failures.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTextDocumentFragment>
+#include <QTimer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QToolBar>
@@ -29,6 +44,7 @@
 #include "app/AppDelegate.h"
 #include "app/CorvaneApplication.h"
 #include "app/MainWin.h"
+#include "models/ModelConfTableView.h"
 #include "prefs/PrefsWiring.h"
 #include "TesselKit/services/Identifiers.h"
 #include "projects/GlobalProjectViewsModel.h"
@@ -36,8 +52,11 @@
 #include "projects/ProjectListView.h"
 #include "store/Database.h"
 #include "store/MDBHelper.h"
+#include "quickcut/QuickCutViewModel.h"
 #include "quickcut/QuickCutWin.h"
+#include "quickcut/views/QuickCutControlBox.h"
 #include "runner/RunnerServices.h"
+#include "support/LaterStart.h"
 #include "support/ProbedClip.h"
 #include "texts/AppText.h"
 
@@ -154,6 +173,144 @@ void addProject() {
     txn.add(p);
 }
 
+// The sample project's file name is the user's, not the interface's.
+const QString kProjectName = QStringLiteral("Harbour at dusk");
+
+void sayText(const QString& window, QString text) {
+    if (Qt::mightBeRichText(text))
+        text = QTextDocumentFragment::fromHtml(text).toPlainText();
+    text = text.simplified();
+    if (!text.isEmpty() && !text.contains(kProjectName))
+        say(QStringLiteral("text\t%1\t%2").arg(window, text));
+}
+
+QString withoutMnemonic(const QString& text) {
+    QString shown;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
+// A menu item's or button's text as shown: "&&" is an ampersand, a lone "&"
+// marks the mnemonic; one before a blank is an ampersand the menu swallowed.
+QString shownText(const QString& window, const QString& text) {
+    static const QRegularExpression blankMnemonic(QStringLiteral("(^|[^&])&(\\s|$)"));
+    QString single = text;
+    single.replace(QStringLiteral("&&"), QString());
+    if (single.contains(blankMnemonic))
+        fail(QStringLiteral("%1: an ampersand shows as a mnemonic in \"%2\"").arg(window, text));
+    return withoutMnemonic(text);
+}
+
+void sayActions(const QString& window, const QList<QAction*>& actions) {
+    for (QAction* a : actions) {
+        if (a->isSeparator() || !a->isVisible())
+            continue;
+        sayText(window, shownText(window, a->text()));
+        sayText(window, a->shortcut().toString(QKeySequence::NativeText));
+        if (a->toolTip() != QString(a->text()).remove(QLatin1Char('&')))
+            sayText(window, a->toolTip());
+        if (a->menu())
+            sayActions(window, a->menu()->actions());
+    }
+}
+
+// Every text the window shows: labels, buttons and their tooltips, menus,
+// fields' placeholders, pickers' items, headers and the cells of its lists.
+void reportTexts(QWidget* window, const QString& name, bool withCells = true) {
+    sayText(name, window->windowTitle());
+    for (QLabel* l : window->findChildren<QLabel*>())
+        if (l->isVisibleTo(window))
+            sayText(name, l->buddy() ? withoutMnemonic(l->text()) : l->text());
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (b->isVisibleTo(window)) {
+            sayText(name, shownText(name, b->text()));
+            sayText(name, b->toolTip());
+        }
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->isVisibleTo(window) && !w->actions().isEmpty() && !qobject_cast<QMenu*>(w))
+            sayActions(name, w->actions());
+    if (auto* bar = window->findChild<QMenuBar*>())
+        sayActions(name, bar->actions());
+    for (QLineEdit* e : window->findChildren<QLineEdit*>())
+        if (e->isVisibleTo(window))
+            sayText(name, e->placeholderText());
+    for (QComboBox* c : window->findChildren<QComboBox*>())
+        if (c->isVisibleTo(window) && withCells)
+            for (int i = 0; i < c->count(); ++i)
+                sayText(name, c->itemText(i));
+    for (QHeaderView* h : window->findChildren<QHeaderView*>())
+        if (h->isVisibleTo(window) && h->model())
+            for (int i = 0; i < h->count(); ++i)
+                sayText(name, h->model()->headerData(i, h->orientation()).toString());
+    if (!withCells)
+        return;
+    for (QAbstractItemView* v : window->findChildren<QAbstractItemView*>()) {
+        if (!v->isVisibleTo(window) || !v->model() || qobject_cast<QHeaderView*>(v))
+            continue;
+        const QAbstractItemModel* m = v->model();
+        for (int r = 0; r < std::min(m->rowCount(), 40); ++r)
+            for (int c = 0; c < m->columnCount(); ++c)
+                sayText(name, m->index(r, c).data().toString());
+    }
+}
+
+// The file dialog the toolbar's Add button opens: its texts and filters, then
+// closed unanswered.
+void reportFileDialog(QWidget* addButton, const QString& name = QStringLiteral("filedialog")) {
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        seen = true;
+        // The folder's own entries and path are the user's files.
+        reportTexts(dialog, name, false);
+        for (const QString& filter : dialog->nameFilters())
+            sayText(name, filter);
+        dialog->reject();
+    });
+    poll.start();
+    QTest::mouseClick(addButton, Qt::LeftButton);
+    if (!waitFor([&] { return seen; }))
+        fail(QStringLiteral("the Add button opened no file dialog"));
+}
+
+// The quick-cut editor's media facts of a clip with one sound channel and its
+// play controls (the editor's model without a player: the player's video
+// output needs a display).
+void reportMediaFacts(const QString& folder) {
+    const QString clip = folder + QStringLiteral("/aufnahme.mp4");
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringLiteral("-nostdin -y -loglevel error -f lavfi -i testsrc2=size=160x120:rate=25:duration=3 "
+                                "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 -c:v libx264 -g 100 "
+                                "-pix_fmt yuv420p -c:a aac -ac 1 -shortest")
+                         .split(QLatin1Char(' ')) +
+                     QStringList{clip});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return fail(QStringLiteral("no clip made"));
+    corvane::QuickCutViewModel model;
+    model.setMediaPicker([clip] { return QList<QUrl>{QUrl::fromLocalFile(clip)}; });
+    if (!model.openMediaFile() || !waitFor([&] { return model.mediaProbeInfos().size() >= 10; }, 60000))
+        return fail(QStringLiteral("the clip's facts did not come"));
+    for (const corvane::QCProbeInfo& info : model.mediaProbeInfos())
+        sayText(QStringLiteral("quickcut-media"), info.name + QStringLiteral(": ") + info.value);
+    // The editor's play and cut controls with their key hints.
+    corvane::QuickCutControlBox controls(&model, nullptr);
+    controls.show();
+    if (!waitFor([&] { return controls.isVisible(); }))
+        return fail(QStringLiteral("no quick-cut controls"));
+    reportTexts(&controls, QStringLiteral("quickcut-controls"));
+}
+
 // Alerts are answered with their first button and reported.
 class AnsweringAlerts : public tessel::AlertPresenter {
 public:
@@ -184,7 +341,14 @@ void run(corvane::CorvaneApplication& app, const QString& shots, const QString& 
         return fail(QStringLiteral("no main window"));
     say(QStringLiteral("title\t") + win->windowTitle());
     reportButtons(win, QStringLiteral("main"));
+    reportTexts(win, QStringLiteral("main"));
     shoot(win, shots, QStringLiteral("main-%1.png").arg(tag));
+
+    QAction* add = win->toolbarAction(QStringLiteral("addProjectMedia"));
+    QToolBar* mainBar = win->findChild<QToolBar*>(QStringLiteral("mainToolbar"));
+    if (!add || !mainBar || !mainBar->widgetForAction(add))
+        return fail(QStringLiteral("no Add button"));
+    reportFileDialog(mainBar->widgetForAction(add));
 
     // A project's detail panel, opened with a click on its row.
     auto* list = win->findChild<corvane::ProjectListView*>();
@@ -208,6 +372,7 @@ void run(corvane::CorvaneApplication& app, const QString& shots, const QString& 
         return fail(QStringLiteral("the detail panel went away"));
     reportLabels(detail, QStringLiteral("detail"));
     reportButtons(detail, QStringLiteral("detail"));
+    reportTexts(detail, QStringLiteral("detail"));
     shoot(win, shots, QStringLiteral("detail-%1.png").arg(tag));
 
     // The preferences, opened with a click on their toolbar button.
@@ -222,7 +387,22 @@ void run(corvane::CorvaneApplication& app, const QString& shots, const QString& 
         return fail(QStringLiteral("the preferences did not open"));
     say(QStringLiteral("prefs\t") + prefs->windowTitle());
     reportButtons(prefs, QStringLiteral("prefs"));
+    reportTexts(prefs, QStringLiteral("prefs"));
     shoot(prefs, shots, QStringLiteral("prefs-%1.png").arg(tag));
+
+    // The models pane with its sizes, from the toolbar's Models button.
+    QAction* models = win->toolbarAction(QStringLiteral("modelWin"));
+    QWidget* modelsButton = models ? bar->widgetForAction(models) : nullptr;
+    if (!modelsButton)
+        return fail(QStringLiteral("no models button"));
+    QTest::mouseClick(modelsButton, Qt::LeftButton);
+    QWidget* modelTable = nullptr;
+    if (!waitFor([&] {
+            modelTable = prefs->findChild<corvane::ModelConfTableView*>();
+            return modelTable && modelTable->isVisible();
+        }))
+        return fail(QStringLiteral("the models pane did not show"));
+    reportTexts(prefs, QStringLiteral("models"));
 
     // The quick-cut window, opened from its toolbar button.
     QAction* cut = win->toolbarAction(QStringLiteral("quickCut"));
@@ -235,7 +415,23 @@ void run(corvane::CorvaneApplication& app, const QString& shots, const QString& 
         return fail(QStringLiteral("the quick-cut window did not open"));
     say(QStringLiteral("quickcut\t") + quickCut->windowTitle());
     reportButtons(quickCut, QStringLiteral("quickcut"));
+    reportTexts(quickCut, QStringLiteral("quickcut"));
     shoot(quickCut, shots, QStringLiteral("quickcut-%1.png").arg(tag));
+    if (tag == QLatin1String("de")) {
+        // With a cache folder the editor's Open button opens its file dialog.
+        const QString cache = QDir::homePath() + QStringLiteral("/cache");
+        if (!QDir().mkpath(cache) || !corvane::test::prepareLaterStart(cache))
+            return fail(QStringLiteral("no cache folder"));
+        auto* open = quickCut->findChild<QAction*>(QStringLiteral("openNewMediaFile"));
+        QWidget* openButton = nullptr;
+        for (QToolBar* qcBar : quickCut->findChildren<QToolBar*>())
+            if (open && qcBar->widgetForAction(open))
+                openButton = qcBar->widgetForAction(open);
+        if (!openButton)
+            return fail(QStringLiteral("no Open button in the quick-cut window"));
+        reportFileDialog(openButton, QStringLiteral("quickcut-filedialog"));
+        reportMediaFacts(QDir::homePath());
+    }
 
     // A standard dialog: Qt's own button texts.
     QMessageBox box(QMessageBox::Warning, corvane::AppText::textAreYouSure(), corvane::AppText::textDeleteProject(),
