@@ -152,6 +152,8 @@ QStringList CorvaneKit::extractArguments(const MediaJobProject& p, const QString
                      "pipe:1",
                      "-protocol_whitelist",
                      "file",
+                     "-format_whitelist",
+                     MediaJob::acceptedFormats(),
                      "-i",
                      inputPath(videoPath),
                      "-map",
@@ -230,6 +232,8 @@ QStringList CorvaneKit::coverArguments(const QString& videoPath, const QString& 
             QString::number(atSecond),
             "-protocol_whitelist",
             "file",
+            "-format_whitelist",
+            MediaJob::acceptedFormats(),
             "-i",
             inputPath(videoPath),
             "-q:v",
@@ -288,10 +292,11 @@ void CorvaneKit::extractCover(const QString& videoPath, const QString& coverPath
 }
 
 VInfo CorvaneKit::readMediaInfo(const QString& path) {
-    const MediaJob::Result r = MediaJob::runAndWait(ffprobeProgram(),
-                                                    {"-v", "error", "-print_format", "json", "-show_streams",
-                                                     "-show_format", "-protocol_whitelist", "file", inputPath(path)},
-                                                    120000);
+    const MediaJob::Result r = MediaJob::runAndWait(
+        ffprobeProgram(),
+        {"-v", "error", "-print_format", "json", "-show_streams", "-show_format", "-protocol_whitelist", "file",
+         "-format_whitelist", MediaJob::acceptedFormats(), inputPath(path)},
+        120000);
     if (!r.succeeded())
         throw tessel::TextError(tr_("textCantGetProbeMediaInfo"));
     return parseMediaInfo(r.output);
@@ -355,7 +360,8 @@ qint64 CorvaneKit::countVideoFrames(const QString& path) {
     const MediaJob::Result r = MediaJob::runAndWait(
         ffprobeProgram(),
         {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries", "stream=nb_read_packets", "-of",
-         "default=nokey=1:noprint_wrappers=1", "-protocol_whitelist", "file", inputPath(path)},
+         "default=nokey=1:noprint_wrappers=1", "-protocol_whitelist", "file", "-format_whitelist",
+         MediaJob::acceptedFormats(), inputPath(path)},
         300000);
     if (!r.succeeded())
         return -1;
