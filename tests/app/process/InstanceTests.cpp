@@ -1,6 +1,7 @@
 // One instance per data folder: a later launch hands its files to the one that
 // runs and leaves the database alone; a killed owner's lock is taken over.
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -89,4 +90,33 @@ TEST(OneInstance, AKilledOwnersLockIsTakenOver) {
     EXPECT_EQ(home.logCount(started), 2);
     EXPECT_TRUE(waitUntil([&] { return holdsProjectOf(home.projects(), more); }, std::chrono::seconds(60)));
     quit(*next);
+}
+
+TEST(OneInstance, ConnectionsThatSendNothingAreDropped) {
+    AppHome home;
+    auto owner = home.start({});
+    ASSERT_TRUE(waitForOwner(home));
+    ASSERT_TRUE(waitUntil([&] { return home.logCount(started) == 1; }, kLaunch));
+    // Another process of this user holding connections open without a word.
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int i = 0; i < 40; ++i) {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(home.dataRoot() + QStringLiteral("/instance.socket"));
+        ASSERT_TRUE(socket->waitForConnected(10000));
+        idle.push_back(std::move(socket));
+    }
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return std::all_of(idle.begin(), idle.end(),
+                               [](const auto& s) { return s->state() == QLocalSocket::UnconnectedState; });
+        },
+        std::chrono::seconds(60)));
+    // The owner still answers a launch.
+    const QString clip = home.video(QStringLiteral("after the idle ones.mp4"));
+    auto later = home.start({clip});
+    ASSERT_TRUE(later->waitForFinished(30000));
+    EXPECT_EQ(later->exitCode(), 0);
+    EXPECT_TRUE(
+        waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + clip) == 1; }, kLaunch));
+    quit(*owner);
 }
