@@ -39,6 +39,11 @@ public:
     std::unique_ptr<QProcess> startPressingStart(const QStringList& args, const QString& cacheFolder,
                                                  const QString& quit = {}) const;
     QString stdoutText() const;
+    // Later starts run under this program (e.g. strace and its options), the
+    // program and its arguments appended.
+    void runUnder(const QStringList& wrapper) { wrapper_ = wrapper; }
+    // The process id the running owner wrote into its lock file; 0 when none.
+    qint64 ownerPid() const;
     // A small video in the home folder.
     QString video(const QString& name, double seconds = 1.0) const;
 
@@ -47,6 +52,7 @@ private:
                                      const QString& workingDir) const;
     QProcessEnvironment environment(bool slowFfmpeg) const;
     QTemporaryDir dir_;
+    QStringList wrapper_;
 };
 
 // Whether a process still runs (a zombie no longer does).
