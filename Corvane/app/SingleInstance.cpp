@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -72,13 +73,17 @@ QString recordedSocketFolder(const QString& dataRoot) {
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent), dataRoot_(tessel::TesselApp::dataRoot()) {}
 
-SingleInstance::~SingleInstance() {
+SingleInstance::~SingleInstance() { removeSocketFolder(); }
+
+void SingleInstance::removeSocketFolder() {
     if (server_)
         server_->close();
-    if (!socketFolder_.isEmpty()) {
-        QFile::remove(socketFolderRecord(dataRoot_));
-        QDir().rmdir(socketFolder_);
-    }
+    if (socketFolder_.isEmpty())
+        return;
+    QFile::remove(socketFolderRecord(dataRoot_));
+    QFile::remove(socketFolder_ + QStringLiteral("/instance.socket"));
+    QDir().rmdir(socketFolder_);
+    socketFolder_.clear();
 }
 
 QStringList SingleInstance::commandLineFiles(const QStringList& arguments) {
@@ -127,6 +132,8 @@ bool SingleInstance::makeSocketFolder(QString* error) {
         return false;
     }
     socketFolder_ = QFile::decodeName(pattern);
+    // The program ends without unwinding (see main): the folder goes at the quit.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &SingleInstance::removeSocketFolder);
     QSaveFile record(socketFolderRecord(dataRoot_));
     if (!record.open(QIODevice::WriteOnly) || record.write(pattern + '\n') < 0 || !record.commit()) {
         *error = QStringLiteral("can't write %1").arg(socketFolderRecord(dataRoot_));

@@ -46,6 +46,7 @@ private:
     [[nodiscard]] bool listen(QString* error);
     bool socketBesideData() const;
     [[nodiscard]] bool makeSocketFolder(QString* error);
+    void removeSocketFolder();
     void acceptConnection();
     bool handOver(const QStringList& files, QString* error) const;
 

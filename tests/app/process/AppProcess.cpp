@@ -75,6 +75,7 @@ QString AppHome::stdoutText() const {
 
 QProcessEnvironment AppHome::environment(bool slowFfmpeg) const {
     QProcessEnvironment env = privateHomeEnvironment(path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome_);
     env.insert(QStringLiteral("CORVANE_TEST_CHILD_PIDS"), path() + QStringLiteral("/child-pids"));
     if (slowFfmpeg)
         env.insert(QStringLiteral("PATH"), path() + QStringLiteral("/bin:") + env.value(QStringLiteral("PATH")));

@@ -20,7 +20,9 @@ class AppHome {
 public:
     AppHome();
     QString path() const { return dir_.path(); }
-    QString dataRoot() const { return path() + QStringLiteral("/.local/share/Corvane"); }
+    QString dataRoot() const { return dataHome_ + QStringLiteral("/Corvane"); }
+    // Later starts use this XDG data folder instead of the home's own.
+    void useDataHome(const QString& folder) { dataHome_ = folder; }
     QString settingsFile() const { return path() + QStringLiteral("/.config/Corvane/Corvane.conf"); }
     QString log() const;
     // How often the log holds `line`.
@@ -52,6 +54,7 @@ private:
                                      const QString& workingDir) const;
     QProcessEnvironment environment(bool slowFfmpeg) const;
     QTemporaryDir dir_;
+    QString dataHome_ = dir_.path() + QStringLiteral("/.local/share");
     QStringList wrapper_;
 };
 

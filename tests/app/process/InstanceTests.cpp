@@ -120,3 +120,27 @@ TEST(OneInstance, ConnectionsThatSendNothingAreDropped) {
         waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + clip) == 1; }, kLaunch));
     quit(*owner);
 }
+
+TEST(OneInstance, ADataFolderTooLongForASocketKeepsItInAPrivateFolder) {
+    AppHome home;
+    home.useDataHome(home.path() + QLatin1Char('/') + QString(100, QLatin1Char('d')));
+    const QString record = home.dataRoot() + QStringLiteral("/instance.socket-folder");
+    auto owner = home.start({});
+    ASSERT_TRUE(waitUntil([&] { return home.logCount(started) == 1 && QFileInfo::exists(record); }, kLaunch));
+    const QString folder = fileText(record).trimmed();
+    // Made by the owner under a name no other user could take first, and closed to them.
+    EXPECT_EQ(
+        QFileInfo(folder).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser |
+                                            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner),
+        QFileDevice::Permissions());
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/instance.socket")).exists());
+
+    const QString clip = home.video(QStringLiteral("through the long way.mp4"));
+    auto later = home.start({clip});
+    ASSERT_TRUE(later->waitForFinished(30000));
+    EXPECT_EQ(later->exitCode(), 0);
+    EXPECT_TRUE(
+        waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + clip) == 1; }, kLaunch));
+    quit(*owner);
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the owner removes its folder at the end";
+}
