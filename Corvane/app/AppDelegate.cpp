@@ -167,11 +167,10 @@ void AppDelegate::openFiles(const QStringList& paths) {
             window_->showNormal();
         tessel::TesselApp::showMainWindow();
     }
-    for (const QString& path : paths) {
+    for (const QString& path : paths)
         LogMan::shared().info(QStringLiteral("Open from the command line: ") + path);
-        if (window_ && window_->contentView())
-            window_->contentView()->addDroppedUrl(QUrl::fromLocalFile(path));
-    }
+    if (window_ && window_->contentView())
+        globalViewModel_->addMediaFiles(paths);
 }
 
 void AppDelegate::applicationWillTerminate() {

@@ -131,6 +131,9 @@ public:
     // Throws tessel::TextError when the file can't be accessed; other failures
     // are shown in the alert.
     void addMedia(const QUrl& url);
+    // Adds the files of one hand-over (the command line, a later launch): the
+    // files refused, at once or by the probe, are named in one alert at the end.
+    void addMediaFiles(const QStringList& paths);
     void makeCover(const QString& pid, const QUrl& videoUrl, int second);
     // The frame size a run of the result would produce with the new project's model and scale.
     static QSize enhanceAgainSize(const VProject& project);
@@ -231,6 +234,9 @@ private:
     std::vector<VProject> tableData_;
     std::vector<VProject> probing_;  // rows of files being probed (keys below 0)
     qint64 probingKeys_ = 0;
+    struct AddBatch;
+    void addMedia(const QUrl& url, const std::shared_ptr<AddBatch>& batch);
+    void endOfAdding(const std::shared_ptr<AddBatch>& batch);
     RModel modelResr_, modelResAni_, modelColora_, modelAnimeStyle_, modelPen_, modelU2Net_;
     tessel::HUDManager* hudManager_ = nullptr;
     KeyDownMonitor* keyDownMonitor_ = nullptr;

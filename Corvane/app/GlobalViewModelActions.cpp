@@ -77,7 +77,53 @@ void GlobalViewModel::openMediaPanel() {
     }
 }
 
-void GlobalViewModel::addMedia(const QUrl& url) {
+// The files of one hand-over still probing, and those refused so far.
+struct GlobalViewModel::AddBatch {
+    int pending = 0;
+    QStringList refused;  // file names
+    QString firstError;
+    void refuse(const QString& path, const QString& error);
+};
+
+void GlobalViewModel::addMediaFiles(const QStringList& paths) {
+    auto batch = std::make_shared<AddBatch>();
+    batch->pending = int(paths.size()) + 1;  // the loop's own share ends below
+    for (const QString& path : paths) {
+        const QUrl url = QUrl::fromLocalFile(path);
+        if (tessel::BookmarkManager::shared().saveBookmark(url))
+            (void)MSandbox::shared().startAccessing(url);
+        try {
+            addMedia(url, batch);
+        } catch (const tessel::TextError& e) {
+            batch->refuse(path, e.text());
+            endOfAdding(batch);
+        }
+    }
+    endOfAdding(batch);
+}
+
+void GlobalViewModel::AddBatch::refuse(const QString& path, const QString& error) {
+    LogMan::shared().warn(QStringLiteral("Not added: %1: %2").arg(path, error));
+    refused << QFileInfo(path).fileName();
+    if (firstError.isEmpty())
+        firstError = error;
+}
+
+void GlobalViewModel::endOfAdding(const std::shared_ptr<AddBatch>& batch) {
+    if (--batch->pending > 0 || batch->refused.isEmpty())
+        return;
+    if (batch->refused.size() == 1)
+        return showAlertAsync(batch->firstError);
+    constexpr int named = 5;
+    QString names = batch->refused.mid(0, named).join(QStringLiteral(", "));
+    if (batch->refused.size() > named)
+        names += QStringLiteral(", …");
+    showAlertAsync(AppText::get(QStringLiteral("textFilesNotAdded")).arg(batch->refused.size()).arg(names));
+}
+
+void GlobalViewModel::addMedia(const QUrl& url) { addMedia(url, nullptr); }
+
+void GlobalViewModel::addMedia(const QUrl& url, const std::shared_ptr<AddBatch>& batch) {
     if (!MSandbox::shared().startAccessing(url))
         throw tessel::TextError(AppText::textCantAccessSelectedVideo() + QLatin1Char(' ') + url.toString());
     const QString pid = tessel::UIDKit::dateId();
@@ -90,13 +136,18 @@ void GlobalViewModel::addMedia(const QUrl& url) {
     reloadProjects();
     const qint64 key = probing.key;
     ProjectDBHelper::createProjectInBackground(
-        pid, url, this, [this, key, url](const std::optional<VProject>& created, const QString& error) {
+        pid, url, this, [this, key, url, batch](const std::optional<VProject>& created, const QString& error) {
             std::erase_if(probing_, [key](const VProject& p) { return p.key == key; });
             reloadProjects();
-            if (!created) {
+            if (!created && batch) {
+                batch->refuse(url.toLocalFile(), error);
+            } else if (!created) {
                 showAlertAsync(error);
-                return;
             }
+            if (batch)
+                endOfAdding(batch);
+            if (!created)
+                return;
             selectProject(project(created->id()).value_or(*created));
             makeCover(created->pid, url, created->duration > 60 ? 15 : 1);
             setScrollToProject(*created);
@@ -178,10 +229,9 @@ std::vector<VProject> GlobalViewModel::targets(const std::optional<VProject>& pr
 QString GlobalViewModel::joinedNames(const std::vector<VProject>& targets) {
     QStringList names;
     for (const VProject& p : targets) {
-        const QString last = QUrl(p.video_url).path().section(QLatin1Char('/'), -1);
-        const QString base = QFileInfo(last).completeBaseName();
-        const QString decoded = QUrl::fromPercentEncoding(base.toUtf8());
-        names << (decoded.isEmpty() ? base : decoded);
+        // Decoded once: a "%" of the file's own name stays as it is.
+        const QString shown = p.displayName();
+        names << QFileInfo(shown.isEmpty() ? QUrl(p.video_url).fileName() : shown).completeBaseName();
     }
     return names.join(QLatin1Char(','));
 }

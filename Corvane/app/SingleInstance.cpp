@@ -1,6 +1,6 @@
 #include "app/SingleInstance.h"
 
-#include <QCryptographicHash>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -10,11 +10,15 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
+#include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "TesselKit/foundation/PrivateFolder.h"
 #include "TesselKit/services/TesselApp.h"
 #include "store/LogMan.h"
 
@@ -24,6 +28,10 @@ namespace {
 
 constexpr qint64 maxMessage = 1 << 20;
 constexpr int handOverMs = 10000;
+// A launch writes its message at once: a connection still open after this is dropped.
+constexpr int connectionMs = 5000;
+// The files one hand-over may add; a longer list is cut (and logged).
+constexpr qsizetype maxHandOverFiles = 500;
 
 // Only a process of the same user may hand files over.
 bool sameUser(const QLocalSocket* socket) {
@@ -36,20 +44,46 @@ bool sameUser(const QLocalSocket* socket) {
 
 QStringList filesOf(const QByteArray& message) {
     QStringList files;
-    const QJsonValue list = QJsonDocument::fromJson(message).object().value(QLatin1String("files"));
-    for (const QJsonValue& v : list.toArray())
+    const QJsonArray list = QJsonDocument::fromJson(message).object().value(QLatin1String("files")).toArray();
+    for (const QJsonValue& v : list) {
+        if (files.size() == maxHandOverFiles) {
+            LogMan::shared().warn(QStringLiteral("A later launch named %1 files: only the first %2 are added")
+                                      .arg(list.size())
+                                      .arg(maxHandOverFiles));
+            break;
+        }
         if (v.isString() && QFileInfo(v.toString()).isAbsolute())
             files << v.toString();
+    }
     return files;
+}
+
+// The private folder a long data folder's socket lies in, named in this file
+// of the data folder: made by the owner (mkdtemp, mode 0700), so no other user
+// can take the name first or put a socket of theirs there.
+QString socketFolderRecord(const QString& dataRoot) { return dataRoot + QStringLiteral("/instance.socket-folder"); }
+
+QString recordedSocketFolder(const QString& dataRoot) {
+    QFile f(socketFolderRecord(dataRoot));
+    const QString folder = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.read(4096)).trimmed() : QString();
+    return !folder.isEmpty() && tessel::PrivateFolder::problem(folder).isEmpty() ? folder : QString();
 }
 
 }  // namespace
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent), dataRoot_(tessel::TesselApp::dataRoot()) {}
 
-SingleInstance::~SingleInstance() {
+SingleInstance::~SingleInstance() { removeSocketFolder(); }
+
+void SingleInstance::removeSocketFolder() {
     if (server_)
         server_->close();
+    if (socketFolder_.isEmpty())
+        return;
+    QFile::remove(socketFolderRecord(dataRoot_));
+    QFile::remove(socketFolder_ + QStringLiteral("/instance.socket"));
+    QDir().rmdir(socketFolder_);
+    socketFolder_.clear();
 }
 
 QStringList SingleInstance::commandLineFiles(const QStringList& arguments, QStringList* unusable) {
@@ -74,22 +108,49 @@ QStringList SingleInstance::commandLineFiles(const QStringList& arguments, QStri
 
 QString SingleInstance::lockPath() const { return dataRoot_ + QStringLiteral("/instance.lock"); }
 
+bool SingleInstance::socketBesideData() const {
+    // A socket path holds at most 107 bytes.
+    return (dataRoot_ + QStringLiteral("/instance.socket")).toLocal8Bit().size() < 100;
+}
+
 QString SingleInstance::serverName() const {
-    // A socket path holds at most 107 bytes; a longer data folder gets its
-    // socket in the user's runtime folder, named after the data folder.
-    const QString beside = dataRoot_ + QStringLiteral("/instance.socket");
-    if (beside.toLocal8Bit().size() < 100)
-        return beside;
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        runtime = QDir::tempPath();
-    const QByteArray hash = QCryptographicHash::hash(dataRoot_.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
-    return runtime + QStringLiteral("/corvane-") + QString::fromLatin1(hash);
+    // A longer data folder gets its socket in a private folder of its own.
+    const QString folder = socketBesideData() ? dataRoot_ : recordedSocketFolder(dataRoot_);
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/instance.socket");
+}
+
+bool SingleInstance::makeSocketFolder(QString* error) {
+    if (socketBesideData())
+        return true;
+    // The last owner's folder, when it was killed: ours to remove, we hold the lock.
+    if (const QString old = recordedSocketFolder(dataRoot_); !old.isEmpty()) {
+        QFile::remove(old + QStringLiteral("/instance.socket"));
+        QDir().rmdir(old);
+    }
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    QByteArray pattern = QFile::encodeName(base + QStringLiteral("/corvane-XXXXXX"));
+    if (!::mkdtemp(pattern.data())) {
+        *error = QStringLiteral("can't create a folder for the instance socket in %1").arg(base);
+        return false;
+    }
+    socketFolder_ = QFile::decodeName(pattern);
+    // The program ends without unwinding (see main): the folder goes at the quit.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &SingleInstance::removeSocketFolder);
+    QSaveFile record(socketFolderRecord(dataRoot_));
+    if (!record.open(QIODevice::WriteOnly) || record.write(pattern + '\n') < 0 || !record.commit()) {
+        *error = QStringLiteral("can't write %1").arg(socketFolderRecord(dataRoot_));
+        return false;
+    }
+    return true;
 }
 
 SingleInstance::Claim SingleInstance::claim(const QStringList& files, QString* error) {
     QString why;
-    if (!QDir().mkpath(dataRoot_)) {
+    // The database, the covers and the logs are for this user's eyes only.
+    if (!QDir().mkpath(dataRoot_) ||
+        !QFile::setPermissions(dataRoot_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
         if (error)
             *error = QStringLiteral("can't create the data folder %1").arg(dataRoot_);
         return Claim::failed;
@@ -120,6 +181,8 @@ SingleInstance::Claim SingleInstance::claim(const QStringList& files, QString* e
 }
 
 bool SingleInstance::listen(QString* error) {
+    if (!makeSocketFolder(error))
+        return false;
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     // Holding the lock, a socket file left behind is ours to replace.
@@ -140,8 +203,15 @@ void SingleInstance::acceptConnection() {
             socket->abort();
             continue;
         }
+        // Held open without a message, a connection is dropped: a few
+        // thousand idle ones would otherwise stay for good.
         auto buffer = std::make_shared<QByteArray>();
         auto done = std::make_shared<bool>(false);
+        QTimer::singleShot(connectionMs, socket, [socket, done] {
+            if (!*done)
+                LogMan::shared().warn(QStringLiteral("Dropped a launch request that sent no files in time"));
+            socket->abort();
+        });
         auto take = [this, socket, buffer, done] {
             if (*done)
                 return;

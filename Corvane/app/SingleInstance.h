@@ -3,6 +3,10 @@
 // lock file in the data folder and listens on a local socket beside it; a later
 // launch finds the lock taken, hands its command-line files to the owner over
 // the socket and ends. A lock left by an instance that was killed is taken over.
+// The data folder is closed to other users (0700); a data folder too long for a
+// socket path puts the socket in a private folder the owner makes and names in
+// the data folder. Only the same user may hand files over, at most 500 at a
+// time, and a connection that sends nothing within seconds is dropped.
 
 #include <QObject>
 #include <QString>
@@ -42,12 +46,16 @@ signals:
 
 private:
     [[nodiscard]] bool listen(QString* error);
+    bool socketBesideData() const;
+    [[nodiscard]] bool makeSocketFolder(QString* error);
+    void removeSocketFolder();
     void acceptConnection();
     bool handOver(const QStringList& files, QString* error) const;
 
     QString dataRoot_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
+    QString socketFolder_;  // made by this owner for a long data folder's socket
 };
 
 }  // namespace corvane

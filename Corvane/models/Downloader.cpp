@@ -103,6 +103,7 @@ Downloader::Downloader(QVector<Item> items, bool expectsPreciseProgress, CachePo
       requestHeaders_(std::move(requestHeaders)) {
     notModified_.fill(false, items_.size());
     lengths_.resize(items_.size());
+    sizeLimits_.resize(items_.size());
     // Handlers registered in this turn miss no report.
     QTimer::singleShot(0, this, &Downloader::start);
 }
@@ -399,13 +400,19 @@ void Downloader::fetch(const Item& item) {
     if (!part)
         return complete(DownloadingError{DownloadingError::Kind::io, 0, why});
     partFile_ = part;
+    sizeLimit_ = sizeLimits_[currentItemIndex_] ? sizeLimits_[currentItemIndex_]() : std::nullopt;
+    overLimit_ = false;
     QNetworkReply* reply = network_.get(requestFor(item, since));
     currentTask_ = reply;
     qint64 lastItemBytes = 0;
     writeError_.clear();
     connect(reply, &QNetworkReply::readyRead, this, [this, reply, part] {
-        if (!result_ && writeError_.isEmpty() && !writeAll(part, reply->readAll()))
-            reply->abort();  // writeError_ says why: the abort must not read as a time-out
+        if (result_ || !writeError_.isEmpty() || overLimit_)
+            return;
+        const QByteArray data = reply->readAll();
+        // writeError_ or overLimit_ says why: the abort must not read as a time-out.
+        if (!withinLimit(part, data) || !writeAll(part, data))
+            reply->abort();
     });
     connect(reply, &QNetworkReply::downloadProgress, this,
             [this, lastItemBytes](qint64 received, qint64 total) mutable {
@@ -436,6 +443,10 @@ void Downloader::finishTransfer(QNetworkReply* reply, const Item& item) {
         discard();
         return complete(DownloadingError{DownloadingError::Kind::io, 0, writeError_});
     }
+    if (overLimit_) {
+        discard();
+        return complete(overLimitError());
+    }
     if (auto err = errorOf(reply)) {
         discard();
         return complete(*err);
@@ -447,7 +458,12 @@ void Downloader::finishTransfer(QNetworkReply* reply, const Item& item) {
         discard();
         return complete(DownloadingError{DownloadingError::Kind::response, status, {}});
     } else {
-        if (!writeAll(part, reply->readAll()) || !part->flush()) {
+        const QByteArray rest = reply->readAll();
+        if (!withinLimit(part, rest)) {
+            discard();
+            return complete(overLimitError());
+        }
+        if (!writeAll(part, rest) || !part->flush()) {
             const QString why = writeError_.isEmpty() ? part->errorString() : writeError_;
             discard();
             return complete(DownloadingError{DownloadingError::Kind::io, 0, why});
@@ -501,6 +517,8 @@ void Downloader::copyLocal(const Item& item) {
     }
     partFile_ = part;
     localSource_ = source;
+    sizeLimit_ = sizeLimits_[currentItemIndex_] ? sizeLimits_[currentItemIndex_]() : std::nullopt;
+    overLimit_ = false;
     bytesDownloadedForItem_ = 0;
     bytesExpectedToDownloadForItem_ = source->size();
     QTimer::singleShot(0, this, [this, source, item] { copySlice(source, item); });
@@ -515,6 +533,8 @@ void Downloader::copySlice(QFile* source, const Item& item) {
     const QByteArray data = source->read(4 << 20);
     if (data.isEmpty() && !source->atEnd())
         return finishCopy(source, item, DownloadingError{DownloadingError::Kind::io, 0, source->errorString()});
+    if (!withinLimit(partFile_, data))
+        return finishCopy(source, item, overLimitError());
     if (!data.isEmpty() && partFile_->write(data) != data.size())
         return finishCopy(source, item, DownloadingError{DownloadingError::Kind::io, 0, partFile_->errorString()});
     bytesDownloadedForItem_ += data.size();
@@ -561,6 +581,20 @@ bool Downloader::writeAll(QFile* part, const QByteArray& data) {
     if (writeError_.isEmpty())
         writeError_ = QStringLiteral("short write to %1").arg(part->fileName());
     return false;
+}
+
+void Downloader::setSizeLimit(qsizetype index, SizeLimit limit) { sizeLimits_[index] = std::move(limit); }
+
+bool Downloader::withinLimit(QFile* part, const QByteArray& data) {
+    if (sizeLimit_ && part->size() + data.size() > *sizeLimit_)
+        overLimit_ = true;
+    return !overLimit_;
+}
+
+DownloadingError Downloader::overLimitError() const {
+    return DownloadingError{
+        DownloadingError::Kind::network, 0,
+        QStringLiteral("the file is larger than the %1 bytes it may have").arg(sizeLimit_.value_or(0))};
 }
 
 void Downloader::report() {

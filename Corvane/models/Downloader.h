@@ -61,6 +61,10 @@ public:
         std::optional<double> timeoutInterval;
         QHash<QString, QString> requestHeaders;
     };
+    // The most bytes item `index` may have, asked when its transfer starts (so
+    // it can come from an earlier item); a longer body fails the run. Set before the run starts.
+    using SizeLimit = std::function<std::optional<qint64>()>;
+    void setSizeLimit(qsizetype index, SizeLimit limit);
 
     struct Progress {
         qint64 bytesDownloaded = 0;
@@ -139,6 +143,9 @@ private:
     void finishTransfer(QNetworkReply* reply, const Item& item);
     // Writes all of `data` or sets writeError_.
     bool writeAll(QFile* part, const QByteArray& data);
+    // False (and overLimit_ set) when `data` would take the file past its limit.
+    bool withinLimit(QFile* part, const QByteArray& data);
+    DownloadingError overLimitError() const;
     void complete(const Result& result);
     void report();
     CachePolicy policyOf(const Item& item) const;
@@ -164,8 +171,11 @@ private:
     QVector<std::optional<qint64>> lengths_;
     QPointer<QNetworkReply> currentTask_;
     QFile* partFile_ = nullptr;
-    QFile* localSource_ = nullptr;  // the file: item being copied
-    QString writeError_;            // why the current transfer's file couldn't be written
+    QFile* localSource_ = nullptr;     // the file: item being copied
+    QString writeError_;               // why the current transfer's file couldn't be written
+    QVector<SizeLimit> sizeLimits_;    // by item
+    std::optional<qint64> sizeLimit_;  // of the current item
+    bool overLimit_ = false;           // its body passed sizeLimit_
     bool isCancelled_ = false;
 };
 

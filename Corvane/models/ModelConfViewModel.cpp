@@ -48,6 +48,21 @@ QPointer<ModelConfViewModel>& downloadOwner() {
     return owner;
 }
 
+constexpr qint64 kMaxManifestBytes = 1 << 20;
+constexpr qint64 kMaxArchiveBytes = qint64(2) << 30;
+
+// The archive's size as the manifest just fetched lists it; a manifest that
+// doesn't list it is refused after the download, which stays within the cap.
+qint64 listedArchiveSize(const RModel& model) {
+    QFile f(ModelConfViewModel::manifestPath(model));
+    const auto manifest = f.open(QIODevice::ReadOnly) ? OriginManifest::parse(f.read(kMaxManifestBytes)) : std::nullopt;
+    const auto entry =
+        manifest ? manifest->entries.constFind(model.modelKey) : QHash<QString, ManifestEntry>::const_iterator();
+    if (manifest && entry != manifest->entries.constEnd() && entry->size > 0)
+        return std::min(entry->size, kMaxArchiveBytes);
+    return kMaxArchiveBytes;
+}
+
 void ensureModelsFolder() {
     const QString folder = AIKit::modelsFolderPath();
     if (QFileInfo(folder).isDir())
@@ -207,13 +222,15 @@ void ModelConfViewModel::download(const RModel& model, const QString& baseURL) {
         m.state = ModelState::downloading;
     });
 
-    // The origin's manifest first: it gives the digest the archive must have.
+    // The origin's manifest first: it gives the digest and the size the archive must have.
     const QUrl manifestUrl(ModelSources::manifestURL(baseURL));
     auto* downloader = new Downloader(
         {Downloader::Item{
              manifestUrl, manifestPath(model), Downloader::CachePolicy::reloadIgnoringLocalCacheData, std::nullopt, {}},
          Downloader::Item{url, destination, std::nullopt, std::nullopt, {}}},
         true, Downloader::CachePolicy::returnCacheDataIfUnmodifiedElseLoad, timeoutInterval_, {}, this);
+    downloader->setSizeLimit(0, [] { return std::optional<qint64>(kMaxManifestBytes); });
+    downloader->setSizeLimit(1, [model] { return std::optional<qint64>(listedArchiveSize(model)); });
     const qint64 key = model.key;
     downloader->onFractionProgress(
         [key](float fraction) { writeModel(key, [fraction](RModel& m) { m.progress = fraction; }); });

@@ -64,6 +64,8 @@ public:
     // failures are ignored.
     static void removeModelFiles(const RModel& model);
     static void removeModelFilePair(const QString& name);
+    // Where a download puts the origin's manifest beside the archive.
+    static QString manifestPath(const RModel& model);
 
 signals:
     void selectionChanged();
@@ -77,7 +79,6 @@ private:
                          const QString& error);
     // The digest the origin's manifest (downloaded beside the archive) gives the model's archive.
     static std::optional<QString> digestFromManifest(const RModel& model, const QString& baseURL, QString* error);
-    static QString manifestPath(const RModel& model);
     void startInstall(quint64 generation, const RModel& model, const QString& digest);
     void onInstalled(quint64 generation, const RModel& model, const InstallOutcome& outcome);
     void failDownload(const RModel& model, ModelState state, const QString& message);

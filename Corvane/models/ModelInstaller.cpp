@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "TesselKit/foundation/TextError.h"
 #include "runner/AIKit.h"
@@ -32,6 +33,18 @@ QString placeModelFile(const InstallPlan& plan, const QString& staging, const QS
     return {};
 }
 
+// Only the model files are unpacked, and no more than the archive can honestly
+// hold: weights compress little, so a generous multiple of the archive's size.
+ZipLimits unpackLimits(const InstallPlan& plan) {
+    ZipLimits limits;
+    const qint64 archiveBytes = QFileInfo(plan.archive).size();
+    limits.maxBytes = std::min<qint64>(qint64(1) << 30, (qint64(64) << 20) + 16 * archiveBytes);
+    limits.maxEntries = 256;
+    for (const QString& name : plan.names)
+        limits.only << name + QStringLiteral(".onnx");
+    return limits;
+}
+
 }  // namespace
 
 QString ModelInstaller::stagingFolder(const QString& modelsFolder, const QString& modelKey) {
@@ -49,6 +62,17 @@ QString ModelInstaller::sha256Of(const QString& path) {
 }
 
 InstallOutcome ModelInstaller::install(const InstallPlan& plan) {
+    // A pool thread runs it: whatever the archive makes the work throw ends here.
+    try {
+        return installGuarded(plan);
+    } catch (const std::exception& e) {
+        return failure(
+            InstallOutcome::Stage::unpack,
+            QStringLiteral("Can't install the model %1: %2").arg(plan.modelKey, QString::fromUtf8(e.what())));
+    }
+}
+
+InstallOutcome ModelInstaller::installGuarded(const InstallPlan& plan) {
     using Stage = InstallOutcome::Stage;
     if (plan.expectedSha256) {
         const QString actual = sha256Of(plan.archive);
@@ -63,7 +87,7 @@ InstallOutcome ModelInstaller::install(const InstallPlan& plan) {
     // files themselves ever reaches the models folder.
     const QString staging = stagingFolder(plan.modelsFolder, plan.modelKey);
     QDir(staging).removeRecursively();
-    const QString unzipError = ZipExtractor::unzip(plan.archive, staging);
+    const QString unzipError = ZipExtractor::unzip(plan.archive, staging, {}, unpackLimits(plan));
     if (!unzipError.isEmpty())
         return failure(Stage::unpack, QStringLiteral("Can't unpack the model %1: %2").arg(plan.modelKey, unzipError));
     for (const QString& name : plan.names) {

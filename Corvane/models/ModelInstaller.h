@@ -36,6 +36,9 @@ public:
     static QString stagingFolder(const QString& modelsFolder, const QString& modelKey);
     // Lower-case hex SHA-256 of a file; empty when it can't be read.
     static QString sha256Of(const QString& path);
+
+private:
+    static InstallOutcome installGuarded(const InstallPlan& plan);
 };
 
 }  // namespace corvane

@@ -142,8 +142,10 @@ QString AppcastReader::sanitizedNotes(const QString& notes) {
         return notes.left(maxNotesLength).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     // Qt's own reader takes the markup apart; only text, line breaks and https
     // links are written back, so nothing else of the feed's markup reaches the window.
+    // Laid out whole, a megabyte of markup held the main thread for minutes:
+    // only a few times the shown length of it is read.
     QTextDocument doc;
-    doc.setHtml(notes);
+    doc.setHtml(notes.left(maxNotesMarkup));
     QString out;
     qsizetype length = 0;
     for (QTextBlock block = doc.begin(); block.isValid() && length < maxNotesLength; block = block.next()) {
@@ -175,8 +177,21 @@ void AppcastReader::fetch(const QUrl& feed, FeedDone done) {
         return;
     }
     QNetworkReply* reply = tessel::KitNetwork::manager().get(request(feed));
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done] {
+    // A feed lists a few releases: a larger body is refused as it arrives.
+    reply->setReadBufferSize(maxFeedBytes + 1);
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64 total) {
+        if (!*tooLarge && (received > maxFeedBytes || total > maxFeedBytes)) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done, tooLarge] {
         reply->deleteLater();
+        if (*tooLarge || reply->bytesAvailable() > maxFeedBytes) {
+            done({{}, appText("textUpdateFeedTooLarge").arg(maxFeedBytes / 1024)});
+            return;
+        }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status != 200) {
             done({{}, appText("textUpdateFeedLoadFailed").arg(status).arg(reply->errorString())});

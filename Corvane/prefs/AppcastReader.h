@@ -47,8 +47,12 @@ public:
     // ones reduced to their text, line breaks and https links.
     static QString sanitizedNotes(const QString& notes);
     static constexpr qsizetype maxNotesLength = 2000;
+    // Of rich notes, only this much markup is read.
+    static constexpr qsizetype maxNotesMarkup = 8 * maxNotesLength;
+    // The largest feed fetch() reads.
+    static constexpr qint64 maxFeedBytes = 1 << 20;
 
-    // Fetches and parses a feed; `done` runs once, on the main thread, with the
+    // Fetches and parses a feed (refused beyond maxFeedBytes); `done` runs once, on the main thread, with the
     // items or an error text.
     using FeedDone = std::function<void(const Parsed& result)>;
     static void fetch(const QUrl& feed, FeedDone done);

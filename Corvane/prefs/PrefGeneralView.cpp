@@ -18,6 +18,7 @@
 #include "TesselKit/services/Defaults.h"
 #include "TesselKit/services/KitKeys.h"
 #include "TesselKit/services/MText.h"
+#include "TesselKit/foundation/PrivateFolder.h"
 #include "TesselKit/services/MacOSKit.h"
 #include "TesselKit/ui/HUDManager.h"
 #include "TesselKit/ui/LineSpacing.h"
@@ -332,6 +333,10 @@ void PrefGeneralView::changeCacheFolder() {
     const std::optional<QUrl> chosen = folderPicker() ? folderPicker()(this) : runFolderPanel(this);
     if (!chosen)
         return;
+    // Others could plant a link under a project's name there: said once, at the choice.
+    if (tessel::PrivateFolder::writableByOthers(chosen->toLocalFile()))
+        tessel::MacOSKit::showMessageAlert(
+            AppText::get(QStringLiteral("textCacheFolderSharedWarning")).arg(chosen->toLocalFile()));
     if (previous) {
         if (const auto refusal = CacheFolderMove::refusal(previous->toLocalFile(), chosen->toLocalFile())) {
             LogMan::shared().error(*refusal);

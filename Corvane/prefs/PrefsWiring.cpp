@@ -3,10 +3,12 @@
 #include "TesselKit/ui/DunmereAppsView.h"
 #include "app/ContentView.h"
 #include "app/MWinKit.h"
+#include "models/ModelConfViewModel.h"
 #include "prefs/FirstGuideView.h"
 #include "prefs/MWhatsNew.h"
 #include "prefs/PrefWin.h"
 #include "projects/ProjectListView.h"
+#include "store/StoreServices.h"
 
 namespace corvane {
 
@@ -19,6 +21,8 @@ void installPrefs() {
     ContentView::setWhatsNewHook([](QWidget* contentView) { MWhatsNew::attach(contentView); });
     ProjectListView::setFirstGuideFactory([](QWidget* parent) { return new FirstGuideView(parent); });
     tessel::DunmereAppsWin::install();
+    // Start-up's repair of an interrupted download knows the files through the models pane.
+    StoreServices::shared().removeModelFiles = [](const RModel& model) { ModelConfViewModel::removeModelFiles(model); };
 }
 
 }  // namespace corvane

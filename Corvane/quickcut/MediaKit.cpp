@@ -48,6 +48,11 @@ QString ffprobe() { return MediaKit::ffprobeProgram(); }
 
 QString filePath(const QString& path) { return MediaJob::inputPath(path); }
 
+// A media file read as an input: only local files, only the containers we accept.
+QStringList inputArguments(const QString& path) {
+    return {"-protocol_whitelist", "file", "-format_whitelist", MediaJob::acceptedFormats(), "-i", filePath(path)};
+}
+
 using RunRecord = MediaJob::Result;
 
 // The editor's two programs over the one runner; `progress` gets the media
@@ -139,13 +144,13 @@ QString MediaKit::commandText(const QString& program, const QStringList& args) {
 }
 
 QStringList MediaKit::extractWavArguments(const QString& mediaPath, const QString& wavPath) {
-    return {"-hide_banner", "-i",        filePath(mediaPath), "-y", "-ar", "16000", "-ac", "1",
-            "-c:a",         "pcm_s16le", filePath(wavPath)};
+    return QStringList{"-hide_banner"} + inputArguments(mediaPath) +
+           QStringList{"-y", "-ar", "16000", "-ac", "1", "-c:a", "pcm_s16le", filePath(wavPath)};
 }
 
 QStringList MediaKit::cutArguments(const QString& sourcePath, const QString& t0, const QString& t1,
                                    const QString& outPath) {
-    QStringList args{"-y", "-ss", t0, "-to", t1, "-i", filePath(sourcePath)};
+    QStringList args = QStringList{"-y", "-ss", t0, "-to", t1} + inputArguments(sourcePath);
     // A CAF source is written to WAV, which can't take its codec by copy.
     if (QFileInfo(sourcePath).suffix().toLower() != QLatin1String("caf"))
         args << "-c"
@@ -162,7 +167,7 @@ QStringList MediaKit::mergeArguments(const QString& sourcePath, const QList<Inte
     for (qsizetype i = 0; i < intervals.size(); ++i) {
         // Seeking on the input decodes from the key frame before and drops
         // what lies before the cut: each interval starts on its own frame.
-        args << "-ss" << intervals[i].from << "-to" << intervals[i].to << "-i" << filePath(sourcePath);
+        args << "-ss" << intervals[i].from << "-to" << intervals[i].to << inputArguments(sourcePath);
         if (streams.video)
             pads += QStringLiteral("[%1:V:0]").arg(i);
         if (streams.audio)
@@ -204,34 +209,28 @@ QStringList MediaKit::mergeArguments(const QString& sourcePath, const QList<Inte
 }
 
 QStringList MediaKit::probeArguments(const QString& mediaPath) {
-    return {"-i", filePath(mediaPath), "-v", "quiet", "-print_format", "json", "-show_format", "-show_streams"};
+    return inputArguments(mediaPath) +
+           QStringList{"-v", "quiet", "-print_format", "json", "-show_format", "-show_streams"};
 }
 
 QStringList MediaKit::durationArguments(const QString& mediaPath) {
-    return {"-i",
-            filePath(mediaPath),
-            "-v",
-            "error",
-            "-show_entries",
-            "format=duration",
-            "-of",
-            "default=noprint_wrappers=1:nokey=1"};
+    return inputArguments(mediaPath) +
+           QStringList{"-v", "error", "-show_entries", "format=duration", "-of", "default=noprint_wrappers=1:nokey=1"};
 }
 
 QStringList MediaKit::keyframeArguments(const QString& mediaPath, double from, double to) {
     // V, not v: a cover picture of an audio file is no video to snap to.
-    return {"-v",
-            "error",
-            "-select_streams",
-            "V:0",
-            "-read_intervals",
-            QString::number(from, 'f', 6) + QLatin1Char('%') + QString::number(to, 'f', 6),
-            "-show_entries",
-            "packet=pts_time,flags",
-            "-of",
-            "csv=p=0",
-            "-i",
-            filePath(mediaPath)};
+    return QStringList{"-v",
+                       "error",
+                       "-select_streams",
+                       "V:0",
+                       "-read_intervals",
+                       QString::number(from, 'f', 6) + QLatin1Char('%') + QString::number(to, 'f', 6),
+                       "-show_entries",
+                       "packet=pts_time,flags",
+                       "-of",
+                       "csv=p=0"} +
+           inputArguments(mediaPath);
 }
 
 MediaKit::Timecode MediaKit::parseTimecode(const QString& text) {

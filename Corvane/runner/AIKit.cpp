@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <cmath>
 
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/services/TesselApp.h"
@@ -47,8 +48,56 @@ int metaInt(const OnnxInfo& info, const char* key) { return info.metadata.value(
 // memory the session held.
 struct Probe {
     double scale = 1;
+    bool measured = false;  // the scale comes from an image output
     qint64 maxInUse = 0;
 };
+
+constexpr int kMaxTile = 2048;
+constexpr double kMaxScale = 16;
+
+// Why the metadata's own sizes can't be used, empty when they can.
+QString metadataRefusal(int tile, int overlap) {
+    if (tile < 0 || tile > kMaxTile)
+        return QStringLiteral("its tile size %1 is outside 0 to %2").arg(tile).arg(kMaxTile);
+    if (overlap < 0 || (tile > 0 && 2 * overlap >= tile) || overlap > kMaxTile)
+        return QStringLiteral("its tile overlap %1 doesn't fit its tile").arg(overlap);
+    return {};
+}
+
+// The scale to store: the metadata's when it agrees with what the probe
+// measured; nothing when it disagrees or is out of range.
+std::optional<double> agreedScale(double given, const Probe& probe) {
+    if (given <= 0)
+        return probe.scale;
+    if (given > kMaxScale || (probe.measured && std::abs(given - probe.scale) > 1e-3 * given))
+        return std::nullopt;
+    return given;
+}
+
+// A downloaded graph is data: the sizes it declares are checked before any
+// buffer is made of them.
+constexpr qint64 kMaxProbeSide = 4096;
+constexpr qint64 kMaxProbeValues = qint64(1) << 26;  // 256 MB of floats per input
+
+// The dimensions of a probe input, every free spatial one set to `edge`; throws
+// Ort::Exception when a side or the product is beyond the limits.
+std::vector<int64_t> probeDims(const OnnxTensorInfo& in, int edge) {
+    std::vector<int64_t> dims;
+    qint64 count = 1;
+    for (size_t i = 0; i < in.shape.size(); ++i) {
+        const qint64 d = in.shape[i];
+        const qint64 dim = d > 0 ? d : (i == 0 ? 1 : (i == 1 && in.shape.size() == 4) ? 3 : edge);
+        if (dim > kMaxProbeSide || __builtin_mul_overflow(count, dim, &count) || count > kMaxProbeValues)
+            throw Ort::Exception(QStringLiteral("the input %1 is too large to run (%2 in dimension %3)")
+                                     .arg(in.name)
+                                     .arg(dim)
+                                     .arg(i)
+                                     .toStdString(),
+                                 ORT_INVALID_ARGUMENT);
+        dims.push_back(dim);
+    }
+    return dims;
+}
 
 // Runs the graph at `path` once, with every free spatial dimension of its
 // inputs set to `edge` (free batch 1, free channels 3); throws Ort::Exception.
@@ -63,11 +112,7 @@ Probe probeRun(const QString& path, const OnnxInfo& info, int edge) {
     std::vector<std::string> names;
     int probeH = 0;
     for (const auto& in : info.inputs) {
-        std::vector<int64_t> dims;
-        for (size_t i = 0; i < in.shape.size(); ++i) {
-            const qint64 d = in.shape[i];
-            dims.push_back(d > 0 ? d : (i == 0 ? 1 : (i == 1 && in.shape.size() == 4) ? 3 : edge));
-        }
+        const std::vector<int64_t> dims = probeDims(in, edge);
         if (dims.size() == 4)
             probeH = static_cast<int>(dims[2]);
         size_t count = 1;
@@ -94,8 +139,10 @@ Probe probeRun(const QString& path, const OnnxInfo& info, int edge) {
         throw Ort::Exception("the model gave no output", ORT_FAIL);
     Probe p;
     const auto shape = results[0].GetTensorTypeAndShapeInfo().GetShape();
-    if (probeH > 0 && shape.size() >= 3)
+    if (probeH > 0 && shape.size() >= 3) {
         p.scale = static_cast<double>(shape[shape.size() - 2]) / probeH;
+        p.measured = true;
+    }
     try {
         const Ort::Allocator allocator(session, Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault));
         // The value belongs to the statistics object: read it while that lives.
@@ -158,6 +205,18 @@ bool ModelMeta::write(const QString& compiledFolder) const {
 QString AIKit::modelsFolderPath() { return tessel::TesselApp::dataFolderURL(QStringLiteral("models")); }
 
 QString AIKit::compileModel(const QString& name) {
+    // Runs on pool threads: nothing may escape it, whatever the graph asks for.
+    try {
+        return compileGuarded(name);
+    } catch (const std::exception& e) {
+        QDir(modelsFolderPath() + QStringLiteral("/.") + name + QStringLiteral(".onnxc.tmp")).removeRecursively();
+        const QString text = QStringLiteral("compile ai model %1 failed: %2").arg(name, QString::fromUtf8(e.what()));
+        LogMan::shared().error(text);
+        return text;
+    }
+}
+
+QString AIKit::compileGuarded(const QString& name) {
     const QString folder = modelsFolderPath();
     const QString source = folder + QLatin1Char('/') + name + QStringLiteral(".onnx");
     const QString target = folder + QLatin1Char('/') + name + QStringLiteral(".onnxc");
@@ -179,6 +238,10 @@ QString AIKit::compileModel(const QString& name) {
     const auto info = OnnxInfo::parse(bytes);
     if (!info)
         return fail(QStringLiteral("not an ONNX model"));
+    // Our archives hold single-file graphs; a tensor elsewhere would be read
+    // from a path the archive chose.
+    if (!info->externalTensor.isEmpty())
+        return fail(QStringLiteral("the tensor %1 keeps its data outside the model file").arg(info->externalTensor));
     ModelMeta meta;
     meta.inputs = info->inputs;
     meta.outputs = info->outputs;
@@ -186,6 +249,8 @@ QString AIKit::compileModel(const QString& name) {
     meta.sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     meta.tile = metaInt(*info, "corvane.tile");
     meta.overlap = metaInt(*info, "corvane.overlap");
+    if (const QString why = metadataRefusal(meta.tile, meta.overlap); !why.isEmpty())
+        return fail(why);
     QString engineError;
     if (!OrtEngine::available(&engineError))
         return fail(engineError);
@@ -199,8 +264,11 @@ QString AIKit::compileModel(const QString& name) {
         // ONNX Runtime's offline optimisation, saved as the compiled graph.
         Ort::SessionOptions options = OrtEngine::sessionOptions(ORT_ENABLE_ALL);
         options.SetOptimizedModelFilePath(optimised.toStdString().c_str());
-        Ort::Session session(OrtEngine::env(), bytes.constData(), static_cast<size_t>(bytes.size()), options);
-    } catch (const Ort::Exception& e) {
+        // From its path in the models folder, never from bytes: the engine
+        // resolves a graph's file references against the model's folder, and
+        // against the working directory for bytes.
+        Ort::Session session(OrtEngine::env(), QFile::encodeName(source).constData(), options);
+    } catch (const std::exception& e) {
         QDir(staging).removeRecursively();
         return fail(QString::fromUtf8(e.what()));
     }
@@ -214,13 +282,13 @@ QString AIKit::compileModel(const QString& name) {
     meta.size = model.size();
     meta.sha256 = QString::fromLatin1(QCryptographicHash::hash(model, QCryptographicHash::Sha256).toHex());
     meta.engine = QStringLiteral("onnxruntime ") + OrtEngine::libraryVersion();
-    double measured = 1;
+    Probe measured;
     try {
         // Two free sizes tell the memory of a pass as fixed bytes plus bytes per pixel.
         // (Large enough that the arena's rounding and the borders don't skew the slope.)
         const int small = meta.tile > 0 ? meta.tile : 64;
         const Probe a = probeRun(optimised, *info, small);
-        measured = a.scale;
+        measured = a;
         if (hasFreeSpatialInput(*info)) {
             const Probe b = probeRun(optimised, *info, 2 * small);
             const double pixels = 3.0 * small * small;
@@ -232,12 +300,18 @@ QString AIKit::compileModel(const QString& name) {
         } else {
             meta.passBytesFixed = a.maxInUse;
         }
-    } catch (const Ort::Exception& e) {
+    } catch (const std::exception& e) {
+        // Not only the engine's errors: a graph's sizes can exhaust memory too.
         QDir(staging).removeRecursively();
         return fail(QString::fromUtf8(e.what()));
     }
     const double given = info->metadata.value(QStringLiteral("corvane.scale")).toDouble();
-    meta.scale = given > 0 ? given : measured;
+    const std::optional<double> scale = agreedScale(given, measured);
+    if (!scale) {
+        QDir(staging).removeRecursively();
+        return fail(QStringLiteral("its scale %1 disagrees with the measured %2").arg(given).arg(measured.scale));
+    }
+    meta.scale = *scale;
     if (!meta.write(staging)) {
         QDir(staging).removeRecursively();
         return fail(QStringLiteral("can't write ") + staging);

@@ -44,6 +44,9 @@ public:
     // Removes a file, folder or link (the link itself) when present; throws
     // tessel::TextError naming the path when that fails.
     static void removeFileIfExists(const QString& path);
+
+private:
+    static QString compileGuarded(const QString& name);
 };
 
 }  // namespace corvane

@@ -194,7 +194,7 @@ QStringList CorvaneKit::extractArguments(const MediaJobProject& p, const QString
     const ProjectFiles files(folder, p.totalFrames, p.quality == JobQuality::ultra);
     // -y: a resumed extraction writes over the files an earlier attempt left.
     QStringList args{"-nostdin", "-hide_banner", "-y", "-nostats", "-progress", "pipe:1", "-protocol_whitelist", "file",
-                     "-i", inputPath(videoPath),
+                     "-format_whitelist", MediaJob::acceptedFormats(), "-i", inputPath(videoPath),
                      // Each source frame once, and a timecode list of when each is
                      // shown (no encoding: the frames are only counted).
                      "-map", "0:v:0", "-fps_mode", "passthrough", "-enc_time_base", "-1", "-c:v", "wrapped_avframe",
@@ -351,6 +351,8 @@ QStringList CorvaneKit::coverArguments(const QString& videoPath, const QString& 
             QString::number(atSecond),
             "-protocol_whitelist",
             "file",
+            "-format_whitelist",
+            MediaJob::acceptedFormats(),
             "-i",
             inputPath(videoPath),
             "-q:v",
@@ -427,10 +429,11 @@ void CorvaneKit::extractCover(const QString& videoPath, const QString& coverPath
 }
 
 VInfo CorvaneKit::readMediaInfo(const QString& path) {
-    const MediaJob::Result r = MediaJob::runAndWait(ffprobeProgram(),
-                                                    {"-v", "error", "-print_format", "json", "-show_streams",
-                                                     "-show_format", "-protocol_whitelist", "file", inputPath(path)},
-                                                    120000);
+    const MediaJob::Result r = MediaJob::runAndWait(
+        ffprobeProgram(),
+        {"-v", "error", "-print_format", "json", "-show_streams", "-show_format", "-protocol_whitelist", "file",
+         "-format_whitelist", MediaJob::acceptedFormats(), inputPath(path)},
+        120000);
     if (!r.succeeded())
         throw tessel::TextError(tr_("textCantGetProbeMediaInfo"));
     return parseMediaInfo(r.output);
@@ -506,7 +509,8 @@ qint64 CorvaneKit::countVideoFrames(const QString& path) {
     const MediaJob::Result r = MediaJob::runAndWait(
         ffprobeProgram(),
         {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries", "stream=nb_read_packets", "-of",
-         "default=nokey=1:noprint_wrappers=1", "-protocol_whitelist", "file", inputPath(path)},
+         "default=nokey=1:noprint_wrappers=1", "-protocol_whitelist", "file", "-format_whitelist",
+         MediaJob::acceptedFormats(), inputPath(path)},
         300000);
     if (!r.succeeded())
         return -1;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "TesselKit/foundation/MainThread.h"
+#include "TesselKit/foundation/PrivateFolder.h"
 #include "TesselKit/foundation/TextError.h"
 #include "runner/ProjectRunner.h"
 #include "runner/RunnerHost.h"
@@ -91,14 +92,19 @@ std::shared_ptr<ProjectRunner> GlobalRunnerThread::initProjectContext(const VPro
                                                                       const std::shared_ptr<LogMan>& logman,
                                                                       const std::shared_ptr<RunGroup>& group) {
     const QString folder = cacheFolder + QLatin1Char('/') + project.pid;
-    if (!QFileInfo(folder).isDir()) {
-        logman->info(QStringLiteral("project cache folder not init. init now"));
-        if (!QDir().mkpath(folder))
-            throw tessel::TextError(tr_("textCantCreateProjectCacheFolder") + QLatin1Char(' ') + folder);
-        logman->info(QStringLiteral("cache folder inited success"));
-        if (!QFileInfo(folder).isDir())
-            throw tessel::TextError(tr_("textCantCreateProjectCacheFolder"));
+    if (tessel::PrivateFolder::writableByOthers(cacheFolder))
+        logman->warn(QStringLiteral("the cache folder %1 is writable by other users").arg(cacheFolder));
+    // The project key is no secret: in a folder others can write to, a link
+    // or a folder of theirs may wait under its name. Frames, audio and the
+    // output go only into a folder of this user's own, closed to others.
+    const bool existed = QFileInfo::exists(folder) || QFileInfo(folder).isSymLink();
+    if (const QString why = tessel::PrivateFolder::ensure(folder); !why.isEmpty()) {
+        logman->error(QStringLiteral("project folder refused: ") + why);
+        throw tessel::TextError(existed ? tr_("textProjectFolderNotOwn").arg(folder)
+                                        : tr_("textCantCreateProjectCacheFolder") + QLatin1Char(' ') + folder);
     }
+    if (!existed)
+        logman->info(QStringLiteral("cache folder inited success"));
     // Released on the main thread, where its queued work runs, whichever thread drops it last.
     std::shared_ptr<ProjectRunner> runner(new ProjectRunner(project, logman, cacheFolder, folder, group, host_),
                                           [](ProjectRunner* r) { r->deleteLater(); });

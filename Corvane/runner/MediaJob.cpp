@@ -30,6 +30,12 @@ QString MediaJob::inputPath(const QString& path) {
     return QStringLiteral("file:") + QFileInfo(path).absoluteFilePath();
 }
 
+QString MediaJob::acceptedFormats() {
+    return QStringLiteral(
+        "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,asf,flv,mpeg,mpegts,mpegvideo,m4v,h264,hevc,ogg,dv,mxf,"
+        "mp3,aac,wav,w64,flac,caf,aiff");
+}
+
 QString MediaJob::commandText(const QString& program, const QStringList& args) {
     QStringList parts{QFileInfo(program).fileName()};
     for (const QString& a : args)

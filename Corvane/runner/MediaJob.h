@@ -67,6 +67,11 @@ public:
 
     // "file:" and the absolute path: never an option, never a protocol.
     static QString inputPath(const QString& path);
+    // The demuxers an input may be read with ("-format_whitelist"): the video
+    // and audio containers the program accepts. "-protocol_whitelist file"
+    // alone lets a playlist (HLS, concat) saved under a video's name open
+    // other files of the machine.
+    static QString acceptedFormats();
     // The command as a log line (arguments with a space quoted).
     static QString commandText(const QString& program, const QStringList& args);
     // The program's path on PATH, else the bare name.

@@ -188,6 +188,72 @@ QString initializerName(Wire w) {
     return {};
 }
 
+// TensorProto: external_data (13) or data_location EXTERNAL (14 = 1).
+bool tensorIsExternal(Wire w, QString& name) {
+    bool external = false;
+    int f, t;
+    while (w.next(f, t)) {
+        if (f == 8 && t == 2) {
+            name = w.text();
+        } else if (f == 14 && t == 0) {
+            external = w.varint() == 1 || external;
+        } else {
+            external = external || (f == 13 && t == 2);
+            w.skip(t);
+        }
+    }
+    return external;
+}
+
+QString externalIn(Wire w, int kind, int depth);
+
+// The message kinds that can hold tensors, with the fields that lead to them.
+enum Kind { kModel, kGraph, kNode, kAttribute, kSparse, kFunction, kTensor };
+
+QString externalInField(Wire w, int kind, int depth) {
+    if (kind != kTensor)
+        return externalIn(w, kind, depth + 1);
+    QString name;
+    return tensorIsExternal(w, name) ? (name.isEmpty() ? QStringLiteral("(unnamed)") : name) : QString();
+}
+
+int childKind(int kind, int field) {
+    switch (kind) {
+        case kModel:
+            return field == 7 ? kGraph : field == 25 ? kFunction : -1;
+        case kGraph:
+            return field == 1 ? kNode : field == 5 ? kTensor : field == 15 ? kSparse : -1;
+        case kNode:
+            return field == 5 ? kAttribute : -1;
+        case kAttribute:
+            return field == 5 || field == 10    ? kTensor
+                   : field == 6 || field == 11  ? kGraph
+                   : field == 22 || field == 23 ? kSparse
+                                                : -1;
+        case kSparse:
+            return field == 1 || field == 2 ? kTensor : -1;
+        case kFunction:
+            return field == 7 ? kNode : -1;
+    }
+    return -1;
+}
+
+QString externalIn(Wire w, int kind, int depth) {
+    if (depth > 64)
+        return QStringLiteral("(nested too deep)");
+    int f, t;
+    while (w.next(f, t)) {
+        const int child = t == 2 ? childKind(kind, f) : -1;
+        if (child < 0) {
+            w.skip(t);
+            continue;
+        }
+        if (QString found = externalInField(w.bytes(), child, depth); !found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
 QByteArray varintBytes(quint64 v) {
     QByteArray out;
     do {
@@ -323,6 +389,7 @@ std::optional<OnnxInfo> OnnxInfo::parse(const QByteArray& bytes) {
     }
     if (model.failed() || !hasGraph)
         return std::nullopt;
+    info.externalTensor = externalIn(Wire(bytes.constData(), bytes.size()), kModel, 0);
     for (auto& in : inputs)
         if (!initializers.contains(in.name))
             info.inputs.push_back(std::move(in));

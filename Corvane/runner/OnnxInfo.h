@@ -29,6 +29,9 @@ struct OnnxInfo {
     std::vector<OnnxTensorInfo> inputs;  // initializers left out
     std::vector<OnnxTensorInfo> outputs;
     QMap<QString, QString> metadata;
+    // The first tensor anywhere in the model (initializers, constants,
+    // subgraphs, functions) whose data lies in another file; empty when none.
+    QString externalTensor;
 
     // Parses the protobuf of an ONNX model; nothing when the bytes are no model.
     static std::optional<OnnxInfo> parse(const QByteArray& bytes);

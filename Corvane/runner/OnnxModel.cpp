@@ -184,9 +184,10 @@ std::shared_ptr<OnnxModel> OnnxModel::load(const QString& compiledFolder, QStrin
         options.DisableCpuMemArena();
         options.AddConfigEntry("session.use_env_allocators", "1");
         pool->shareWeights(bytes, options);
+        // From the file, so anything the graph refers to resolves inside its own folder.
+        const QByteArray path = QFile::encodeName(file.fileName());
         auto session = [&] {
-            return std::make_unique<Ort::Session>(OrtEngine::env(), bytes.constData(),
-                                                  static_cast<size_t>(bytes.size()), options, pool->prepacked);
+            return std::make_unique<Ort::Session>(OrtEngine::env(), path.constData(), options, pool->prepacked);
         };
         // The first session packs the weights; the others share them and are
         // made side by side (fifteen one after another held a run's start for seconds).

@@ -1,5 +1,7 @@
 #include "runner/OrtEngine.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "runner/PassAllocator.h"
@@ -7,6 +9,14 @@
 namespace corvane {
 
 namespace {
+
+// The library carries its vendor's telemetry, on by default: at the creation of
+// the environment it writes a device id and an event queue into
+// ~/.cache/Microsoft/ and, seconds later, resolves and posts to its collector.
+// Only this variable, read when the environment is created, stops both
+// (DisableTelemetryEvents on the made environment leaves the folder and the
+// upload in place). Set while the process loads, before any thread exists.
+const bool telemetryOff = [] { return ::setenv("ORT_DISABLE_TELEMETRY", "1", 1) == 0; }();
 
 struct ApiState {
     bool ok = false;
@@ -48,6 +58,9 @@ QString OrtEngine::libraryVersion() {
 Ort::Env& OrtEngine::env() {
     // Warnings only: ORT's informational lines would flood the project log's console.
     static Ort::Env env = [] {
+        const char* off = std::getenv("ORT_DISABLE_TELEMETRY");
+        if (!telemetryOff || !off || std::strcmp(off, "1") != 0)
+            throw Ort::Exception("the engine's telemetry could not be turned off", ORT_FAIL);
         Ort::Env e(ORT_LOGGING_LEVEL_ERROR, "corvane");
         Ort::ThrowOnError(Ort::GetApi().RegisterAllocator(e, PassAllocator::instance()));
         return e;

@@ -237,9 +237,27 @@ LogMan& LogMan::shared() {
     return *global;
 }
 
+QString LogMan::escapedLine(const QString& message) {
+    QString out;
+    out.reserve(message.size());
+    for (const QChar c : message) {
+        const char16_t u = c.unicode();
+        if (u == '\n')
+            out += QLatin1String("\\n");
+        else if (u == '\r')
+            out += QLatin1String("\\r");
+        else if (u == '\t' || (u >= 0x20 && u != 0x7f && (u < 0x80 || u > 0x9f) && u != 0x2028 && u != 0x2029))
+            out += c;
+        else
+            out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
 void LogMan::write(int level, const char* tag, const QString& message) {
+    // One message, one line: a file name with a line break can't forge another.
     const QString line = QLocale::system().toString(QDateTime::currentDateTime(), QStringLiteral("MM-dd HH:mm:ss")) +
-                         QLatin1Char(' ') + threadTag() + QLatin1String(tag) + message;
+                         QLatin1Char(' ') + threadTag() + QLatin1String(tag) + escapedLine(message);
     writer_->post(static_cast<spdlog::level::level_enum>(level), line.toStdString());
 }
 

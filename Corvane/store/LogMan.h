@@ -40,6 +40,10 @@ public:
     void warn(const QString& message);
     void error(const QString& message);
 
+    // The message as it is written: line breaks as "\n" and "\r", other
+    // control characters (and the Unicode line separators) as "\uXXXX".
+    static QString escapedLine(const QString& message);
+
     QString logFileURL() const { return logFile_; }
     // Waits until every line handed over so far is written.
     void flush();

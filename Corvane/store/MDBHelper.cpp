@@ -1,5 +1,7 @@
 #include "store/MDBHelper.h"
 
+#include "TesselKit/foundation/PrivateFolder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -39,7 +41,15 @@ void endInstaller() {
 std::unique_ptr<Database> openOrDie(const QString& path) {
     QDir().mkpath(QFileInfo(path).path());
     try {
-        return Database::open(path);
+        auto db = Database::open(path);
+        // Readable by this user alone; SQLite gives its journal files the
+        // database's own mode.
+        for (const char* suffix : {"", "-wal", "-shm"})
+            if (QFileInfo::exists(path + QLatin1String(suffix)) &&
+                !tessel::PrivateFolder::restrictFile(path + QLatin1String(suffix)))
+                LogMan::shared().warn(
+                    QStringLiteral("can't close %1 to other users").arg(path + QLatin1String(suffix)));
+        return db;
     } catch (const DatabaseError& e) {
         Database::fatal(QString::fromStdString(e.what()));
     }
@@ -89,6 +99,7 @@ void MDBHelper::warmUp() {
     LogMan::shared().debug(QUrl::fromLocalFile(db_->path()).toString());
     ModelDBHelper::initAIModels();
     ModelDBHelper::updateAIModelSizes();
+    ModelDBHelper::repairInterruptedDownloads();
     // False when nothing was started: all compiled, or a failure it has logged
     // and shown; the projects of a missing model wait, so start-up goes on.
     (void)installEmbeddedModels();

@@ -2,6 +2,7 @@
 
 #include "store/LogMan.h"
 #include "store/MDBHelper.h"
+#include "store/StoreServices.h"
 
 namespace corvane {
 
@@ -67,6 +68,29 @@ void ModelDBHelper::updateAIModelSizes() {
     anime->fileSize = QStringLiteral("69 MB");
     WriteTransaction txn(db);
     txn.update(*anime);
+}
+
+void ModelDBHelper::repairInterruptedDownloads() {
+    Database& db = MDBHelper::shared().database();
+    std::vector<RModel> left;
+    for (const RModel& m : db.models())
+        if (m.state == ModelState::downloading)
+            left.push_back(m);
+    if (left.empty())
+        return;
+    const auto removeFiles = StoreServices::shared().removeModelFiles;
+    WriteTransaction txn(db);
+    for (RModel& m : left) {
+        // The last process ended during the download or the installation: what
+        // it left (archive, staging folder, half-compiled models) goes, and the
+        // row offers the download again.
+        if (removeFiles)
+            removeFiles(m);
+        m.state = ModelState::pause;
+        m.progress = 0;
+        txn.update(m);
+        LogMan::shared().info(QStringLiteral("fixed model %1 state to 'pause'").arg(m.modelKey));
+    }
 }
 
 }  // namespace corvane

@@ -18,6 +18,9 @@ public:
     static void initAIModels();
     // "animegan" stored as "22 MB" becomes "69 MB".
     static void updateAIModelSizes();
+    // A row left downloading by the last process (it ended during the download,
+    // unpacking or compilation) is paused, its leftover files removed.
+    static void repairInterruptedDownloads();
 };
 
 }  // namespace corvane

@@ -1,5 +1,7 @@
 #include "store/ProjectDBHelper.h"
 
+#include "TesselKit/foundation/PrivateFolder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -325,6 +327,13 @@ bool ProjectDBHelper::removeProjectFolder(const VProject& project, QString* erro
 }
 
 int ProjectDBHelper::removeFrameFiles(const QString& folder) {
+    // Only in a folder of this user's own: through a planted link the same
+    // names would be someone else's files.
+    if (const QString why = tessel::PrivateFolder::problem(folder); !why.isEmpty()) {
+        if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink())
+            LogMan::shared().warn(QStringLiteral("frames not removed: ") + why);
+        return 0;
+    }
     // Only our own numbered files: a user's picture in the folder stays.
     static const QRegularExpression ours(QStringLiteral("^[0-9]+_?\\.(jpg|png)(\\.part)?$"));
     QDir dir(folder);

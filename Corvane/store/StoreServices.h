@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+#include "store/RModel.h"
 #include "store/VInfo.h"
 
 namespace corvane {
@@ -17,6 +18,8 @@ struct StoreServices {
     // Compiles "<models>/<name>.onnx" into "<models>/<name>.onnxc". Blocking,
     // called off the main thread; returns the error text, empty on success.
     std::function<QString(const QString& name)> compileModel;
+    // Removes every file a model row's download or installation may have left.
+    std::function<void(const RModel& model)> removeModelFiles;
     // Sends an error to the crash reporter (the shell's error reports).
     std::function<void(const QString& description)> reportError;
 

@@ -45,7 +45,8 @@ bool insideFolder(const QString& canonicalFolder, const QString& path) {
     return !canonical.isEmpty() && canonical.startsWith(canonicalFolder + QLatin1Char('/'));
 }
 
-QString extractEntry(zip_t* z, zip_uint64_t index, const QString& target) {
+// `budget`: the bytes the archive may still write, lowered as they are written.
+QString extractEntry(zip_t* z, zip_uint64_t index, const QString& target, qint64& budget) {
     std::unique_ptr<zip_file_t, FileCloser> in(zip_fopen_index(z, index, 0));
     if (!in)
         return QString::fromUtf8(zip_strerror(z));
@@ -64,6 +65,11 @@ QString extractEntry(zip_t* z, zip_uint64_t index, const QString& target) {
         }
         if (n == 0)
             break;
+        budget -= n;
+        if (budget < 0) {
+            out.remove();
+            return QStringLiteral("it unpacks to more than the archive may hold");
+        }
         if (out.write(buffer.data(), n) != n) {
             const QString why = out.errorString();
             out.remove();
@@ -81,8 +87,8 @@ QString extractEntry(zip_t* z, zip_uint64_t index, const QString& target) {
 
 }  // namespace
 
-QString ZipExtractor::unzip(const QString& archive, const QString& folder,
-                            const std::function<void(double)>& progress) {
+QString ZipExtractor::unzip(const QString& archive, const QString& folder, const std::function<void(double)>& progress,
+                            const ZipLimits& limits) {
     int error = 0;
     std::unique_ptr<zip_t, ArchiveCloser> z(
         zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
@@ -94,6 +100,11 @@ QString ZipExtractor::unzip(const QString& archive, const QString& folder,
         return QStringLiteral("can't open the archive %1: %2").arg(archive, why);
     }
     const zip_int64_t count = zip_get_num_entries(z.get(), 0);
+    if (count > limits.maxEntries)
+        return QStringLiteral("the archive %1 holds %2 entries, more than %3; nothing was unpacked")
+            .arg(archive)
+            .arg(count)
+            .arg(limits.maxEntries);
     std::vector<QString> names;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(z.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
@@ -109,8 +120,11 @@ QString ZipExtractor::unzip(const QString& archive, const QString& folder,
     if (!QDir().mkpath(folder))
         return QStringLiteral("can't create the folder %1").arg(folder);
     const QString root = QFileInfo(folder).canonicalFilePath();
+    qint64 budget = limits.maxBytes;
     for (zip_int64_t i = 0; i < count; ++i) {
         const QString& name = names[size_t(i)];
+        if (!limits.only.isEmpty() && !limits.only.contains(name))
+            continue;
         const QString target = QDir(root).filePath(name);
         const bool isDir = name.endsWith(QLatin1Char('/'));
         const QString dir = isDir ? target : QFileInfo(target).path();
@@ -120,7 +134,7 @@ QString ZipExtractor::unzip(const QString& archive, const QString& folder,
         if (!insideFolder(root, dir) && QFileInfo(dir).canonicalFilePath() != root)
             return QStringLiteral("the entry \"%1\" would leave %2").arg(name, folder);
         if (!isDir) {
-            const QString why = extractEntry(z.get(), zip_uint64_t(i), target);
+            const QString why = extractEntry(z.get(), zip_uint64_t(i), target, budget);
             if (!why.isEmpty())
                 return QStringLiteral("can't unpack \"%1\" from %2: %3").arg(name, archive, why);
         }

@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include "ModelsTestSupport.h"
@@ -17,6 +19,7 @@
 #include "models/Downloader.h"
 #include "models/ModelInstaller.h"
 #include "models/ModelSources.h"
+#include "store/StoreServices.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
 #include "texts/AppText.h"
@@ -152,6 +155,14 @@ protected:
 // An entry the model doesn't need: it must not reach the models folder.
 ZipEntry padding() { return {QStringLiteral("notes/padding.bin"), QByteArray(4 << 20, 'p')}; }
 
+// The model and `n` empty files beside it.
+std::vector<ZipEntry> manyEntries(int n) {
+    std::vector<ZipEntry> entries{{QStringLiteral("ZeroDCE.onnx"), tinyModel()}};
+    for (int i = 0; i < n; ++i)
+        entries.push_back({QStringLiteral("many/%1").arg(i), QByteArray()});
+    return entries;
+}
+
 }  // namespace
 
 TEST_F(ModelConfViewModelTest, DownloadUnpacksCompilesAndMarksDownloaded) {
@@ -204,7 +215,7 @@ TEST_F(ModelConfViewModelTest, RefusedArchivesLeaveNothingBehind) {
         const char* message;
     };
     const QString zeros(64, QLatin1Char('0'));
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"entry leaving the folder",
          {{QStringLiteral("ZeroDCE.onnx"), tinyModel()}, {QStringLiteral("../../evil.onnx"), "x"}},
          std::nullopt,
@@ -221,7 +232,25 @@ TEST_F(ModelConfViewModelTest, RefusedArchivesLeaveNothingBehind) {
          std::nullopt,
          ModelState::error,
          "couldn't be loaded"},
+        {"thousands of entries", manyEntries(3000), std::nullopt, ModelState::notDownload, "entries"},
     };
+    // A graph is data: sizes that exhaust memory, tensors read from files
+    // beside the working directory, a scale the graph doesn't have.
+    for (const char* hostile : {"HugeTile", "HugeDims", "BadScale", "Outside", "OutsideHidden", "OutsideConstant"})
+        cases.push_back({hostile,
+                         {{QStringLiteral("ZeroDCE.onnx"), testModel(QLatin1String(hostile))}},
+                         std::nullopt,
+                         ModelState::error,
+                         "couldn't be loaded"});
+    // The files the graphs name, where the engine would find them.
+    const QString secret = QStringLiteral(CORVANE_TEST_MODELS "/secret.bin");
+    QTemporaryDir workingDir;
+    ASSERT_TRUE(QDir(workingDir.path()).mkpath(QStringLiteral(".hidden")));
+    ASSERT_TRUE(QFile::copy(secret, workingDir.filePath(QStringLiteral("secret.bin"))));
+    ASSERT_TRUE(QFile::copy(secret, workingDir.filePath(QStringLiteral(".hidden/secret.bin"))));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(workingDir.path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         alerts.shown.clear();
@@ -263,6 +292,54 @@ TEST_F(ModelConfViewModelTest, TransferFailuresResetTheRecordAndARetryWorks) {
         EXPECT_EQ(downloadToEnd(QStringLiteral("u2net")).state, ModelState::downloaded);
         vm->removeModelFiles(stored(QStringLiteral("u2net")));
     }
+}
+
+TEST_F(ModelConfViewModelTest, ABodyPastWhatTheManifestAllowsIsCutOff) {
+    const QByteArray archive = makeZip({{QStringLiteral("u2net.onnx"), tinyModel()}, padding()});
+    const QString sha = QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex());
+    QByteArray listed = manifestJson({{QStringLiteral("u2net"), QStringLiteral("u2net.onnx.zip"), sha}});
+    listed.replace("\"size\": 0", "\"size\": 4096");
+    struct Case {
+        const char* name;
+        QByteArray manifest;
+    };
+    // Sent without a length, as a server that doesn't know it does.
+    const Case cases[] = {
+        {"archive beyond its listed size", listed},
+        {"manifest of megabytes", manifestJson({}) + QByteArray(2 << 20, ' ')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.shown.clear();
+        server.route("/corvane/u2net.onnx.zip", HttpRoute{200, archive, {}, {}, false, false, true});
+        server.route("/corvane/manifest.json", HttpRoute{200, c.manifest, {}, {}, false, false, true});
+        const RModel failed = downloadToEnd(QStringLiteral("u2net"));
+        EXPECT_EQ(failed.state, ModelState::notDownload);
+        EXPECT_TRUE(failed.errorMsg.contains(QLatin1String("larger than"))) << failed.errorMsg.toStdString();
+        EXPECT_EQ(modelsFolderEntries(), QStringList{});
+    }
+}
+
+TEST_F(ModelConfViewModelTest, ADownloadLeftRunningByTheLastProcessIsRepairedAtStart) {
+    // The last process ended while it compiled: the row at 100 % with a Stop
+    // button, the archive and the staging folder still there.
+    setState(QStringLiteral("u2net"), ModelState::downloading, 1.0f);
+    const RModel row = stored(QStringLiteral("u2net"));
+    const QString staging = ModelInstaller::stagingFolder(AIKit::modelsFolderPath(), row.modelKey);
+    ASSERT_TRUE(QDir().mkpath(staging));
+    for (const QString& file : {row.archivePath(), staging + QStringLiteral("/u2net.onnx"),
+                                AIKit::modelsFolderPath() + QStringLiteral("/u2net.onnx")}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("left");
+    }
+    StoreServices::shared().removeModelFiles = [](const RModel& m) { ModelConfViewModel::removeModelFiles(m); };
+    ModelDBHelper::repairInterruptedDownloads();  // as the start-up runs it
+    const RModel repaired = stored(QStringLiteral("u2net"));
+    EXPECT_EQ(repaired.state, ModelState::pause);
+    EXPECT_EQ(repaired.progress, 0.0f);
+    EXPECT_EQ(modelsFolderEntries().filter(QStringLiteral("u2net")), QStringList{});
+    EXPECT_EQ(stored(QStringLiteral("ZeroDCE")).state, ModelState::notDownload) << "other rows stay as they are";
 }
 
 TEST_F(ModelConfViewModelTest, CancelMidwayPausesAndLeavesNoPartialFiles) {

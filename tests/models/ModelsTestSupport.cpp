@@ -54,8 +54,10 @@ QByteArray makeZip(const std::vector<ZipEntry>& entries) {
     return f.readAll();
 }
 
-QByteArray tinyModel() {
-    QFile f(QStringLiteral(CORVANE_TEST_MODELS "/Tiny.onnx"));
+QByteArray tinyModel() { return testModel(QStringLiteral("Tiny")); }
+
+QByteArray testModel(const QString& name) {
+    QFile f(QStringLiteral(CORVANE_TEST_MODELS "/") + name + QStringLiteral(".onnx"));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
     return f.readAll();
 }

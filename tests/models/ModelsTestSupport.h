@@ -57,6 +57,8 @@ struct ZipEntry {
 QByteArray makeZip(const std::vector<ZipEntry>& entries);
 // The generated test model's bytes.
 QByteArray tinyModel();
+// A model of make_models.py by name ("HugeTile", "Outside", ...).
+QByteArray testModel(const QString& name);
 
 struct ManifestRow {
     QString key;

@@ -76,6 +76,32 @@ TEST(Appcast, NotesKeepOnlyTheirTextAndHttpsLinks) {
     EXPECT_LE(AppcastReader::sanitizedNotes(QString(5000, QLatin1Char('x'))).size(), AppcastReader::maxNotesLength);
 }
 
+TEST(Appcast, OnlyTheFirstMarkupOfLongNotesIsRead) {
+    // What lies beyond the read markup never reaches the layout.
+    const QString notes = QStringLiteral("<p>First</p>") +
+                          QStringLiteral("<div><span></span></div>").repeated(AppcastReader::maxNotesMarkup / 24) +
+                          QStringLiteral("<p>Beyond</p>");
+    const QString shown = AppcastReader::sanitizedNotes(notes);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("First"))) << shown.left(80).toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Beyond")));
+}
+
+TEST_F(PrefsTest, AFeedLargerThanAnyFeedIsRefusedAsItArrives) {
+    LocalHttpServer server;
+    QByteArray huge = feed({{"999.0.0", server.url("/good.tar").toString()}}, QByteArray(64, 'a'));
+    huge.insert(huge.indexOf("<item>"), "<!--" + QByteArray(AppcastReader::maxFeedBytes, ' ') + "-->");
+    for (const bool omitLength : {false, true}) {
+        SCOPED_TRACE(omitLength ? "no length" : "with its length");
+        server.route("/appcast.xml", HttpRoute{200, huge, {}, {}, false, false, omitLength});
+        std::optional<AppcastReader::Parsed> result;
+        AppcastReader::fetch(server.url("/appcast.xml"), [&](const AppcastReader::Parsed& p) { result = p; });
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+        EXPECT_TRUE(result->items.isEmpty());
+        EXPECT_EQ(result->error.value_or(QString()),
+                  AppText::get(QStringLiteral("textUpdateFeedTooLarge")).arg(AppcastReader::maxFeedBytes / 1024));
+    }
+}
+
 TEST_F(PrefsTest, FeedFollowsButtonAndHost) {
     MUpdaterViewModelHelper::updateHost().set(QString());
     EXPECT_TRUE(MUpdaterViewModelHelper::shared().feedURLString().isEmpty());

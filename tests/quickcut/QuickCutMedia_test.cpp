@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QPointer>
 #include <QScrollArea>
+
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "QuickCutTestSupport.h"
@@ -21,6 +23,7 @@
 #include "support/NumberedFrames.h"
 #include "player/MPVController.h"
 #include "player/MPreference.h"
+#include "quickcut/MediaKit.h"
 #include "quickcut/QuickCutWin.h"
 #include "quickcut/views/InspectorChunkView.h"
 #include "quickcut/views/MediaChunksListView.h"
@@ -187,6 +190,23 @@ protected:
 
     QTemporaryDir media_;
 };
+
+TEST(QuickCutJobs, APlaylistUnderAMediasNameReachesNoOtherFile) {
+    QTemporaryDir dir;
+    const QString other = dir.filePath("private.m4a");
+    ASSERT_TRUE(writeFromLavfi(other, "sine=duration=1", {"-c:a", "aac"}));
+    const QString playlist = dir.filePath("talk.mp3");
+    QFile f(playlist);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:1,\n" + other.toUtf8() + "\n#EXT-X-ENDLIST\n");
+    f.close();
+    const QString wav = dir.filePath("audio.wav");
+    for (const QStringList& probe : {MediaKit::probeArguments(playlist), MediaKit::durationArguments(playlist),
+                                     MediaKit::keyframeArguments(playlist, 0, 1)})
+        EXPECT_NE(runProgram(QStringLiteral(CORVANE_FFPROBE), probe).exitCode, 0) << probe.join(' ').toStdString();
+    EXPECT_NE(runProgram(QStringLiteral(CORVANE_FFMPEG), MediaKit::extractWavArguments(playlist, wav)).exitCode, 0);
+    EXPECT_FALSE(QFileInfo::exists(wav));
+}
 
 TEST_F(QuickCutMedia, openingExtractsTheWaveformAudioAndProbes) {
     const QString clip = makeClip("my talk's.final.mp4");

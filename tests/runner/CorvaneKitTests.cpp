@@ -353,6 +353,31 @@ TEST(CorvaneKit, AFailedStepSaysWhichAndWhyAndLogsFfmpegsReport) {
     EXPECT_EQ(none.outcome.error, tr_("textExtractVideoFramesFail"));
 }
 
+// A playlist saved under a video's name: ffmpeg would follow it to other files of the machine.
+TEST(CorvaneKit, APlaylistUnderAVideosNameReachesNoOtherFile) {
+    QTemporaryDir dir;
+    const QString other = dir.filePath("private.mp4");
+    test::makeVideo(other, {.width = 64, .height = 48, .seconds = 1.5});
+    const QString hls = dir.filePath("holiday.mp4"), concat = dir.filePath("party.mkv");
+    for (const auto& [path, text] :
+         {std::pair{hls, "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:1.5,\n" + other.toUtf8() + "\n#EXT-X-ENDLIST\n"},
+          std::pair{concat, "ffconcat version 1.0\nfile '" + other.toUtf8() + "'\n"}}) {
+        SCOPED_TRACE(path.toStdString());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        EXPECT_THROW(CorvaneKit::readMediaInfo(path), tessel::TextError);
+        EXPECT_EQ(CorvaneKit::countVideoFrames(path), -1);
+        JobRun cover;
+        CorvaneKit::extractCover(path, dir.filePath("cover.jpg"), 1, 15,
+                                 [&](const JobOutcome& o) { cover.outcome = o, cover.finished = true; });
+        ASSERT_TRUE(test::waitUntil([&] { return cover.finished; }));
+        EXPECT_FALSE(cover.outcome.ok);
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("cover.jpg")));
+    }
+}
+
 TEST(CorvaneKit, WritesACoverFrameAndReportsAFailure) {
     QTemporaryDir dir;
     const QString video = dir.filePath("cover source.mp4");

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <csignal>
 #include <functional>
 #include <unistd.h>
@@ -319,6 +320,37 @@ TEST_F(RunnerFixture, BadInputFailsTheProjectWithAClearErrorAndTheQueueGoesOn) {
     EXPECT_EQ(ProjectFiles(folderOf(unusable), unusable.total_frames, false).countSourceFrames(),
               reload(unusable).real_frames);
     EXPECT_TRUE(reload(unusable).out_file.isEmpty());
+}
+
+TEST_F(RunnerFixture, AProjectFolderPlantedAsALinkIsRefusedAndItsTargetUntouched) {
+    const RModel model = ensureModel("E2EIdentity", "TestIdentity", ModelProcessType::freeInOut);
+    const QString video = mediaPath("planted.mp4");
+    makeVideo(video, {.width = 64, .height = 48, .seconds = 0.3});
+    const VProject planted = addProject(video, model);
+    const VProject fresh = addProject(video, model);
+    // Another user's files, and a link at the (public) project key leading to them.
+    QTemporaryDir victim;
+    for (const char* name : {"0001.jpg", "audio.flac", "planted.mp4"}) {
+        QFile f(victim.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("theirs");
+    }
+    ASSERT_TRUE(QFile::link(victim.path(), folderOf(planted)));
+
+    RecordingHost host;
+    ASSERT_TRUE(runQueue(host));
+    EXPECT_EQ(reload(planted).state, ProjectState::error);
+    EXPECT_EQ(host.alerts.filter(tr_("textProjectFolderNotOwn").arg(folderOf(planted))).size(), 1)
+        << host.alerts.join("\n").toStdString();
+    const QStringList left = QDir(victim.path()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(left, (QStringList{"0001.jpg", "audio.flac", "planted.mp4"}));
+    for (const QString& name : left)
+        EXPECT_EQ(fileText(victim.filePath(name)), "theirs") << name.toStdString();
+    // The queue goes on; a folder made for a project is closed to other users.
+    EXPECT_EQ(reload(fresh).state, ProjectState::finish);
+    EXPECT_EQ(QFileInfo(folderOf(fresh)).permissions() &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
 }
 
 TEST_F(RunnerFixture, AFullDiskFailsTheProjectSayingWhyAndLosesNothing) {

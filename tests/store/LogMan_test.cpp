@@ -55,7 +55,8 @@ TEST(LogManTest, LinesLevelsAndThreadTags) {
         log.info(QStringLiteral("hello"));
         log.debug(QStringLiteral("details"));
         log.trace(QStringLiteral("very fine"));
-        log.warn(QStringLiteral("two\nlines"));
+        // A file name's line break or escape code would forge a line of its own.
+        log.warn(QStringLiteral("Open: two\nlines\r\n01-01 00:00:00 <Main> [Error] forged\x1b[2K.mp4"));
         std::thread([&] { log.error(QStringLiteral("from a worker")); }).join();
         log.flush();
     });
@@ -66,7 +67,10 @@ TEST(LogManTest, LinesLevelsAndThreadTags) {
     EXPECT_TRUE(QRegularExpression(stamp + QStringLiteral("<Main> \\[Info\\] hello$")).match(entries[0]).hasMatch())
         << entries[0].toStdString();
     EXPECT_TRUE(entries[1].endsWith(QStringLiteral("<Main> [Debug] details")));
-    EXPECT_TRUE(entries[2].endsWith(QStringLiteral("<Main> [Warn] two\nlines"))) << "one entry with the break inside";
+    EXPECT_TRUE(entries[2].endsWith(
+        QStringLiteral("<Main> [Warn] Open: two\\nlines\\r\\n01-01 00:00:00 <Main> [Error] forged\\u001b[2K.mp4")))
+        << entries[2].toStdString();
+    EXPECT_EQ(file.count(QLatin1Char('\n')), 4) << "one line per entry";
     EXPECT_TRUE(QRegularExpression(stamp + QStringLiteral("<[0-9A-F]{2,}> \\[Error\\] from a worker$"))
                     .match(entries[3])
                     .hasMatch())

@@ -313,5 +313,25 @@ TEST_F(ProjectHelperTest, CreateProjectFromANonVideoStoresNothing) {
     EXPECT_EQ(changed.count(), 0);
 }
 
+TEST(FrameCleanUp, RemovesOurFramesOnlyInAFolderOfOurOwn) {
+    QTemporaryDir root;
+    const QString real = root.filePath(QStringLiteral("20260101000000000"));
+    const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
+    for (const QString& folder : {real, elsewhere}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const char* name : {"0001.jpg", "0001_.jpg", "audio.flac", "holiday.jpg"}) {
+            QFile f(folder + QLatin1Char('/') + QLatin1String(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+    }
+    const QString link = root.filePath(QStringLiteral("20260101000000001"));
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+
+    EXPECT_EQ(ProjectDBHelper::removeFrameFiles(link), 0) << "a link is no project folder of ours";
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files).size(), 4);
+    EXPECT_EQ(ProjectDBHelper::removeFrameFiles(real), 3);
+    EXPECT_EQ(QDir(real).entryList(QDir::Files), QStringList{QStringLiteral("holiday.jpg")});
+}
+
 }  // namespace
 }  // namespace corvane::test

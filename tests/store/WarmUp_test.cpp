@@ -321,5 +321,37 @@ TEST_F(WarmUpTest, DamagedEntryFailsItsCrcCheck) {
     EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("out/Resr.onnx.part"))));
 }
 
+TEST_F(WarmUpTest, ArchivesUnpackWithinTheirLimitsAndOnlyTheNamesAsked) {
+    struct Case {
+        const char* name;
+        int entries;
+        ZipLimits limits;
+        QStringList unpacked;  // empty: the unpacking fails
+    };
+    const Case cases[] = {
+        {"bytes beyond the limit", 3, {qint64(2.5 * (1 << 20)), 100, {}}, {}},
+        {"entries beyond the limit", 6, {qint64(1) << 30, 5, {}}, {}},
+        {"only the names asked", 3, {qint64(1) << 30, 100, {QStringLiteral("1.bin")}}, {QStringLiteral("1.bin")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ZipEntry> entries;
+        for (int i = 0; i < c.entries; ++i)
+            entries.push_back({QStringLiteral("%1.bin").arg(i), QByteArray(1 << 20, char('a' + i))});
+        const QString path = tempPath(QStringLiteral("limits.zip"));
+        makeZip(path, entries);
+        const QString out = tempPath(QStringLiteral("limits-out"));
+        QDir(out).removeRecursively();
+        const QString why = ZipExtractor::unzip(path, out, {}, c.limits);
+        EXPECT_EQ(why.isEmpty(), !c.unpacked.isEmpty()) << why.toStdString();
+        const QStringList files = QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        if (c.unpacked.isEmpty())
+            EXPECT_LT(files.size(), 3) << "no more than the limit was written";
+        else
+            EXPECT_EQ(files, c.unpacked);
+        EXPECT_EQ(files.filter(QStringLiteral(".part")), QStringList{});
+    }
+}
+
 }  // namespace
 }  // namespace corvane::test

@@ -58,6 +58,11 @@ std::unique_ptr<QProcess> AppHome::startPressingStart(const QStringList& args, c
     return launch(QStringLiteral(CORVANE_TEST_DRIVER), args, env, {});
 }
 
+qint64 AppHome::ownerPid() const {
+    QFile lock(dataRoot() + QStringLiteral("/instance.lock"));
+    return lock.open(QIODevice::ReadOnly) ? lock.readLine().trimmed().toLongLong() : 0;
+}
+
 QString AppHome::stdoutText() const {
     QString all;
     for (const QString& name : QDir(path()).entryList({QStringLiteral("stdout-*.txt")})) {
@@ -70,6 +75,7 @@ QString AppHome::stdoutText() const {
 
 QProcessEnvironment AppHome::environment(bool slowFfmpeg) const {
     QProcessEnvironment env = privateHomeEnvironment(path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome_);
     env.insert(QStringLiteral("CORVANE_TEST_CHILD_PIDS"), path() + QStringLiteral("/child-pids"));
     if (slowFfmpeg)
         env.insert(QStringLiteral("PATH"), path() + QStringLiteral("/bin:") + env.value(QStringLiteral("PATH")));
@@ -83,7 +89,10 @@ std::unique_ptr<QProcess> AppHome::launch(const QString& program, const QStringL
     proc->setWorkingDirectory(workingDir.isEmpty() ? path() : workingDir);
     proc->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     proc->setStandardOutputFile(path() + QStringLiteral("/stdout-%1.txt").arg(reinterpret_cast<quintptr>(proc.get())));
-    proc->start(program, args);
+    if (wrapper_.isEmpty())
+        proc->start(program, args);
+    else
+        proc->start(wrapper_.first(), wrapper_.mid(1) + QStringList{program} + args);
     EXPECT_TRUE(proc->waitForStarted(10000));
     return proc;
 }

@@ -20,7 +20,9 @@ class AppHome {
 public:
     AppHome();
     QString path() const { return dir_.path(); }
-    QString dataRoot() const { return path() + QStringLiteral("/.local/share/Corvane"); }
+    QString dataRoot() const { return dataHome_ + QStringLiteral("/Corvane"); }
+    // Later starts use this XDG data folder instead of the home's own.
+    void useDataHome(const QString& folder) { dataHome_ = folder; }
     QString settingsFile() const { return path() + QStringLiteral("/.config/Corvane/Corvane.conf"); }
     QString log() const;
     // How often the log holds `line`.
@@ -39,6 +41,11 @@ public:
     std::unique_ptr<QProcess> startPressingStart(const QStringList& args, const QString& cacheFolder,
                                                  const QString& quit = {}) const;
     QString stdoutText() const;
+    // Later starts run under this program (e.g. strace and its options), the
+    // program and its arguments appended.
+    void runUnder(const QStringList& wrapper) { wrapper_ = wrapper; }
+    // The process id the running owner wrote into its lock file; 0 when none.
+    qint64 ownerPid() const;
     // A small video in the home folder.
     QString video(const QString& name, double seconds = 1.0) const;
 
@@ -47,6 +54,8 @@ private:
                                      const QString& workingDir) const;
     QProcessEnvironment environment(bool slowFfmpeg) const;
     QTemporaryDir dir_;
+    QString dataHome_ = dir_.path() + QStringLiteral("/.local/share");
+    QStringList wrapper_;
 };
 
 // Whether a process still runs (a zombie no longer does).

@@ -1,6 +1,7 @@
 // One instance per data folder: a later launch hands its files to the one that
 // runs and leaves the database alone; a killed owner's lock is taken over.
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -111,4 +112,57 @@ TEST(OneInstance, AnArgumentThatNamesAFileIsOneEvenWithALeadingDash) {
     EXPECT_TRUE(told[0].contains(QStringLiteral("-q"))) << told[0].toStdString();
     EXPECT_TRUE(waitUntil([&] { return holdsProjectOf(home.projects(), dashed); }, std::chrono::seconds(60)));
     quit(*owner);
+}
+
+TEST(OneInstance, ConnectionsThatSendNothingAreDropped) {
+    AppHome home;
+    auto owner = home.start({});
+    ASSERT_TRUE(waitForOwner(home));
+    ASSERT_TRUE(waitUntil([&] { return home.logCount(started) == 1; }, kLaunch));
+    // Another process of this user holding connections open without a word.
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int i = 0; i < 40; ++i) {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(home.dataRoot() + QStringLiteral("/instance.socket"));
+        ASSERT_TRUE(socket->waitForConnected(10000));
+        idle.push_back(std::move(socket));
+    }
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return std::all_of(idle.begin(), idle.end(),
+                               [](const auto& s) { return s->state() == QLocalSocket::UnconnectedState; });
+        },
+        std::chrono::seconds(60)));
+    // The owner still answers a launch.
+    const QString clip = home.video(QStringLiteral("after the idle ones.mp4"));
+    auto later = home.start({clip});
+    ASSERT_TRUE(later->waitForFinished(30000));
+    EXPECT_EQ(later->exitCode(), 0);
+    EXPECT_TRUE(
+        waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + clip) == 1; }, kLaunch));
+    quit(*owner);
+}
+
+TEST(OneInstance, ADataFolderTooLongForASocketKeepsItInAPrivateFolder) {
+    AppHome home;
+    home.useDataHome(home.path() + QLatin1Char('/') + QString(100, QLatin1Char('d')));
+    const QString record = home.dataRoot() + QStringLiteral("/instance.socket-folder");
+    auto owner = home.start({});
+    ASSERT_TRUE(waitUntil([&] { return home.logCount(started) == 1 && QFileInfo::exists(record); }, kLaunch));
+    const QString folder = fileText(record).trimmed();
+    // Made by the owner under a name no other user could take first, and closed to them.
+    EXPECT_EQ(
+        QFileInfo(folder).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser |
+                                            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner),
+        QFileDevice::Permissions());
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/instance.socket")).exists());
+
+    const QString clip = home.video(QStringLiteral("through the long way.mp4"));
+    auto later = home.start({clip});
+    ASSERT_TRUE(later->waitForFinished(30000));
+    EXPECT_EQ(later->exitCode(), 0);
+    EXPECT_TRUE(
+        waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + clip) == 1; }, kLaunch));
+    quit(*owner);
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the owner removes its folder at the end";
 }

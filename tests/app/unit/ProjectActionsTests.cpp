@@ -261,6 +261,45 @@ TEST_F(ProjectActions, AddMediaMakesASelectedProjectWithItsCover) {
     EXPECT_EQ(model().projects().size(), 1u);
 }
 
+TEST_F(ProjectActions, TheDeleteQuestionShowsAFileNameAsItIs) {
+    RecordingAlerts alerts;
+    clearProjects();
+    const VProject p = addProject(S::finish, QStringLiteral("x%1%2 50%25 off"));
+    alerts.answers = {tessel::ModalResponse::secondButton};
+    model().deleteProjects(p);
+    ASSERT_FALSE(alerts.shown.empty());
+    EXPECT_TRUE(alerts.shown.back().informativeText.contains(QStringLiteral("x%1%2 50%25 off?")))
+        << alerts.shown.back().informativeText.toStdString();
+    EXPECT_EQ(stateOf(p), S::finish);
+}
+
+TEST_F(ProjectActions, FilesRefusedFromOneHandOverAreNamedInOneAlert) {
+    clearProjects();
+    const QString media = testHome() + QStringLiteral("/handed");
+    ASSERT_TRUE(QDir().mkpath(media));
+    QStringList paths;
+    for (int i = 0; i < 4; ++i)
+        paths << media + QStringLiteral("/gone %1.mp4").arg(i);
+    for (int i = 0; i < 3; ++i) {
+        paths << media + QStringLiteral("/notes %1.mp4").arg(i);
+        QFile f(paths.back());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a video");
+    }
+    paths << media + QStringLiteral("/fine.mp4");
+    makeVideo(paths.back(), {.width = 64, .height = 48, .seconds = 0.5});
+    int alertsSeen = 0;
+    const auto counting = QObject::connect(&model(), &GlobalViewModel::alertMsgChanged, [&] { ++alertsSeen; });
+    model().addMediaFiles(paths);
+    ASSERT_TRUE(waitUntil([&] { return alertsSeen > 0 && model().projects().size() == 1u; }));
+    QObject::disconnect(counting);
+    EXPECT_EQ(alertsSeen, 1);
+    EXPECT_TRUE(model().alertMsg().startsWith(
+        AppText::get(QStringLiteral("textFilesNotAdded")).arg(7).arg(QStringLiteral("gone 0.mp4, gone 1.mp4"))))
+        << model().alertMsg().toStdString();
+    EXPECT_TRUE(model().alertMsg().endsWith(QStringLiteral(", …")));
+}
+
 TEST_F(ProjectActions, OpenProjectLogNamesWhatIsMissing) {
     const VProject p = addProject(S::finish);
     const QString folder = ProjectKit::projectLogFolder(p);
