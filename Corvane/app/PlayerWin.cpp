@@ -2,8 +2,10 @@
 
 #include <QEvent>
 #include <QFileInfo>
+#include <QShortcut>
 
 #include "TesselKit/services/TesselApp.h"
+#include "app/MWinKit.h"
 #include "player/MPlayerView.h"
 #include "player/MPlayerViewModel.h"
 #include "player/VideoView.h"
@@ -26,6 +28,8 @@ PlayerWin::PlayerWin(const QUrl& file) : QWidget(nullptr, Qt::Window), model_(ne
     view_ = new MPlayerView(file, model_, this);
     connect(model_, &MPlayerViewModel::viewHeightChanged, this, &PlayerWin::placeView);
     resize(800, 500);
+    MWinKit::placeOverMainWindow(this);
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
     followPalette();
 }
 
