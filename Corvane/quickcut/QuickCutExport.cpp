@@ -14,6 +14,7 @@
 #include "TesselKit/services/Identifiers.h"
 #include "TesselKit/services/MText.h"
 #include "TesselKit/services/MacOSKit.h"
+#include "app/DesktopOpen.h"
 #include "app/GlobalViewModel.h"
 #include "app/MTrack.h"
 #include "quickcut/MediaKit.h"
@@ -231,12 +232,8 @@ void QuickCutViewModel::runChunkExport(const QCChunks& list, CurrentQCAction act
             return;
         }
         finishAction();
-        if (const auto cache = AppSettings::cacheFolderPath(); !cache.isEmpty()) {
-            QList<QUrl> urls;
-            for (const QString& f : files)
-                urls << QUrl::fromLocalFile(f);
-            tessel::openAndReveal(cache, urls);
-        }
+        // A file manager that can't show them says so.
+        DesktopOpen::showInFolder(files);
         reportFailedCuts(files.size(), total);
     });
 }
@@ -322,8 +319,7 @@ void QuickCutViewModel::mergeChunkFiles(const QStringList& files, const QString&
             if (QFileInfo(f).exists() || QFileInfo(f).isSymLink())
                 QFile::remove(f);
         finishAction();
-        if (const auto cache = AppSettings::cacheFolderPath(); !cache.isEmpty())
-            tessel::openAndReveal(cache, {QUrl::fromLocalFile(output)});
+        DesktopOpen::showInFolder(output);
     });
 }
 
@@ -359,7 +355,7 @@ void QuickCutViewModel::exportChunkAudio(const QCChunkPtr& chunk, const QUrl& me
             return;
         }
         finishAction();
-        tessel::revealInFinder(out);
+        DesktopOpen::showInFolder(out);
     });
 }
 
@@ -370,7 +366,7 @@ void QuickCutViewModel::revealWavInFinder() {
     if (!folder)
         return;
     const QString wav = QDir(*folder).filePath(QStringLiteral("audio.wav"));
-    tessel::revealInFinder(QFileInfo(wav).isFile() ? wav : *folder);
+    DesktopOpen::showInFolder(QFileInfo(wav).isFile() ? wav : *folder);
 }
 
 void QuickCutViewModel::sendChunksToProject(const QCChunkPtr& chunk) {
