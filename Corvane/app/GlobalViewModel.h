@@ -243,7 +243,7 @@ private:
     KeyDownMonitor* keyDownMonitor_ = nullptr;
     std::unique_ptr<QueueRun> batchThread_;
     bool stopPending_ = false;
-    int runGeneration_ = 0;  // which run a late stop completion belongs to
+    int runGeneration_ = 0;         // which run a late stop completion belongs to
     QSet<QString> largeRunsAsked_;  // projects (pid) whose size or time was told
     // False when the user chose to change a large run's scale or cancelled.
     bool confirmLargeRuns();

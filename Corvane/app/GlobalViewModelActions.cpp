@@ -142,7 +142,7 @@ QSize GlobalViewModel::runOutputSize(const VProject& project) {
 }
 
 std::optional<double> GlobalViewModel::runSecondsEstimate(const VProject& project,
-                                                         const std::vector<VProject>& measured) {
+                                                          const std::vector<VProject>& measured) {
     if (!project.aiModel)
         return std::nullopt;
     // A pass costs about the same per source pixel whatever the scale: the
@@ -161,7 +161,8 @@ std::optional<double> GlobalViewModel::runSecondsEstimate(const VProject& projec
     }
     if (!perPixel)
         return std::nullopt;
-    const qint64 frames = std::max<qint64>(0, std::max(project.total_frames, project.real_frames) - project.finish_frames);
+    const qint64 frames =
+        std::max<qint64>(0, std::max(project.total_frames, project.real_frames) - project.finish_frames);
     return *perPixel * double(project.width) * double(project.height) * double(frames);
 }
 
@@ -179,10 +180,8 @@ bool GlobalViewModel::confirmLargeRuns() {
         largeRunsAsked_.insert(p.pid);
         tessel::AlertSpec spec;
         spec.style = tessel::AlertStyle::warning;
-        spec.messageText = AppText::get(QStringLiteral("textLargeRunMakes"))
-                               .arg(p.displayName())
-                               .arg(out.width())
-                               .arg(out.height());
+        spec.messageText =
+            AppText::get(QStringLiteral("textLargeRunMakes")).arg(p.displayName()).arg(out.width()).arg(out.height());
         QStringList info;
         if (seconds)
             info << AppText::get(QStringLiteral("textLargeRunTakesAbout"))

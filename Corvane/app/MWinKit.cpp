@@ -181,7 +181,8 @@ void MWinKit::placeOverMainWindow(QWidget* window) {
     placed.moveCenter(over.center());
     if (const QScreen* screen = main->screen()) {
         const QRect room = screen->availableGeometry();
-        placed.moveLeft(std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width() + 1)));
+        placed.moveLeft(
+            std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width() + 1)));
         placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - placed.height() + 1)));
     }
     window->move(placed.topLeft());

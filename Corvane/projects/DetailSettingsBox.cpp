@@ -296,10 +296,9 @@ void DetailSettingsBox::addModelRow() {
                 c->addItem(name, m.key);
             } else {
                 const bool downloadable = ModelSources::isAvailableHere(m.modelKey);
-                const QString why = downloadable
-                                        ? AppText::textModelNotInstalled().arg(name)
-                                        : name + QStringLiteral(" — ") +
-                                              AppText::get(QStringLiteral("textModelNotAvailableInBuild"));
+                const QString why = downloadable ? AppText::textModelNotInstalled().arg(name)
+                                                 : name + QStringLiteral(" — ") +
+                                                       AppText::get(QStringLiteral("textModelNotAvailableInBuild"));
                 c->addItem(MIcons::icon(downloadable ? QStringLiteral("icloud.and.arrow.down")
                                                      : QStringLiteral("exclamationmark.triangle")),
                            name, m.key);

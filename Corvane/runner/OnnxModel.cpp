@@ -321,8 +321,8 @@ std::future<std::vector<Tensor>> OnnxModel::enqueue(std::vector<Tensor> inputs, 
                                                     std::uint64_t generation) {
     auto promise = std::make_shared<std::promise<std::vector<Tensor>>>();
     auto result = promise->get_future();
-    auto job = [promise, generation, names = inputNames_, inputs = std::move(inputs),
-                outputs = std::move(outputs)](Ort::Session& session, Ort::RunOptions* options) mutable {
+    auto job = [promise, generation, names = inputNames_, inputs = std::move(inputs), outputs = std::move(outputs)](
+                   Ort::Session& session, Ort::RunOptions* options) mutable {
         if (!options) {
             promise->set_exception(std::make_exception_ptr(PassCancelled()));
             return;
@@ -338,8 +338,8 @@ std::future<std::vector<Tensor>> OnnxModel::enqueue(std::vector<Tensor> inputs, 
             }
             for (const auto& o : outputs)
                 outNames.push_back(o.c_str());
-            auto outs = session.Run(*options, inNames.data(), values.data(), values.size(),
-                                    outNames.data(), outNames.size());
+            auto outs =
+                session.Run(*options, inNames.data(), values.data(), values.size(), outNames.data(), outNames.size());
             std::vector<Tensor> tensors;
             for (auto& v : outs) {
                 const auto info = v.GetTensorTypeAndShapeInfo();
@@ -484,9 +484,8 @@ cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap, std:
             // A frame of many tiles stops queueing them once its passes are cancelled.
             if (cancels.load() != generation)
                 break;
-            pending.push_back(
-                enqueue({imageToTensor(src(cv::Rect(x, y, tile.width, tile.height)))}, {outputNames_.front()},
-                        generation));
+            pending.push_back(enqueue({imageToTensor(src(cv::Rect(x, y, tile.width, tile.height)))},
+                                      {outputNames_.front()}, generation));
         }
     if (pending.size() < xs.size() * ys.size()) {
         for (auto& f : pending)

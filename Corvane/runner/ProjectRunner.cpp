@@ -121,7 +121,8 @@ void ProjectRunner::cancelPasses() {
 
 void ProjectRunner::leaveProject() {
     if (outcome_ == RunOutcome::running && runningState.load() != ProjectRunState::interrupt) {
-        logman_->warn(QStringLiteral("project %1 was changed or removed outside the run; the run stops").arg(project_.pid));
+        logman_->warn(
+            QStringLiteral("project %1 was changed or removed outside the run; the run stops").arg(project_.pid));
         interrupt();
     }
     abandoned_ = true;

@@ -63,16 +63,16 @@ TEST_F(ProjectsTest, PanelFitsTheSidePane) {
     const QLocale previous;
     // Running, the model is named instead of picked, and the estimate shows.
     for (ProjectState state : {ProjectState::created, ProjectState::running}) {
-        const VProject p = addProject(QStringLiteral("a rather long source file name for the header"), state,
-                                      [](VProject& v) {
-                                          v.real_frames = 1200;
-                                          v.finish_frames = 300;
-                                          v.avg_conv_time = 0.85;
-                                          v.used_time = 3725;
-                                          v.cache_size = 2'345'678'901;
-                                          v.estimate_time = QStringLiteral("1h 49m 12s");
-                                          v.aiModel = modelFor(QStringLiteral("ResrNDN"));
-                                      });
+        const VProject p =
+            addProject(QStringLiteral("a rather long source file name for the header"), state, [](VProject& v) {
+                v.real_frames = 1200;
+                v.finish_frames = 300;
+                v.avg_conv_time = 0.85;
+                v.used_time = 3725;
+                v.cache_size = 2'345'678'901;
+                v.estimate_time = QStringLiteral("1h 49m 12s");
+                v.aiModel = modelFor(QStringLiteral("ResrNDN"));
+            });
         for (const char* locale : {"en_US", "de", "fr", "pt_PT"}) {
             SCOPED_TRACE(locale);
             QLocale::setDefault(QLocale(QString::fromLatin1(locale)));

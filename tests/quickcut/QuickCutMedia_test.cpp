@@ -165,11 +165,11 @@ protected:
 TEST_F(QuickCutMedia, theMediaInfoNamesTheAspectAsTheDetailPanelDoes) {
     // 1280x720 whose pixels are a hair off square: ffprobe says "12803:7200".
     const QString path = media_.filePath("wide.mp4");
-    writeFromLavfi(path, "testsrc2=size=1280x720:rate=25:duration=2,setsar=sar=12803/12800:max=20000",
-                   QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2", "-map", "0:v",
-                               "-map", "1:a"} +
-                       QStringLiteral("-c:v libx264 -preset ultrafast -g 50 -pix_fmt yuv420p -c:a aac -shortest")
-                           .split(' '));
+    writeFromLavfi(
+        path, "testsrc2=size=1280x720:rate=25:duration=2,setsar=sar=12803/12800:max=20000",
+        QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2", "-map", "0:v", "-map",
+                    "1:a"} +
+            QStringLiteral("-c:v libx264 -preset ultrafast -g 50 -pix_fmt yuv420p -c:a aac -shortest").split(' '));
     ASSERT_EQ(probe(path)["streams"].toArray()[0].toObject()["display_aspect_ratio"].toString(), "12803:7200");
     ASSERT_TRUE(open(path));
     ASSERT_GE(model->mediaProbeInfos().size(), 6);

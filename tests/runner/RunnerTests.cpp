@@ -438,8 +438,8 @@ TEST_F(RunnerFixture, AStopOrADeleteEndsThePassesUnderWayAtOnce) {
             thread_->stopTask([&] { stopped = true; });
         else
             ProjectDBHelper::updateState(p, ProjectState::deleted);
-        ASSERT_TRUE(waitUntil([&] { return QString(how) == "stop" ? stopped : host.finished; },
-                              std::chrono::seconds(20)))
+        ASSERT_TRUE(
+            waitUntil([&] { return QString(how) == "stop" ? stopped : host.finished; }, std::chrono::seconds(20)))
             << "the passes under way went on";
         thread_->wait();
         ASSERT_TRUE(waitForPostedWork());

@@ -33,8 +33,9 @@ namespace {
 QToolButton* startStopButton() {
     MainWin* win = launchedDelegate()->window();
     auto* toolbar = win->findChild<QToolBar*>(QStringLiteral("mainToolbar"));
-    return toolbar ? qobject_cast<QToolButton*>(toolbar->widgetForAction(win->toolbarAction(QStringLiteral("startStop"))))
-                   : nullptr;
+    return toolbar
+               ? qobject_cast<QToolButton*>(toolbar->widgetForAction(win->toolbarAction(QStringLiteral("startStop"))))
+               : nullptr;
 }
 
 }  // namespace
@@ -52,8 +53,8 @@ TEST(StopButton, EndsTheRunOfASlowModelWithinSeconds) {
     QDir().mkpath(models);
     ASSERT_TRUE(QFile::copy(QStringLiteral(CORVANE_TEST_MODELS "/TestSlow.onnx"), models + "/AppSlow.onnx"));
     ASSERT_EQ(AIKit::compileModel(QStringLiteral("AppSlow")), QString());
-    RModel slow(QStringLiteral("AppSlow"), ModelState::downloaded, QStringLiteral("AppSlow.onnx"), QStringLiteral("1 MB"),
-                ModelProcessType::freeInOut, 512);
+    RModel slow(QStringLiteral("AppSlow"), ModelState::downloaded, QStringLiteral("AppSlow.onnx"),
+                QStringLiteral("1 MB"), ModelProcessType::freeInOut, 512);
     Database& db = MDBHelper::shared().database();
     {
         WriteTransaction txn(db);
@@ -89,8 +90,8 @@ TEST(StopButton, EndsTheRunOfASlowModelWithinSeconds) {
 
     QTest::mouseClick(button, Qt::LeftButton);  // now the Stop button
     // One pass alone takes far longer than this.
-    EXPECT_TRUE(waitUntil([&] { return !model.isGlobalRunning() && !model.hasBatchThread(); },
-                          std::chrono::seconds(20)))
+    EXPECT_TRUE(
+        waitUntil([&] { return !model.isGlobalRunning() && !model.hasBatchThread(); }, std::chrono::seconds(20)))
         << "the window stays greyed while the passes go on";
     EXPECT_FALSE(model.hudManager()->isPresented());
     EXPECT_EQ(stateOf(p), ProjectState::pause);
