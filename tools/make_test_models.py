@@ -198,12 +198,34 @@ def bench_esr(folder, free):
              meta={"corvane.tile": 128, "corvane.overlap": 16, "corvane.scale": 4})
 
 
+def slow(folder):
+    """A free-size network whose passes take long, in steps that do not: 400
+    point-wise convolutions of 64 channels (sharing one set of weights), about
+    3.3 million operations a pixel, so a frame of 960x720 takes a minute or more
+    of one core and the compiler's small probes a second or two, while no node
+    takes long and the tiles need little overlap. Identity weights: the picture
+    comes back as it was."""
+    w_in = np.zeros((64, 3, 1, 1), np.float32)
+    for c in range(64):
+        w_in[c, c % 3, 0, 0] = 1.0
+    w_out = np.zeros((3, 64, 1, 1), np.float32)
+    for c in range(3):
+        w_out[c, c, 0, 0] = 1.0
+    inits = [init("w_in", w_in), init("w", identity_conv_weights(64, k=1)), init("w_out", w_out)]
+    nodes, prev = [helper.make_node("Conv", ["x", "w_in"], ["c0"])], "c0"
+    for i in range(1, 401):
+        nodes.append(helper.make_node("Conv", [prev, "w"], [f"c{i}"]))
+        prev = f"c{i}"
+    nodes.append(helper.make_node("Conv", [prev, "w_out"], ["y"]))
+    save(folder, "TestSlow", nodes, [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "h", "w"])], inits)
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     bench_esr(folder, free=True)
     bench_esr(folder, free=False)
-    for make in (free4x, fixed_tile2x, free_depth_to_space, fixed_square, identity_free, needs32, anime4d, sketch, sketch4d, mask, colorizer, broken):
+    for make in (slow, free4x, fixed_tile2x, free_depth_to_space, fixed_square, identity_free, needs32, anime4d, sketch, sketch4d, mask, colorizer, broken):
         make(folder)
 
 

@@ -5,9 +5,12 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -70,6 +73,34 @@ QAction* addItem(QMenu* menu, const QString& title, const QKeySequence& key, std
     return a;
 }
 
+// Ctrl+Q while an application-modal dialog has the keyboard, where the menu's
+// key is blocked: the dialog goes (as if cancelled), then the ordinary quit.
+class QuitKeyUnderModal : public QObject {
+public:
+    explicit QuitKeyUnderModal(AppDelegate* delegate) : QObject(delegate), delegate_(delegate) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Q || key->modifiers() != Qt::ControlModifier)
+            return false;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return false;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QMetaObject::invokeMethod(delegate_, &AppDelegate::terminateApp, Qt::QueuedConnection);
+        return true;
+    }
+
+private:
+    AppDelegate* delegate_;
+};
+
 }  // namespace
 
 const std::vector<AppDelegate::Asset>& AppDelegate::bundleAssets() {
@@ -101,6 +132,7 @@ AppDelegate::AppDelegate() {
     // Every way out (the menu, Ctrl+Q, the tray, the last window, a quit
     // signal) ends in the application's quit.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+    qApp->installEventFilter(new QuitKeyUnderModal(this));
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -226,14 +258,14 @@ void AppDelegate::buildMainMenu() {
     addItem(edit, tessel::MText::sysCut(), QKeySequence(Qt::CTRL | Qt::Key_X), [this] { editTextCut(); });
     addItem(edit, tessel::MText::sysCopy(), QKeySequence(Qt::CTRL | Qt::Key_C), [this] { editTextCopy(); });
     addItem(edit, tessel::MText::sysPaste(), QKeySequence(Qt::CTRL | Qt::Key_V), [this] { editTextPaste(); });
-    addItem(edit, tessel::MText::sysDelete(), QKeySequence(Qt::CTRL | Qt::Key_Backspace), [this] { editTextDelete(); });
+    // The desktops' keys: Delete, Ctrl+. and Ctrl+; for the emoji chooser, F11, Super+Up.
+    addItem(edit, tessel::MText::sysDelete(), QKeySequence(Qt::Key_Delete), [this] { editTextDelete(); });
     addItem(edit, tessel::MText::sysSelectAll(), QKeySequence(Qt::CTRL | Qt::Key_A), [this] { editSelectAll(); });
     edit->addSeparator();
-    addItem(edit, tessel::MText::sysEmoji(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_E),
-            [] { EmojiPicker::open(); });
+    addItem(edit, tessel::MText::sysEmoji(), QKeySequence(Qt::CTRL | Qt::Key_Period), [] { EmojiPicker::open(); });
     // A menu reads "&" as the mnemonic's mark: the text's own ampersand is doubled.
     addItem(edit, QString(tessel::MText::sysEmojiSpace()).replace(QLatin1Char('&'), QStringLiteral("&&")),
-            QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Space), [] { EmojiPicker::open(); });
+            QKeySequence(Qt::CTRL | Qt::Key_Semicolon), [] { EmojiPicker::open(); });
     edit->addSeparator();
     addItem(
         edit, AppText::textPreferences(), QKeySequence(Qt::CTRL | Qt::Key_Comma),
@@ -246,14 +278,13 @@ void AppDelegate::buildMainMenu() {
     QMenu* view = mainMenu_->addMenu(AppText::textView());
     view->setObjectName(QStringLiteral("menuView"));
     addItem(view, tessel::MText::sysLightDarkThemeSwitch(), {}, [this] { menuLightTheme(); });
-    QAction* full = addItem(
-        view, AppText::textEnterFullScreen(), {},
+    addItem(
+        view, AppText::textEnterFullScreen(), QKeySequence(Qt::Key_F11),
         [] {
             if (QWidget* w = QApplication::activeWindow())
                 w->setWindowState(w->windowState() ^ Qt::WindowFullScreen);
         },
         KeyScope::application);
-    full->setShortcuts({QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F), QKeySequence(Qt::Key_F11)});
 
     QMenu* windowMenu = mainMenu_->addMenu(tessel::MText::sysWindow());
     windowMenu->setObjectName(QStringLiteral("menuWindow"));
@@ -273,7 +304,7 @@ void AppDelegate::buildMainMenu() {
         KeyScope::application);
     // X11 window managers maximise; there is no zoom.
     addItem(
-        windowMenu, AppText::textMaximize(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Z),
+        windowMenu, AppText::textMaximize(), QKeySequence(Qt::META | Qt::Key_Up),
         [] {
             if (QWidget* w = QApplication::activeWindow())
                 w->setWindowState(w->windowState() ^ Qt::WindowMaximized);
@@ -323,6 +354,13 @@ void AppDelegate::editTextDelete() {
         text->textCursor().deleteChar();
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
         plain->textCursor().deleteChar();
+    else if (window_ && QApplication::activeWindow() == window_ && globalViewModel_ && !textInputHasFocus())
+        // The Delete key is this item's: outside a text field it deletes the
+        // selected projects, as the main window's own Delete does (after asking).
+        QTimer::singleShot(0, globalViewModel_, [model = QPointer<GlobalViewModel>(globalViewModel_)] {
+            if (model)
+                model->deleteProjects();
+        });
 }
 
 // --- tray item ---------------------------------------------------------------------
@@ -379,7 +417,10 @@ void AppDelegate::updateStatusTitle() {
 
 void AppDelegate::showMainWindow() { tessel::TesselApp::showMainWindow(); }
 
-void AppDelegate::terminateApp() { QCoreApplication::quit(); }
+void AppDelegate::terminateApp() {
+    emit quitAsked();
+    QCoreApplication::quit();
+}
 
 void AppDelegate::quitOnSignal(int signal) {
     LogMan::shared().info(QStringLiteral("Signal %1: quitting").arg(signal));

@@ -52,6 +52,8 @@ public:
     void editTextDelete();
     void showAbout();
     void showMainWindow();
+    // The ordinary quit (emits quitAsked first). Ctrl+Q reaches it from under
+    // an open alert or dialog too, which it closes first.
     void terminateApp();
     // The ordinary quit, asked for by SIGTERM, SIGINT or SIGHUP.
     void quitOnSignal(int signal);
@@ -64,6 +66,9 @@ public:
     // The tray's title: the percentage, then " · N finished" when N is above 0.
     static QString statusTitle(const std::optional<QString>& percent, int finishedCount);
     QString statusTitle() const { return statusTitle_; }
+
+signals:
+    void quitAsked();
 
 private:
     static void applyDesktopLook();

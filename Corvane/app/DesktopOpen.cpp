@@ -58,6 +58,22 @@ bool DesktopOpen::showInFolder(const QString& path) {
     return false;
 }
 
+bool DesktopOpen::showInFolder(const QStringList& paths) {
+    if (paths.size() == 1)
+        return showInFolder(paths.front());
+    QList<QUrl> items;
+    for (const QString& p : paths) {
+        if (!exists(p))
+            return false;
+        items << QUrl::fromLocalFile(p);
+    }
+    if (items.isEmpty() || tessel::Workspace::shared().showItems(items))
+        return true;
+    const QString folder = QFileInfo(paths.front()).absolutePath();
+    explain(AppText::textFileManagerCantShow().arg(folder), folder);
+    return false;
+}
+
 bool DesktopOpen::openAddress(const QUrl& address) {
     if (address.isEmpty() || !address.isValid()) {
         explain(AppText::textNoAddressSet(), {});

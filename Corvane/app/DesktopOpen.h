@@ -4,6 +4,7 @@
 // button that copies it.
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 namespace corvane {
@@ -17,6 +18,8 @@ public:
     static bool openPath(const QString& path);
     // A file-manager window showing the item (selected where the file manager can).
     static bool showInFolder(const QString& path);
+    // Several files of one folder, selected together.
+    static bool showInFolder(const QStringList& paths);
     // A web or mail address; an empty one says that no address is set.
     static bool openAddress(const QUrl& address);
     // The alert itself: the sentence, OK and "Copy Path" (which puts `path` on the clipboard).

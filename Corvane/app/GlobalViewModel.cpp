@@ -84,6 +84,8 @@ GlobalViewModel::GlobalViewModel() {
     connect(&db, &Database::projectsChanged, this, [this] {
         queryProjects();
         emit projectsChanged();
+        // Every state change moves projects in or out of the queue.
+        refreshRunnableCount();
     });
     connect(&db, &Database::modelsChanged, this, &GlobalViewModel::aiModelsChanged);
     refreshRunnableCount();
@@ -294,6 +296,8 @@ void GlobalViewModel::startGlobalRun() {
         showAlertAsync(AppText::textAlreadyHasRunningTask());
         return;
     }
+    if (!confirmLargeRuns())
+        return;
     ++runGeneration_;
     batchThread_ = queueRunFactory_(this);
     batchThread_->start();

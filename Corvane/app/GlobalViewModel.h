@@ -152,7 +152,14 @@ public:
     void moveProjectToTop(const VProject& project);
 
     // --- run control -----------------------------------------------------
+    // Starts the queue; a queued project that would make a video above 4K or
+    // take an hour or more asks first, once (Start, Change Scale, Cancel).
     void startGlobalRun();
+    // The size of the video a run of the project makes, and the seconds its
+    // frames still to convert take at the speed the model had in the runs of
+    // this machine's projects (none before its first run).
+    static QSize runOutputSize(const VProject& project);
+    static std::optional<double> runSecondsEstimate(const VProject& project, const std::vector<VProject>& measured);
     void stopGlobalRun();
     void runFinished() override;
     // The application quits: the queue takes no further frame or stage. The
@@ -242,7 +249,10 @@ private:
     KeyDownMonitor* keyDownMonitor_ = nullptr;
     std::unique_ptr<QueueRun> batchThread_;
     bool stopPending_ = false;
-    int runGeneration_ = 0;  // which run a late stop completion belongs to
+    int runGeneration_ = 0;         // which run a late stop completion belongs to
+    QSet<QString> largeRunsAsked_;  // projects (pid) whose size or time was told
+    // False when the user chose to change a large run's scale or cancelled.
+    bool confirmLargeRuns();
     QueueRunFactory queueRunFactory_;
     MediaPicker mediaPicker_;
     int selectionGeneration_ = 0;

@@ -1,10 +1,12 @@
 // The project actions of the app-wide model: adding media and covers, the state
 // actions of the project menus and keys, and the order of the queue.
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "TesselKit/foundation/NumberTexts.h"
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/services/BookmarkManager.h"
 #include "TesselKit/services/Identifiers.h"
@@ -187,6 +189,74 @@ QSize GlobalViewModel::enhanceAgainSize(const VProject& project) {
     const bool nextScales = isSuperResolutionModel(nextKey);
     const qint64 nextScale = nextScales ? AppSettings::newprojScale().get() : 1;
     return QSize(int(project.width * resultScale * nextScale), int(project.height * resultScale * nextScale));
+}
+
+QSize GlobalViewModel::runOutputSize(const VProject& project) {
+    const bool scales = project.aiModel && isSuperResolutionModel(project.aiModel->modelKey);
+    const qint64 scale = scales ? std::max<qint64>(1, project.ui_scale) : 1;
+    return QSize(int(project.width * scale), int(project.height * scale));
+}
+
+std::optional<double> GlobalViewModel::runSecondsEstimate(const VProject& project,
+                                                          const std::vector<VProject>& measured) {
+    if (!project.aiModel)
+        return std::nullopt;
+    // A pass costs about the same per source pixel whatever the scale: the
+    // latest measured run of the model gives its seconds per pixel.
+    std::optional<double> perPixel;
+    QDateTime latest;
+    for (const VProject& p : measured) {
+        const double pixels = double(p.width) * double(p.height);
+        if (!p.aiModel || p.aiModel->modelKey != project.aiModel->modelKey || !(p.avg_conv_time > 0) || pixels <= 0)
+            continue;
+        const QDateTime when = p.start_time.value_or(QDateTime());
+        if (!perPixel || when > latest) {
+            perPixel = p.avg_conv_time / pixels;
+            latest = when;
+        }
+    }
+    if (!perPixel)
+        return std::nullopt;
+    const qint64 frames =
+        std::max<qint64>(0, std::max(project.total_frames, project.real_frames) - project.finish_frames);
+    return *perPixel * double(project.width) * double(project.height) * double(frames);
+}
+
+bool GlobalViewModel::confirmLargeRuns() {
+    const std::vector<VProject> all = ProjectDBHelper::allProjects();
+    for (const VProject& p : ProjectDBHelper::runnableProjects()) {
+        if (largeRunsAsked_.contains(p.pid))
+            continue;
+        const QSize out = runOutputSize(p);
+        const bool above4K = qint64(out.width()) * out.height() > 3840LL * 2160;
+        const std::optional<double> seconds = runSecondsEstimate(p, all);
+        const bool anHourOrMore = seconds && *seconds >= 3600;
+        if (!above4K && !anHourOrMore)
+            continue;
+        largeRunsAsked_.insert(p.pid);
+        tessel::AlertSpec spec;
+        spec.style = tessel::AlertStyle::warning;
+        spec.messageText =
+            AppText::get(QStringLiteral("textLargeRunMakes")).arg(p.displayName()).arg(out.width()).arg(out.height());
+        QStringList info;
+        if (seconds)
+            info << AppText::get(QStringLiteral("textLargeRunTakesAbout"))
+                        .arg(tessel::durationText(*seconds, tessel::UnitsStyle::Abbreviated));
+        info << AppText::get(QStringLiteral("textLargeRunSmallerScale"));
+        spec.informativeText = info.join(QLatin1Char(' '));
+        spec.buttons = {AppText::textStart(), AppText::get(QStringLiteral("textChangeScale")), AppText::textCancel()};
+        tessel::MacOSKit::applyThemeAppearance(spec);
+        const int response = tessel::MacOSKit::alertPresenter().runModal(spec).response;
+        if (response == tessel::ModalResponse::firstButton)
+            continue;
+        if (response == tessel::ModalResponse::secondButton) {
+            // The detail panel of the project, where its scale is chosen.
+            setProjectSelections({p.id()});
+            selectProject(p);
+        }
+        return false;
+    }
+    return true;
 }
 
 void GlobalViewModel::reuseOutputAsMedia(const VProject& project) {

@@ -1,6 +1,9 @@
 #include "app/MWinKit.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QScreen>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -164,6 +167,25 @@ void MWinKit::closeFrameResultWin() {
     w.frameResultWin = nullptr;
     win->close();
     win->deleteLater();
+}
+
+void MWinKit::placeOverMainWindow(QWidget* window) {
+    QWidget* main = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != window && w->objectName() == QLatin1String("mainWin") && w->isVisible())
+            main = w;
+    if (!main || !window)
+        return;
+    const QRect over = main->frameGeometry();
+    QRect placed(QPoint(0, 0), window->frameGeometry().size());
+    placed.moveCenter(over.center());
+    if (const QScreen* screen = main->screen()) {
+        const QRect room = screen->availableGeometry();
+        placed.moveLeft(
+            std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width() + 1)));
+        placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - placed.height() + 1)));
+    }
+    window->move(placed.topLeft());
 }
 
 }  // namespace corvane

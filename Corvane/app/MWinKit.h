@@ -41,6 +41,9 @@ public:
     static void refreshFrameResultWin();
     // Closes the frame-result window and forgets it.
     static void closeFrameResultWin();
+    // Centres a window that has no saved place of its own over the main window,
+    // within the main window's screen; nothing without a main window on screen.
+    static void placeOverMainWindow(QWidget* window);
 };
 
 }  // namespace corvane

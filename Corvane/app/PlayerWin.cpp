@@ -15,6 +15,7 @@
 
 #include "TesselKit/services/TesselApp.h"
 #include "app/MIcons.h"
+#include "app/MWinKit.h"
 #include "player/MPlayerView.h"
 #include "player/MPVTrack.h"
 #include "player/MPlayerViewModel.h"
@@ -82,6 +83,7 @@ PlayerWin::PlayerWin(const QUrl& file) : QWidget(nullptr, Qt::Window), model_(ne
         model_->player()->resume();
     });
     resize(800, 500);
+    MWinKit::placeOverMainWindow(this);
     followPalette();
     showPlayState();
     setFocus();

@@ -62,6 +62,8 @@ WhatsNew MWhatsNew::applicationEntry() {
 WhatsNew::Layout MWhatsNew::sheetLayout() {
     WhatsNew::Layout layout;
     layout.contentPadding = QMarginsF(10, 50, 10, 20);
+    // A list taller than the sheet shows that it scrolls (no overlay bars here).
+    layout.showsScrollViewIndicators = true;
     return layout;
 }
 

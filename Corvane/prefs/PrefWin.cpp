@@ -210,7 +210,8 @@ void PrefWin::closeEvent(QCloseEvent* event) {
     }
     tessel::AlertSpec spec;
     spec.style = tessel::AlertStyle::warning;
-    spec.messageText = tessel::TesselApp::displayName() + QLatin1Char(' ') + AppText::textCantRunWithoutAnCacheFolder();
+    // The sentence names the program itself.
+    spec.messageText = AppText::textCantRunWithoutAnCacheFolder();
     spec.buttons = {AppText::textOKSetupNow(), AppText::textQuitApp()};
     tessel::MacOSKit::applyThemeAppearance(spec);
     const int response = tessel::MacOSKit::alertPresenter().runModal(spec).response;

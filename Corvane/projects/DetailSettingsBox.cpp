@@ -21,6 +21,7 @@
 #include "TesselKit/services/MText.h"
 #include "TesselKit/ui/KitTheme.h"
 #include "TesselKit/ui/ViewModifiers.h"
+#include "models/ModelSources.h"
 #include "projects/ProjectStyle.h"
 #include "projects/ProjectViewsModel.h"
 #include "runner/ProjectRunner.h"
@@ -107,6 +108,8 @@ void applyBlur(QLabel* preview, double radius) {
 QLabel* valueText(const QString& text, const QString& name, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
+    // A long model name takes a second line rather than widening the side pane.
+    l->setWordWrap(true);
     return l;
 }
 
@@ -267,6 +270,18 @@ void DetailSettingsBox::rebuild() {
         addBackgroundRows();
     addQualityRow();
     addOutputRow();
+    if (!defaultsNote_) {
+        defaultsNote_ = new QLabel(AppText::get(QStringLiteral("textNewProjectsTakeTheseSettings")), this);
+        defaultsNote_->setObjectName(QStringLiteral("defaultsNote"));
+        defaultsNote_->setWordWrap(true);
+        defaultsNote_->setFont(ps::systemFont(11));
+        QPalette pal = defaultsNote_->palette();
+        pal.setColor(QPalette::WindowText, ps::gray());
+        defaultsNote_->setPalette(pal);
+    }
+    layout()->removeWidget(defaultsNote_);
+    layout()->addWidget(defaultsNote_);
+    defaultsNote_->setVisible(modelPickerShown_ || scalePickerShown_ || qualityPickerShown_);
     shownKey_ = structureKey(project_);
 }
 
@@ -285,14 +300,21 @@ void DetailSettingsBox::addModelRow() {
         c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         int current = -1;
         for (const RModel& m : viewModel_->aiModels()) {
-            // A model that is not installed carries the download mark and says so.
+            // A model that is not installed carries the download mark and says so;
+            // one that no origin of this build offers, a mark of its own.
             const QString name = AppText::get(QStringLiteral("textMNamePicker_") + m.modelKey);
             if (m.isAvailable()) {
                 c->addItem(name, m.key);
             } else {
-                c->addItem(MIcons::icon(QStringLiteral("icloud.and.arrow.down")), name, m.key);
-                c->setItemData(c->count() - 1, AppText::textModelNotInstalled().arg(name), Qt::ToolTipRole);
-                c->setItemData(c->count() - 1, AppText::textModelNotInstalled().arg(name), Qt::AccessibleTextRole);
+                const bool downloadable = ModelSources::isAvailableHere(m.modelKey);
+                const QString why = downloadable ? AppText::textModelNotInstalled().arg(name)
+                                                 : name + QStringLiteral(" — ") +
+                                                       AppText::get(QStringLiteral("textModelNotAvailableInBuild"));
+                c->addItem(MIcons::icon(downloadable ? QStringLiteral("icloud.and.arrow.down")
+                                                     : QStringLiteral("exclamationmark.triangle")),
+                           name, m.key);
+                c->setItemData(c->count() - 1, why, Qt::ToolTipRole);
+                c->setItemData(c->count() - 1, why, Qt::AccessibleTextRole);
             }
             if (project_.aiModel && project_.aiModel->key == m.key)
                 current = c->count() - 1;

@@ -20,6 +20,8 @@ namespace tessel {
 class ControlAlignedColumn;
 }
 
+class QLabel;
+
 namespace corvane {
 
 class ProjectViewsModel;
@@ -78,6 +80,8 @@ private:
     VProject project_;
     ProjectViewsModel* viewModel_;
     tessel::ControlAlignedColumn* form_ = nullptr;
+    // Under the pickers: what choosing here also does for the next new project.
+    QLabel* defaultsNote_ = nullptr;
     QString shownKey_;
     bool modelPickerShown_ = false, scalePickerShown_ = false, qualityPickerShown_ = false;
 };

@@ -10,12 +10,18 @@
 #include <QMouseEvent>
 #include <QWindow>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
+#include <functional>
+#include <cmath>
+#include <algorithm>
+#include <QWheelEvent>
 
 #include "TesselKit/foundation/FileURL.h"
 #include "TesselKit/foundation/Workspace.h"
 #include "TesselKit/services/Defaults.h"
 #include "app/DesktopOpen.h"
+#include "app/MWinKit.h"
 #include "projects/ProjectStyle.h"
 #include "projects/SmallControls.h"
 #include "store/Database.h"
@@ -29,10 +35,13 @@ namespace ps = projectstyle;
 
 namespace {
 
-// An image scaled to fit its space (aspect kept); double click opens the file.
+// An image scaled to fit its space (aspect kept), enlarged about its centre by
+// the view's zoom; double click opens the file, the wheel asks the view to zoom.
 class FrameImage : public QLabel {
 public:
-    FrameImage(std::optional<QUrl> url, QWidget* parent) : QLabel(parent), url_(std::move(url)) {
+    FrameImage(std::optional<QUrl> url, double zoom, std::function<void(int)> onWheel, QWidget* parent)
+        : QLabel(parent), url_(std::move(url)), zoom_(zoom), onWheel_(std::move(onWheel)) {
+        setObjectName(QStringLiteral("frameImage"));
         setAlignment(Qt::AlignCenter);
         setMinimumSize(80, 60);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -49,21 +58,42 @@ public:
             return QSize(0, 0);
         return QSize(int(tessel::cachedImageWidth(*url_)), int(tessel::cachedImageHeight(*url_)));
     }
+    void setZoom(double zoom) {
+        zoom_ = zoom;
+        render();
+    }
 
 protected:
     void resizeEvent(QResizeEvent* e) override {
         QLabel::resizeEvent(e);
-        if (!image_.isNull())
-            setPixmap(QPixmap::fromImage(image_.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        render();
     }
     void mouseDoubleClickEvent(QMouseEvent*) override {
         if (url_)
             DesktopOpen::openPath(url_->toLocalFile());
     }
+    void wheelEvent(QWheelEvent* e) override {
+        const int steps = e->angleDelta().y() / 120;
+        if (steps == 0 || !onWheel_)
+            return QLabel::wheelEvent(e);
+        e->accept();
+        onWheel_(steps);
+    }
 
 private:
+    void render() {
+        if (image_.isNull() || size().isEmpty())
+            return;
+        const QImage fitted = image_.scaled(size() * zoom_, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QRect shown(QPoint(0, 0), fitted.size().boundedTo(size()));
+        shown.moveCenter(fitted.rect().center());
+        setPixmap(QPixmap::fromImage(fitted.copy(shown)));
+    }
+
     std::optional<QUrl> url_;
     QImage image_;
+    double zoom_;
+    std::function<void(int)> onWheel_;
 };
 
 QLabel* grayText(const QString& text, double size, QWidget* parent) {
@@ -91,6 +121,9 @@ std::optional<QUrl> FrameResultView::convertedFrameURL(const VProject& project) 
 }
 
 FrameResultView::FrameResultView(const VProject& project, QWidget* parent) : QWidget(parent), project_(project) {
+    // The selection keeps the project as it was when chosen: the view shows it as it is now.
+    if (auto live = MDBHelper::shared().database().thaw(project))
+        project_ = *live;
     stack_ = new QVBoxLayout(this);
     observer_ = new ProjectObserver(MDBHelper::shared().database(), project_.key, this);
     connect(observer_, &ProjectObserver::changed, this, [this](const VProject& p) {
@@ -142,7 +175,9 @@ void FrameResultView::rebuild() {
         v->addWidget(caption, 0, Qt::AlignHCenter);
         row->addLayout(v, 1);
     };
-    auto* source = new FrameImage(sourceFrameURL(project_), this);
+    // Both frames share one zoom: the wheel over either enlarges the same spot of both.
+    auto onWheel = [this](int steps) { setZoom(zoom_ * std::pow(1.25, steps)); };
+    auto* source = new FrameImage(sourceFrameURL(project_), zoom_, onWheel, this);
     const QSize sourceSize = source->pixelSize();
     sourceCaption_ =
         QStringLiteral("%1 %2 x %3").arg(AppText::textSource()).arg(sourceSize.width()).arg(sourceSize.height());
@@ -151,7 +186,7 @@ void FrameResultView::rebuild() {
         prompt_ = true;
         row->addWidget(grayText(AppText::textStartConvertTaskToSeeFrameResult(), 20, this));
     }
-    auto* result = new FrameImage(convertedFrameURL(project_), this);
+    auto* result = new FrameImage(convertedFrameURL(project_), zoom_, onWheel, this);
     const QSize resultSize = result->pixelSize();
     resultCaption_ =
         QStringLiteral("%1 %2 x %3 ").arg(AppText::textResult()).arg(resultSize.width()).arg(resultSize.height());
@@ -165,6 +200,12 @@ void FrameResultView::rebuild() {
     column(result, caption);
     stack_->addLayout(row, 1);
     stack_->addStretch(0);
+}
+
+void FrameResultView::setZoom(double zoom) {
+    zoom_ = std::clamp(zoom, 1.0, 8.0);
+    for (QLabel* image : findChildren<QLabel*>(QStringLiteral("frameImage")))
+        static_cast<FrameImage*>(image)->setZoom(zoom_);
 }
 
 QString FrameResultView::countersText() const { return counters_; }
@@ -185,10 +226,9 @@ FrameResultWin::FrameResultWin(QWidget* rootView, CloseHandler onClose, QWidget*
     resize(1200, 500);
     const QByteArray geometry =
         tessel::Defaults::shared().value(QStringLiteral("FrameAutosave/") + autosaveName()).toByteArray();
-    if (geometry.isEmpty() || !restoreGeometry(geometry)) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
-    }
+    if (geometry.isEmpty() || !restoreGeometry(geometry))
+        MWinKit::placeOverMainWindow(this);
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
     setRootView(rootView);
 }
 

@@ -32,6 +32,9 @@ public:
     QString resultCaption() const;
     bool showsCleanedNotice() const;
     bool showsStartPrompt() const;
+    // The enlargement of both frames (1: whole frame), changed by the wheel over either.
+    double zoom() const { return zoom_; }
+    void setZoom(double zoom);
     const VProject& project() const { return project_; }
 
 private:
@@ -41,6 +44,7 @@ private:
     QVBoxLayout* stack_;
     QString counters_, sourceCaption_, resultCaption_;
     bool cleaned_ = false, prompt_ = false;
+    double zoom_ = 1.0;
 };
 
 class FrameResultWin : public QWidget {

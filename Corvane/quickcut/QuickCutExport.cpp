@@ -12,6 +12,7 @@
 #include "TesselKit/services/Identifiers.h"
 #include "TesselKit/services/MText.h"
 #include "TesselKit/services/MacOSKit.h"
+#include "app/DesktopOpen.h"
 #include "app/GlobalViewModel.h"
 #include "app/MTrack.h"
 #include "quickcut/MediaKit.h"
@@ -203,12 +204,8 @@ void QuickCutViewModel::runChunkExport(const QCChunks& list, CurrentQCAction act
             return;
         }
         finishAction();
-        if (const auto cache = AppSettings::cacheFolderPath(); !cache.isEmpty()) {
-            QList<QUrl> urls;
-            for (const QString& f : files)
-                urls << QUrl::fromLocalFile(f);
-            tessel::openAndReveal(cache, urls);
-        }
+        // A file manager that can't show them says so.
+        DesktopOpen::showInFolder(files);
         reportFailedCuts(files.size(), total);
     });
 }
@@ -294,8 +291,7 @@ void QuickCutViewModel::mergeChunks(const QCChunks& chunks, const QString& outpu
             return;
         }
         finishAction();
-        if (const auto cache = AppSettings::cacheFolderPath(); !cache.isEmpty())
-            tessel::openAndReveal(cache, {QUrl::fromLocalFile(output)});
+        DesktopOpen::showInFolder(output);
     };
     // Chunks that meet end to end are one stretch of the media: stream copy
     // keeps it as it is, and the edit lists hold it to its frames.
@@ -342,7 +338,7 @@ void QuickCutViewModel::exportChunkAudio(const QCChunkPtr& chunk, const QUrl& me
             return;
         }
         finishAction();
-        tessel::revealInFinder(out);
+        DesktopOpen::showInFolder(out);
     });
 }
 
@@ -353,7 +349,7 @@ void QuickCutViewModel::revealWavInFinder() {
     if (!folder)
         return;
     const QString wav = QDir(*folder).filePath(QStringLiteral("audio.wav"));
-    tessel::revealInFinder(QFileInfo(wav).isFile() ? wav : *folder);
+    DesktopOpen::showInFolder(QFileInfo(wav).isFile() ? wav : *folder);
 }
 
 void QuickCutViewModel::sendChunksToProject(const QCChunkPtr& chunk) {

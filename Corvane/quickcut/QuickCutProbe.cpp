@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "TesselKit/foundation/NumberTexts.h"
+#include "projects/DetailInfoBox.h"
 #include "quickcut/MediaKit.h"
 #include "quickcut/QuickCutViewModel.h"
 #include "store/LogMan.h"
@@ -98,7 +99,10 @@ void QuickCutViewModel::appendStreamInfos(const QJsonObject& stream, bool& audio
         const qint64 w = qint64(number(stream.value("width")));
         const qint64 h = qint64(number(stream.value("height")));
         mediaProbeInfos_.append({AppText::textResolution(), QStringLiteral("%1 * %2").arg(w).arg(h)});
-        mediaProbeInfos_.append({AppText::textRatio(), text(stream.value("display_aspect_ratio"))});
+        // By its common name, as the detail panel shows it (ffprobe reduces 1280x720 with a
+        // sample aspect a hair off 1:1 to "12803:7200").
+        mediaProbeInfos_.append(
+            {AppText::textRatio(), DetailInfoBox::aspectRatioName(text(stream.value("display_aspect_ratio")))});
         const QStringList rate = text(stream.value("r_frame_rate")).split(QLatin1Char('/'));
         double num = 0, den = 0;
         if (rate.size() == 2 && isNumber(rate[0], num) && isNumber(rate[1], den) && num > 0 && den > 0) {

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "TesselKit/services/Defaults.h"
+#include "app/MWinKit.h"
 #include "player/MPlayerViewModel.h"
 #include "quickcut/QuickCutViewModel.h"
 #include "quickcut/views/QuickCutPage.h"
@@ -48,11 +49,14 @@ QuickCutWin::QuickCutWin(QuickCutViewModel* model)
     resize(1200, 700);
     // The saved frame is kept per title, so each interface language has its own.
     const QByteArray frame = tessel::Defaults::shared().value(frameKey()).toByteArray();
-    if (!frame.isEmpty())
-        restoreGeometry(frame);
     addToolBar(new QuickCutToolbar(model_, this));
     page_ = new QuickCutPage(model_, playerViewModel_, this);
     setCentralWidget(page_);
+    if (frame.isEmpty() || !restoreGeometry(frame)) {
+        // Placed at the size it will show with (its content may ask for more).
+        resize(size().expandedTo(minimumSizeHint()));
+        MWinKit::placeOverMainWindow(this);
+    }
     // Any write of the close mark after construction closes the window, once.
     connect(model_, &QuickCutViewModel::winCloseMarkChanged, this, &QWidget::close, Qt::SingleShotConnection);
 }

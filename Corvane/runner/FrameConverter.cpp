@@ -250,6 +250,8 @@ cv::Mat FrameConverter::convertImage(const cv::Mat& frame, const QString& frameT
         }
     } catch (const tessel::TextError&) {
         throw;
+    } catch (const PassCancelled&) {
+        throw;
     } catch (const std::exception& e) {
         // A failed pass of the engine or of OpenCV: the frame fails, the run
         // goes on; the detail goes to the logs, the user gets a sentence.

@@ -5,6 +5,7 @@
 
 #include "TesselKit/foundation/TextError.h"
 #include "runner/FrameConverter.h"
+#include "runner/OnnxModel.h"
 #include "runner/ProjectRunner.h"
 #include "store/LogMan.h"
 #include "store/StoreTexts.h"
@@ -78,12 +79,17 @@ void FramesConvThread::runLane(FrameConverter& converter) {
     }
     log.info(QStringLiteral("++ current thread priority %1").arg(static_cast<int>(priority())));
     while (task) {
+        // Before the state is read: a stop after this ends the frame's passes.
+        OnnxModel::beginWork();
         if (projectRunner_->runningState.load() != ProjectRunState::normal) {
             log.info(QStringLiteral("Context state change to interrupt. exit now"));
             break;
         }
         try {
             processTask(converter, *task);
+        } catch (const PassCancelled&) {
+            // The run is stopping; the frame has no file and is converted again on resume.
+            log.info(QStringLiteral("frame[%1] left for the next run").arg(task->frame));
         } catch (const FrameDiskFull& e) {
             log.error(e.text());
             projectRunner_->frameFailed(*task, e.text(), e.frameBytes());

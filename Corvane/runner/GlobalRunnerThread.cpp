@@ -84,7 +84,7 @@ void GlobalRunnerThread::stopTask(std::function<void()> done) {
         log->info(QStringLiteral("stopTask start to invoke"));
     globaRunnerState_ = GlobalRunnerState::interrupt;
     if (runner)
-        runner->runningState = ProjectRunState::interrupt;
+        runner->interrupt();
 }
 
 std::shared_ptr<ProjectRunner> GlobalRunnerThread::initProjectContext(const VProject& project,
@@ -128,7 +128,7 @@ void GlobalRunnerThread::startProject(const VProject& project, const std::shared
             currentPRunner_ = runner;
         }
         if (globaRunnerState_.load() == GlobalRunnerState::interrupt)
-            runner->runningState = ProjectRunState::interrupt;
+            runner->interrupt();
         runner->run();
     } catch (const tessel::TextError& e) {
         std::lock_guard lock(mutex_);

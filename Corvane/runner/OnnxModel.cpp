@@ -7,6 +7,7 @@
 #include <future>
 #include <malloc.h>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <opencv2/imgproc.hpp>
 
@@ -19,6 +20,12 @@ namespace corvane {
 namespace {
 
 thread_local int lastTiles = 0;
+
+// Cancels so far, of every model: a pass carries the count its caller's work
+// began with and is dropped or ended once it has grown.
+std::atomic<std::uint64_t> cancels{0};
+// The count when the calling thread's current piece of work began (beginWork).
+thread_local std::optional<std::uint64_t> workStart;
 
 // Start positions of tiles of `tile` pixels along `length`, each sharing at
 // least `overlap` pixels with the next; the last one ends at the edge.
@@ -57,10 +64,17 @@ int tileEdge(int length, int n, int overlap) { return n <= 1 ? length : (length 
 
 // The sessions' shared state: the queue of passes and the sessions' thread loop.
 struct OnnxModel::Pool {
+    // A pass to run, with the cancel count when its caller's work began. Its
+    // body gets no run options when the pass was cancelled before it began.
+    struct Job {
+        std::uint64_t generation = 0;
+        std::function<void(Ort::Session&, Ort::RunOptions*)> run;
+    };
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<std::function<void(Ort::Session&)>> jobs;
+    std::deque<Job> jobs;
     bool stopping = false;
+    std::vector<Ort::RunOptions*> running;  // the options of the passes under way
     // The weights every session shares (declared first: they outlive the sessions).
     Ort::PrepackedWeightsContainer prepacked{nullptr};
     std::vector<std::vector<float>> weights;
@@ -89,7 +103,9 @@ struct OnnxModel::Pool {
     void serve(Ort::Session& session) {
         PassAllocator::keepBlocksOnThisThread();
         for (;;) {
-            std::function<void(Ort::Session&)> job;
+            Job job;
+            Ort::RunOptions options;
+            bool dropped = false;
             {
                 std::unique_lock lock(mutex);
                 wake.wait(lock, [this] { return stopping || !jobs.empty(); });
@@ -97,9 +113,24 @@ struct OnnxModel::Pool {
                     return;
                 job = std::move(jobs.front());
                 jobs.pop_front();
+                dropped = job.generation != cancels.load();
+                if (!dropped)
+                    running.push_back(&options);
             }
-            job(session);
+            job.run(session, dropped ? nullptr : &options);
+            if (!dropped) {
+                std::lock_guard lock(mutex);
+                running.erase(std::find(running.begin(), running.end(), &options));
+            }
         }
+    }
+
+    void cancel() {
+        std::lock_guard lock(mutex);
+        ++cancels;
+        // The engine checks the flag between two nodes of the graph.
+        for (Ort::RunOptions* options : running)
+            options->SetTerminate();
     }
 };
 
@@ -207,11 +238,24 @@ std::shared_ptr<OnnxModel> OnnxModel::load(const QString& compiledFolder, QStrin
     return model;
 }
 
+namespace {
+
+// The models loaded by OnnxModel::shared, by folder.
+struct Loaded {
+    std::mutex mutex;
+    std::map<QString, std::weak_ptr<OnnxModel>> models;
+};
+
+Loaded& loadedModels() {
+    static Loaded instance;
+    return instance;
+}
+
+}  // namespace
+
 std::shared_ptr<OnnxModel> OnnxModel::shared(const QString& compiledFolder, QString* error, int sessions) {
-    static std::mutex mutex;
-    static std::map<QString, std::weak_ptr<OnnxModel>> loaded;
-    std::lock_guard lock(mutex);
-    auto& slot = loaded[compiledFolder];
+    std::lock_guard lock(loadedModels().mutex);
+    auto& slot = loadedModels().models[compiledFolder];
     if (auto model = slot.lock(); model && model->sessionCount() >= sessions)
         return model;
     auto model = load(compiledFolder, error, sessions);
@@ -250,11 +294,40 @@ void OnnxModel::setPassLimits(qint64 maxInputPixels, qint64 maxOutputPixels) {
 
 int OnnxModel::lastTileCount() const { return lastTiles; }
 
-std::future<std::vector<Tensor>> OnnxModel::enqueue(std::vector<Tensor> inputs, std::vector<std::string> outputs) {
+void OnnxModel::cancelPasses() { pool_->cancel(); }
+
+std::shared_ptr<OnnxModel> OnnxModel::loaded(const QString& compiledFolder) {
+    std::lock_guard lock(loadedModels().mutex);
+    const auto it = loadedModels().models.find(compiledFolder);
+    return it == loadedModels().models.end() ? nullptr : it->second.lock();
+}
+
+bool OnnxModel::cancelPasses(const QString& compiledFolder) {
+    auto model = loaded(compiledFolder);
+    if (model)
+        model->cancelPasses();
+    return model != nullptr;
+}
+
+int OnnxModel::passesUnderWay() const {
+    std::lock_guard lock(pool_->mutex);
+    return static_cast<int>(pool_->running.size());
+}
+
+void OnnxModel::beginWork() { workStart = cancels.load(); }
+
+std::uint64_t OnnxModel::generation() const { return workStart.value_or(cancels.load()); }
+
+std::future<std::vector<Tensor>> OnnxModel::enqueue(std::vector<Tensor> inputs, std::vector<std::string> outputs,
+                                                    std::uint64_t generation) {
     auto promise = std::make_shared<std::promise<std::vector<Tensor>>>();
     auto result = promise->get_future();
-    auto job = [promise, names = inputNames_, inputs = std::move(inputs),
-                outputs = std::move(outputs)](Ort::Session& session) mutable {
+    auto job = [promise, generation, names = inputNames_, inputs = std::move(inputs), outputs = std::move(outputs)](
+                   Ort::Session& session, Ort::RunOptions* options) mutable {
+        if (!options) {
+            promise->set_exception(std::make_exception_ptr(PassCancelled()));
+            return;
+        }
         try {
             const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeDefault);
             std::vector<Ort::Value> values;
@@ -266,8 +339,8 @@ std::future<std::vector<Tensor>> OnnxModel::enqueue(std::vector<Tensor> inputs, 
             }
             for (const auto& o : outputs)
                 outNames.push_back(o.c_str());
-            auto outs = session.Run(Ort::RunOptions{nullptr}, inNames.data(), values.data(), values.size(),
-                                    outNames.data(), outNames.size());
+            auto outs =
+                session.Run(*options, inNames.data(), values.data(), values.size(), outNames.data(), outNames.size());
             std::vector<Tensor> tensors;
             for (auto& v : outs) {
                 const auto info = v.GetTensorTypeAndShapeInfo();
@@ -282,19 +355,22 @@ std::future<std::vector<Tensor>> OnnxModel::enqueue(std::vector<Tensor> inputs, 
             inputs.clear();  // the pass's input goes now, not when the queue's copy of the job goes
             promise->set_value(std::move(tensors));
         } catch (const std::exception& e) {
-            promise->set_exception(std::make_exception_ptr(std::runtime_error(e.what())));
+            if (cancels.load() != generation)
+                promise->set_exception(std::make_exception_ptr(PassCancelled()));
+            else
+                promise->set_exception(std::make_exception_ptr(std::runtime_error(e.what())));
         }
     };
     {
         std::lock_guard lock(pool_->mutex);
-        pool_->jobs.emplace_back(std::move(job));
+        pool_->jobs.push_back({generation, std::move(job)});
     }
     pool_->wake.notify_one();
     return result;
 }
 
 std::vector<Tensor> OnnxModel::submit(std::vector<Tensor> inputs, std::vector<std::string> outputs) {
-    return enqueue(std::move(inputs), std::move(outputs)).get();
+    return enqueue(std::move(inputs), std::move(outputs), generation()).get();
 }
 
 std::vector<Tensor> OnnxModel::run(const std::vector<Tensor>& inputs) {
@@ -377,19 +453,21 @@ cv::Size OnnxModel::passSize(cv::Size input) const {
 }
 
 cv::Mat OnnxModel::runImage(const cv::Mat& rgb) {
+    // Every tile of the frame belongs to the work begun now.
+    const std::uint64_t gen = generation();
     const cv::Size fixed = fixedInputSize();
     if (!fixed.empty())
-        return runTiled(rgb, fixed, overlap());
+        return runTiled(rgb, fixed, overlap(), gen);
     const cv::Size pass = passSize(rgb.size());
     if (pass == rgb.size()) {
         lastTiles = 1;
-        auto outs = submit({imageToTensor(rgb)}, {outputNames_.front()});
+        auto outs = enqueue({imageToTensor(rgb)}, {outputNames_.front()}, gen).get();
         return tensorToImage(outs.front());
     }
-    return runTiled(rgb, pass, overlap());
+    return runTiled(rgb, pass, overlap(), gen);
 }
 
-cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap) {
+cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap, std::uint64_t generation) {
     // A frame smaller than a fixed tile is padded to it and the padding cropped off.
     cv::Mat src = rgb;
     const int padW = std::max(0, tile.width - rgb.cols), padH = std::max(0, tile.height - rgb.rows);
@@ -403,9 +481,18 @@ cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap) {
     // all frames in flight; the results are blended here as they come.
     std::vector<std::future<std::vector<Tensor>>> pending;
     for (int y : ys)
-        for (int x : xs)
-            pending.push_back(
-                enqueue({imageToTensor(src(cv::Rect(x, y, tile.width, tile.height)))}, {outputNames_.front()}));
+        for (int x : xs) {
+            // A frame of many tiles stops queueing them once its passes are cancelled.
+            if (cancels.load() != generation)
+                break;
+            pending.push_back(enqueue({imageToTensor(src(cv::Rect(x, y, tile.width, tile.height)))},
+                                      {outputNames_.front()}, generation));
+        }
+    if (pending.size() < xs.size() * ys.size()) {
+        for (auto& f : pending)
+            f.wait();  // the queued tiles are dropped, the running ones end
+        throw PassCancelled();
+    }
     const double scale = meta_.scale > 0 ? meta_.scale : 1.0;
     const int ramp = static_cast<int>(std::lround(overlap * scale));
     cv::Mat acc, weightSum;

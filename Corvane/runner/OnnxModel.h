@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <opencv2/core.hpp>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,13 @@ namespace corvane {
 struct Tensor {
     std::vector<int64_t> shape;
     std::vector<float> data;
+};
+
+// The failure of a pass that cancelPasses() ended or dropped: not a fault of
+// the frame, which is simply converted again by the next run.
+class PassCancelled : public std::runtime_error {
+public:
+    PassCancelled() : std::runtime_error("the pass was cancelled") {}
 };
 
 class OnnxModel {
@@ -58,6 +67,21 @@ public:
     // One pass of one raw input blob (OpenCV N-d float Mat); the named output.
     cv::Mat forward(const cv::Mat& blob, const QString& inputName, const QString& outputName);
 
+    // Ends every pass under way at once (the engine stops between two nodes)
+    // and drops those queued: their callers get PassCancelled. Passes asked
+    // for afterwards run as usual. Safe from any thread.
+    void cancelPasses();
+    // The same for the model of that folder, when this process has it loaded
+    // (false when it has not).
+    static bool cancelPasses(const QString& compiledFolder);
+    // The model of that folder loaded by shared(), while someone uses it.
+    static std::shared_ptr<OnnxModel> loaded(const QString& compiledFolder);
+    // Passes a session is running now.
+    int passesUnderWay() const;
+    // Marks the start of the calling thread's next piece of work (a frame): a
+    // cancel from here on ends its passes, even those asked for later.
+    static void beginWork();
+
     // Largest input and output pixel counts of one pass of a free-size model.
     void setPassLimits(qint64 maxInputPixels, qint64 maxOutputPixels);
     // Tiles of the calling thread's last runImage (1 when the frame went whole).
@@ -72,9 +96,13 @@ private:
     struct Pool;
     OnnxModel() = default;
     // Queues one pass; the future holds its outputs or its failure.
-    std::future<std::vector<Tensor>> enqueue(std::vector<Tensor> inputs, std::vector<std::string> outputs);
+    // `generation`: the cancel count when the caller's work began; a cancel
+    // since then drops the pass. generation(): that count for the calling thread.
+    std::future<std::vector<Tensor>> enqueue(std::vector<Tensor> inputs, std::vector<std::string> outputs,
+                                             std::uint64_t generation);
     std::vector<Tensor> submit(std::vector<Tensor> inputs, std::vector<std::string> outputs);
-    cv::Mat runTiled(const cv::Mat& rgb, cv::Size tile, int overlap);
+    cv::Mat runTiled(const cv::Mat& rgb, cv::Size tile, int overlap, std::uint64_t generation);
+    std::uint64_t generation() const;
     qint64 onePassLimit() const;
     int overlap() const;
 

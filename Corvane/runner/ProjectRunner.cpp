@@ -107,6 +107,33 @@ ProjectRunner::ProjectRunner(VProject project, std::shared_ptr<LogMan> logman, Q
             aiImageRescale_ = project_.ui_scale == 1 ? 0.25f : project_.ui_scale == 2 ? 0.5f : 1.0f;
         LogMan::shared().trace(QStringLiteral("aiImageRescale -> ") + floatText(aiImageRescale_));
     }
+    if (const QString name = compiledModelName(project_); !name.isEmpty())
+        modelFolder_ = AIKit::modelsFolderPath() + QLatin1Char('/') + name;
+}
+
+void ProjectRunner::interrupt() {
+    runningState = ProjectRunState::interrupt;
+    cancelPasses();
+}
+
+void ProjectRunner::cancelPasses() {
+    if (!modelFolder_.isEmpty() && OnnxModel::cancelPasses(modelFolder_))
+        logman_->info(QStringLiteral("the passes under way end now"));
+}
+
+void ProjectRunner::leaveProject() {
+    if (outcome_ == RunOutcome::running && runningState.load() != ProjectRunState::interrupt) {
+        logman_->warn(
+            QStringLiteral("project %1 was changed or removed outside the run; the run stops").arg(project_.pid));
+        interrupt();
+    }
+    abandoned_ = true;
+}
+
+void ProjectRunner::onProjectChanged(qint64 key) {
+    // A reset or a delete is seen at once, not at the run's next write.
+    if (key == project_.id() && outcome_ == RunOutcome::running && !abandoned_ && !ownsProject())
+        leaveProject();
 }
 
 ProjectRunner::~ProjectRunner() { LogMan::shared().info(QStringLiteral("-- Project runner deinited")); }
@@ -126,12 +153,7 @@ bool ProjectRunner::writeProject(const std::function<void(VProject&)>& change, s
     Database& db = MDBHelper::shared().database();
     auto live = db.thaw(project_);
     if (!live || !ownsRecord(*live)) {
-        if (outcome_ == RunOutcome::running && runningState.load() != ProjectRunState::interrupt) {
-            logman_->warn(
-                QStringLiteral("project %1 was changed or removed outside the run; the run stops").arg(project_.pid));
-            runningState = ProjectRunState::interrupt;
-        }
-        abandoned_ = true;
+        leaveProject();
         return false;
     }
     WriteTransaction txn(db);
@@ -170,6 +192,14 @@ void ProjectRunner::setProjectState(ProjectState state) {
 
 void ProjectRunner::run() {
     logman_->info(QStringLiteral("Start to run project"));
+    Database& db = MDBHelper::shared().database();
+    connect(&db, &Database::projectChanged, this, &ProjectRunner::onProjectChanged);
+    connect(&db, &Database::projectRemoved, this, &ProjectRunner::onProjectChanged);
+    // The shell shows this project's share from now on, not the last project's.
+    if (host_) {
+        const QString percent = project_.progressText(1);
+        host_->setCurrentProjectCompletePercent(percent.isEmpty() ? percentString(0, 1, 1) : percent);
+    }
     const ProjectState state = project_.state;
     if (state == ProjectState::combine) {
         runCombination();
@@ -562,6 +592,7 @@ void ProjectRunner::stopWorkersWith(const QString& reason) {
     // The workers stop before their next frame; the run fails once they have left.
     ProjectRunState normal = ProjectRunState::normal;
     runningState.compare_exchange_strong(normal, ProjectRunState::error);
+    cancelPasses();
 }
 
 QString ProjectRunner::diskFullText(qint64 neededBytes) const {

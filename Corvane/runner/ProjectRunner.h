@@ -54,6 +54,11 @@ public:
     // through the run group.
     void run();
 
+    // Stops the run at once (any thread): the workers stop before their next
+    // frame and the model's passes under way end now; their frames have no
+    // file and are converted again when the project runs next.
+    void interrupt();
+
     // Posts the state write for the project (main thread, skipped when the
     // project is gone or was taken away from the runner).
     void setProjectState(ProjectState state);
@@ -127,6 +132,12 @@ private:
     // already, whose next step then ends it; logged, nothing else to do here.
     void writeCounts(const std::function<void(VProject&)>& change);
     bool ownsRecord(const VProject& live) const;
+    // The project was changed or removed outside the run: it stops now and
+    // ends abandoned.
+    void leaveProject();
+    void onProjectChanged(qint64 key);
+    // Ends the passes of the project's model under way (see interrupt).
+    void cancelPasses();
     void warnIfCacheTooSmall();
     void runExtraction(bool keepConverted);
     void resumeConversion();
@@ -154,6 +165,7 @@ private:
     QString cacheFolder_;
     QString projectFolder_;
     ProjectFiles files_;
+    QString modelFolder_;  // the compiled model's folder, empty without a model
     std::shared_ptr<RunGroup> globalRunnerGroup_;
     RunnerHost* host_;
     float aiImageRescale_ = 1.0f;

@@ -26,7 +26,6 @@
 #include "prefs/FirstGuideView.h"
 #include "prefs/MUpdaterViewModel.h"
 #include "prefs/LicencesDialog.h"
-#include "TesselKit/services/TesselApp.h"
 #include "prefs/PrefAboutView.h"
 #include "prefs/PrefMyAppsView.h"
 #include "prefs/PrefGeneralView.h"
@@ -90,6 +89,8 @@ TEST_F(PrefsTest, CloseWithoutCacheFolderAsksFirst) {
     EXPECT_TRUE(win.isVisible());
     ASSERT_EQ(alerts_.shown.size(), 1u);
     EXPECT_EQ(alerts_.shown[0].buttons, QStringList({AppText::textOKSetupNow(), AppText::textQuitApp()}));
+    // The sentence names the program itself: nothing is put before it.
+    EXPECT_EQ(alerts_.shown[0].messageText, AppText::textCantRunWithoutAnCacheFolder());
     AppSettings::cacheFolder().set(QUrl::fromLocalFile(path("c")));
     win.close();
     EXPECT_FALSE(win.isVisible());

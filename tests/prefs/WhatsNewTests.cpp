@@ -4,6 +4,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "PrefsTestSupport.h"
@@ -203,6 +206,29 @@ TEST(WhatsNewSheet, PrimaryDismissesThenRunsActionSecondaryCustomKeepsOpen) {
     auto open = WhatsNew::SecondaryAction::Action::openURL(std::nullopt);
     WhatsNew::PresentationMode mode;
     std::get<WhatsNew::SecondaryAction::Action::Custom>(open.kind).run(mode);
+}
+
+TEST_F(PrefsTest, TheApplicationSheetShowsAScrollBarWhenItsListScrolls) {
+    WhatsNewView view(MWhatsNew::applicationEntry(), nullptr, MWhatsNew::sheetLayout());
+    view.resize(480, 360);
+    view.show();
+    auto* scroll = view.findChild<QScrollArea*>("whatsNewScroll");
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    // Scrolled to its end, the last row is clear of the buttons below the list.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    QWidget* content = scroll->widget();
+    const QRect viewport(scroll->viewport()->mapTo(&view, QPoint(0, 0)), scroll->viewport()->size());
+    const auto labels = content->findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    QLabel* last = labels.front();
+    for (QLabel* l : labels)
+        if (l->mapTo(content, QPoint(0, l->height())).y() > last->mapTo(content, QPoint(0, last->height())).y())
+            last = l;
+    const QRect lastRect(last->mapTo(&view, QPoint(0, 0)), last->size());
+    EXPECT_TRUE(viewport.contains(lastRect)) << "the last row is cut off";
 }
 
 TEST_F(PrefsTest, ApplicationEntryLeadsToPreferencesWithoutCacheFolder) {

@@ -1,9 +1,12 @@
 // The detail panel's lower area and media facts, and the frame-result viewer.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "ProjectsFixture.h"
@@ -11,6 +14,7 @@
 #include "projects/DetailInfoBox.h"
 #include "projects/DetailSettingsBox.h"
 #include "projects/FrameResultWin.h"
+#include "store/ProjectDBHelper.h"
 #include "projects/ProjectDetailView.h"
 #include "projects/SmallControls.h"
 #include "store/AppSettings.h"
@@ -56,20 +60,35 @@ TEST_F(ProjectsTest, QueueButtonsFollowTheState) {
 TEST_F(ProjectsTest, PanelFitsTheSidePane) {
     RecordingViewModel vm;
     // A run's facts in the locales with the longest unit words, too.
-    const VProject p = addProject(QStringLiteral("a rather long source file name for the header"),
-                                  ProjectState::created, [](VProject& v) {
-                                      v.real_frames = 1200;
-                                      v.finish_frames = 300;
-                                      v.avg_conv_time = 0.85;
-                                      v.used_time = 3725;
-                                      v.cache_size = 2'345'678'901;
-                                  });
     const QLocale previous;
-    for (const char* locale : {"en_US", "de", "fr", "pt_PT"}) {
-        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
-        ProjectDetailView panel(p, &vm);
-        // The main window's side pane is 260 wide; a wider panel would scroll sideways.
-        EXPECT_LE(panel.minimumSizeHint().width(), 260) << locale;
+    // Running, the model is named instead of picked, and the estimate shows.
+    for (ProjectState state : {ProjectState::created, ProjectState::running}) {
+        const VProject p =
+            addProject(QStringLiteral("a rather long source file name for the header"), state, [](VProject& v) {
+                v.real_frames = 1200;
+                v.finish_frames = 300;
+                v.avg_conv_time = 0.85;
+                v.used_time = 3725;
+                v.cache_size = 2'345'678'901;
+                v.estimate_time = QStringLiteral("1h 49m 12s");
+                v.aiModel = modelFor(QStringLiteral("ResrNDN"));
+            });
+        for (const char* locale : {"en_US", "de", "fr", "pt_PT"}) {
+            SCOPED_TRACE(locale);
+            QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+            ProjectDetailView panel(p, &vm);
+            // The main window's side pane is 260 wide; a wider panel would scroll sideways.
+            EXPECT_LE(panel.minimumSizeHint().width(), 260) << int(rawValue(state));
+            if (auto* model = panel.findChild<QLabel*>(QStringLiteral("modelText"))) {
+                panel.resize(260, 900);
+                panel.show();
+                QCoreApplication::processEvents();
+                EXPECT_LE(model->fontMetrics().boundingRect(model->rect(), Qt::TextWordWrap, model->text()).height(),
+                          model->height())
+                    << "the model's name is cut";
+                EXPECT_LE(model->mapTo(&panel, QPoint(model->width(), 0)).x(), 260);
+            }
+        }
     }
     QLocale::setDefault(previous);
 }
@@ -184,6 +203,49 @@ TEST_F(FrameResultTest, ShowsTheFrameOfTheProgressBesideItsConvertedTwin) {
     EXPECT_TRUE(view.showsCleanedNotice());
 }
 
+// The wheel over either frame enlarges both alike, and the zoom outlives the
+// next finished frame.
+TEST_F(FrameResultTest, TheWheelZoomsBothFramesTogether) {
+    const VProject p = addProject(QStringLiteral("clip"), ProjectState::running, [](VProject& v) {
+        v.total_frames = 1500;
+        v.real_frames = 1500;
+        v.finish_frames = 7;
+    });
+    QDir().mkpath(cache_ + "/" + p.pid);
+    QImage pattern(160, 90, QImage::Format_RGB32);
+    for (int y = 0; y < pattern.height(); ++y)
+        for (int x = 0; x < pattern.width(); ++x)
+            pattern.setPixel(x, y, qRgb(x * 255 / 159, y * 255 / 89, (x / 8 + y / 8) % 2 ? 255 : 0));
+    // The same file on both sides, so the zoomed pictures can be compared.
+    ASSERT_TRUE(pattern.save(cache_ + "/" + p.pid + "/0007.jpg"));
+    ASSERT_TRUE(QFile::copy(cache_ + "/" + p.pid + "/0007.jpg", cache_ + "/" + p.pid + "/0007_.jpg"));
+    FrameResultView view(p);
+    view.resize(900, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto images = [&] { return view.findChildren<QLabel*>(QStringLiteral("frameImage")); };
+    ASSERT_EQ(images().size(), 2);
+    ASSERT_TRUE(waitUntil([&] { return !images()[0]->pixmap().isNull() && !images()[1]->pixmap().isNull(); }));
+    const QImage sourceBefore = images()[0]->pixmap().toImage();
+    const QImage resultBefore = images()[1]->pixmap().toImage();
+    QLabel* source = images()[0];
+    const QPoint at = source->rect().center();
+    QWheelEvent wheel(at, source->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(source, &wheel);
+    EXPECT_DOUBLE_EQ(view.zoom(), 1.25 * 1.25);
+    // Each side now shows the middle of its frame, enlarged: more of a pixel, fewer pixels.
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        const QImage before = i == 0 ? sourceBefore : resultBefore;
+        const QImage after = images()[i]->pixmap().toImage();
+        EXPECT_NE(after, before) << "zoomed with the wheel over the source frame";
+        EXPECT_LE(after.width(), images()[i]->width());
+    }
+    ProjectDBHelper::updateState(p, ProjectState::pause);  // a rebuild keeps the zoom
+    EXPECT_DOUBLE_EQ(view.zoom(), 1.25 * 1.25);
+}
+
 TEST_F(FrameResultTest, ANewProjectShowsEmptyFramesAndThePrompt) {
     const VProject p = addProject(QStringLiteral("clip"), ProjectState::created,
                                   [](VProject& v) { v.ui_quality = ImageQuality::ultra; });
@@ -191,6 +253,16 @@ TEST_F(FrameResultTest, ANewProjectShowsEmptyFramesAndThePrompt) {
     EXPECT_FALSE(FrameResultView::sourceFrameURL(p));  // frame 0 is never written
     EXPECT_EQ(view.sourceCaption(), AppText::textSource() + " 0 x 0");
     EXPECT_TRUE(view.showsStartPrompt());
+}
+
+// The selection holds the project as it was when it was chosen; the viewer
+// opened later shows it as it is (here: finished since).
+TEST_F(FrameResultTest, TheViewerShowsTheProjectAsItIsNotAsItWasSelected) {
+    const VProject chosen = addProject(QStringLiteral("clip"), ProjectState::created);
+    ProjectDBHelper::updateState(chosen, ProjectState::finish);
+    FrameResultView view(chosen);
+    EXPECT_TRUE(view.showsCleanedNotice());
+    EXPECT_FALSE(view.showsStartPrompt());
 }
 
 TEST_F(FrameResultTest, ClosingTheWindowTurnsTheViewerOff) {

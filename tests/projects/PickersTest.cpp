@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include "ProjectsFixture.h"
+#include "app/MIcons.h"
+#include "models/ModelSources.h"
 #include "projects/DetailSettingsBox.h"
 #include "projects/ProjectDetailView.h"
 #include "texts/AppText.h"
@@ -111,6 +113,44 @@ TEST_F(ProjectsTest, ModelMenuListsEveryStateButErrorWithADividerAfterResrAni) {
     ASSERT_GE(ani, 0);
     EXPECT_EQ(texts.value(ani + 1), QString());  // the divider's empty entry
     modelFor(QStringLiteral("ZeroDCE"));
+}
+
+// A model this build can download carries the download mark; one no origin
+// offers carries another and says that it is not available.
+TEST_F(ProjectsTest, TheModelMenuTellsDownloadableModelsFromUnavailableOnes) {
+    ASSERT_TRUE(ModelSources::isAvailableHere(QStringLiteral("u2net")));
+    ASSERT_FALSE(ModelSources::isAvailableHere(QStringLiteral("animegan")));
+    MIcons::setupThemes();  // as the application does at its start
+    modelFor(QStringLiteral("u2net"), ModelState::notDownload);
+    modelFor(QStringLiteral("animegan"), ModelState::notDownload);
+    Box b(addProject(QStringLiteral("clip"), ProjectState::created));
+    auto* c = b.find<QComboBox>("modelPicker");
+    const QString u2net = AppText::get(QStringLiteral("textMNamePicker_u2net"));
+    const QString anime = AppText::get(QStringLiteral("textMNamePicker_animegan"));
+    const int d = c->findText(u2net), n = c->findText(anime);
+    ASSERT_GE(d, 0);
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(c->itemData(d, Qt::ToolTipRole).toString(), AppText::textModelNotInstalled().arg(u2net));
+    EXPECT_TRUE(c->itemData(n, Qt::ToolTipRole).toString().contains(AppText::get("textModelNotAvailableInBuild")));
+    const QImage download = c->itemIcon(d).pixmap(16, 16).toImage();
+    const QImage unavailable = c->itemIcon(n).pixmap(16, 16).toImage();
+    EXPECT_FALSE(download.isNull());
+    EXPECT_FALSE(unavailable.isNull());
+    EXPECT_NE(download, unavailable);
+    modelFor(QStringLiteral("u2net"));
+    modelFor(QStringLiteral("animegan"));
+}
+
+// Choosing in the panel also sets what new projects start with, and it says so.
+TEST_F(ProjectsTest, ThePanelSaysNewProjectsTakeItsSettings) {
+    Box editable(addProject(QStringLiteral("clip"), ProjectState::created));
+    auto* note = editable.find<QLabel>("defaultsNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->text(), AppText::get("textNewProjectsTakeTheseSettings"));
+    Box running(addProject(QStringLiteral("busy"), ProjectState::running));
+    auto* none = running.find<QLabel>("defaultsNote");
+    EXPECT_TRUE(!none || none->isHidden()) << "no picker, nothing to carry over";
 }
 
 TEST_F(ProjectsTest, ModelRemovedElsewhereWritesResrAsTheDefault) {

@@ -208,6 +208,21 @@ TEST(QuickCutJobs, APlaylistUnderAMediasNameReachesNoOtherFile) {
     EXPECT_FALSE(QFileInfo::exists(wav));
 }
 
+TEST_F(QuickCutMedia, theMediaInfoNamesTheAspectAsTheDetailPanelDoes) {
+    // 1280x720 whose pixels are a hair off square: ffprobe says "12803:7200".
+    const QString path = media_.filePath("wide.mp4");
+    writeFromLavfi(
+        path, "testsrc2=size=1280x720:rate=25:duration=2,setsar=sar=12803/12800:max=20000",
+        QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2", "-map", "0:v", "-map",
+                    "1:a"} +
+            QStringLiteral("-c:v libx264 -preset ultrafast -g 50 -pix_fmt yuv420p -c:a aac -shortest").split(' '));
+    ASSERT_EQ(probe(path)["streams"].toArray()[0].toObject()["display_aspect_ratio"].toString(), "12803:7200");
+    ASSERT_TRUE(open(path));
+    ASSERT_GE(model->mediaProbeInfos().size(), 6);
+    EXPECT_EQ(model->mediaProbeInfos()[5].name, AppText::textRatio());
+    EXPECT_EQ(model->mediaProbeInfos()[5].value, "16:9");
+}
+
 TEST_F(QuickCutMedia, openingExtractsTheWaveformAudioAndProbes) {
     const QString clip = makeClip("my talk's.final.mp4");
     ASSERT_TRUE(open(clip));
@@ -379,9 +394,13 @@ TEST_F(QuickCutMedia, exportCutsTheCheckedChunksByStreamCopy) {
     EXPECT_EQ(workspace.shown, (QList<QUrl>{QUrl::fromLocalFile(first), QUrl::fromLocalFile(third)}));
 
     // One given chunk is exported even when unchecked, and named by its own index.
+    // A file manager that can't show it gets an alert that says so, naming the folder.
+    workspace.showWorks = false;
     model->exportCheckedChunks(model->chunks()[1], CurrentQCAction::outChunks);
     ASSERT_TRUE(waitAction());
     EXPECT_TRUE(QFile::exists(folder + "/-talk-00.00.02.000-00.00.05.000-seg2.mp4"));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown.front().messageText, AppText::textFileManagerCantShow().arg(folder));
 }
 
 TEST_F(QuickCutMedia, mergeJoinsTheChunksAndLeavesNoSegments) {

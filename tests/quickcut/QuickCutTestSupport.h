@@ -56,9 +56,10 @@ public:
     ~RecordingWorkspace() override { tessel::Workspace::setShared(nullptr); }
     bool showItems(const QList<QUrl>& items) override {
         shown << items;
-        return true;
+        return showWorks;
     }
-    bool showFolder(const QString&) override { return true; }
+    bool showFolder(const QString&) override { return showWorks; }
+    bool showWorks = true;  // false: a desktop without a file manager
     bool openUrl(const QUrl& url) override {
         openedUrls << url;
         return true;

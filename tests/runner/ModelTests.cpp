@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <future>
+#include <limits>
 #include <thread>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -20,6 +22,7 @@
 #include "runner/PixelBuffers.h"
 #include "runner/RunnerTexts.h"
 #include "store/LogMan.h"
+#include "support/TestSupport.h"
 
 using namespace corvane;
 
@@ -188,6 +191,31 @@ TEST(OnnxModel, AFailedPassThrowsToTheLaneAndTheSessionsGoOn) {
     cv::Mat in;
     gradient(64, 64).convertTo(in, CV_32FC3, 1 / 255.0);
     EXPECT_EQ(model->runImage(in).size(), cv::Size(128, 128));
+}
+
+TEST(OnnxModel, CancellingEndsThePassUnderWayDropsTheQueuedAndLaterPassesRun) {
+    // A frame of two tiles on one session: one tile runs (for far longer than
+    // the wait below), the other waits in the queue.
+    ASSERT_EQ(test::installModel("TestSlow", "CancelSlow"), "");
+    const QString folder = models() + "/CancelSlow.onnxc";
+    auto model = OnnxModel::shared(folder, nullptr, 1);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(OnnxModel::loaded(folder), model);
+    model->setPassLimits(1280 * 500, std::numeric_limits<qint64>::max());
+    cv::Mat rgb;
+    gradient(1280, 960).convertTo(rgb, CV_32FC3, 1 / 255.0);
+    auto frame = std::async(std::launch::async, [&] { return model->runImage(rgb); });
+    ASSERT_TRUE(test::waitUntil([&] { return model->passesUnderWay() == 1; }));
+
+    OnnxModel::cancelPasses(folder);
+    // A tile takes half a minute and more of one core; the engine stops between two of its nodes.
+    ASSERT_EQ(frame.wait_for(test::scaled(std::chrono::milliseconds(10000))), std::future_status::ready)
+        << "the pass under way went on";
+    EXPECT_THROW(frame.get(), PassCancelled);
+    EXPECT_EQ(model->passesUnderWay(), 0);
+    cv::Mat small;
+    gradient(40, 30).convertTo(small, CV_32FC3, 1 / 255.0);
+    EXPECT_LT(maxDiff(model->runImage(small), small), 1e-5);
 }
 
 TEST(ModelChoice, PicksTheFileForTheProjectsOptions) {

@@ -16,7 +16,9 @@
 
 #include "RunnerTestSupport.h"
 #include "support/FfmpegStandIn.h"
+#include "runner/AIKit.h"
 #include "runner/CorvaneKit.h"
+#include "runner/OnnxModel.h"
 #include "runner/ProjectRunner.h"
 #include "runner/RunnerTexts.h"
 #include "store/LogMan.h"
@@ -456,6 +458,52 @@ TEST_F(RunnerFixture, AProjectResetDuringItsRunStartsAgainFromScratch) {
     ASSERT_EQ(done.state, ProjectState::finish) << host.alerts.join("\n").toStdString();
     EXPECT_TRUE(host.alerts.isEmpty());
     EXPECT_EQ(CorvaneKit::countVideoFrames(done.out_file), done.real_frames);
+}
+
+// A stop or a delete while the model's passes run ends them at once: the run
+// is over within seconds although one pass takes minutes, and the frames in
+// flight are neither failed nor written.
+TEST_F(RunnerFixture, AStopOrADeleteEndsThePassesUnderWayAtOnce) {
+    AppSettings::runnerThreads().set(1);
+    // Passes of a good part of a frame each, on a budget the machine can spare.
+    AppSettings::runnerMemoryMB().set(3000);
+    const auto budget = qScopeGuard([] { AppSettings::runnerMemoryMB().reset(); });
+    const RModel model = ensureModel("E2EVerySlow", "TestSlow", ModelProcessType::freeInOut);
+    const QString folder = AIKit::modelsFolderPath() + "/E2EVerySlow.onnxc";
+    for (const char* how : {"stop", "delete"}) {
+        SCOPED_TRACE(how);
+        const QString video = mediaPath(QString("slow %1.mp4").arg(how));
+        makeVideo(video, {.width = 960, .height = 720, .rate = "25", .seconds = 1.0});
+        const VProject p = addProject(video, model);
+        RecordingHost host;
+        startQueue(host);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                auto loaded = OnnxModel::loaded(folder);
+                return loaded && loaded->passesUnderWay() > 0;
+            },
+            std::chrono::seconds(120)));
+        // The shell's percentage is this project's from its start.
+        EXPECT_EQ(host.percent, percentString(0, 1, 1));
+
+        bool stopped = false;
+        if (QString(how) == "stop")
+            thread_->stopTask([&] { stopped = true; });
+        else
+            ProjectDBHelper::updateState(p, ProjectState::deleted);
+        ASSERT_TRUE(
+            waitUntil([&] { return QString(how) == "stop" ? stopped : host.finished; }, std::chrono::seconds(20)))
+            << "the passes under way went on";
+        thread_->wait();
+        ASSERT_TRUE(waitForPostedWork());
+        thread_.reset();
+        EXPECT_TRUE(host.alerts.isEmpty()) << host.alerts.join("\n").toStdString();
+        const VProject after = reload(p);
+        EXPECT_EQ(after.state, QString(how) == "stop" ? ProjectState::pause : ProjectState::deleted);
+        EXPECT_EQ(after.finish_frames, 0);
+        EXPECT_TRUE(QDir(folderOf(p)).entryList({"*_.*"}, QDir::Files).isEmpty());
+        ProjectDBHelper::updateState(p, ProjectState::deleted);
+    }
 }
 
 // The child half of the kill tests: runs the queue on the parent's database

@@ -100,7 +100,8 @@ QuickCutIntroView::QuickCutIntroView(QuickCutViewModel* model, QWidget* parent) 
     column->addWidget(first);
     column->addWidget(numberedLine(this, 2, AppText::textAllTheSplittedMediaFileWill(), 2));
     column->addWidget(numberedLine(this, 3, AppText::textUncheckedWelcomePageOptionW(), 2));
-    column->addWidget(numberedLine(this, 4, AppText::textPleaseCreateAnNewFolderAsOu(), 0));
+    // The results go to the media's own folder in the cache folder: there is none to make.
+    column->addWidget(numberedLine(this, 4, AppText::get(QStringLiteral("textNoOutputFolderToCreate")), 0));
     column->addWidget(numberedLine(this, 5, AppText::get(QStringLiteral("textExportAndMergeJoinsTheChecked")), 0));
     QLabel* why = titleLabel(this, tessel::MText::sysWhy());
     why->setContentsMargins(0, 40, 0, 0);

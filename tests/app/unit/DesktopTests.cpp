@@ -11,6 +11,8 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -107,18 +109,16 @@ TEST_F(Desktop, MenusFollowTheLinuxLayoutAndKeepEveryItem) {
         {"menuEdit", tessel::MText::sysCut(), {QKeySequence(Qt::CTRL | Qt::Key_X)}},
         {"menuEdit", tessel::MText::sysCopy(), {QKeySequence(Qt::CTRL | Qt::Key_C)}},
         {"menuEdit", tessel::MText::sysPaste(), {QKeySequence(Qt::CTRL | Qt::Key_V)}},
-        {"menuEdit", tessel::MText::sysDelete(), {QKeySequence(Qt::CTRL | Qt::Key_Backspace)}},
+        {"menuEdit", tessel::MText::sysDelete(), {QKeySequence(Qt::Key_Delete)}},
         {"menuEdit", tessel::MText::sysSelectAll(), {QKeySequence(Qt::CTRL | Qt::Key_A)}},
-        {"menuEdit", tessel::MText::sysEmoji(), {QKeySequence(Qt::CTRL | Qt::META | Qt::Key_E)}},
-        {"menuEdit", tessel::MText::sysEmojiSpace(), {QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Space)}},
+        {"menuEdit", tessel::MText::sysEmoji(), {QKeySequence(Qt::CTRL | Qt::Key_Period)}},
+        {"menuEdit", tessel::MText::sysEmojiSpace(), {QKeySequence(Qt::CTRL | Qt::Key_Semicolon)}},
         {"menuEdit", AppText::textPreferences(), {QKeySequence(Qt::CTRL | Qt::Key_Comma)}},
         {"menuView", tessel::MText::sysLightDarkThemeSwitch(), {}},
-        {"menuView",
-         AppText::textEnterFullScreen(),
-         {QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F), QKeySequence(Qt::Key_F11)}},
+        {"menuView", AppText::textEnterFullScreen(), {QKeySequence(Qt::Key_F11)}},
         {"menuWindow", tessel::MText::sysClose(), {QKeySequence(Qt::CTRL | Qt::Key_W)}},
         {"menuWindow", tessel::MText::sysMinimize(), {QKeySequence(Qt::CTRL | Qt::Key_M)}},
-        {"menuWindow", AppText::textMaximize(), {QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Z)}},
+        {"menuWindow", AppText::textMaximize(), {QKeySequence(Qt::META | Qt::Key_Up)}},
         {"menuHelp", tessel::MText::sysUseGuide(), {}},
         {"menuHelp", AppText::textApplicationLog(), {}},
         {"menuHelp", tessel::MText::sysAbout(), {}},
@@ -156,6 +156,28 @@ TEST_F(Desktop, KeysOpenPreferencesTheMediaPanelAndFullScreen) {
     EXPECT_TRUE(waitUntil([] { return win()->windowState() & Qt::WindowFullScreen; }, std::chrono::seconds(5)));
     QTest::keyClick(win(), Qt::Key_F11);
     EXPECT_TRUE(waitUntil([] { return !(win()->windowState() & Qt::WindowFullScreen); }, std::chrono::seconds(5)));
+}
+
+// The menu's Ctrl+Q is blocked while an application-modal alert is up: typed
+// there, it closes the alert and quits all the same.
+TEST_F(Desktop, CtrlQQuitsFromUnderAnOpenAlert) {
+    int asked = 0;
+    QObject::connect(launchedDelegate(), &AppDelegate::quitAsked, win(), [&] { ++asked; });
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Corvane"), QStringLiteral("a question"),
+                    QMessageBox::Ok | QMessageBox::Cancel, win());
+    QTimer press;
+    press.setInterval(20);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != &box || !box.isActiveWindow())
+            return;
+        press.stop();
+        QTest::keyClick(&box, Qt::Key_Q, Qt::ControlModifier);
+    });
+    press.start();
+    box.exec();  // returns once the key has closed it
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_TRUE(waitUntil([&] { return asked == 1; }, std::chrono::seconds(5)));
+    QObject::disconnect(launchedDelegate(), &AppDelegate::quitAsked, win(), nullptr);
 }
 
 TEST_F(Desktop, EditDeleteRemovesTheCharacterAfterTheCursor) {

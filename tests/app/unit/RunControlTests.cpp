@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "TesselKit/foundation/NumberTexts.h"
+#include "TesselKit/services/MacOSKit.h"
 #include "TesselKit/ui/HUDManager.h"
 #include "app/GlobalViewModel.h"
+#include "store/Database.h"
 #include "store/MDBHelper.h"
+#include "store/ProjectDBHelper.h"
+#include "support/RecordingAlerts.h"
 #include "support/TestSupport.h"
 #include "texts/AppText.h"
 
@@ -119,4 +124,61 @@ TEST_F(RunControl, TheLoopEndingWhileAStopWaitsTakesTheDisplayDown) {
     EXPECT_FALSE(model().hasBatchThread());
     model().startGlobalRun();
     EXPECT_TRUE(model().hasBatchThread());
+}
+
+// A run above 4K, or one that takes an hour at the speed the model had here,
+// is told once before it starts, with the way to its scale.
+TEST_F(RunControl, ALargeRunSaysWhatItMakesOnceAndOffersTheScale) {
+    RecordingAlerts alerts;
+    alerts.answers = {tessel::ModalResponse::secondButton};  // Change Scale
+    const VProject big = addProject(ProjectState::created, QStringLiteral("wide"));
+    const VProject measured = addProject(ProjectState::finish, QStringLiteral("measured"));
+    {
+        Database& db = MDBHelper::shared().database();
+        WriteTransaction txn(db);
+        auto b = db.thaw(big);
+        b->width = 1280;
+        b->height = 720;
+        b->ui_scale = 4;
+        b->total_frames = 500;
+        txn.update(*b);
+        auto m = db.thaw(measured);
+        m->width = 640;
+        m->height = 360;
+        m->avg_conv_time = 4.0;  // seconds a frame
+        txn.update(*m);
+    }
+    model().reloadProjects();
+    model().startGlobalRun();
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].messageText,
+              AppText::get("textLargeRunMakes").arg(big.displayName()).arg(5120).arg(2880));
+    // Four times the pixels of the measured run, 500 frames: 8000 s.
+    EXPECT_TRUE(alerts.shown[0].informativeText.contains(
+        AppText::get("textLargeRunTakesAbout").arg(tessel::durationText(8000, tessel::UnitsStyle::Abbreviated))))
+        << alerts.shown[0].informativeText.toStdString();
+    EXPECT_EQ(alerts.shown[0].buttons,
+              (QStringList{AppText::textStart(), AppText::get("textChangeScale"), AppText::textCancel()}));
+    EXPECT_EQ(made_, 0) << "Change Scale starts nothing";
+    ASSERT_TRUE(model().selectedProject());
+    EXPECT_EQ(model().selectedProject()->id(), big.id());
+
+    model().startGlobalRun();
+    EXPECT_EQ(alerts.shown.size(), 1u) << "told once";
+    EXPECT_EQ(made_, 1);
+}
+
+// "Queue: N" counts the projects the queue still has, whoever changed them.
+TEST_F(RunControl, TheQueueCountFollowsEveryStateChange) {
+    const VProject a = addProject(ProjectState::created, QStringLiteral("a"));
+    const VProject b = addProject(ProjectState::created, QStringLiteral("b"));
+    addProject(ProjectState::finish, QStringLiteral("c"));
+    model().reloadProjects();
+    EXPECT_EQ(model().currentRunableProjectsCount(), 2);
+    ProjectDBHelper::updateState(a, ProjectState::running);  // as the runner writes
+    EXPECT_EQ(model().currentRunableProjectsCount(), 2);
+    ProjectDBHelper::updateState(a, ProjectState::finish);
+    EXPECT_EQ(model().currentRunableProjectsCount(), 1);
+    ProjectDBHelper::updateState(b, ProjectState::error);
+    EXPECT_EQ(model().currentRunableProjectsCount(), 0);
 }

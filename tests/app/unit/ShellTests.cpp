@@ -108,15 +108,24 @@ TEST_F(Shell, SpaceInAnOpenMenuLeavesTheProjectAlone) {
 }
 
 TEST_F(Shell, DeleteKeyAsksBeforeDeleting) {
-    RecordingAlerts alerts;
-    alerts.answers = {tessel::ModalResponse::secondButton};
-    const VProject p = addProject(ProjectState::stop);
-    model().reloadProjects();
-    model().setProjectSelections({p.id()});
-    press(Qt::Key_Backspace);
-    ASSERT_TRUE(waitUntil([&] { return !alerts.shown.empty(); }));
-    EXPECT_EQ(alerts.shown.front().messageText, AppText::textAreYouSure());
-    EXPECT_EQ(stateOf(p), ProjectState::stop);
+    // Delete is also the Edit menu's key: the projects still get one question.
+    for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        RecordingAlerts alerts;
+        alerts.answers = {tessel::ModalResponse::secondButton};
+        const VProject p = addProject(ProjectState::stop);
+        model().reloadProjects();
+        model().setProjectSelections({p.id()});
+        QWidget* list = win()->contentView()->listView();
+        list->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == win() && list->hasFocus(); }));
+        QTest::keyClick(list, key);
+        ASSERT_TRUE(waitUntil([&] { return !alerts.shown.empty(); }));
+        EXPECT_EQ(alerts.shown.front().messageText, AppText::textAreYouSure());
+        EXPECT_EQ(stateOf(p), ProjectState::stop);
+        QCoreApplication::processEvents();  // whatever else the key queued
+        EXPECT_EQ(alerts.shown.size(), 1u);
+    }
 }
 
 // The real confirmation, answered with the keyboard and the mouse: Return keeps

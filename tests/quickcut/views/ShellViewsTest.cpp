@@ -277,6 +277,9 @@ TEST_F(ShellTest, IntroTellsOfTheMergeTheEditorHas) {
     const QString all = texts.join('\n');
     EXPECT_FALSE(all.contains(AppText::textMainToolbarAlsoHasAnMergeFe()));
     EXPECT_TRUE(all.contains(AppText::textOutputChunksMerge())) << all.toStdString();
+    // The results go to the cache folder by themselves: no folder to make.
+    EXPECT_FALSE(all.contains(AppText::textPleaseCreateAnNewFolderAsOu()));
+    EXPECT_TRUE(all.contains(AppText::get("textNoOutputFolderToCreate")));
 }
 
 // Screenshots for review, written to the build tree's "screenshots" folder.

@@ -27,6 +27,7 @@
 #include "store/LogMan.h"
 #include "store/ProjectDBHelper.h"
 #include "store/StoreServices.h"
+#include "store/VProject.h"
 #include "support/LaterStart.h"
 
 namespace {
@@ -45,7 +46,9 @@ void quitDuringTheRun(corvane::CorvaneApplication* app, const QString& mode) {
     auto pressed = std::make_shared<bool>(false);
     QObject::connect(&model, &corvane::GlobalViewModel::currentProjectCompletePercentChanged, app,
                      [app, mode, pressed, &model] {
-                         if (*pressed || !model.currentProjectCompletePercent())
+                         // The share shows from the project's start: 0 % until a frame is converted.
+                         const auto percent = model.currentProjectCompletePercent();
+                         if (*pressed || !percent || *percent == corvane::percentString(0, 1, 1))
                              return;
                          *pressed = true;
                          // From the event loop, as a key press comes.
