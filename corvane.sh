@@ -38,7 +38,7 @@ configure_and_build() {
   # outputs (reference outputs, converted models, media) from the first one:
   # they don't depend on how the code is compiled, and a step reruns wherever
   # its scripts or inputs changed.
-  cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON \
     -DCORVANE_SANITIZE="$sanitize" -DCORVANE_WEIGHTS_CACHE="$build/npm-weights" \
     -DCORVANE_FONTS_CACHE="$build/npm-fonts" -DCORVANE_GENERATED_CACHE="$build/generated-cache" >/dev/null
   cmake --build "$dir" --parallel "$(nproc)" "$@"
