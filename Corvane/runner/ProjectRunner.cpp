@@ -299,16 +299,22 @@ void ProjectRunner::startWorkerPass() {
     if (!savedCvThreads_)
         savedCvThreads_ = cv::getNumThreads();
     cv::setNumThreads(1);
-    passLayout_ = planPass(project_, n);
+    passLayout_ = planPass(project_, n, aiImageRescale_);
     lanesPerWorker_ = std::max(1, (passLayout_.framesInFlight + n - 1) / n);
-    logman_->info(QStringLiteral("conversion layout: %1 sessions, passes of %2 pixels, %3 frames in flight, "
-                                 "memory %4 of %5 MB")
+    const cv::Size tile = passLayout_.tile;
+    logman_->info(QStringLiteral("conversion layout: %1 sessions, passes of %2, %3 frames in flight, "
+                                 "memory %4 of %5 MB%6")
                       .arg(passLayout_.sessions)
-                      .arg(passLayout_.maxPassPixels > 0 ? QString::number(passLayout_.maxPassPixels)
-                                                         : QStringLiteral("whole-frame"))
+                      .arg(tile.empty() ? QStringLiteral("whole frames")
+                                        : QStringLiteral("%1 pixels (tiles of %2x%3)")
+                                              .arg(passLayout_.maxPassPixels)
+                                              .arg(tile.width)
+                                              .arg(tile.height))
                       .arg(passLayout_.framesInFlight)
                       .arg(passLayout_.plannedBytes / (1024 * 1024))
-                      .arg(passLayout_.budgetBytes / (1024 * 1024)));
+                      .arg(passLayout_.budgetBytes / (1024 * 1024))
+                      .arg(passLayout_.overBudget() ? QStringLiteral(", over the budget with one session")
+                                                    : QString()));
     auto self = shared_from_this();
     onWorkersDone_ = [self] {
         self->logman_->info(QStringLiteral("all thread run done"));
@@ -321,7 +327,7 @@ void ProjectRunner::startWorkerPass() {
     }
 }
 
-PassLayout ProjectRunner::planPass(const VProject& project, int workers) {
+PassLayout ProjectRunner::planPass(const VProject& project, int workers, double keptScale) {
     const int cores = std::max(1, QThread::idealThreadCount());
     PassLayout layout;
     layout.sessions = 1;
@@ -345,7 +351,7 @@ PassLayout ProjectRunner::planPass(const VProject& project, int workers) {
     }
     if (input.empty())
         input = {1920, 1080};
-    return PassLayout::plan(*meta, input, cores, passMemoryBudget());
+    return PassLayout::plan(*meta, input, cores, passMemoryBudget(), keptScale);
 }
 
 void ProjectRunner::startConvThread(ConvMode mode) {

@@ -110,8 +110,9 @@ public:
     // (its extracted and its converted frames), estimated from the frame
     // count, size, output scale and quality.
     static qint64 cacheBytesNeeded(const VProject& project);
-    // The layout of a conversion pass of `project` with `workers` workers.
-    static PassLayout planPass(const VProject& project, int workers);
+    // The layout of a conversion pass of `project` with `workers` workers,
+    // `keptScale` of the model's output side kept.
+    static PassLayout planPass(const VProject& project, int workers, double keptScale);
 
 private:
     // False when the project was changed or removed outside the run: nothing is
