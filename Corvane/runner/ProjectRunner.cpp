@@ -472,7 +472,7 @@ void ProjectRunner::finishCombination(const QString& output) {
     // (and the queue goes on) once they are gone.
     auto self = shared_from_this();
     const ProjectFiles files = files_;
-    QThreadPool::globalInstance()->start([self, files] {
+    ProjectDBHelper::startFrameRemoval([self, files] {
         files.removeFrameFiles();
         const qint64 size = ProjectDBHelper::folderSize(files.folder());
         QMetaObject::invokeMethod(
