@@ -60,7 +60,8 @@ qint64 PassLayout::passPixels(const ModelMeta& meta, cv::Size input) {
     const double bpp = passBytesPerPixel(meta);
     if (passBytes(meta, framePixels) <= static_cast<qint64>(wholeSlack * passCap))
         return 0;
-    const auto pass = std::max(smallestPass, static_cast<qint64>(static_cast<double>(passCap - meta.passBytesFixed) / bpp));
+    const auto pass =
+        std::max(smallestPass, static_cast<qint64>(static_cast<double>(passCap - meta.passBytesFixed) / bpp));
     return pass < framePixels ? pass : 0;
 }
 
@@ -77,8 +78,7 @@ PassLayout PassLayout::plan(const ModelMeta& meta, cv::Size input, int cores, qi
     // be blended: 24 bytes an output pixel) and the 8-bit picture (3, and 3
     // more while its channels are swapped); at the kept size, the scaled
     // picture and its encoded form (3 each).
-    const qint64 frameBytes =
-        static_cast<qint64>(pixels * 12 + pixels * scale * scale * 30 + pixels * kept * kept * 6);
+    const qint64 frameBytes = static_cast<qint64>(pixels * 12 + pixels * scale * scale * 30 + pixels * kept * kept * 6);
     const qint64 weights = meta.size;
 
     const qint64 cut = passPixels(meta, input);

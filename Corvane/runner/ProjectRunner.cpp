@@ -71,6 +71,22 @@ MediaJobProject mediaJobProject(const VProject& p) {
     return m;
 }
 
+// What the log says of a pass's layout: the cut a frame gets, the sessions and
+// frames the budget allows.
+QString layoutText(const PassLayout& l) {
+    const QString passes =
+        l.tile.empty()
+            ? QStringLiteral("whole frames")
+            : QStringLiteral("%1 pixels (tiles of %2x%3)").arg(l.maxPassPixels).arg(l.tile.width).arg(l.tile.height);
+    return QStringLiteral("%1 sessions, passes of %2, %3 frames in flight, memory %4 of %5 MB%6")
+        .arg(l.sessions)
+        .arg(passes)
+        .arg(l.framesInFlight)
+        .arg(l.plannedBytes / (1024 * 1024))
+        .arg(l.budgetBytes / (1024 * 1024))
+        .arg(l.overBudget() ? QStringLiteral(", over the budget with one session") : QString());
+}
+
 }  // namespace
 
 void RunGroup::enter() {
@@ -301,20 +317,7 @@ void ProjectRunner::startWorkerPass() {
     cv::setNumThreads(1);
     passLayout_ = planPass(project_, n, aiImageRescale_);
     lanesPerWorker_ = std::max(1, (passLayout_.framesInFlight + n - 1) / n);
-    const cv::Size tile = passLayout_.tile;
-    logman_->info(QStringLiteral("conversion layout: %1 sessions, passes of %2, %3 frames in flight, "
-                                 "memory %4 of %5 MB%6")
-                      .arg(passLayout_.sessions)
-                      .arg(tile.empty() ? QStringLiteral("whole frames")
-                                        : QStringLiteral("%1 pixels (tiles of %2x%3)")
-                                              .arg(passLayout_.maxPassPixels)
-                                              .arg(tile.width)
-                                              .arg(tile.height))
-                      .arg(passLayout_.framesInFlight)
-                      .arg(passLayout_.plannedBytes / (1024 * 1024))
-                      .arg(passLayout_.budgetBytes / (1024 * 1024))
-                      .arg(passLayout_.overBudget() ? QStringLiteral(", over the budget with one session")
-                                                    : QString()));
+    logman_->info(QStringLiteral("conversion layout: ") + layoutText(passLayout_));
     auto self = shared_from_this();
     onWorkersDone_ = [self] {
         self->logman_->info(QStringLiteral("all thread run done"));

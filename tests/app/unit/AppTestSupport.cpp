@@ -33,12 +33,13 @@ void ensureLaunched() {
     const QString res = demoMediaFolder();
     QDir().mkpath(res);
     const QDir built(QStringLiteral(CORVANE_BUILD_DIR "/resources"));
-    for (const char* name : {"Demo-Anime-854x480.mp4", "Demo-Colorizer-426x240.mp4", "Demo-Movie-600x600.mp4",
-                             "Demo-Sketch-1280x720.mp4", "Demo-RemoveBg.mp4", "Demo-AnimeStyle.mp4", "maskBG.webp",
-                             "water_mark.png"}) {
+    for (const char* name :
+         {"Demo-Anime-854x480.mp4", "Demo-Colorizer-426x240.mp4", "Demo-Movie-600x600.mp4", "Demo-Sketch-1280x720.mp4",
+          "Demo-RemoveBg.mp4", "Demo-AnimeStyle.mp4", "maskBG.webp", "water_mark.png"}) {
         const QString file = QString::fromLatin1(name);
         QFile::remove(res + QLatin1Char('/') + file);
-        ASSERT_TRUE(QFile::copy(built.filePath(file), res + QLatin1Char('/') + file)) << built.filePath(file).toStdString();
+        ASSERT_TRUE(QFile::copy(built.filePath(file), res + QLatin1Char('/') + file))
+            << built.filePath(file).toStdString();
     }
     qputenv("CORVANE_RESOURCE_DIR", res.toUtf8());
     installRunnerServices();
