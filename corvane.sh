@@ -38,7 +38,7 @@ configure_and_build() {
   # outputs (reference outputs, converted models, media) from the first one:
   # they don't depend on how the code is compiled, and a step reruns wherever
   # its scripts or inputs changed.
-  cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON \
     -DCORVANE_SANITIZE="$sanitize" -DCORVANE_WEIGHTS_CACHE="$build/npm-weights" \
     -DCORVANE_FONTS_CACHE="$build/npm-fonts" -DCORVANE_GENERATED_CACHE="$build/generated-cache" >/dev/null
   cmake --build "$dir" --parallel "$(nproc)" "$@"
@@ -73,10 +73,26 @@ case "${1:-}" in
     export LSAN_OPTIONS="suppressions=$here/tools/sanitizers/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     configure_and_build "$build" "${CORVANE_SANITIZE:-}"
-    run_tests "$build" "${@:2}"
     # The same tests again, built with AddressSanitizer and UBSan in a folder of
     # their own: any memory error, leak of ours or undefined behaviour fails.
-    configure_and_build "$sanitize_build" address,undefined
+    # That build compiles while the first pass runs its tests (most of them
+    # wait on ffmpeg, the X server or the event loop); its output goes to a log
+    # shown when it fails. Job control gives it a process group of its own, so
+    # an early end takes its compilers with it.
+    mkdir -p "$sanitize_build"
+    set -m
+    configure_and_build "$sanitize_build" address,undefined >"$sanitize_build/build.log" 2>&1 &
+    sanitize_pid=$!
+    set +m
+    trap 'kill -- -"$sanitize_pid" 2>/dev/null || true' EXIT
+    trap 'exit 1' INT TERM
+    run_tests "$build" "${@:2}"
+    if ! wait "$sanitize_pid"; then
+      tail -n 100 "$sanitize_build/build.log" >&2
+      echo "The sanitizer build failed: $sanitize_build/build.log" >&2
+      exit 1
+    fi
+    trap - EXIT INT TERM
     run_tests "$sanitize_build" "${@:2}"
     ;;
   *)

@@ -44,6 +44,7 @@
 #include "store/LogMan.h"
 #include "store/MDBHelper.h"
 #include "store/MSandbox.h"
+#include "store/ProjectDBHelper.h"
 #include "texts/AppText.h"
 
 namespace corvane {
@@ -215,6 +216,9 @@ void AppDelegate::applicationWillTerminate() {
     const int ended = tessel::ChildProcesses::shared().endAll();
     if (ended > 0)
         LogMan::shared().info(QStringLiteral("Ended %1 child processes").arg(ended));
+    // A finished run's frames go before the program does: the process ends
+    // without waiting for pool threads.
+    ProjectDBHelper::waitForFrameRemovals();
     MTrack::flush();
     tessel::Defaults::shared().sync();
     LogMan::shared().flush();

@@ -172,8 +172,9 @@ OnnxModel* FrameConverter::aiModel() {
         modelError_ = error;
         return nullptr;
     }
-    if (layout_.maxPassPixels > 0)
-        model_->setPassLimits(layout_.maxPassPixels, std::numeric_limits<qint64>::max());
+    // The plan's cut, whatever an earlier user of this shared model set.
+    const qint64 pass = layout_.maxPassPixels > 0 ? layout_.maxPassPixels : std::numeric_limits<qint64>::max();
+    model_->setPassLimits(pass, std::numeric_limits<qint64>::max());
     return model_.get();
 }
 

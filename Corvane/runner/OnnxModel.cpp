@@ -14,6 +14,7 @@
 #include "runner/OnnxInfo.h"
 #include "runner/OrtEngine.h"
 #include "runner/PassAllocator.h"
+#include "runner/PassLayout.h"
 
 namespace corvane {
 
@@ -56,9 +57,6 @@ std::vector<float> edgeWeights(int size, int ramp, bool before, bool after) {
     }
     return w;
 }
-
-// Tile edge along `length` when it is cut into `n` tiles sharing `overlap`.
-int tileEdge(int length, int n, int overlap) { return n <= 1 ? length : (length + (n - 1) * overlap + n - 1) / n; }
 
 }  // namespace
 
@@ -401,12 +399,7 @@ qint64 OnnxModel::onePassLimit() const {
                             static_cast<qint64>(static_cast<double>(maxOutputPixels_) / (scale * scale)));
 }
 
-int OnnxModel::overlap() const {
-    if (meta_.overlap > 0)
-        return meta_.overlap;
-    const cv::Size fixed = fixedInputSize();
-    return fixed.empty() ? 16 : std::min(16, std::min(fixed.width, fixed.height) / 8);
-}
+int OnnxModel::overlap() const { return tileOverlap(meta_); }
 
 bool OnnxModel::runsInOnePass(cv::Size input) const {
     const cv::Size fixed = fixedInputSize();
@@ -419,37 +412,7 @@ cv::Size OnnxModel::passSize(cv::Size input) const {
     const cv::Size fixed = fixedInputSize();
     if (!fixed.empty())
         return fixed;
-    const qint64 limit = std::max<qint64>(onePassLimit(), 32 * 32);
-    if (static_cast<qint64>(input.area()) <= limit)
-        return input;
-    // The grid of tiles within the limit that computes the fewest pixels (the
-    // overlap is computed twice).
-    const int ov = overlap();
-    cv::Size best;
-    qint64 bestWork = std::numeric_limits<qint64>::max();
-    for (int nx = 1; nx <= input.width; ++nx) {
-        const int tw = tileEdge(input.width, nx, ov);
-        if (tw <= 2 * ov && nx > 1)
-            break;
-        for (int ny = 1; ny <= input.height; ++ny) {
-            const int th = tileEdge(input.height, ny, ov);
-            if (th <= 2 * ov && ny > 1)
-                break;
-            if (static_cast<qint64>(tw) * th > limit)
-                continue;
-            const qint64 work = static_cast<qint64>(nx) * ny * tw * th;
-            if (work < bestWork) {
-                bestWork = work;
-                best = {tw, th};
-            }
-            break;  // more rows only add work
-        }
-    }
-    if (best.empty()) {
-        const int edge = std::max(2 * ov + 8, static_cast<int>(std::sqrt(static_cast<double>(limit))));
-        best = {std::min(edge, input.width), std::min(edge, input.height)};
-    }
-    return best;
+    return tileSize(input, onePassLimit(), overlap());
 }
 
 cv::Mat OnnxModel::runImage(const cv::Mat& rgb) {

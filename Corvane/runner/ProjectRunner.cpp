@@ -73,6 +73,22 @@ MediaJobProject mediaJobProject(const VProject& p) {
     return m;
 }
 
+// What the log says of a pass's layout: the cut a frame gets, the sessions and
+// frames the budget allows.
+QString layoutText(const PassLayout& l) {
+    const QString passes =
+        l.tile.empty()
+            ? QStringLiteral("whole frames")
+            : QStringLiteral("%1 pixels (tiles of %2x%3)").arg(l.maxPassPixels).arg(l.tile.width).arg(l.tile.height);
+    return QStringLiteral("%1 sessions, passes of %2, %3 frames in flight, memory %4 of %5 MB%6")
+        .arg(l.sessions)
+        .arg(passes)
+        .arg(l.framesInFlight)
+        .arg(l.plannedBytes / (1024 * 1024))
+        .arg(l.budgetBytes / (1024 * 1024))
+        .arg(l.overBudget() ? QStringLiteral(", over the budget with one session") : QString());
+}
+
 }  // namespace
 
 void RunGroup::enter() {
@@ -341,16 +357,9 @@ void ProjectRunner::startWorkerPass() {
     if (!savedCvThreads_)
         savedCvThreads_ = cv::getNumThreads();
     cv::setNumThreads(1);
-    passLayout_ = planPass(project_, n);
+    passLayout_ = planPass(project_, n, aiImageRescale_);
     lanesPerWorker_ = std::max(1, (passLayout_.framesInFlight + n - 1) / n);
-    logman_->info(QStringLiteral("conversion layout: %1 sessions, passes of %2 pixels, %3 frames in flight, "
-                                 "memory %4 of %5 MB")
-                      .arg(passLayout_.sessions)
-                      .arg(passLayout_.maxPassPixels > 0 ? QString::number(passLayout_.maxPassPixels)
-                                                         : QStringLiteral("whole-frame"))
-                      .arg(passLayout_.framesInFlight)
-                      .arg(passLayout_.plannedBytes / (1024 * 1024))
-                      .arg(passLayout_.budgetBytes / (1024 * 1024)));
+    logman_->info(QStringLiteral("conversion layout: ") + layoutText(passLayout_));
     auto self = shared_from_this();
     onWorkersDone_ = [self] {
         self->logman_->info(QStringLiteral("all thread run done"));
@@ -363,7 +372,7 @@ void ProjectRunner::startWorkerPass() {
     }
 }
 
-PassLayout ProjectRunner::planPass(const VProject& project, int workers) {
+PassLayout ProjectRunner::planPass(const VProject& project, int workers, double keptScale) {
     const int cores = std::max(1, QThread::idealThreadCount());
     PassLayout layout;
     layout.sessions = 1;
@@ -387,7 +396,7 @@ PassLayout ProjectRunner::planPass(const VProject& project, int workers) {
     }
     if (input.empty())
         input = {1920, 1080};
-    return PassLayout::plan(*meta, input, cores, passMemoryBudget());
+    return PassLayout::plan(*meta, input, cores, passMemoryBudget(), keptScale);
 }
 
 void ProjectRunner::startConvThread(ConvMode mode) {
@@ -508,7 +517,7 @@ void ProjectRunner::finishCombination(const QString& output) {
     // (and the queue goes on) once they are gone.
     auto self = shared_from_this();
     const ProjectFiles files = files_;
-    QThreadPool::globalInstance()->start([self, files] {
+    ProjectDBHelper::startFrameRemoval([self, files] {
         files.removeFrameFiles();
         const qint64 size = ProjectDBHelper::folderSize(files.folder());
         QMetaObject::invokeMethod(

@@ -120,8 +120,9 @@ public:
     // Why the project's output video can't be written at the size and in the
     // container it is set to; none when it can.
     static std::optional<QString> outputRefusal(const VProject& project);
-    // The layout of a conversion pass of `project` with `workers` workers.
-    static PassLayout planPass(const VProject& project, int workers);
+    // The layout of a conversion pass of `project` with `workers` workers,
+    // `keptScale` of the model's output side kept.
+    static PassLayout planPass(const VProject& project, int workers, double keptScale);
 
 private:
     // False when the project was changed or removed outside the run: nothing is

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QPointer>
-#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 
@@ -156,7 +155,7 @@ void MDBHelper::removeLeftFrames() {
         return;
     // A run killed while it removed its frames: tens of thousands of files, off
     // the main thread; the sizes are written back there.
-    QThreadPool::globalInstance()->start([this, folders] {
+    ProjectDBHelper::startFrameRemoval([this, folders] {
         for (const auto& [key, folder] : folders) {
             if (ProjectDBHelper::removeFrameFiles(folder) == 0)
                 continue;

@@ -349,6 +349,24 @@ int ProjectDBHelper::removeFrameFiles(const QString& folder) {
     return removed;
 }
 
+namespace {
+// One thread: removals are bound by the disk, and the order of their results
+// is the order they were started in.
+QThreadPool* frameRemovals() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;  // lives to the process's end, as the tasks it may still hold
+        p->setObjectName(QStringLiteral("frame removal"));
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return pool;
+}
+}  // namespace
+
+void ProjectDBHelper::startFrameRemoval(std::function<void()> work) { frameRemovals()->start(std::move(work)); }
+
+void ProjectDBHelper::waitForFrameRemovals() { frameRemovals()->waitForDone(); }
+
 qint64 ProjectDBHelper::folderSize(const QString& folder) {
     qint64 size = 0;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);

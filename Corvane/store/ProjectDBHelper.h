@@ -83,6 +83,12 @@ public:
     // frames' timecode and concat lists of a project folder; everything else, the
     // output among it, stays. Returns the number of files removed. Any thread.
     static int removeFrameFiles(const QString& folder);
+    // Runs `work` (the removal of a folder's frames) on the pool of frame
+    // removals, which the quit waits for: a folder left half-cleaned at the end
+    // would keep the rest of its frames.
+    static void startFrameRemoval(std::function<void()> work);
+    // Blocks until every started frame removal has finished.
+    static void waitForFrameRemovals();
     // Bytes of the files under `folder` (links not followed). Any thread.
     static qint64 folderSize(const QString& folder);
     [[nodiscard]] static bool removeLogFolder(const VProject& project);

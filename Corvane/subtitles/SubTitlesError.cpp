@@ -36,7 +36,7 @@ const char* caseName(SubTitlesError::Case c) {
 SubTitlesError::SubTitlesError(Case errorCase, std::optional<qint64> line)
     : case_(errorCase), line_(line), description_(caseName(errorCase)) {
     if (line)
-        description_ += "(" + std::to_string(*line) + ")";
+        description_.append("(").append(std::to_string(*line)).append(")");
 }
 
 SubTitlesError SubTitlesError::unsupportedFileType(const QString& fileExtension) {

@@ -60,7 +60,10 @@ def _down_matrix(n, factor):
 
 
 def downscale(hr, factor):
-    lr = np.einsum("ij,jkc,lk->ilc", _down_matrix(hr.shape[0], factor), hr, _down_matrix(hr.shape[1], factor))
+    # Rows, then columns: one three-operand einsum loops over every index at
+    # once (minutes per photograph).
+    rows = np.einsum("ij,jkc->ikc", _down_matrix(hr.shape[0], factor), hr)
+    lr = np.einsum("ikc,lk->ilc", rows, _down_matrix(hr.shape[1], factor))
     return np.round(np.clip(lr, 0, 1) * 255) / 255   # an 8-bit frame, as the runner reads it
 
 

@@ -23,6 +23,7 @@ import json
 import os
 import sys
 import zipfile
+from concurrent.futures import ProcessPoolExecutor
 
 import numpy as np
 import onnx
@@ -72,17 +73,18 @@ def portrait():
     return resize(data.astronaut().astype(np.float64) / 255.0, (256, 256), anti_aliasing=True)
 
 
-def main():
-    folder, weights, out = sys.argv[1:4]
-    os.makedirs(out, exist_ok=True)
-    for key, (sub, scale, passes) in SR.items():
-        model = extract(folder, key, out)
-        fixed_model(model, os.path.join(out, key + ".small.onnx"), SMALL_H, SMALL_W, scale)
-        write_f32(os.path.join(out, key + ".in.f32"), crop())
-        expected = crop()
-        for _ in range(passes):
-            expected = builtin_numpy.esrgan_forward(os.path.join(weights, UPSCALER + sub), expected, 1.0)
-        write_f32(os.path.join(out, key + ".expected.f32"), expected)
+def sr_case(folder, weights, out, key):
+    sub, scale, passes = SR[key]
+    model = extract(folder, key, out)
+    fixed_model(model, os.path.join(out, key + ".small.onnx"), SMALL_H, SMALL_W, scale)
+    write_f32(os.path.join(out, key + ".in.f32"), crop())
+    expected = crop()
+    for _ in range(passes):
+        expected = builtin_numpy.esrgan_forward(os.path.join(weights, UPSCALER + sub), expected, 1.0)
+    write_f32(os.path.join(out, key + ".expected.f32"), expected)
+
+
+def segmenter_case(folder, weights, out):
     seg = extract(folder, "u2net", out)
     onnx.save(seg, os.path.join(out, "u2net.small.onnx"))
     write_f32(os.path.join(out, "u2net.in.f32"), portrait())
@@ -91,6 +93,9 @@ def main():
     with open(os.path.join(out, "person.mask.txt"), "w") as f:
         # x y w h of regions at the 256-pixel input: face, chest, flag (left edge), wall right of the face.
         f.write("person 80 30 40 45\nperson 60 150 60 60\nbackground 0 0 20 120\nbackground 150 0 20 40\n")
+
+
+def zerodce_case(folder, out):
     dce = extract(folder, "ZeroDCE", out)
     # The curves are estimated on the frame averaged down: sides a multiple of that factor.
     down = zerodce_onnx.down_of(np.load(ZERODCE))
@@ -100,6 +105,8 @@ def main():
     write_f32(os.path.join(out, "ZeroDCE.in.f32"), dark_crop)
     write_f32(os.path.join(out, "ZeroDCE.expected.f32"), zerodce_onnx.forward(ZERODCE, dark_crop))
 
+
+def photos_case(out):
     for name, load in PHOTOS.items():
         image = load().astype(np.float64) / 255.0
         hr = image[:image.shape[0] // 4 * 4, :image.shape[1] // 4 * 4]
@@ -107,19 +114,36 @@ def main():
         write_f32(os.path.join(out, name + ".lr4.f32"), downscale(hr, 4))
         write_f32(os.path.join(out, name + ".lr2.f32"), downscale(hr, 2))
 
-    rng = np.random.default_rng(lowlight_photos.SEED + 1)
-    lines = []
-    case = 0
-    for name, _, load in lowlight_photos.HELD_ASIDE:
-        original = resize(lowlight_photos.to_float(load()), (LOWLIGHT_SIDE, LOWLIGHT_SIDE), anti_aliasing=True)
-        original = (np.round(np.clip(original, 0, 1) * 255) / 255).astype(np.float32)
-        for _ in range(lowlight_photos.DARKENINGS_PER_PHOTO):
-            dark = lowlight_photos.darken(original, rng)
-            g, m = lowlight_photos.best_gamma(dark, original)
-            write_f32(os.path.join(out, "lowlight%d.dark.f32" % case), dark)
-            write_f32(os.path.join(out, "lowlight%d.original.f32" % case), original)
-            lines.append("%s %.4f %.4f" % (name, g, lowlight_photos.psnr(m)))
-            case += 1
+
+def lowlight_case(out, case, name, dark, original):
+    g, m = lowlight_photos.best_gamma(dark, original)
+    write_f32(os.path.join(out, "lowlight%d.dark.f32" % case), dark)
+    write_f32(os.path.join(out, "lowlight%d.original.f32" % case), original)
+    return "%s %.4f %.4f" % (name, g, lowlight_photos.psnr(m))
+
+
+def main():
+    folder, weights, out = sys.argv[1:4]
+    os.makedirs(out, exist_ok=True)
+    # One process per model and per low-light case: each is a numpy forward or
+    # search of its own, and one after another they took minutes.
+    with ProcessPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
+        jobs = [pool.submit(sr_case, folder, weights, out, key) for key in SR]
+        jobs += [pool.submit(segmenter_case, folder, weights, out), pool.submit(zerodce_case, folder, out),
+                 pool.submit(photos_case, out)]
+        # The darkenings are drawn here, in order, so every case gets the
+        # numbers it got when they ran one by one.
+        rng = np.random.default_rng(lowlight_photos.SEED + 1)
+        lowlight = []
+        for name, _, load in lowlight_photos.HELD_ASIDE:
+            original = resize(lowlight_photos.to_float(load()), (LOWLIGHT_SIDE, LOWLIGHT_SIDE), anti_aliasing=True)
+            original = (np.round(np.clip(original, 0, 1) * 255) / 255).astype(np.float32)
+            for _ in range(lowlight_photos.DARKENINGS_PER_PHOTO):
+                dark = lowlight_photos.darken(original, rng)
+                lowlight.append(pool.submit(lowlight_case, out, len(lowlight), name, dark, original))
+        for job in jobs:
+            job.result()
+        lines = [job.result() for job in lowlight]
     with open(os.path.join(out, "lowlight.gamma.txt"), "w") as f:
         f.write("\n".join(lines) + "\n")
     with open(os.path.join(folder, "manifest.json"), encoding="utf-8") as f:

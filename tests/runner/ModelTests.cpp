@@ -19,6 +19,7 @@
 #include "runner/ModelChoice.h"
 #include "runner/OnnxModel.h"
 #include "runner/PassAllocator.h"
+#include "runner/PassLayout.h"
 #include "runner/PixelBuffers.h"
 #include "runner/RunnerTexts.h"
 #include "store/LogMan.h"
@@ -161,6 +162,32 @@ TEST(OnnxModel, TilesGiveTheSamePictureAsOnePass) {
     EXPECT_EQ(d2s->lastTileCount(), 1);
     ASSERT_EQ(out.size(), expected.size());
     EXPECT_LT(maxDiff(out, expected), 1e-5);
+}
+
+TEST(FrameConverter, AFrameGivesTheSameBytesUnderAnyMemoryBudget) {
+    // A network whose seams show (nine 3x3 layers), on a frame small enough to
+    // go whole when memory is plenty: under a tight budget, too, it must be cut
+    // the same way, or a resumed run differs from the first.
+    ASSERT_EQ(test::installModel("BenchEsrFree", "BudgetEsr"), "");
+    const VProject p = projectWith("BudgetEsr", ModelProcessType::freeInOut);
+    const auto meta = ModelMeta::read(models() + "/BudgetEsr.onnxc");
+    ASSERT_TRUE(meta);
+    cv::Mat frame = gradient(272, 200), noise(frame.size(), CV_8UC3);
+    cv::randu(noise, 0, 96);
+    frame += noise;
+    std::vector<cv::Mat> results;
+    std::vector<int> sessions;
+    for (qint64 budgetMB : {64000, 250}) {
+        const PassLayout layout = PassLayout::plan(*meta, frame.size(), 15, budgetMB * 1024 * 1024);
+        sessions.push_back(layout.sessions);
+        FrameConverter conv(p, 1.0f, std::make_shared<LogMan>("runner-model-test"));
+        conv.setLayout(layout);
+        results.push_back(conv.convertImage(frame, "file:///frame.jpg"));
+    }
+    EXPECT_GT(sessions[0], sessions[1]);  // the budgets did differ where they may
+    ASSERT_EQ(results[0].size(), cv::Size(272 * 4, 200 * 4));
+    ASSERT_EQ(results[1].size(), results[0].size());
+    EXPECT_EQ(cv::countNonZero(results[0].reshape(1) != results[1].reshape(1)), 0);
 }
 
 TEST(OnnxModel, RepeatedPassesReuseTheMemoryOfTheFirst) {

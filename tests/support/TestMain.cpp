@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -86,15 +87,22 @@ private:
     pid_t pid_ = -1;
 };
 
-// A sanitizer build runs everything several times slower; deadlines stretch by
-// this factor (CORVANE_TEST_DEADLINE_FACTOR overrides it) so that they still
-// tell a hang from a slow machine.
+// A sanitizer build runs everything several times slower, and so does a
+// machine that other work keeps busy; deadlines stretch by this factor
+// (CORVANE_TEST_DEADLINE_FACTOR overrides it) so that they still tell a hang
+// from a slow machine. A deadline met returns at once, so a longer one costs
+// nothing on a test that passes.
 double readDeadlineFactor() {
 #if defined(__SANITIZE_ADDRESS__)
     double factor = 4.0;
 #else
     double factor = 1.0;
 #endif
+    // The load per core when this program starts (each test is a program of its own).
+    double load = 0;
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    if (getloadavg(&load, 1) == 1 && cores > 0)
+        factor *= std::clamp(load / static_cast<double>(cores), 1.0, 4.0);
     if (const char* v = getenv("CORVANE_TEST_DEADLINE_FACTOR"); v && std::atof(v) >= 1.0)
         factor = std::atof(v);
     return factor;

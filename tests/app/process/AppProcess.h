@@ -37,7 +37,8 @@ public:
     // Starts the program with the scripted user who presses Start; ffmpeg
     // runs for real, at the media's own pace (so extraction takes its time).
     // `quit` ("running", "stopping"): the user then quits with Ctrl+Q once the
-    // frames convert, at once or right after clicking Stop.
+    // frames convert, at once or right after clicking Stop; "finished": the
+    // moment the project is finished.
     std::unique_ptr<QProcess> startPressingStart(const QStringList& args, const QString& cacheFolder,
                                                  const QString& quit = {}) const;
     QString stdoutText() const;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -94,6 +95,28 @@ TEST(Ending, CtrlQDuringARunOrItsStopEndsTheProgramAtOnce) {
         EXPECT_TRUE(s == ProjectState::running || s == ProjectState::pause)
             << "resumable, not failed: " << int(rawValue(s));
     }
+}
+
+TEST(Ending, CtrlQAsARunFinishesLeavesOnlyItsOutput) {
+    // The quit comes while the finished run removes its frames: the program
+    // ends once they are gone, not halfway through them.
+    AppHome home;
+    const QString cache = home.path() + QStringLiteral("/cache");
+    QDir().mkpath(cache);
+    const QString clip = home.video(QStringLiteral("harbour lights.mp4"), 12.0);
+    auto app = home.startPressingStart({clip}, cache, QStringLiteral("finished"));
+    ASSERT_TRUE(waitUntil([&] { return home.stdoutText().contains(QStringLiteral("driver: pressing Ctrl+Q")); },
+                          std::chrono::seconds(300)))
+        << home.stdoutText().right(3000).toStdString();
+    ASSERT_TRUE(app->waitForFinished(scaled(30000))) << home.stdoutText().right(3000).toStdString();
+    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app->exitCode(), 0);
+    const auto projects = home.projects();
+    ASSERT_EQ(projects.size(), 1u);
+    const VProject& p = projects.front();
+    ASSERT_EQ(p.state, ProjectState::finish);
+    const QDir folder(cache + QLatin1Char('/') + p.pid);
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(p.out_file).fileName()});
 }
 
 TEST(Ending, QuitSignalsRunTheOrdinaryQuit) {

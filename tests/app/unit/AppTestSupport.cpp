@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include "TesselKit/services/Identifiers.h"
@@ -27,12 +28,19 @@ QString demoMediaFolder() { return testHome() + QStringLiteral("/resources"); }
 void ensureLaunched() {
     if (gDelegate)
         return;
+    // A copy of the demo media the build made (each test may change its own):
+    // encoding them again took seconds in every test program.
     const QString res = demoMediaFolder();
     QDir().mkpath(res);
-    const auto made =
-        runProgram(QStringLiteral("sh"), {QStringLiteral(CORVANE_SOURCE_DIR "/tools/make_demo_media.sh"),
-                                          QStringLiteral(CORVANE_FFMPEG), QStringLiteral(CORVANE_PYTHON3), res});
-    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const QDir built(QStringLiteral(CORVANE_BUILD_DIR "/resources"));
+    for (const char* name :
+         {"Demo-Anime-854x480.mp4", "Demo-Colorizer-426x240.mp4", "Demo-Movie-600x600.mp4", "Demo-Sketch-1280x720.mp4",
+          "Demo-RemoveBg.mp4", "Demo-AnimeStyle.mp4", "maskBG.webp", "water_mark.png"}) {
+        const QString file = QString::fromLatin1(name);
+        QFile::remove(res + QLatin1Char('/') + file);
+        ASSERT_TRUE(QFile::copy(built.filePath(file), res + QLatin1Char('/') + file))
+            << built.filePath(file).toStdString();
+    }
     qputenv("CORVANE_RESOURCE_DIR", res.toUtf8());
     installRunnerServices();
     gDelegate = new AppDelegate();

@@ -1,9 +1,10 @@
 // The program with a scripted user: CORVANE_DRIVER_CACHE is the cache folder
 // chosen on an earlier start; once a project exists, the Start button of the
 // main window's toolbar is clicked. With CORVANE_DRIVER_QUIT the user then
-// quits with Ctrl+Q once the frames convert: "running" at once, "stopping"
-// right after clicking Stop. Everything else is the program's own start-up,
-// wiring and quit (as in Corvane/main/main.cpp).
+// quits with Ctrl+Q: "running" once the frames convert, "stopping" right after
+// clicking Stop then, "finished" the moment the project is finished.
+// Everything else is the program's own start-up, wiring and quit (as in
+// Corvane/main/main.cpp).
 #include <QFileInfo>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include "quickcut/QuickCutWin.h"
 #include "runner/RunnerServices.h"
 #include "store/LogMan.h"
+#include "store/MDBHelper.h"
 #include "store/ProjectDBHelper.h"
 #include "store/StoreServices.h"
 #include "store/VProject.h"
@@ -66,6 +68,24 @@ void quitDuringTheRun(corvane::CorvaneApplication* app, const QString& mode) {
                      });
 }
 
+// Ctrl+Q as typed the moment the run writes its project finished: the
+// finished run's frames are then being removed.
+void quitWhenFinished(corvane::CorvaneApplication* app) {
+    corvane::Database& db = corvane::MDBHelper::shared().database();
+    auto pressed = std::make_shared<bool>(false);
+    QObject::connect(&db, &corvane::Database::projectChanged, app, [app, pressed, &db](qint64 key) {
+        const auto p = db.project(key);
+        if (*pressed || !p || p->state != corvane::ProjectState::finish)
+            return;
+        *pressed = true;
+        std::printf("driver: pressing Ctrl+Q\n");
+        std::fflush(stdout);
+        corvane::MainWin* win = app->delegate()->window();
+        win->activateWindow();
+        QTest::keyClick(win, Qt::Key_Q, Qt::ControlModifier);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,8 +116,11 @@ int main(int argc, char** argv) {
             press->stop();
             std::printf("driver: pressing Start\n");
             button->click();
-            if (qEnvironmentVariableIsSet("CORVANE_DRIVER_QUIT"))
-                quitDuringTheRun(&app, qEnvironmentVariable("CORVANE_DRIVER_QUIT"));
+            const QString quit = qEnvironmentVariable("CORVANE_DRIVER_QUIT");
+            if (quit == QLatin1String("finished"))
+                quitWhenFinished(&app);
+            else if (!quit.isEmpty())
+                quitDuringTheRun(&app, quit);
         });
         press->start();
     }
