@@ -89,6 +89,7 @@ void MDBHelper::warmUp() {
     LogMan::shared().debug(QUrl::fromLocalFile(db_->path()).toString());
     ModelDBHelper::initAIModels();
     ModelDBHelper::updateAIModelSizes();
+    ModelDBHelper::updateAIModelProcessTypes();
     // False when nothing was started: all compiled, or a failure it has logged
     // and shown; the projects of a missing model wait, so start-up goes on.
     (void)installEmbeddedModels();

@@ -1,5 +1,6 @@
 #pragma once
-// The model catalogue in the database: seeding and the stored-size correction.
+// The model catalogue in the database: seeding and the corrections of rows an
+// earlier version stored (a size, how a model is fed).
 
 #include <vector>
 
@@ -18,6 +19,10 @@ public:
     static void initAIModels();
     // "animegan" stored as "22 MB" becomes "69 MB".
     static void updateAIModelSizes();
+    // Stored rows take the catalogue's process type and fixed width: how a
+    // model is fed is the program's fact, not the user's (rows seeded by an
+    // earlier version fed the super-resolution models a fixed square).
+    static void updateAIModelProcessTypes();
 };
 
 }  // namespace corvane
