@@ -32,9 +32,9 @@ SELFIE = ("mediapipe-selfie_segmentation-0.1.1675465747", "@mediapipe/selfie_seg
 ZERODCE_DIR = os.path.join(HERE, "zerodce")
 
 # The super-resolution rows: the package's TF.js layers model, the network's
-# scale and how many times it runs in a row. All take and give RGB in [0, 1].
-# A graph with a depth-to-space step has a fixed input of 128 pixels and is
-# run over tiles overlapping by 16. The 4x fidelity row runs the 2x
+# scale and how many times it runs in a row. All take and give RGB in [0, 1]
+# at free height and width: the runner feeds whole frames, or tiles overlapping
+# by 16 when a frame is too large for one pass. The 4x fidelity row runs the 2x
 # fidelity-trained RDN twice: the package's own 4x RDNs (div2k/*) score below
 # bicubic interpolation on photographs, their float weights restored exactly.
 SR_MODELS = {
@@ -42,7 +42,7 @@ SR_MODELS = {
     "aesrgan": ("models/idealo/psnr-small-quant-uint8", 2, 2),
     "MMRealSRGAN": ("models/idealo/psnr-small-quant-uint8", 2, 1),
 }
-SR_TILE, SR_OVERLAP = 128, 16
+SR_OVERLAP = 16
 
 SEGMENTER = "selfie_segmentation.tflite"
 
@@ -60,12 +60,7 @@ def convert_sr(weights, key):
     doc = "%s: converted from %s (%s%s)" % (key, UPSCALER[1], sub, runs)
     props = {"corvane.scale": str(scale), "corvane.source": UPSCALER[1], "corvane.overlap": str(SR_OVERLAP)}
     model = tfjs_layers.load(package_path(weights, UPSCALER, sub))
-    fixed = None
-    if any(layer["class_name"].startswith("PixelShuffle") for layer in model.layers):
-        # Depth-to-space needs fixed dimensions in OpenCV 4.6: a tile-sized graph the runner tiles over.
-        fixed = SR_TILE
-        props["corvane.tile"] = str(SR_TILE)
-    return convert_builtin.keras_to_onnx(model, fixed, 1.0, 1.0, doc, props, scale=scale, passes=passes)
+    return convert_builtin.keras_to_onnx(model, None, 1.0, 1.0, doc, props, scale=scale, passes=passes)
 
 
 def convert_segmenter(weights):

@@ -37,6 +37,9 @@ public:
         if (index.column() == sizeColumn) {
             // What the origin will send, when an origin lists the archive.
             if (role == Qt::DisplayRole) {
+                // A row no origin can give has nothing to download, so no size.
+                if (!m.isAvailable() && !ModelSources::isAvailableHere(m.modelKey))
+                    return QString();
                 const QString offered =
                     m.state == ModelState::embed ? QString() : ModelSources::offeredSize(m.modelKey);
                 return offered.isEmpty() ? m.fileSizeText() : offered;
@@ -96,9 +99,11 @@ ModelConfTableView::ModelConfTableView(const std::optional<QString>& navToModel,
     layout->addWidget(origins_);
     layout->addWidget(table_);
     connect(origins_, &ModelOriginsView::originsChanged, this, [this] {
-        for (int row = 0; row < int(viewModel_->models().size()); ++row)
+        for (int row = 0; row < int(viewModel_->models().size()); ++row) {
             if (auto* buttons = buttonCell(row))
                 buttons->refreshOrigins();
+            tableModel_->rowChanged(row);  // the size an origin now lists
+        }
     });
 
     buildRows();

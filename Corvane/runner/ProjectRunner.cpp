@@ -36,6 +36,19 @@ double now() { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) /
 
 bool isUltra(const VProject& p) { return p.ui_quality == ImageQuality::ultra; }
 
+// The output of a super-resolution project: 1X, 2X or 4X of the frame.
+int chosenScale(const VProject& p) { return p.ui_scale == 1 ? 1 : p.ui_scale == 2 ? 2 : 4; }
+
+// How many times the project's model enlarges a frame: what its compiled
+// model says, else the catalogue's factor.
+double networkScale(const VProject& p) {
+    if (const QString name = compiledModelName(p); !name.isEmpty())
+        if (const auto meta = ModelMeta::read(AIKit::modelsFolderPath() + QLatin1Char('/') + name);
+            meta && meta->scale >= 1)
+            return meta->scale;
+    return std::max(1, superResolutionFactor(p.aiModel->modelKey));
+}
+
 QString floatText(float f) {
     QString t = QString::number(static_cast<double>(f));
     return t.contains(QLatin1Char('.')) ? t : t + QStringLiteral(".0");
@@ -119,8 +132,9 @@ ProjectRunner::ProjectRunner(VProject project, std::shared_ptr<LogMan> logman, Q
       contextStartTime_(now()) {
     if (project_.aiModel) {
         const QString key = project_.aiModel->modelKey;
+        // The network's output brought to the chosen scale (a 2x network at 4X is enlarged further).
         if (isSuperResolutionModel(key))
-            aiImageRescale_ = project_.ui_scale == 1 ? 0.25f : project_.ui_scale == 2 ? 0.5f : 1.0f;
+            aiImageRescale_ = static_cast<float>(chosenScale(project_) / networkScale(project_));
         LogMan::shared().trace(QStringLiteral("aiImageRescale -> ") + floatText(aiImageRescale_));
     }
     if (const QString name = compiledModelName(project_); !name.isEmpty())
@@ -255,7 +269,7 @@ int ProjectRunner::outputScale(const VProject& project) {
     // The super-resolution models write at the project's scale; the others at the frame's size.
     if (!project.aiModel || !isSuperResolutionModel(project.aiModel->modelKey))
         return 1;
-    return project.ui_scale == 1 ? 1 : project.ui_scale == 2 ? 2 : 4;
+    return chosenScale(project);
 }
 
 std::optional<QString> ProjectRunner::outputRefusal(const VProject& project) {

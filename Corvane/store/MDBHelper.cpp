@@ -99,6 +99,8 @@ void MDBHelper::warmUp() {
     ModelDBHelper::initAIModels();
     ModelDBHelper::updateAIModelSizes();
     ModelDBHelper::repairInterruptedDownloads();
+
+    ModelDBHelper::updateAIModelProcessTypes();
     // False when nothing was started: all compiled, or a failure it has logged
     // and shown; the projects of a missing model wait, so start-up goes on.
     (void)installEmbeddedModels();

@@ -27,9 +27,10 @@ const std::vector<RModel>& ModelDBHelper::catalogue() {
             row("animegan", "69 MB", S::notDownload, T::code, 0),
             row("ZeroDCE", "298 KB", S::notDownload, T::fixedSizeInOut, 512),
             row("StableLLVE", "8 MB", S::notDownload, T::fixedSizeInOut, 512),
-            row("bsrgan", "62 MB", S::notDownload, T::fixedSizeInOut, 2048),
-            row("aesrgan", "62 MB", S::notDownload, T::fixedSizeInOut, 1024),
-            row("MMRealSRGAN", "64 MB", S::notDownload, T::fixedSizeInOut, 1024),
+            // Fully convolutional: fed the frame at its own size, like the built-in ones.
+            row("bsrgan", "62 MB", S::notDownload, T::freeInOut, 0),
+            row("aesrgan", "62 MB", S::notDownload, T::freeInOut, 0),
+            row("MMRealSRGAN", "64 MB", S::notDownload, T::freeInOut, 0),
         };
         for (size_t i = 0; i < list.size(); ++i)
             list[i].mOrder = qint64(i);
@@ -91,6 +92,30 @@ void ModelDBHelper::repairInterruptedDownloads() {
         txn.update(m);
         LogMan::shared().info(QStringLiteral("fixed model %1 state to 'pause'").arg(m.modelKey));
     }
+}
+
+void ModelDBHelper::updateAIModelProcessTypes() {
+    Database& db = MDBHelper::shared().database();
+    std::vector<RModel> changed;
+    for (const RModel& row : catalogue()) {
+        auto stored = db.modelByKey(row.modelKey);
+        if (!stored || (stored->processType == row.processType && stored->fixedWidth == row.fixedWidth))
+            continue;
+        LogMan::shared().info(QStringLiteral("ai model %1: process type %2, width %3 -> %4, %5")
+                                  .arg(row.modelKey)
+                                  .arg(rawValue(stored->processType))
+                                  .arg(stored->fixedWidth)
+                                  .arg(rawValue(row.processType))
+                                  .arg(row.fixedWidth));
+        stored->processType = row.processType;
+        stored->fixedWidth = row.fixedWidth;
+        changed.push_back(*stored);
+    }
+    if (changed.empty())
+        return;
+    WriteTransaction txn(db);
+    for (const RModel& m : changed)
+        txn.update(m);
 }
 
 }  // namespace corvane

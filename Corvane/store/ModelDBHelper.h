@@ -1,5 +1,6 @@
 #pragma once
-// The model catalogue in the database: seeding and the stored-size correction.
+// The model catalogue in the database: seeding and the corrections of rows an
+// earlier version stored (a size, how a model is fed).
 
 #include <vector>
 
@@ -21,6 +22,11 @@ public:
     // A row left downloading by the last process (it ended during the download,
     // unpacking or compilation) is paused, its leftover files removed.
     static void repairInterruptedDownloads();
+
+    // Stored rows take the catalogue's process type and fixed width: how a
+    // model is fed is the program's fact, not the user's (rows seeded by an
+    // earlier version fed the super-resolution models a fixed square).
+    static void updateAIModelProcessTypes();
 };
 
 }  // namespace corvane

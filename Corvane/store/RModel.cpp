@@ -1,5 +1,7 @@
 #include "store/RModel.h"
 
+#include <QHash>
+
 #include "TesselKit/services/TesselApp.h"
 #include "store/StoreTexts.h"
 
@@ -36,9 +38,14 @@ QUrl RModel::downloadURL(const QString& base) const {
     return url;
 }
 
-bool isSuperResolutionModel(const QString& modelKey) {
-    return namesScaleInOutput(modelKey) || modelKey == QLatin1String("ResrNDN");
+int superResolutionFactor(const QString& modelKey) {
+    static const QHash<QString, int> factors{{QStringLiteral("Resr"), 4},    {QStringLiteral("ResrNDN"), 4},
+                                             {QStringLiteral("ResrAni"), 4}, {QStringLiteral("bsrgan"), 4},
+                                             {QStringLiteral("aesrgan"), 4}, {QStringLiteral("MMRealSRGAN"), 2}};
+    return factors.value(modelKey, 0);
 }
+
+bool isSuperResolutionModel(const QString& modelKey) { return superResolutionFactor(modelKey) > 0; }
 
 bool namesScaleInOutput(const QString& modelKey) {
     return modelKey == QLatin1String("Resr") || modelKey == QLatin1String("ResrAni");

@@ -59,9 +59,13 @@ struct ROutputFolder {
 };
 
 // The model families the code treats apart, by catalogue key.
-// The super-resolution models ("Resr", "ResrNDN", "ResrAni"): built in, and
-// their projects pick a scale.
+// The super-resolution models: the built-in "Resr", "ResrNDN", "ResrAni" and
+// the downloadable "bsrgan", "aesrgan", "MMRealSRGAN". Their projects pick the
+// output's scale (1X, 2X, 4X of the frame), whatever the network's own factor.
 bool isSuperResolutionModel(const QString& modelKey);
+// How many times a super-resolution model enlarges a frame (4 or 2); 0 for
+// every other model. The catalogue's names and descriptions say the same.
+int superResolutionFactor(const QString& modelKey);
 // The super-resolution models whose output name carries the scale ("@2X"):
 // "Resr" and "ResrAni".
 bool namesScaleInOutput(const QString& modelKey);

@@ -1,4 +1,5 @@
-// The built-in models at two frame sizes, as users run them:
+// The super-resolution models (built in by default; the downloadable ones with
+// --models) at two frame sizes, as users run them:
 //  - through the real runner (a project in the queue, default settings): the
 //    conversion pass's frames per second, cores busy (CPU time / wall time),
 //    GFLOP/s (FLOPs counted from the graph), peak RSS, and the whole project;
@@ -10,7 +11,8 @@
 // Every case runs in a child process of its own (peak RSS is per process), in
 // a private HOME.
 //
-//   runner_bench [--frames N] [--models Resr,ResrNDN,ResrAni] [--sizes 320x240,1280x720] [--opencv]
+//   runner_bench [--frames N] [--models Resr,ResrNDN,ResrAni,bsrgan,aesrgan,MMRealSRGAN]
+//                [--sizes 320x240,1280x720] [--opencv]
 //
 // A session's first two passes are its warm-up (ONNX Runtime lays out a
 // pass's memory on the second), so figures of a run mean what users see only
@@ -36,6 +38,7 @@
 #include <opencv2/imgproc.hpp>
 #include <sys/resource.h>
 #include <thread>
+#include <zip.h>
 
 #include "TesselKit/services/Defaults.h"
 #include "runner/AIKit.h"
@@ -53,6 +56,7 @@
 #include "store/Database.h"
 #include "store/LogMan.h"
 #include "store/MDBHelper.h"
+#include "store/ModelDBHelper.h"
 #include "store/ProjectDBHelper.h"
 
 using namespace corvane;
@@ -110,11 +114,37 @@ double flopsPerPixel(const QString& key) {
     return QJsonDocument::fromJson(f.readAll()).object().value(key).toDouble();
 }
 
+// A downloadable model's graph out of its archive in the build's model folder.
+bool extractFromOrigin(const QString& key, const QString& target) {
+    const QString archive = QStringLiteral(CORVANE_MODEL_ORIGIN "/") + key + ".onnx.zip";
+    int err = 0;
+    zip_t* zip = zip_open(archive.toUtf8().constData(), ZIP_RDONLY, &err);
+    if (!zip)
+        return false;
+    QByteArray bytes;
+    const QByteArray entry = (key + ".onnx").toUtf8();
+    zip_stat_t st;
+    if (zip_stat(zip, entry.constData(), 0, &st) == 0)
+        if (zip_file_t* f = zip_fopen(zip, entry.constData(), 0)) {
+            bytes.resize(static_cast<qsizetype>(st.size));
+            if (zip_fread(f, bytes.data(), st.size) != static_cast<zip_int64_t>(st.size))
+                bytes.clear();
+            zip_fclose(f);
+        }
+    zip_close(zip);
+    QFile out(target);
+    return !bytes.isEmpty() && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
 QString compiled(const QString& key) {
     const QString folder = AIKit::modelsFolderPath();
     QDir().mkpath(folder);
     if (!QFileInfo::exists(folder + "/" + key + ".onnxc")) {
-        QFile::copy(QStringLiteral(CORVANE_BUILTIN_MODELS "/") + key + ".onnx", folder + "/" + key + ".onnx");
+        const QString builtin = QStringLiteral(CORVANE_BUILTIN_MODELS "/") + key + ".onnx";
+        if (QFileInfo::exists(builtin))
+            QFile::copy(builtin, folder + "/" + key + ".onnx");
+        else if (!extractFromOrigin(key, folder + "/" + key + ".onnx"))
+            std::printf("no model %s\n", qPrintable(key));
         const QString error = AIKit::compileModel(key);
         if (!error.isEmpty())
             std::printf("compile failed: %s\n", qPrintable(error));
@@ -158,7 +188,13 @@ int runnerCase(const QString& key, cv::Size size, int frameCount) {
     AppSettings::cacheFolder().set(QUrl::fromLocalFile(work.filePath("cache")));
     QDir().mkpath(work.filePath("cache"));
     compiled(key);
+    // The catalogue's row, fed to the model as the catalogue says.
     RModel model(key, ModelState::downloaded, key + ".onnx", "", ModelProcessType::freeInOut, 0);
+    for (const RModel& row : ModelDBHelper::catalogue())
+        if (row.modelKey == key) {
+            model = row;
+            model.state = ModelState::downloaded;
+        }
     {
         WriteTransaction txn;
         txn.add(model);
@@ -254,7 +290,8 @@ int bareCase(const QString& key, cv::Size size, int frameCount) {
                 out.convertTo(img, CV_8UC3, 255);
                 cv::cvtColor(img, img, cv::COLOR_RGB2BGR);
                 const QString name = ProjectFiles::convertedName(QFileInfo(frames[n]).fileName());
-                if (!FrameConverter::writeImage(img, dir + "/" + name, false, 0.9, 0.25))
+                // Written at 1X, as a new project's default scale has the runner write.
+                if (!FrameConverter::writeImage(img, dir + "/" + name, false, 0.9, 1.0 / std::max(1.0, meta->scale)))
                     ++unwritten;
             }
         });

@@ -2,11 +2,14 @@
 from their graphs (convolutions and matrix products: two per multiply-add),
 for runner_bench's GFLOP/s.
 
-  graph_flops.py <out.json> <model.onnx>...
+  graph_flops.py <out.json> <model.onnx | model.onnx.zip>...
+
+An archive holds one "<key>.onnx" (the downloadable models' form).
 """
 import json
 import os
 import sys
+import zipfile
 
 import onnx
 from onnx import shape_inference
@@ -18,8 +21,20 @@ def dims(value):
     return [d.dim_value for d in value.type.tensor_type.shape.dim]
 
 
+def load(path):
+    if path.endswith(".zip"):
+        with zipfile.ZipFile(path) as z:
+            return onnx.load_from_string(z.read(os.path.basename(path)[:-len(".zip")]))
+    return onnx.load(path)
+
+
+def key_of(path):
+    name = os.path.basename(path)
+    return name[:-len(".onnx.zip")] if name.endswith(".onnx.zip") else os.path.splitext(name)[0]
+
+
 def flops_per_pixel(path):
-    model = onnx.load(path)
+    model = load(path)
     for value in model.graph.input:
         shape = value.type.tensor_type.shape.dim
         for i, d in enumerate(shape):
@@ -46,12 +61,13 @@ def flops_per_pixel(path):
             for d in out:
                 n_out *= d
             total += 2 * a[-1] * n_out
-    return total / (EDGE * EDGE)
+    first = dims(model.graph.input[0])
+    return total / (first[2] * first[3])
 
 
 def main():
     out = sys.argv[1]
-    result = {os.path.splitext(os.path.basename(p))[0]: flops_per_pixel(p) for p in sys.argv[2:]}
+    result = {key_of(p): flops_per_pixel(p) for p in sys.argv[2:]}
     with open(out + ".tmp", "w") as f:
         json.dump(result, f, indent=1)
     os.replace(out + ".tmp", out)

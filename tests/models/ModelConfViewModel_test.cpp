@@ -12,6 +12,9 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
 
 #include "ModelsTestSupport.h"
@@ -504,6 +507,13 @@ TEST_F(ModelConfViewModelTest, TheBuildsModelFolderIsTheDefaultOriginAndEachOfIt
         const RModel m = stored(QString::fromLatin1(key));
         EXPECT_EQ(m.state, ModelState::downloaded) << m.errorMsg.toStdString();
         EXPECT_TRUE(QFileInfo(m.compiledModelPath() + QStringLiteral("/meta.json")).isFile());
+        // The network enlarges by the factor its row is named after.
+        if (const int factor = superResolutionFactor(m.modelKey)) {
+            const QJsonObject meta =
+                QJsonDocument::fromJson(fileBytes(m.compiledModelPath() + QStringLiteral("/meta.json"))).object();
+            EXPECT_EQ(meta.value(QStringLiteral("scale")).toDouble(), factor);
+            EXPECT_EQ(m.processType, ModelProcessType::freeInOut);
+        }
     }
     EXPECT_TRUE(alerts.shown.empty()) << alerts.texts().join('\n').toStdString();
 }

@@ -110,12 +110,13 @@ TEST_F(ModelViewsTest, CellsFollowTheRecordState) {
     EXPECT_EQ(desc->descriptionLabel()->text(), AppText::get(QStringLiteral("textMDesc_u2net")));
     const QAbstractItemModel* model = pane.table()->model();
     EXPECT_EQ(model->index(rowOf(pane, QStringLiteral("Resr")), 1).data().toString(), AppText::textEmbed());
-    // Sizes as the default origin lists them; the catalogue's where no origin lists the row.
+    // Sizes as the default origin lists them; none for a row no origin can give.
     setState(QStringLiteral("u2net"), ModelState::notDownload);
     EXPECT_EQ(model->index(rowOf(pane, QStringLiteral("u2net")), 1).data().toString(),
               ModelSources::offeredSize(QStringLiteral("u2net")));
     EXPECT_TRUE(ModelSources::offeredSize(QStringLiteral("u2net")).endsWith(QLatin1String(" KB")));
-    EXPECT_EQ(model->index(rowOf(pane, QStringLiteral("pen1")), 1).data().toString(), QStringLiteral("17 MB"));
+    for (const char* key : {"colorizerA", "pen1", "animegan", "StableLLVE"})
+        EXPECT_EQ(model->index(rowOf(pane, QString::fromLatin1(key)), 1).data().toString(), QString()) << key;
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), tessel::MText::sysAIModel());
 }
 
@@ -150,6 +151,30 @@ TEST(ModelSizes, OfferedSizesFollowTheLocaleAsEveryOtherSize) {
         }
     }
     QLocale::setDefault(before);
+}
+
+TEST_F(ModelViewsTest, EachSuperResolutionRowSaysItsOwnFactorEverywhere) {
+    ModelConfTableView pane;
+    int rows = 0;
+    for (const RModel& m : pane.viewModel()->models()) {
+        const int factor = superResolutionFactor(m.modelKey);
+        if (!factor)
+            continue;
+        SCOPED_TRACE(m.modelKey.toStdString());
+        ++rows;
+        const int other = factor == 4 ? 2 : 4;
+        const QString name = pane.descCell(rowOf(pane, m.modelKey))->nameLabel()->text();
+        const QString picker = AppText::get(QStringLiteral("textMNamePicker_") + m.modelKey);
+        const QString description = pane.descCell(rowOf(pane, m.modelKey))->descriptionLabel()->text();
+        EXPECT_TRUE(name.contains(QStringLiteral("x%1").arg(factor))) << name.toStdString();
+        EXPECT_TRUE(picker.contains(QStringLiteral("%1x").arg(factor))) << picker.toStdString();
+        EXPECT_TRUE(description.contains(QStringLiteral("%1x").arg(factor))) << description.toStdString();
+        for (const QString& text : {name, picker, description}) {
+            EXPECT_FALSE(text.contains(QStringLiteral("x%1").arg(other))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("%1x").arg(other))) << text.toStdString();
+        }
+    }
+    EXPECT_EQ(rows, 6);
 }
 
 TEST_F(ModelViewsTest, ButtonsRunTheRowsActions) {
@@ -270,6 +295,8 @@ TEST_F(ModelViewsTest, OriginsAreEditedAndTestedOnThePaneAndNameTheDownloadButto
     ASSERT_TRUE(waitUntil([&] { return origins->answer(ModelSource::b)->text().contains(QLatin1String("pen1")); }));
     const ModelButtonColumnView* pen1 = pane.buttonCell(rowOf(pane, QStringLiteral("pen1")));
     EXPECT_TRUE(pen1->unavailableLabel()->isHidden());
+    EXPECT_EQ(pane.table()->model()->index(rowOf(pane, QStringLiteral("pen1")), 1).data().toString(),
+              QStringLiteral("17 MB"));
     EXPECT_FALSE(pen1->downloadBButton()->isHidden());
 
     // An origin that can't be used says why, in one sentence.

@@ -321,7 +321,7 @@ TEST_F(PrefsTest, AboutPaneShowsTheLicencesOfWhatIsShipped) {
     for (int i = 0; i < dialog->list()->count(); ++i)
         titles << dialog->list()->item(i)->text();
     for (const char* shipped :
-         {"Qt 6", "FFmpeg", "libmpv", "OpenCV", "SQLite", "Model Resr", "Model ResrAni", "Icon fonts"})
+         {"Qt 6", "FFmpeg", "libmpv", "OpenCV", "SQLite", "ONNX Runtime", "Model Resr", "Model ResrAni", "Icon fonts"})
         EXPECT_TRUE(titles.contains(QLatin1String(shipped))) << shipped << " in " << titles.join(", ").toStdString();
     const auto rowOf = [&](const char* title) { return int(titles.indexOf(QLatin1String(title))); };
     dialog->list()->scrollToItem(dialog->list()->item(rowOf("Model Resr")));
@@ -330,6 +330,9 @@ TEST_F(PrefsTest, AboutPaneShowsTheLicencesOfWhatIsShipped) {
     EXPECT_TRUE(dialog->text()->toPlainText().contains(QStringLiteral("MIT License")));
     dialog->list()->setCurrentRow(rowOf("FFmpeg"));
     EXPECT_TRUE(dialog->text()->toPlainText().contains(QStringLiteral("GNU")));
+    dialog->list()->setCurrentRow(rowOf("ONNX Runtime"));
+    EXPECT_TRUE(dialog->text()->toPlainText().startsWith(QStringLiteral("MIT License")));
+    EXPECT_TRUE(dialog->text()->toPlainText().contains(QStringLiteral("THIRD PARTY")));
     dialog->close();
 }
 

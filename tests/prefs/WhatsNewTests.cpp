@@ -13,6 +13,7 @@
 #include "support/TestSupport.h"
 #include "TesselKit/services/Defaults.h"
 #include "app/MWinKit.h"
+#include "models/ModelSources.h"
 #include "prefs/MWhatsNew.h"
 #include "prefs/whatsnew/WhatsNewEnvironment.h"
 
@@ -256,6 +257,39 @@ TEST_F(PrefsTest, ApplicationEntryLeadsToPreferencesWithoutCacheFolder) {
     MWhatsNew::dismissed();
     ASSERT_TRUE(waitUntil([&] { return created == 1; }));
     MWinKit::prefWin()->hide();
+}
+
+// The sheet, the desktop entry and the software-centre text promise only what
+// this build can run: no word of a model no origin of the build offers.
+TEST(WhatsNewSheet, ThePromisesNameNoModelThisBuildLacks) {
+    struct Family {
+        const char* key;
+        QStringList words;
+    };
+    const Family families[] = {{"colorizerA", {"coloriz", "grayscale"}},
+                               {"pen1", {"sketch", "drawing"}},
+                               {"animegan", {"anime"}},
+                               {"StableLLVE", {"flicker"}}};
+    QStringList texts;
+    for (const WhatsNew::Feature& f : MWhatsNew::applicationEntry().features)
+        texts << f.title.plain() << f.subtitle.plain();
+    const QString desktop = fileText(QStringLiteral(CORVANE_SOURCE_DIR "/resources/desktop/corvane.desktop"));
+    const QString keywords = desktop.section(QStringLiteral("Keywords="), 1).section(QLatin1Char('\n'), 0, 0);
+    ASSERT_FALSE(keywords.isEmpty());
+    const QString metainfo =
+        fileText(QStringLiteral(CORVANE_SOURCE_DIR "/resources/desktop/app.corvane.Corvane.metainfo.xml"));
+    texts << keywords
+          << metainfo.section(QStringLiteral("<description>"), 1).section(QStringLiteral("</description>"), 0, 0);
+    int lacking = 0;
+    for (const Family& family : families) {
+        if (ModelSources::isAvailableHere(QString::fromLatin1(family.key)))
+            continue;
+        ++lacking;
+        for (const QString& text : texts)
+            for (const QString& word : family.words)
+                EXPECT_FALSE(text.contains(word, Qt::CaseInsensitive)) << family.key << ": " << text.toStdString();
+    }
+    EXPECT_EQ(lacking, 4);
 }
 
 }  // namespace

@@ -187,7 +187,10 @@ TEST_P(ModelRowsTest, ShowsTheModelsOwnRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ModelRowsTest,
-                         ::testing::Values(RowsCase{"ResrNDN", {AppText::textScale()}}, RowsCase{"bsrgan", {}},
+                         ::testing::Values(RowsCase{"ResrNDN", {AppText::textScale()}},
+                                           RowsCase{"bsrgan", {AppText::textScale()}},
+                                           RowsCase{"aesrgan", {AppText::textScale()}},
+                                           RowsCase{"MMRealSRGAN", {AppText::textScale()}}, RowsCase{"ZeroDCE", {}},
                                            RowsCase{"pen1", {AppText::textPen()}},
                                            RowsCase{"animegan", {AppText::textStyle()}},
                                            RowsCase{"u2net", {AppText::textReplaceWith(), AppText::textBlur()}}),

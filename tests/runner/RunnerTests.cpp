@@ -126,8 +126,11 @@ TEST_F(RunnerFixture, TheSuperResolutionRescaleFollowsTheProjectScale) {
         qint64 scale;
         float rescale;
     };
-    for (const Case c :
-         {Case{"Resr", 1, 0.25f}, Case{"ResrAni", 2, 0.5f}, Case{"ResrNDN", 4, 1.0f}, Case{"ZeroDCE", 1, 1.0f}}) {
+    // The network's factor brought to the chosen 1X, 2X or 4X: a 2x network is
+    // enlarged further for 4X.
+    for (const Case c : {Case{"Resr", 1, 0.25f}, Case{"ResrAni", 2, 0.5f}, Case{"ResrNDN", 4, 1.0f},
+                         Case{"bsrgan", 2, 0.5f}, Case{"aesrgan", 4, 1.0f}, Case{"MMRealSRGAN", 1, 0.5f},
+                         Case{"MMRealSRGAN", 4, 2.0f}, Case{"ZeroDCE", 1, 1.0f}}) {
         VProject p;
         p.aiModel = RModel(c.key, ModelState::embed, "x.onnx", "Embed", ModelProcessType::freeInOut, 0);
         p.ui_scale = c.scale;

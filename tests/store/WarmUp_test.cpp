@@ -177,9 +177,13 @@ TEST_F(WarmUpTest, SeedingFillsTheCatalogueAndAddsMissingRows) {
         EXPECT_EQ(models[i].fileName, keys[int(i)] + QStringLiteral(".onnx"));
         EXPECT_EQ(models[i].state, i < 3 ? ModelState::embed : ModelState::notDownload);
     }
-    EXPECT_EQ(models[9].fixedWidth, 2048);
-    EXPECT_EQ(models[0].fixedWidth, 0);
+    // The low-light model has a fixed input; the super-resolution rows take the frame as it is.
     EXPECT_EQ(models[7].processType, ModelProcessType::fixedSizeInOut);
+    EXPECT_EQ(models[7].fixedWidth, 512);
+    for (size_t i : {0, 9, 10, 11}) {
+        EXPECT_EQ(models[i].processType, ModelProcessType::freeInOut) << i;
+        EXPECT_EQ(models[i].fixedWidth, 0) << i;
+    }
 
     // A database of an earlier version: only some rows, one downloaded, an old size.
     MDBHelper::shared().useFile(tempPath(QStringLiteral("partial.sqlite")));
@@ -202,6 +206,39 @@ TEST_F(WarmUpTest, SeedingFillsTheCatalogueAndAddsMissingRows) {
     EXPECT_EQ(storedAnime->progress, 1.f);
     EXPECT_EQ(storedAnime->fileSize, QStringLiteral("69 MB"));
     EXPECT_TRUE(db().modelByKey(QStringLiteral("colorizerA")));
+}
+
+TEST_F(WarmUpTest, RowsAnEarlierVersionSeededTakeTheCataloguesProcessType) {
+    // An earlier catalogue fed the downloadable super-resolution rows a fixed square.
+    RModel bsrgan(QStringLiteral("bsrgan"), ModelState::downloaded, QStringLiteral("bsrgan.onnx"),
+                  QStringLiteral("62 MB"), ModelProcessType::fixedSizeInOut, 2048);
+    bsrgan.mOrder = 9;
+    bsrgan.progress = 1;
+    RModel resr = ModelDBHelper::catalogue()[0];
+    RModel zero = ModelDBHelper::catalogue()[7];
+    {
+        WriteTransaction txn;
+        txn.add(resr);
+        txn.add(bsrgan);
+        txn.add(zero);
+    }
+    const VProject p = addProject(ProjectState::created, 0, QDateTime::currentDateTimeUtc(), QStringLiteral("bsrgan"));
+    installCompiled(MDBHelper::embeddedModelKeys());  // nothing else for the warm-up to do
+    MDBHelper::shared().warmUp();
+    const auto stored = db().modelByKey(QStringLiteral("bsrgan"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->processType, ModelProcessType::freeInOut);
+    EXPECT_EQ(stored->fixedWidth, 0);
+    EXPECT_EQ(stored->state, ModelState::downloaded);
+    EXPECT_EQ(stored->key, bsrgan.key);
+    EXPECT_EQ(db().thaw(p)->aiModel->processType, ModelProcessType::freeInOut);
+    EXPECT_EQ(db().modelByKey(QStringLiteral("ZeroDCE"))->processType, ModelProcessType::fixedSizeInOut);
+    EXPECT_TRUE(logText().contains(QStringLiteral("ai model bsrgan: process type 1, width 2048 -> 2, 0")));
+
+    // Once updated, nothing more is written.
+    QSignalSpy modelsChanged(&db(), &Database::modelsChanged);
+    ModelDBHelper::updateAIModelProcessTypes();
+    EXPECT_EQ(modelsChanged.count(), 0);
 }
 
 TEST_F(WarmUpTest, InstallsTheBuiltInModelsAfterCompiling) {
