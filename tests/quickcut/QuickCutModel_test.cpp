@@ -8,6 +8,7 @@
 
 #include "QuickCutTestSupport.h"
 #include "quickcut/Mp4EditList.h"
+#include "runner/MediaJob.h"
 #include "TesselKit/foundation/KitHelpers.h"
 #include "texts/AppText.h"
 
@@ -426,17 +427,20 @@ TEST(MediaKitKeyframes, seekTextsAndTheLatestKeyFrame) {
 }
 
 TEST(MediaKitArguments, namesStayNames) {
+    // A source is read as a local file in a container we accept, like every input.
+    const QStringList local{"-protocol_whitelist", "file", "-format_whitelist", MediaJob::acceptedFormats(), "-i"};
     EXPECT_EQ(MediaKit::cutArguments("/m/-y.mp4", "00:00:01.000", "00:00:02.000", "/c/out.mp4"),
-              (QStringList{"-y", "-ss", "00:00:01.000", "-to", "00:00:02.000", "-i", "file:/m/-y.mp4", "-c", "copy",
-                           "file:/c/out.mp4"}));
-    EXPECT_EQ(
-        MediaKit::cutArguments("/m/a.caf", "00:00:01.000", "00:00:02.000", "/c/a.wav"),
-        (QStringList{"-y", "-ss", "00:00:01.000", "-to", "00:00:02.000", "-i", "file:/m/a.caf", "file:/c/a.wav"}));
+              QStringList({"-y", "-ss", "00:00:01.000", "-to", "00:00:02.000"}) + local +
+                  QStringList({"file:/m/-y.mp4", "-c", "copy", "file:/c/out.mp4"}));
+    EXPECT_EQ(MediaKit::cutArguments("/m/a.caf", "00:00:01.000", "00:00:02.000", "/c/a.wav"),
+              QStringList({"-y", "-ss", "00:00:01.000", "-to", "00:00:02.000"}) + local +
+                  QStringList({"file:/m/a.caf", "file:/c/a.wav"}));
     // Each interval is a seek into the source, named as a file like the cut's.
     const QStringList merge = MediaKit::mergeArguments(
         "/m/-y.mp4", {{"00:00:00.000", "00:00:03.300"}, {"00:00:11.700", "00:00:20.000"}}, {true, true}, "/c/m.mp4");
     EXPECT_TRUE(merge.contains("-xerror"));
     EXPECT_EQ(merge.count("file:/m/-y.mp4"), 2);
+    EXPECT_EQ(merge.count("-format_whitelist"), 2);
     EXPECT_EQ(merge[merge.indexOf("-filter_complex") + 1], "[0:V:0][0:a:0][1:V:0][1:a:0]concat=n=2:v=1:a=1[v][a]");
     EXPECT_EQ(merge.last(), "file:/c/m.mp4");
     // Sound alone joins sound alone, in the format's own codec.
