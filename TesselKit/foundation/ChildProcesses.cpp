@@ -102,21 +102,24 @@ int ChildProcesses::endAll(int graceMs) {
     // program goes on, never while it quits.
     std::vector<qint64> pids;
     for (const QPointer<QProcess>& p : children_) {
-        if (p && p->state() != QProcess::NotRunning && p->processId() > 0)
+        if (p && p->state() != QProcess::NotRunning && p->processId() > 0) {
             pids.push_back(p->processId());
+            ::kill(pid_t(p->processId()), SIGTERM);
+        }
     }
+    // The others are asked to end and left to do so: they are not ours to wait
+    // for, and their owners (if any) reap them.
+    int others = 0;
     for (qint64 pid : runningChildren())
-        if (std::find(pids.begin(), pids.end(), pid) == pids.end())
-            pids.push_back(pid);
-    for (qint64 pid : pids)
-        ::kill(pid_t(pid), SIGTERM);
+        if (std::find(pids.begin(), pids.end(), pid) == pids.end() && ::kill(pid_t(pid), SIGTERM) == 0)
+            ++others;
     if (!waitForEnd(pids, graceMs)) {
         for (qint64 pid : pids)
             if (!hasEnded(pid))
                 ::kill(pid_t(pid), SIGKILL);
         waitForEnd(pids, 1000);
     }
-    return int(pids.size());
+    return int(pids.size()) + others;
 }
 
 }  // namespace tessel

@@ -25,10 +25,10 @@ public:
     // is owned here and ended by endAll; elsewhere the caller owns it.
     QProcess* create();
 
-    // Ends every child of the process still running, owned here or not:
-    // SIGTERM, then SIGKILL after `graceMs`, and waits for them without
-    // handling events, so no job reports its end while the program quits.
-    // Returns how many were running.
+    // Ends the children of the process still running: SIGTERM to every one,
+    // owned here or not; the owned ones get SIGKILL after `graceMs` and are
+    // waited for without handling events, so no job reports its end while the
+    // program quits. Returns how many were signalled.
     int endAll(int graceMs = 2000);
 
 private:
