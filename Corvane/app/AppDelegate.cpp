@@ -200,10 +200,12 @@ void AppDelegate::openFiles(const QStringList& paths) {
             window_->showNormal();
         tessel::TesselApp::showMainWindow();
     }
-    for (const QString& path : paths)
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
         LogMan::shared().info(QStringLiteral("Open from the command line: ") + path);
-    if (window_ && window_->contentView())
-        globalViewModel_->addMediaFiles(paths);
+        urls << QUrl::fromLocalFile(path);
+    }
+    globalViewModel_->addUserMedia(urls);
 }
 
 void AppDelegate::applicationWillTerminate() {

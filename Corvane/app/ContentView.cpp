@@ -10,8 +10,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "TesselKit/foundation/TextError.h"
-#include "TesselKit/services/BookmarkManager.h"
 #include "TesselKit/services/MacOSKit.h"
 #include "TesselKit/services/TesselApp.h"
 #include "TesselKit/ui/HUDManager.h"
@@ -19,7 +17,6 @@
 #include "app/MIcons.h"
 #include "app/ProjectKit.h"
 #include "app/StandInViews.h"
-#include "store/MSandbox.h"
 #include "texts/AppText.h"
 
 namespace corvane {
@@ -226,25 +223,16 @@ void ContentView::dragEnterEvent(QDragEnterEvent* event) {
 void ContentView::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     event->acceptProposedAction();
-    for (const QUrl& url : urls) {
-        // Other dropped things (text, images of other programs) are left alone.
-        if (!isVideoFile(url))
-            continue;
-        // After the drop returns, as the items of a drop load one by one.
-        QMetaObject::invokeMethod(
-            this, [this, url] { addDroppedUrl(url); }, Qt::QueuedConnection);
-    }
-}
-
-void ContentView::addDroppedUrl(const QUrl& url) {
-    // A refused access shows when addMedia reads the file.
-    if (tessel::BookmarkManager::shared().saveBookmark(url))
-        (void)MSandbox::shared().startAccessing(url);
-    try {
-        model_->addMedia(url);
-    } catch (const tessel::TextError& e) {
-        model_->showAlertAsync(e.text());
-    }
+    QList<QUrl> videos;
+    // Other dropped things (text, images of other programs) are left alone.
+    for (const QUrl& url : urls)
+        if (isVideoFile(url))
+            videos << url;
+    if (videos.isEmpty())
+        return;
+    // After the drop returns: the source program is not kept waiting on the probes.
+    QMetaObject::invokeMethod(
+        this, [this, videos] { model_->addUserMedia(videos); }, Qt::QueuedConnection);
 }
 
 }  // namespace corvane

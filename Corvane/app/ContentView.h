@@ -54,9 +54,6 @@ public:
     QWidget* listView() const { return list_; }
     QWidget* sideContent() const { return side_; }
 
-    // The drop's handling for each URL (public for tests): bookmark, access, add.
-    void addDroppedUrl(const QUrl& url);
-
 protected:
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

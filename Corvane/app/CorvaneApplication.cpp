@@ -15,6 +15,7 @@
 #include "app/AppDelegate.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "app/WindowActivation.h"
 #include "texts/AppText.h"
 #include "app/LanguageSetup.h"
 
@@ -94,7 +95,10 @@ CorvaneApplication::CorvaneApplication(int& argc, char** argv) : QApplication(ar
     reportUnusable(unusable);
     strongDelegate_ = std::make_unique<AppDelegate>();
     strongDelegate_->openFiles(files);
-    connect(instance_, &SingleInstance::filesReceived, strongDelegate_.get(), &AppDelegate::openFiles);
+    connect(instance_, &SingleInstance::filesReceived, strongDelegate_.get(),
+            [delegate = strongDelegate_.get()](const QStringList& received, const QByteArray& token) {
+                WindowActivation::raiseWith(token, [&] { delegate->openFiles(received); });
+            });
 }
 
 CorvaneApplication::~CorvaneApplication() = default;

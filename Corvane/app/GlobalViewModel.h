@@ -131,9 +131,11 @@ public:
     // Throws tessel::TextError when the file can't be accessed; other failures
     // are shown in the alert.
     void addMedia(const QUrl& url);
-    // Adds the files of one hand-over (the command line, a later launch): the
-    // files refused, at once or by the probe, are named in one alert at the end.
-    void addMediaFiles(const QStringList& paths);
+    // The one way in for media the user adds (a drop, the file picker, the
+    // command line, a later launch's hand-over): each file is bookmarked, its
+    // access checked and it is probed into a project; the files refused, at
+    // once or by the probe, are named in one alert at the end.
+    void addUserMedia(const QList<QUrl>& urls);
     void makeCover(const QString& pid, const QUrl& videoUrl, int second);
     // The frame size a run of the result would produce with the new project's model and scale.
     static QSize enhanceAgainSize(const VProject& project);

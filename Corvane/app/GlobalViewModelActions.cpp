@@ -44,13 +44,6 @@ std::optional<QUrl> pickVideo(QWidget* parent) {
     return url;
 }
 
-// Bookmark, then access only when the bookmark was stored. A refused access
-// shows when the file is read.
-void bookmarkAndAccess(const QUrl& url) {
-    if (tessel::BookmarkManager::shared().saveBookmark(url))
-        (void)MSandbox::shared().startAccessing(url);
-}
-
 bool confirmWarning(const QString& message, const QString& informative, const QString& confirm,
                     bool cancelIsDefault = false) {
     tessel::AlertSpec spec;
@@ -69,17 +62,11 @@ bool confirmWarning(const QString& message, const QString& informative, const QS
 
 void GlobalViewModel::openMediaPanel() {
     const auto url = mediaPicker_ ? mediaPicker_(mainWindow_) : pickVideo(mainWindow_);
-    if (!url)
-        return;
-    bookmarkAndAccess(*url);
-    try {
-        addMedia(*url);
-    } catch (const tessel::TextError& e) {
-        showAlertAsync(e.text());
-    }
+    if (url)
+        addUserMedia({*url});
 }
 
-// The files of one hand-over still probing, and those refused so far.
+// The files of one adding still probing, and those refused so far.
 struct GlobalViewModel::AddBatch {
     int pending = 0;
     QStringList refused;  // file names
@@ -87,17 +74,17 @@ struct GlobalViewModel::AddBatch {
     void refuse(const QString& path, const QString& error);
 };
 
-void GlobalViewModel::addMediaFiles(const QStringList& paths) {
+void GlobalViewModel::addUserMedia(const QList<QUrl>& urls) {
     auto batch = std::make_shared<AddBatch>();
-    batch->pending = int(paths.size()) + 1;  // the loop's own share ends below
-    for (const QString& path : paths) {
-        const QUrl url = QUrl::fromLocalFile(path);
+    batch->pending = int(urls.size()) + 1;  // the loop's own share ends below
+    for (const QUrl& url : urls) {
+        // Access only when the bookmark was stored; a refused access is caught by addMedia.
         if (tessel::BookmarkManager::shared().saveBookmark(url))
             (void)MSandbox::shared().startAccessing(url);
         try {
             addMedia(url, batch);
         } catch (const tessel::TextError& e) {
-            batch->refuse(path, e.text());
+            batch->refuse(url.toLocalFile(), e.text());
             endOfAdding(batch);
         }
     }
@@ -269,12 +256,7 @@ void GlobalViewModel::reuseOutputAsMedia(const VProject& project) {
         !confirmWarning(AppText::textEnhanceAgainTooLarge().arg(next.width()).arg(next.height()),
                         AppText::textEnhanceAgainTooLargeInfo(), AppText::textEnhanceRepeat()))
         return;
-    bookmarkAndAccess(*out);
-    try {
-        addMedia(*out);
-    } catch (const tessel::TextError& e) {
-        showAlertAsync(e.text());
-    }
+    addUserMedia({*out});
 }
 
 void GlobalViewModel::duplicateProject(const VProject& project) {

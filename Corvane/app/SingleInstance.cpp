@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,6 +33,8 @@ constexpr int handOverMs = 10000;
 constexpr int connectionMs = 5000;
 // The files one hand-over may add; a longer list is cut (and logged).
 constexpr qsizetype maxHandOverFiles = 500;
+// Desktop tokens are far shorter; a longer one is no token of theirs.
+constexpr qsizetype maxTokenBytes = 512;
 
 // Only a process of the same user may hand files over.
 bool sameUser(const QLocalSocket* socket) {
@@ -42,9 +45,9 @@ bool sameUser(const QLocalSocket* socket) {
     return cred.uid == ::getuid();
 }
 
-QStringList filesOf(const QByteArray& message) {
+QStringList filesOf(const QJsonObject& message) {
     QStringList files;
-    const QJsonArray list = QJsonDocument::fromJson(message).object().value(QLatin1String("files")).toArray();
+    const QJsonArray list = message.value(QLatin1String("files")).toArray();
     for (const QJsonValue& v : list) {
         if (files.size() == maxHandOverFiles) {
             LogMan::shared().warn(QStringLiteral("A later launch named %1 files: only the first %2 are added")
@@ -69,7 +72,36 @@ QString recordedSocketFolder(const QString& dataRoot) {
     return !folder.isEmpty() && tessel::PrivateFolder::problem(folder).isEmpty() ? folder : QString();
 }
 
+// A launcher older than the token, or one started without, sends none.
+QByteArray activationTokenOf(const QJsonObject& message) {
+    const QByteArray token = message.value(QLatin1String("activation")).toString().toUtf8();
+    if (token.isEmpty() || SingleInstance::isUsableActivationToken(token))
+        return token;
+    LogMan::shared().warn(QStringLiteral("A later launch sent an activation token that is none: ignored"));
+    return {};
+}
+
 }  // namespace
+
+bool SingleInstance::isUsableActivationToken(const QByteArray& token) {
+    return !token.isEmpty() && token.size() <= maxTokenBytes &&
+           std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c <= '~' && c != '"' && c != '\\'; });
+}
+
+namespace {
+
+// Read as the program loads: the X11 platform plugin takes DESKTOP_STARTUP_ID
+// out of the environment while the application object is made.
+const QByteArray startedWithToken = [] {
+    for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"})
+        if (const QByteArray token = qgetenv(name); SingleInstance::isUsableActivationToken(token))
+            return token;
+    return QByteArray();
+}();
+
+}  // namespace
+
+QByteArray SingleInstance::launchActivationToken() { return startedWithToken; }
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent), dataRoot_(tessel::TesselApp::dataRoot()) {}
 
@@ -225,11 +257,15 @@ void SingleInstance::acceptConnection() {
             if (nl < 0 && socket->state() == QLocalSocket::ConnectedState)
                 return;
             *done = true;
-            const QStringList files = filesOf(buffer->left(nl < 0 ? buffer->size() : nl));
+            const QJsonObject message = QJsonDocument::fromJson(buffer->left(nl < 0 ? buffer->size() : nl)).object();
+            const QStringList files = filesOf(message);
+            const QByteArray token = activationTokenOf(message);
             socket->write("ok\n");
             socket->flush();
-            LogMan::shared().info(QStringLiteral("A later launch handed over %1 file(s)").arg(files.size()));
-            emit filesReceived(files);
+            LogMan::shared().info(QStringLiteral("A later launch handed over %1 file(s)%2")
+                                      .arg(files.size())
+                                      .arg(token.isEmpty() ? QString() : QStringLiteral(" and an activation token")));
+            emit filesReceived(files, token);
         };
         connect(socket, &QLocalSocket::readyRead, this, take);
         connect(socket, &QLocalSocket::disconnected, this, take);
@@ -241,6 +277,9 @@ void SingleInstance::acceptConnection() {
 bool SingleInstance::handOver(const QStringList& files, QString* error) const {
     QJsonObject message;
     message.insert(QStringLiteral("files"), QJsonArray::fromStringList(files));
+    // An older owner reads only "files": the token is an addition it ignores.
+    if (const QByteArray token = launchActivationToken(); !token.isEmpty())
+        message.insert(QStringLiteral("activation"), QString::fromLatin1(token));
     const QByteArray bytes = QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n';
     // The owner may be starting: its socket appears right after its lock.
     const QDeadlineTimer deadline(handOverMs);

@@ -7,6 +7,8 @@
 // socket path puts the socket in a private folder the owner makes and names in
 // the data folder. Only the same user may hand files over, at most 500 at a
 // time, and a connection that sends nothing within seconds is dropped.
+// A later launch also hands over the desktop's activation token it was started
+// with: a desktop lets the running window take the focus only with it.
 
 #include <QObject>
 #include <QString>
@@ -32,17 +34,25 @@ public:
     // goes to `unusable` (the program takes no options of its own).
     static QStringList commandLineFiles(const QStringList& arguments, QStringList* unusable = nullptr);
 
-    // Becomes the owner, or hands `files` to the owner. `error` says why a
-    // claim failed (the owner does not answer, the folder can't be locked).
+    // Becomes the owner, or hands `files` and this launch's activation token to
+    // the owner. `error` says why a claim failed (the owner does not answer,
+    // the folder can't be locked).
     Claim claim(const QStringList& files, QString* error = nullptr);
+
+    // The activation token the desktop started this process with: a usable
+    // XDG_ACTIVATION_TOKEN, else a usable DESKTOP_STARTUP_ID, else empty.
+    static QByteArray launchActivationToken();
+    // A token is short printable ASCII without spaces, quotes or backslashes.
+    static bool isUsableActivationToken(const QByteArray& token);
 
     QString lockPath() const;
     QString serverName() const;
 
 signals:
-    // The owner received the files of a later launch (maybe none): the
-    // application adds them as projects and raises its window.
-    void filesReceived(const QStringList& files);
+    // The owner received the files of a later launch (maybe none) and its
+    // activation token (maybe empty): the application adds the files as
+    // projects and raises its window with the token.
+    void filesReceived(const QStringList& files, const QByteArray& activationToken);
 
 private:
     [[nodiscard]] bool listen(QString* error);

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QTimer>
 
 #include "TesselKit/foundation/SecurityScopedURL.h"
@@ -21,11 +22,7 @@ namespace corvane {
 namespace {
 
 QList<QUrl> runOpenPanel() {
-    const QString filter = AppText::textFileFilterMedia() +
-                           QStringLiteral(
-                               " (*.mp4 *.m4v *.mov *.mkv *.avi *.webm *.mpg *.mpeg *.ts *.wmv *.flv "
-                               "*.mp3 *.m4a *.aac *.wav *.flac *.ogg *.opus *.caf *.aif *.aiff);;") +
-                           AppText::textFileFilterAll() + QStringLiteral(" (*)");
+    const QString filter = QuickCutViewModel::openPanelFilter();
     const QList<QUrl> urls =
         QFileDialog::getOpenFileUrls(nullptr, QString(), QUrl::fromLocalFile(LastFolder::start()), filter);
     if (!urls.isEmpty())
@@ -44,6 +41,30 @@ QString errorText(const std::exception_ptr& error) {
 }
 
 }  // namespace
+
+QString QuickCutViewModel::openPanelFilter() {
+    QStringList patterns;
+    for (const QMimeType& type : QMimeDatabase().allMimeTypes()) {
+        const QString name = type.name();
+        if (!name.startsWith(QLatin1String("audio/")) && !name.startsWith(QLatin1String("video/")))
+            continue;
+        // Playlists (m3u, pls, asx) name other files: they are no media.
+        static const QStringList playlists{QStringLiteral("audio/x-scpls"), QStringLiteral("audio/x-ms-asx"),
+                                           QStringLiteral("audio/x-iriver-pla")};
+        if (playlists.contains(name) || type.inherits(QStringLiteral("text/plain")) ||
+            type.inherits(QStringLiteral("application/xml")))
+            continue;
+        for (const QString& pattern : type.globPatterns())
+            // A space or parenthesis would end the pattern list of the filter.
+            if (!pattern.contains(QLatin1Char(' ')) && !pattern.contains(QLatin1Char('(')) &&
+                !pattern.contains(QLatin1Char(')')))
+                patterns << pattern;
+    }
+    patterns.removeDuplicates();
+    patterns.sort();
+    return AppText::textFileFilterMedia() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+           QStringLiteral(");;") + AppText::textFileFilterAll() + QStringLiteral(" (*)");
+}
 
 bool QuickCutViewModel::openMediaFile() {
     if (AppSettings::cacheFolderPath().isEmpty()) {

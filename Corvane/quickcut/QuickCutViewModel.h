@@ -201,6 +201,9 @@ public:
     using MediaPicker = std::function<QList<QUrl>()>;
     void setMediaPicker(MediaPicker picker) { mediaPicker_ = std::move(picker); }
     bool openMediaFile();
+    // The open panel's filters: media, by the file-name patterns of every audio
+    // and video type the system's media-type database knows, then all files.
+    static QString openPanelFilter();
     // Opens a chosen file (the panel's answer); false when it is refused.
     bool openMedia(const QUrl& url);
     void prepareWaveformAudio();

@@ -32,6 +32,7 @@
 #include <atomic>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <opencv2/dnn.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -424,7 +425,22 @@ void loadLine() {
 
 }  // namespace
 
+constexpr const char* usage =
+    "usage: runner_bench [options]\n"
+    "  --frames N        frames of each case (default 120)\n"
+    "  --models A,B      built-in models to run (default Resr,ResrNDN,ResrAni)\n"
+    "  --sizes WxH,...   frame sizes (default 320x240,1280x720)\n"
+    "  --runner-only     the runner alone, without the bare loop beside it\n"
+    "  --opencv          OpenCV DNN beside ONNX Runtime on the same tiles\n"
+    "  -h, --help        this text\n";
+
 int main(int argc, char** argv) {
+    // Asked for the options, the bench says them instead of starting a long run.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
     QTemporaryDir home(QDir::tempPath() + "/corvane-bench-XXXXXX");
     setenv("HOME", home.path().toUtf8().constData(), 1);
     setenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8().constData(), 1);

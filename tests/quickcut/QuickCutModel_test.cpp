@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cmath>
 
@@ -483,6 +484,34 @@ TEST(Mp4EditListTrim, shortensOnlyAndLeavesWhatItCannotReadAlone) {
     }
     EXPECT_TRUE(Mp4EditList::supports("/a/b.MOV"));
     EXPECT_FALSE(Mp4EditList::supports("/a/b.mkv"));
+}
+
+// The open panel lists media by type: the video and audio kinds an extension
+// list leaves out are offered, text and playlists are not.
+TEST(QCOpenPanel, theMediaFilterFollowsTheMediaTypes) {
+    const QStringList filters = QuickCutViewModel::openPanelFilter().split(QStringLiteral(";;"));
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_EQ(filters[1], AppText::textFileFilterAll() + QStringLiteral(" (*)"));
+    const QString media = filters[0];
+    ASSERT_TRUE(media.startsWith(AppText::textFileFilterMedia() + QStringLiteral(" (")) && media.endsWith(')'))
+        << media.toStdString();
+    const QStringList patterns =
+        media.mid(AppText::textFileFilterMedia().size() + 2).chopped(1).split(' ', Qt::SkipEmptyParts);
+    auto offered = [&](const QString& file) {
+        return std::any_of(patterns.begin(), patterns.end(), [&](const QString& p) {
+            return QRegularExpression(QRegularExpression::wildcardToRegularExpression(p)).match(file).hasMatch();
+        });
+    };
+    const struct {
+        const char* file;
+        bool offered;
+    } cases[] = {
+        {"camcorder.mts", true}, {"voice.oga", true},  {"clip.mp4", true},
+        {"song.flac", true},     {"notes.txt", false}, {"radio.m3u", false},
+        {"stations.pls", false}, {"list.asx", false},  {"cover.jpg", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(offered(QString::fromLatin1(c.file)), c.offered) << c.file;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "RunnerTestSupport.h"
@@ -356,6 +357,45 @@ TEST_F(RunnerFixture, AProjectFolderPlantedAsALinkIsRefusedAndItsTargetUntouched
     EXPECT_EQ(QFileInfo(folderOf(fresh)).permissions() &
                   (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
               QFileDevice::Permissions());
+}
+
+TEST_F(RunnerFixture, AProjectFolderOfAnotherUserIsRefusedAndLeftAsItIs) {
+    const RModel model = ensureModel("E2EIdentity", "TestIdentity", ModelProcessType::freeInOut);
+    const QString video = mediaPath("theirs.mp4");
+    makeVideo(video, {.width = 64, .height = 48, .seconds = 0.3});
+    const VProject planted = addProject(video, model);
+    // A real folder at the (public) project key, made by another user: nobody's.
+    const QString folder = folderOf(planted);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList names{"0001.jpg", "audio.flac", "frames.txt"};
+    for (const QString& name : names) {
+        QFile f(folder + '/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("theirs");
+    }
+    constexpr uid_t nobody = 65534;
+    // Handing files to another user needs root, as CI runs the tests.
+    for (const QString& path :
+         QStringList{folder} + QStringList(names).replaceInStrings(QRegularExpression("^"), folder + '/'))
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), nobody, nobody), 0) << path.toStdString();
+    auto statOf = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        return st;
+    };
+    const auto before = statOf();
+
+    RecordingHost host;
+    ASSERT_TRUE(runQueue(host));
+    EXPECT_EQ(reload(planted).state, ProjectState::error);
+    EXPECT_EQ(host.alerts.filter(tr_("textProjectFolderNotOwn").arg(folder)).size(), 1)
+        << host.alerts.join("\n").toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
+    for (const QString& name : names)
+        EXPECT_EQ(fileText(folder + '/' + name), "theirs") << name.toStdString();
+    const auto after = statOf();
+    EXPECT_EQ(after.st_uid, nobody);
+    EXPECT_EQ(after.st_mode, before.st_mode) << "its mode is theirs to set";
 }
 
 TEST_F(RunnerFixture, AFullDiskFailsTheProjectSayingWhyAndLosesNothing) {

@@ -79,6 +79,12 @@ QProcessEnvironment AppHome::environment(bool slowFfmpeg) const {
     env.insert(QStringLiteral("CORVANE_TEST_CHILD_PIDS"), path() + QStringLiteral("/child-pids"));
     if (slowFfmpeg)
         env.insert(QStringLiteral("PATH"), path() + QStringLiteral("/bin:") + env.value(QStringLiteral("PATH")));
+    for (const auto& [name, value] : extraEnv_) {
+        if (value.isEmpty())
+            env.remove(name);
+        else
+            env.insert(name, value);
+    }
     return env;
 }
 

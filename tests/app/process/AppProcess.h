@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,8 @@ public:
     AppHome();
     QString path() const { return dir_.path(); }
     QString dataRoot() const { return dataHome_ + QStringLiteral("/Corvane"); }
+    // Later starts have `name` set to `value`, or unset when `value` is empty.
+    void setEnv(const QString& name, const QString& value) { extraEnv_[name] = value; }
     // Later starts use this XDG data folder instead of the home's own.
     void useDataHome(const QString& folder) { dataHome_ = folder; }
     QString settingsFile() const { return path() + QStringLiteral("/.config/Corvane/Corvane.conf"); }
@@ -57,6 +60,7 @@ private:
     QTemporaryDir dir_;
     QString dataHome_ = dir_.path() + QStringLiteral("/.local/share");
     QStringList wrapper_;
+    std::map<QString, QString> extraEnv_;
 };
 
 // Whether a process still runs (a zombie no longer does).

@@ -1,9 +1,14 @@
 // One instance per data folder: a later launch hands its files to the one that
 // runs and leaves the database alone; a killed owner's lock is taken over.
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocalSocket>
+#include <QtGui/qguiapplication_platform.h>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include "AppProcess.h"
 #include "support/TestSupport.h"
@@ -27,6 +32,48 @@ void quit(QProcess& app) {
     ASSERT_TRUE(app.waitForFinished(30000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+template <typename T>
+using XReply = std::unique_ptr<T, decltype(&std::free)>;
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    XReply<xcb_intern_atom_reply_t> r(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr), &std::free);
+    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+QByteArray property(xcb_connection_t* c, xcb_window_t w, const char* name) {
+    XReply<xcb_get_property_reply_t> r(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom(c, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+                               nullptr),
+        &std::free);
+    return r ? QByteArray(static_cast<const char*>(xcb_get_property_value(r.get())),
+                          xcb_get_property_value_length(r.get()))
+             : QByteArray();
+}
+
+// The startup ids on the top-level windows of process `pid`, as the window
+// manager reads them (the display has none, so they are the root's children).
+QList<QByteArray> startupIdsOfWindows(qint64 pid) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    EXPECT_TRUE(x11) << "the tests of this program run on an X display";
+    if (!x11)
+        return {};
+    xcb_connection_t* c = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr), &std::free);
+    QList<QByteArray> ids;
+    if (!tree)
+        return ids;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const QByteArray owner = property(c, children[i], "_NET_WM_PID");
+        if (owner.size() == 4 && *reinterpret_cast<const uint32_t*>(owner.constData()) == uint32_t(pid))
+            if (const QByteArray id = property(c, children[i], "_NET_STARTUP_ID"); !id.isEmpty())
+                ids << id;
+    }
+    return ids;
 }
 
 }  // namespace
@@ -165,4 +212,54 @@ TEST(OneInstance, ADataFolderTooLongForASocketKeepsItInAPrivateFolder) {
         waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + clip) == 1; }, kLaunch));
     quit(*owner);
     EXPECT_FALSE(QFileInfo::exists(folder)) << "the owner removes its folder at the end";
+}
+
+// A desktop gives the focus to a program that runs already only with the token
+// of the launch the user made: a later launch hands its token over, and the
+// owner's window takes it as its startup id (X11, the display of this test).
+TEST(OneInstance, ALaterLaunchHandsOverItsActivationTokenAndTheWindowTakesIt) {
+    AppHome home;
+    home.setEnv(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    home.setEnv(QStringLiteral("XDG_ACTIVATION_TOKEN"), {});
+    home.setEnv(QStringLiteral("DESKTOP_STARTUP_ID"), {});
+    auto owner = home.start({});
+    ASSERT_TRUE(waitForOwner(home));
+    ASSERT_TRUE(waitUntil([&] { return home.logCount(started) == 1; }, kLaunch));
+    const QString used = QStringLiteral("Raised the window with the launch's startup id (X11)");
+    const struct {
+        QString xdgToken, startupId, expected;
+    } launches[] = {
+        {{},
+         QStringLiteral("launcher-4711-box-corvane-1_TIME51234"),
+         QStringLiteral("launcher-4711-box-corvane-1_TIME51234")},
+        // Wayland's token comes first; one that is no token is not sent.
+        {QStringLiteral("wl-token-17"), QStringLiteral("launcher-4711-box-corvane-2_TIME51300"),
+         QStringLiteral("wl-token-17")},
+        {QStringLiteral("bad \"token\""), QStringLiteral("launcher-4711-box-corvane-3_TIME51400"),
+         QStringLiteral("launcher-4711-box-corvane-3_TIME51400")},
+    };
+    int uses = 0;
+    for (const auto& l : launches) {
+        home.setEnv(QStringLiteral("XDG_ACTIVATION_TOKEN"), l.xdgToken);
+        home.setEnv(QStringLiteral("DESKTOP_STARTUP_ID"), l.startupId);
+        auto later = home.start({});
+        ASSERT_TRUE(later->waitForFinished(30000));
+        EXPECT_EQ(later->exitCode(), 0);
+        ++uses;
+        ASSERT_TRUE(waitUntil([&] { return home.logCount(used) == uses; }, kLaunch))
+            << l.expected.toStdString() << "\n"
+            << home.log().split('\n').filter("launch").join('\n').toStdString();
+        EXPECT_TRUE(waitUntil([&] { return startupIdsOfWindows(home.ownerPid()).contains(l.expected.toLatin1()); }))
+            << l.expected.toStdString();
+    }
+    // Another program of this user sending a "token" of its own choosing: not used.
+    QLocalSocket raw;
+    raw.connectToServer(home.dataRoot() + QStringLiteral("/instance.socket"));
+    ASSERT_TRUE(raw.waitForConnected(10000));
+    raw.write(R"({"files":[],"activation":"x\ny"})"
+              "\n");
+    ASSERT_TRUE(raw.waitForReadyRead(30000));
+    EXPECT_TRUE(waitUntil([&] { return home.logCount(QStringLiteral("an activation token that is none")) == 1; }));
+    EXPECT_EQ(home.logCount(used), uses);
+    quit(*owner);
 }

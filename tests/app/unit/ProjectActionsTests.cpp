@@ -290,7 +290,10 @@ TEST_F(ProjectActions, FilesRefusedFromOneHandOverAreNamedInOneAlert) {
     makeVideo(paths.back(), {.width = 64, .height = 48, .seconds = 0.5});
     int alertsSeen = 0;
     const auto counting = QObject::connect(&model(), &GlobalViewModel::alertMsgChanged, [&] { ++alertsSeen; });
-    model().addMediaFiles(paths);
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    model().addUserMedia(urls);
     ASSERT_TRUE(waitUntil([&] { return alertsSeen > 0 && model().projects().size() == 1u; }));
     QObject::disconnect(counting);
     EXPECT_EQ(alertsSeen, 1);
