@@ -222,8 +222,13 @@ TEST_F(RunnerFixture, FramesRemovedBetweenRunsAreMadeAgainAndCountedOnce) {
         ASSERT_EQ(reload(p).state, ProjectState::pause);
 
         // A clean-up between the runs: a converted frame, an unconverted source frame and the audio.
+        // The Stop ended the frames in flight, so the converted ones need not be the first.
         const ProjectFiles files(folderOf(p), p.total_frames, false);
-        ASSERT_TRUE(QFile::remove(files.convertedPath(2)));
+        int converted = 1;
+        while (converted <= c.frames && !QFileInfo::exists(files.convertedPath(converted)))
+            ++converted;
+        ASSERT_LE(converted, c.frames) << "no converted frame after the stop";
+        ASSERT_TRUE(QFile::remove(files.convertedPath(converted)));
         ASSERT_TRUE(QFile::remove(files.framePath(c.frames)));
         ASSERT_TRUE(QFile::remove(files.audioPath()));
         RecordingHost again;

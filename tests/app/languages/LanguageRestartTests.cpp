@@ -26,6 +26,7 @@
 #include "prefs/PrefViewModel.h"
 #include "support/LaterStart.h"
 #include "support/TestSupport.h"
+#include "store/StoredEnums.h"
 #include "texts/MLang.h"
 
 using namespace corvane;
@@ -138,6 +139,15 @@ QStringList englishLeftInGerman(const QStringList& texts) {
         for (const QString& w : wordsIn(mlang::description(l)))
             german.insert(w);
     german.insert(QStringLiteral("Corvane"));
+    // The output types are named by their file extensions ("mp4", "mov"), and
+    // sizes carry the locale's own unit symbols ("kB").
+    for (OutputFileType type : allCases<OutputFileType>())
+        for (const QString& w : wordsIn(description(type)))
+            german.insert(w);
+    const QLocale de(QLocale::German, QLocale::Germany);
+    for (qint64 bytes : {qint64(262'000), qint64(5'200'000), qint64(3'100'000'000)})
+        for (const QString& w : wordsIn(de.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat)))
+            german.insert(w);
     static const QRegularExpression englishDecimal(QStringLiteral("\\d\\.\\d+\\s?[KMGT]B\\b"));
     QStringList found;
     for (const QString& line : texts) {
