@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <future>
-#include <malloc.h>
 #include <map>
 #include <stdexcept>
 #include <opencv2/imgproc.hpp>
@@ -17,8 +16,6 @@
 namespace corvane {
 
 namespace {
-
-thread_local int lastTiles = 0;
 
 // Start positions of tiles of `tile` pixels along `length`, each sharing at
 // least `overlap` pixels with the next; the last one ends at the edge.
@@ -146,27 +143,36 @@ cv::Mat tensorToImage(const Tensor& t) {
     return out;
 }
 
-std::shared_ptr<OnnxModel> OnnxModel::load(const QString& compiledFolder, QString* error, int sessions) {
-    auto fail = [&](const QString& why) -> std::shared_ptr<OnnxModel> {
-        if (error)
-            *error = why;
-        return nullptr;
-    };
+ModelLoad OnnxModel::load(const QString& compiledFolder, int sessions) {
+    ModelLoad result;
     QString engineError;
-    if (!OrtEngine::available(&engineError))
-        return fail(engineError);
-    // A pass's feature maps are tens of MB each, freed at its end. Served from
-    // the malloc arenas of a few dozen threads they stay resident (glibc raises
-    // its mmap threshold to 32 MB after the first frees), so a run grew to twice
-    // its budget; mapped on their own they go back to the system when freed.
-    static const bool mapped = mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1;
-    (void)mapped;
+    if (!OrtEngine::available(&engineError)) {
+        result.error = engineError;
+        return result;
+    }
+    const QString path = compiledFolder + QStringLiteral("/model.onnx");
+    try {
+        result.model = loadSessions(compiledFolder, sessions, &result.error);
+    } catch (const std::exception& e) {
+        // The engine's reason (or a session thread that could not start), with the file.
+        result.error = path + QStringLiteral(": ") + QString::fromUtf8(e.what());
+    }
+    if (!result.model && result.error.isEmpty())
+        result.error = QStringLiteral("can't load ") + path;
+    return result;
+}
+
+std::shared_ptr<OnnxModel> OnnxModel::loadSessions(const QString& compiledFolder, int sessions, QString* error) {
     auto meta = ModelMeta::read(compiledFolder);
-    if (!meta)
-        return fail(QStringLiteral("no meta.json in ") + compiledFolder);
+    if (!meta) {
+        *error = QStringLiteral("no meta.json in ") + compiledFolder;
+        return nullptr;
+    }
     QFile file(compiledFolder + QStringLiteral("/model.onnx"));
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("can't read ") + file.fileName());
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("can't read ") + file.fileName();
+        return nullptr;
+    }
     const QByteArray bytes = file.readAll();
     std::shared_ptr<OnnxModel> model(new OnnxModel);
     model->meta_ = *meta;
@@ -175,48 +181,43 @@ std::shared_ptr<OnnxModel> OnnxModel::load(const QString& compiledFolder, QStrin
     for (const auto& out : meta->outputs)
         model->outputNames_.push_back(out.name.toStdString());
     auto pool = std::make_shared<Pool>();
-    try {
-        pool->prepacked = Ort::PrepackedWeightsContainer();
-        // The compiled graph is optimised already: loading it as it is is quick.
-        Ort::SessionOptions options = OrtEngine::sessionOptions(ORT_DISABLE_ALL);
-        // Passes take their memory from PassAllocator (see there), not from a
-        // session arena of their own.
-        options.DisableCpuMemArena();
-        options.AddConfigEntry("session.use_env_allocators", "1");
-        pool->shareWeights(bytes, options);
-        auto session = [&] {
-            return std::make_unique<Ort::Session>(OrtEngine::env(), bytes.constData(),
-                                                  static_cast<size_t>(bytes.size()), options, pool->prepacked);
-        };
-        // The first session packs the weights; the others share them and are
-        // made side by side (fifteen one after another held a run's start for seconds).
-        pool->sessions.push_back(session());
-        std::vector<std::future<std::unique_ptr<Ort::Session>>> more;
-        for (int i = 1; i < sessions; ++i)
-            more.push_back(std::async(std::launch::async, session));
-        for (auto& f : more)
-            pool->sessions.push_back(f.get());
-    } catch (const Ort::Exception& e) {
-        // The engine's reason, with the file it refused.
-        return fail(file.fileName() + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    }
+    pool->prepacked = Ort::PrepackedWeightsContainer();
+    // The compiled graph is optimised already: loading it as it is is quick.
+    Ort::SessionOptions options = OrtEngine::sessionOptions(ORT_DISABLE_ALL);
+    // Passes take their memory from PassAllocator (see there), not from a
+    // session arena of their own.
+    options.DisableCpuMemArena();
+    options.AddConfigEntry("session.use_env_allocators", "1");
+    pool->shareWeights(bytes, options);
+    auto session = [&] {
+        return std::make_unique<Ort::Session>(OrtEngine::env(), bytes.constData(), static_cast<size_t>(bytes.size()),
+                                              options, pool->prepacked);
+    };
+    // The first session packs the weights; the others share them and are
+    // made side by side (fifteen one after another held a run's start for seconds).
+    pool->sessions.push_back(session());
+    std::vector<std::future<std::unique_ptr<Ort::Session>>> more;
+    for (int i = 1; i < sessions; ++i)
+        more.push_back(std::async(std::launch::async, session));
+    for (auto& f : more)
+        pool->sessions.push_back(f.get());
     model->pool_ = pool;
     for (auto& s : pool->sessions)
         model->threads_.emplace_back([pool, session = s.get()] { pool->serve(*session); });
     return model;
 }
 
-std::shared_ptr<OnnxModel> OnnxModel::shared(const QString& compiledFolder, QString* error, int sessions) {
+ModelLoad OnnxModel::shared(const QString& compiledFolder, int sessions) {
     static std::mutex mutex;
     static std::map<QString, std::weak_ptr<OnnxModel>> loaded;
     std::lock_guard lock(mutex);
     auto& slot = loaded[compiledFolder];
     if (auto model = slot.lock(); model && model->sessionCount() >= sessions)
-        return model;
-    auto model = load(compiledFolder, error, sessions);
-    if (model)
-        slot = model;
-    return model;
+        return {model, {}};
+    ModelLoad result = load(compiledFolder, sessions);
+    if (result)
+        slot = result.model;
+    return result;
 }
 
 OnnxModel::~OnnxModel() {
@@ -229,8 +230,6 @@ OnnxModel::~OnnxModel() {
     for (auto& t : threads_)
         t.join();
     pool_.reset();
-    // What the run's passes left in malloc's free lists goes back to the system now.
-    malloc_trim(0);
 }
 
 cv::Size OnnxModel::fixedInputSize() const {
@@ -246,8 +245,6 @@ void OnnxModel::setPassLimits(qint64 maxInputPixels, qint64 maxOutputPixels) {
     maxInputPixels_ = maxInputPixels;
     maxOutputPixels_ = maxOutputPixels;
 }
-
-int OnnxModel::lastTileCount() const { return lastTiles; }
 
 std::future<std::vector<Tensor>> OnnxModel::enqueue(std::vector<Tensor> inputs, std::vector<std::string> outputs) {
     auto promise = std::make_shared<std::promise<std::vector<Tensor>>>();
@@ -381,7 +378,6 @@ cv::Mat OnnxModel::runImage(const cv::Mat& rgb) {
         return runTiled(rgb, fixed, overlap());
     const cv::Size pass = passSize(rgb.size());
     if (pass == rgb.size()) {
-        lastTiles = 1;
         auto outs = submit({imageToTensor(rgb)}, {outputNames_.front()});
         return tensorToImage(outs.front());
     }
@@ -396,7 +392,6 @@ cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap) {
         cv::copyMakeBorder(rgb, src, 0, padH, 0, padW, cv::BORDER_REPLICATE);
     const auto xs = tileStarts(src.cols, tile.width, overlap);
     const auto ys = tileStarts(src.rows, tile.height, overlap);
-    lastTiles = static_cast<int>(xs.size() * ys.size());
 
     // Every tile joins the queue at once, so the sessions share the tiles of
     // all frames in flight; the results are blended here as they come.

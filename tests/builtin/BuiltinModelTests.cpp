@@ -56,12 +56,12 @@ TEST_P(BuiltinTiling, TiledRunMatchesOnePassOverTheWholeFrame) {
     QString error;
     auto model = loadAsWorker(key, &error, 3);
     ASSERT_TRUE(model) << error.toStdString();
+    ASSERT_TRUE(model->runsInOnePass(input.size()));
     cv::Mat whole = model->runImage(input);
-    ASSERT_EQ(model->lastTileCount(), 1);
     model->setPassLimits(64 * 64, std::numeric_limits<qint64>::max());
+    EXPECT_LE(model->passSize(input.size()).area() * 4, input.size().area());  // four tiles or more
     cv::Mat tiled = model->runImage(input);
     model->setPassLimits(1920 * 1088, std::numeric_limits<qint64>::max());
-    EXPECT_GT(model->lastTileCount(), 4);
     ASSERT_EQ(tiled.size(), whole.size());
     cv::min(cv::max(tiled, 0.0), 1.0, tiled);
     cv::min(cv::max(whole, 0.0), 1.0, whole);

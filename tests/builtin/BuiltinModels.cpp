@@ -30,6 +30,16 @@ cv::Mat readBlob(const QString& path) {
     return blob;
 }
 
+namespace {
+
+std::shared_ptr<OnnxModel> loaded(const ModelLoad& load, QString* error) {
+    if (!load && error)
+        *error = load.error;
+    return load.model;
+}
+
+}  // namespace
+
 std::shared_ptr<OnnxModel> loadAsWorker(const QString& key, QString* error, int sessions) {
     const QString folder = AIKit::modelsFolderPath();
     const QString compiled = folder + QLatin1Char('/') + key + QStringLiteral(".onnxc");
@@ -44,7 +54,7 @@ std::shared_ptr<OnnxModel> loadAsWorker(const QString& key, QString* error, int 
             return nullptr;
         }
     }
-    return OnnxModel::load(compiled, error, sessions);
+    return loaded(OnnxModel::load(compiled, sessions), error);
 }
 
 // A model of the origin folder loaded as the frame workers load it, compiled
@@ -79,7 +89,7 @@ std::shared_ptr<OnnxModel> loadAsWorker(const QString& key, const QTemporaryDir&
         return nullptr;
     }
     copy.close();
-    return OnnxModel::load(folder, error);
+    return loaded(OnnxModel::load(folder), error);
 }
 
 ::testing::AssertionResult forwardMatchesReference(OnnxModel& model, const QString& inputPath,
