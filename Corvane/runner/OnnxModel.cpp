@@ -406,9 +406,10 @@ cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap) {
     int channels = 0;
     std::exception_ptr failure;
     for (size_t i = 0; i < pending.size(); ++i) {
-        cv::Mat out;
+        // Blended straight from the tile's planes: no interleaved copy of each tile.
+        std::vector<Tensor> outs;
         try {
-            out = tensorToImage(pending[i].get().front());
+            outs = pending[i].get();
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
@@ -416,8 +417,17 @@ cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap) {
         }
         if (failure)
             continue;
+        const Tensor& t = outs.front();
+        const size_t rank = t.shape.size();
+        const int th = rank >= 2 ? static_cast<int>(t.shape[rank - 2]) : 0;
+        const int tw = rank >= 2 ? static_cast<int>(t.shape[rank - 1]) : 0;
+        const int tc = rank == 4 ? static_cast<int>(t.shape[1]) : 1;
+        if (th <= 0 || tw <= 0 || tc <= 0 || static_cast<size_t>(th) * tw * tc != t.data.size()) {
+            failure = std::make_exception_ptr(std::runtime_error("the model gave a tile of no image shape"));
+            continue;
+        }
         if (acc.empty()) {
-            channels = out.channels();
+            channels = tc;
             acc = cv::Mat::zeros(static_cast<int>(std::lround(src.rows * scale)),
                                  static_cast<int>(std::lround(src.cols * scale)), CV_32FC(channels));
             weightSum = cv::Mat::zeros(acc.size(), CV_32F);
@@ -425,18 +435,21 @@ cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap) {
         const size_t xi = i % xs.size(), yi = i / xs.size();
         const int ox = static_cast<int>(std::lround(xs[xi] * scale)),
                   oy = static_cast<int>(std::lround(ys[yi] * scale));
-        const auto wx = edgeWeights(out.cols, ramp, xi > 0, xi + 1 < xs.size());
-        const auto wy = edgeWeights(out.rows, ramp, yi > 0, yi + 1 < ys.size());
-        const int rows = std::min(out.rows, acc.rows - oy), cols = std::min(out.cols, acc.cols - ox);
+        const auto wx = edgeWeights(tw, ramp, xi > 0, xi + 1 < xs.size());
+        const auto wy = edgeWeights(th, ramp, yi > 0, yi + 1 < ys.size());
+        const int rows = std::min(th, acc.rows - oy), cols = std::min(tw, acc.cols - ox);
+        const int c = std::min(channels, tc);
+        const size_t plane = static_cast<size_t>(th) * tw;
         for (int y = 0; y < rows; ++y) {
-            const float* o = out.ptr<float>(y);
+            const float wyv = wy[static_cast<size_t>(y)];
             float* a = acc.ptr<float>(oy + y) + static_cast<size_t>(ox) * channels;
             float* ws = weightSum.ptr<float>(oy + y) + ox;
-            for (int x = 0; x < cols; ++x) {
-                const float w = wx[static_cast<size_t>(x)] * wy[static_cast<size_t>(y)];
-                for (int c = 0; c < channels; ++c)
-                    a[x * channels + c] += o[x * channels + c] * w;
-                ws[x] += w;
+            for (int x = 0; x < cols; ++x)
+                ws[x] += wx[static_cast<size_t>(x)] * wyv;
+            for (int k = 0; k < c; ++k) {
+                const float* o = t.data.data() + k * plane + static_cast<size_t>(y) * tw;
+                for (int x = 0; x < cols; ++x)
+                    a[x * channels + k] += o[x] * (wx[static_cast<size_t>(x)] * wyv);
             }
         }
     }
