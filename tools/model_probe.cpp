@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
             outputs.push_back(outputNames.back().get());
         }
         const auto memory = Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeDefault);
-        Ort::Value input = Ort::Value::CreateTensor<float>(memory, data.data(), data.size(), shape.data(), shape.size());
+        Ort::Value input =
+            Ort::Value::CreateTensor<float>(memory, data.data(), data.size(), shape.data(), shape.size());
         const char* inputs[] = {inputName.get()};
         // The first pass lays out the memory; the second is the one timed.
         auto values = session.Run(Ort::RunOptions{nullptr}, inputs, &input, 1, outputs.data(), outputs.size());

@@ -133,8 +133,8 @@ bool ProjectFiles::shareConverted(qint64 from, qint64 to) const {
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
     const QByteArray partName = QFile::encodeName(part);
-    const bool made = ::link(QFile::encodeName(source).constData(), partName.constData()) == 0 ||
-                      QFile::copy(source, part);
+    const bool made =
+        ::link(QFile::encodeName(source).constData(), partName.constData()) == 0 || QFile::copy(source, part);
     if (made && std::rename(partName.constData(), QFile::encodeName(target).constData()) == 0)
         return true;
     QFile::remove(part);

@@ -156,30 +156,10 @@ QString makeVideo(const QString& folder, cv::Size size, int frames) {
     const QString source =
         QStringLiteral("testsrc2=size=%1x%2:rate=24:duration=%3").arg(size.width).arg(size.height).arg(duration) +
         (slides ? QStringLiteral(",select='lt(t\\,0.5)+not(mod(n\\,3))'") : QString());
-    ffmpeg({"-nostdin",
-            "-y",
-            "-loglevel",
-            "error",
-            "-f",
-            "lavfi",
-            "-i",
-            source,
-            "-f",
-            "lavfi",
-            "-i",
-            QStringLiteral("sine=duration=%1").arg(duration),
-            "-fps_mode",
-            "vfr",
-            "-pix_fmt",
-            "yuv420p",
-            "-c:v",
-            "libx264",
-            "-g",
-            "7",
-            "-c:a",
-            "aac",
-            "-shortest",
-            video});
+    ffmpeg({"-nostdin",  "-y",   "-loglevel", "error",   "-f",        "lavfi",
+            "-i",        source, "-f",        "lavfi",   "-i",        QStringLiteral("sine=duration=%1").arg(duration),
+            "-fps_mode", "vfr",  "-pix_fmt",  "yuv420p", "-c:v",      "libx264",
+            "-g",        "7",    "-c:a",      "aac",     "-shortest", video});
     return video;
 }
 
@@ -423,16 +403,18 @@ void loadLine() {
         std::printf("load average: %s", f.readAll().constData());
 }
 
-
 // One core's multiply-add peak: twelve independent chains of fused
 // multiply-adds (more than latency times ports) on the widest vectors the CPU
 // has, kept in registers; GFLOP per CPU-second of the calling thread.
 __attribute__((target("avx2,fma"))) float fmaRun256(long rounds) {
     const __m256 a = _mm256_set1_ps(0.999f), b = _mm256_set1_ps(0.0001f);
     // Different seeds: equal chains would be merged into one.
-    __m256 x0 = _mm256_set1_ps(0.50f), x1 = _mm256_set1_ps(0.51f), x2 = _mm256_set1_ps(0.52f), x3 = _mm256_set1_ps(0.53f);
-    __m256 x4 = _mm256_set1_ps(0.54f), x5 = _mm256_set1_ps(0.55f), x6 = _mm256_set1_ps(0.56f), x7 = _mm256_set1_ps(0.57f);
-    __m256 x8 = _mm256_set1_ps(0.58f), x9 = _mm256_set1_ps(0.59f), x10 = _mm256_set1_ps(0.60f), x11 = _mm256_set1_ps(0.61f);
+    __m256 x0 = _mm256_set1_ps(0.50f), x1 = _mm256_set1_ps(0.51f), x2 = _mm256_set1_ps(0.52f),
+           x3 = _mm256_set1_ps(0.53f);
+    __m256 x4 = _mm256_set1_ps(0.54f), x5 = _mm256_set1_ps(0.55f), x6 = _mm256_set1_ps(0.56f),
+           x7 = _mm256_set1_ps(0.57f);
+    __m256 x8 = _mm256_set1_ps(0.58f), x9 = _mm256_set1_ps(0.59f), x10 = _mm256_set1_ps(0.60f),
+           x11 = _mm256_set1_ps(0.61f);
     for (long r = 0; r < rounds; ++r) {
         x0 = _mm256_fmadd_ps(x0, a, b), x1 = _mm256_fmadd_ps(x1, a, b), x2 = _mm256_fmadd_ps(x2, a, b);
         x3 = _mm256_fmadd_ps(x3, a, b), x4 = _mm256_fmadd_ps(x4, a, b), x5 = _mm256_fmadd_ps(x5, a, b);
@@ -451,9 +433,12 @@ __attribute__((target("avx2,fma"))) float fmaRun256(long rounds) {
 __attribute__((target("avx512f"))) float fmaRun512(long rounds) {
     const __m512 a = _mm512_set1_ps(0.999f), b = _mm512_set1_ps(0.0001f);
     // Different seeds: equal chains would be merged into one.
-    __m512 x0 = _mm512_set1_ps(0.50f), x1 = _mm512_set1_ps(0.51f), x2 = _mm512_set1_ps(0.52f), x3 = _mm512_set1_ps(0.53f);
-    __m512 x4 = _mm512_set1_ps(0.54f), x5 = _mm512_set1_ps(0.55f), x6 = _mm512_set1_ps(0.56f), x7 = _mm512_set1_ps(0.57f);
-    __m512 x8 = _mm512_set1_ps(0.58f), x9 = _mm512_set1_ps(0.59f), x10 = _mm512_set1_ps(0.60f), x11 = _mm512_set1_ps(0.61f);
+    __m512 x0 = _mm512_set1_ps(0.50f), x1 = _mm512_set1_ps(0.51f), x2 = _mm512_set1_ps(0.52f),
+           x3 = _mm512_set1_ps(0.53f);
+    __m512 x4 = _mm512_set1_ps(0.54f), x5 = _mm512_set1_ps(0.55f), x6 = _mm512_set1_ps(0.56f),
+           x7 = _mm512_set1_ps(0.57f);
+    __m512 x8 = _mm512_set1_ps(0.58f), x9 = _mm512_set1_ps(0.59f), x10 = _mm512_set1_ps(0.60f),
+           x11 = _mm512_set1_ps(0.61f);
     for (long r = 0; r < rounds; ++r) {
         x0 = _mm512_fmadd_ps(x0, a, b), x1 = _mm512_fmadd_ps(x1, a, b), x2 = _mm512_fmadd_ps(x2, a, b);
         x3 = _mm512_fmadd_ps(x3, a, b), x4 = _mm512_fmadd_ps(x4, a, b), x5 = _mm512_fmadd_ps(x5, a, b);
@@ -577,19 +562,18 @@ int main(int argc, char** argv) {
                 const double bareCpuPerFrame = bare.count("cpu") ? bare["cpu"] / bare["frames"] : 0;
                 const double flops = flopsPerPixel(key) * size.area();
                 const double perCpu = flops / cpuPerFrame / 1e9;
-                std::printf("%-13s %-9s %6.0f %7.3f %7.1f %9.3f %9.1f %7.1f %7.3f %8.3f %7.0f%% %7.0f %7.1f\n",
-                            qPrintable(key), qPrintable(sizeText), run["frames"], fps, run["cpu"] / run["pass"],
-                            cpuPerFrame, perCpu, 100 * perCpu / peak,
-                            bareCpuPerFrame > 0 ? bareCpuPerFrame / cpuPerFrame : 0, bareCpuPerFrame,
-                            bare.count("repeats") ? 100 * bare["repeats"] / bare["frames"] : 0, run["rss"],
-                            run["project"]);
+                std::printf(
+                    "%-13s %-9s %6.0f %7.3f %7.1f %9.3f %9.1f %7.1f %7.3f %8.3f %7.0f%% %7.0f %7.1f\n", qPrintable(key),
+                    qPrintable(sizeText), run["frames"], fps, run["cpu"] / run["pass"], cpuPerFrame, perCpu,
+                    100 * perCpu / peak, bareCpuPerFrame > 0 ? bareCpuPerFrame / cpuPerFrame : 0, bareCpuPerFrame,
+                    bare.count("repeats") ? 100 * bare["repeats"] / bare["frames"] : 0, run["rss"], run["project"]);
                 if (bare.count("sessions") && pair == 0)
-                    std::printf("              layout: %.0f sessions, passes of %s pixels, %.0f frames in flight, "
-                                "planned %.0f of %.0f MB; bare cores %.1f, RSS %.0f MB\n",
-                                bare["sessions"],
-                                bare["passpx"] > 0 ? qPrintable(QString::number(bare["passpx"])) : "whole-frame",
-                                bare["inflight"], bare["planned"], bare["budget"], bare["cpu"] / bare["pass"],
-                                bare["rss"]);
+                    std::printf(
+                        "              layout: %.0f sessions, passes of %s pixels, %.0f frames in flight, "
+                        "planned %.0f of %.0f MB; bare cores %.1f, RSS %.0f MB\n",
+                        bare["sessions"],
+                        bare["passpx"] > 0 ? qPrintable(QString::number(bare["passpx"])) : "whole-frame",
+                        bare["inflight"], bare["planned"], bare["budget"], bare["cpu"] / bare["pass"], bare["rss"]);
                 std::fflush(stdout);
             }
     loadLine();

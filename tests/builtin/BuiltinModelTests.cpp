@@ -159,8 +159,8 @@ Scores scoreImages(const QString& key, const QStringList& images, bool shipped =
         mean.modelSharpness += s.modelSharpness / images.size();
         mean.bicubicSharpness += s.bicubicSharpness / images.size();
     }
-    std::cout << key.toStdString() << (shipped ? " (shipped)" : " (float)") << " on "
-              << images.join(", ").toStdString() << ": " << mean.text() << "\n";
+    std::cout << key.toStdString() << (shipped ? " (shipped)" : " (float)") << " on " << images.join(", ").toStdString()
+              << ": " << mean.text() << "\n";
     return mean;
 }
 

@@ -63,10 +63,10 @@ std::shared_ptr<OnnxModel> loadShippedAsWorker(const QString& key, QString* erro
     const QString compiled = folder + QLatin1Char('/') + name + QStringLiteral(".onnxc");
     if (!QFileInfo::exists(compiled)) {
         int err = 0;
-        zip_t* archive = zip_open((modelsDir() + QStringLiteral("/embed.models.zip")).toUtf8().constData(), ZIP_RDONLY,
-                                  &err);
-        const QByteArray bytes = archive ? readEntry(archive, (key + QStringLiteral(".onnx")).toUtf8().constData())
-                                         : QByteArray();
+        zip_t* archive =
+            zip_open((modelsDir() + QStringLiteral("/embed.models.zip")).toUtf8().constData(), ZIP_RDONLY, &err);
+        const QByteArray bytes =
+            archive ? readEntry(archive, (key + QStringLiteral(".onnx")).toUtf8().constData()) : QByteArray();
         if (archive)
             zip_close(archive);
         QDir().mkpath(folder);

@@ -219,9 +219,9 @@ TEST(PassAllocator, ABlockFreedOnAnotherPassThreadGoesBackToTheSystemAndLeavesIt
     freer.join();
     owner.join();
     EXPECT_GE(ownerInUse, qint64(size));
-    EXPECT_EQ(freerKept, 0);    // not another thread's to keep
-    EXPECT_EQ(ownerAfter, 0);   // and no longer the owner's
-    EXPECT_EQ(ownerKept, 0);    // gone back to the system
+    EXPECT_EQ(freerKept, 0);   // not another thread's to keep
+    EXPECT_EQ(ownerAfter, 0);  // and no longer the owner's
+    EXPECT_EQ(ownerKept, 0);   // gone back to the system
 }
 
 TEST(OnnxModel, AFailedPassThrowsToTheLaneAndTheSessionsGoOn) {

@@ -255,8 +255,7 @@ TEST_F(RunnerFixture, AStopDuringTheExtractionPausesWithEveryFrameExtracted) {
 TEST_F(RunnerFixture, AFrameRepeatingTheOneBeforeIsConvertedOnceToTheSameFile) {
     const QString video = mediaPath("slides.mp4");
     ASSERT_TRUE(writeFromLavfi(
-        video,
-        "testsrc2=size=96x72:rate=25:duration=2.4,select='lt(t\\,0.4)+not(mod(n\\,6))',setsar=4/3",
+        video, "testsrc2=size=96x72:rate=25:duration=2.4,select='lt(t\\,0.4)+not(mod(n\\,6))',setsar=4/3",
         {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2.4", "-fps_mode", "vfr", "-c:v",
          "libx264", "-pix_fmt", "yuv420p", "-g", "250", "-bf", "3", "-c:a", "aac", "-ac", "2", "-shortest"}));
     VProject p = addProject(video, ensureModel("E2EFree4x", "TestFree4x", ModelProcessType::freeInOut));
@@ -300,7 +299,7 @@ TEST_F(RunnerFixture, AFrameRepeatingTheOneBeforeIsConvertedOnceToTheSameFile) {
     // A repeat's converted file is the one of the frame before, not a second
     // conversion; every converted file is what converting its frame gives.
     auto inode = [](const QString& path) {
-        struct stat st{};
+        struct stat st {};
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
     };
     for (qint64 n : repeats) {
