@@ -39,6 +39,7 @@ void wireServices() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    corvane::configureProcessMemory();
     corvane::CorvaneApplication app(argc, argv);
     wireServices();
     const int status = app.run();

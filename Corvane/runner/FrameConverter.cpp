@@ -160,18 +160,14 @@ OnnxModel* FrameConverter::aiModel() {
     LogMan::shared().info(QStringLiteral("AI Model path: ") + (path.isEmpty() ? QStringLiteral("nil") : path));
     if (path.isEmpty())
         return nullptr;
-    QString error;
-    try {
-        model_ = OnnxModel::shared(path, &error, layout_.sessions);
-    } catch (const std::exception& e) {
-        log_->error(QStringLiteral("loading the model at %1 threw: %2").arg(path, QString::fromUtf8(e.what())));
-        error = userErrorText(e);
-    }
-    if (!model_) {
-        log_->error(QStringLiteral("can't load the model at %1: %2").arg(path, error));
-        modelError_ = error;
+    const ModelLoad loaded = OnnxModel::shared(path, layout_.sessions);
+    if (!loaded) {
+        // The engine's text goes to the log; the frame's failure names the model.
+        log_->error(QStringLiteral("can't load the model at %1: %2").arg(path, loaded.error));
+        modelError_ = QDir::toNativeSeparators(path);
         return nullptr;
     }
+    model_ = loaded.model;
     // The plan's cut, whatever an earlier user of this shared model set.
     const qint64 pass = layout_.maxPassPixels > 0 ? layout_.maxPassPixels : std::numeric_limits<qint64>::max();
     model_->setPassLimits(pass, std::numeric_limits<qint64>::max());

@@ -84,7 +84,7 @@ private:
     std::shared_ptr<LogMan> log_;
     PassLayout layout_;
     std::shared_ptr<OnnxModel> model_;
-    QString modelError_;  // why the model could not be loaded
+    QString modelError_;  // the folder of the model that could not be loaded (the user sees it)
     std::unique_ptr<ImageColorizer> colorizer_;
     std::optional<cv::Mat> cachedBackground_;
 };

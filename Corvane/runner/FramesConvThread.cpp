@@ -108,6 +108,9 @@ void FramesConvThread::runLane(FrameConverter& converter) {
 void FramesConvThread::processTask(FrameConverter& converter, const VTask& task) {
     projectRunner_->logman()->debug(
         QStringLiteral("Start to process frame[%1] %2").arg(task.frame).arg(task.url.fileName()));
+    // A still picture (a slide, a title card, a paused screen) is converted once.
+    if (projectRunner_->files().repeatsPrevious(task.frame))
+        return projectRunner_->frameRepeats(task);
     converter.processFrame(task);
     projectRunner_->frameFinished(task);
 }

@@ -90,12 +90,12 @@ std::optional<cv::Mat> ImageColorizer::colorize(const cv::Mat& bgr) {
     const LabPlanes smallLab = LabImage::toLab(small);
 
     if (!model_) {
-        QString error;
-        model_ = OnnxModel::load(AIKit::modelsFolderPath() + QStringLiteral("/colorizerA.onnxc"), &error);
-        if (!model_) {
-            std::printf("[colorizer] %s\n", error.toLocal8Bit().constData());
+        const ModelLoad loaded = OnnxModel::load(AIKit::modelsFolderPath() + QStringLiteral("/colorizerA.onnxc"));
+        if (!loaded) {
+            std::printf("[colorizer] %s\n", loaded.error.toLocal8Bit().constData());
             return std::nullopt;
         }
+        model_ = loaded.model;
     }
     cv::Mat ab;
     try {

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <future>
-#include <malloc.h>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -19,8 +18,6 @@
 namespace corvane {
 
 namespace {
-
-thread_local int lastTiles = 0;
 
 // Cancels so far, of every model: a pass carries the count its caller's work
 // began with and is dropped or ended once it has grown.
@@ -175,27 +172,36 @@ cv::Mat tensorToImage(const Tensor& t) {
     return out;
 }
 
-std::shared_ptr<OnnxModel> OnnxModel::load(const QString& compiledFolder, QString* error, int sessions) {
-    auto fail = [&](const QString& why) -> std::shared_ptr<OnnxModel> {
-        if (error)
-            *error = why;
-        return nullptr;
-    };
+ModelLoad OnnxModel::load(const QString& compiledFolder, int sessions) {
+    ModelLoad result;
     QString engineError;
-    if (!OrtEngine::available(&engineError))
-        return fail(engineError);
-    // A pass's feature maps are tens of MB each, freed at its end. Served from
-    // the malloc arenas of a few dozen threads they stay resident (glibc raises
-    // its mmap threshold to 32 MB after the first frees), so a run grew to twice
-    // its budget; mapped on their own they go back to the system when freed.
-    static const bool mapped = mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1;
-    (void)mapped;
+    if (!OrtEngine::available(&engineError)) {
+        result.error = engineError;
+        return result;
+    }
+    const QString path = compiledFolder + QStringLiteral("/model.onnx");
+    try {
+        result.model = loadSessions(compiledFolder, sessions, &result.error);
+    } catch (const std::exception& e) {
+        // The engine's reason (or a session thread that could not start), with the file.
+        result.error = path + QStringLiteral(": ") + QString::fromUtf8(e.what());
+    }
+    if (!result.model && result.error.isEmpty())
+        result.error = QStringLiteral("can't load ") + path;
+    return result;
+}
+
+std::shared_ptr<OnnxModel> OnnxModel::loadSessions(const QString& compiledFolder, int sessions, QString* error) {
     auto meta = ModelMeta::read(compiledFolder);
-    if (!meta)
-        return fail(QStringLiteral("no meta.json in ") + compiledFolder);
+    if (!meta) {
+        *error = QStringLiteral("no meta.json in ") + compiledFolder;
+        return nullptr;
+    }
     QFile file(compiledFolder + QStringLiteral("/model.onnx"));
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("can't read ") + file.fileName());
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("can't read ") + file.fileName();
+        return nullptr;
+    }
     const QByteArray bytes = file.readAll();
     std::shared_ptr<OnnxModel> model(new OnnxModel);
     model->meta_ = *meta;
@@ -204,32 +210,27 @@ std::shared_ptr<OnnxModel> OnnxModel::load(const QString& compiledFolder, QStrin
     for (const auto& out : meta->outputs)
         model->outputNames_.push_back(out.name.toStdString());
     auto pool = std::make_shared<Pool>();
-    try {
-        pool->prepacked = Ort::PrepackedWeightsContainer();
-        // The compiled graph is optimised already: loading it as it is is quick.
-        Ort::SessionOptions options = OrtEngine::sessionOptions(ORT_DISABLE_ALL);
-        // Passes take their memory from PassAllocator (see there), not from a
-        // session arena of their own.
-        options.DisableCpuMemArena();
-        options.AddConfigEntry("session.use_env_allocators", "1");
-        pool->shareWeights(bytes, options);
-        // From the file, so anything the graph refers to resolves inside its own folder.
-        const QByteArray path = QFile::encodeName(file.fileName());
-        auto session = [&] {
-            return std::make_unique<Ort::Session>(OrtEngine::env(), path.constData(), options, pool->prepacked);
-        };
-        // The first session packs the weights; the others share them and are
-        // made side by side (fifteen one after another held a run's start for seconds).
-        pool->sessions.push_back(session());
-        std::vector<std::future<std::unique_ptr<Ort::Session>>> more;
-        for (int i = 1; i < sessions; ++i)
-            more.push_back(std::async(std::launch::async, session));
-        for (auto& f : more)
-            pool->sessions.push_back(f.get());
-    } catch (const Ort::Exception& e) {
-        // The engine's reason, with the file it refused.
-        return fail(file.fileName() + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    }
+    pool->prepacked = Ort::PrepackedWeightsContainer();
+    // The compiled graph is optimised already: loading it as it is is quick.
+    Ort::SessionOptions options = OrtEngine::sessionOptions(ORT_DISABLE_ALL);
+    // Passes take their memory from PassAllocator (see there), not from a
+    // session arena of their own.
+    options.DisableCpuMemArena();
+    options.AddConfigEntry("session.use_env_allocators", "1");
+    pool->shareWeights(bytes, options);
+    // From the file, so anything the graph refers to resolves inside its own folder.
+    const QByteArray path = QFile::encodeName(file.fileName());
+    auto session = [&] {
+        return std::make_unique<Ort::Session>(OrtEngine::env(), path.constData(), options, pool->prepacked);
+    };
+    // The first session packs the weights; the others share them and are
+    // made side by side (fifteen one after another held a run's start for seconds).
+    pool->sessions.push_back(session());
+    std::vector<std::future<std::unique_ptr<Ort::Session>>> more;
+    for (int i = 1; i < sessions; ++i)
+        more.push_back(std::async(std::launch::async, session));
+    for (auto& f : more)
+        pool->sessions.push_back(f.get());
     model->pool_ = pool;
     for (auto& s : pool->sessions)
         model->threads_.emplace_back([pool, session = s.get()] { pool->serve(*session); });
@@ -251,15 +252,15 @@ Loaded& loadedModels() {
 
 }  // namespace
 
-std::shared_ptr<OnnxModel> OnnxModel::shared(const QString& compiledFolder, QString* error, int sessions) {
+ModelLoad OnnxModel::shared(const QString& compiledFolder, int sessions) {
     std::lock_guard lock(loadedModels().mutex);
     auto& slot = loadedModels().models[compiledFolder];
     if (auto model = slot.lock(); model && model->sessionCount() >= sessions)
-        return model;
-    auto model = load(compiledFolder, error, sessions);
-    if (model)
-        slot = model;
-    return model;
+        return {model, {}};
+    ModelLoad result = load(compiledFolder, sessions);
+    if (result)
+        slot = result.model;
+    return result;
 }
 
 OnnxModel::~OnnxModel() {
@@ -272,8 +273,6 @@ OnnxModel::~OnnxModel() {
     for (auto& t : threads_)
         t.join();
     pool_.reset();
-    // What the run's passes left in malloc's free lists goes back to the system now.
-    malloc_trim(0);
 }
 
 cv::Size OnnxModel::fixedInputSize() const {
@@ -289,8 +288,6 @@ void OnnxModel::setPassLimits(qint64 maxInputPixels, qint64 maxOutputPixels) {
     maxInputPixels_ = maxInputPixels;
     maxOutputPixels_ = maxOutputPixels;
 }
-
-int OnnxModel::lastTileCount() const { return lastTiles; }
 
 void OnnxModel::cancelPasses() { pool_->cancel(); }
 
@@ -423,7 +420,6 @@ cv::Mat OnnxModel::runImage(const cv::Mat& rgb) {
         return runTiled(rgb, fixed, overlap(), gen);
     const cv::Size pass = passSize(rgb.size());
     if (pass == rgb.size()) {
-        lastTiles = 1;
         auto outs = enqueue({imageToTensor(rgb)}, {outputNames_.front()}, gen).get();
         return tensorToImage(outs.front());
     }
@@ -438,7 +434,6 @@ cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap, std:
         cv::copyMakeBorder(rgb, src, 0, padH, 0, padW, cv::BORDER_REPLICATE);
     const auto xs = tileStarts(src.cols, tile.width, overlap);
     const auto ys = tileStarts(src.rows, tile.height, overlap);
-    lastTiles = static_cast<int>(xs.size() * ys.size());
 
     // Every tile joins the queue at once, so the sessions share the tiles of
     // all frames in flight; the results are blended here as they come.
@@ -462,9 +457,10 @@ cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap, std:
     int channels = 0;
     std::exception_ptr failure;
     for (size_t i = 0; i < pending.size(); ++i) {
-        cv::Mat out;
+        // Blended straight from the tile's planes: no interleaved copy of each tile.
+        std::vector<Tensor> outs;
         try {
-            out = tensorToImage(pending[i].get().front());
+            outs = pending[i].get();
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
@@ -472,8 +468,17 @@ cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap, std:
         }
         if (failure)
             continue;
+        const Tensor& t = outs.front();
+        const size_t rank = t.shape.size();
+        const int th = rank >= 2 ? static_cast<int>(t.shape[rank - 2]) : 0;
+        const int tw = rank >= 2 ? static_cast<int>(t.shape[rank - 1]) : 0;
+        const int tc = rank == 4 ? static_cast<int>(t.shape[1]) : 1;
+        if (th <= 0 || tw <= 0 || tc <= 0 || static_cast<size_t>(th) * tw * tc != t.data.size()) {
+            failure = std::make_exception_ptr(std::runtime_error("the model gave a tile of no image shape"));
+            continue;
+        }
         if (acc.empty()) {
-            channels = out.channels();
+            channels = tc;
             acc = cv::Mat::zeros(static_cast<int>(std::lround(src.rows * scale)),
                                  static_cast<int>(std::lround(src.cols * scale)), CV_32FC(channels));
             weightSum = cv::Mat::zeros(acc.size(), CV_32F);
@@ -481,18 +486,21 @@ cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap, std:
         const size_t xi = i % xs.size(), yi = i / xs.size();
         const int ox = static_cast<int>(std::lround(xs[xi] * scale)),
                   oy = static_cast<int>(std::lround(ys[yi] * scale));
-        const auto wx = edgeWeights(out.cols, ramp, xi > 0, xi + 1 < xs.size());
-        const auto wy = edgeWeights(out.rows, ramp, yi > 0, yi + 1 < ys.size());
-        const int rows = std::min(out.rows, acc.rows - oy), cols = std::min(out.cols, acc.cols - ox);
+        const auto wx = edgeWeights(tw, ramp, xi > 0, xi + 1 < xs.size());
+        const auto wy = edgeWeights(th, ramp, yi > 0, yi + 1 < ys.size());
+        const int rows = std::min(th, acc.rows - oy), cols = std::min(tw, acc.cols - ox);
+        const int c = std::min(channels, tc);
+        const size_t plane = static_cast<size_t>(th) * tw;
         for (int y = 0; y < rows; ++y) {
-            const float* o = out.ptr<float>(y);
+            const float wyv = wy[static_cast<size_t>(y)];
             float* a = acc.ptr<float>(oy + y) + static_cast<size_t>(ox) * channels;
             float* ws = weightSum.ptr<float>(oy + y) + ox;
-            for (int x = 0; x < cols; ++x) {
-                const float w = wx[static_cast<size_t>(x)] * wy[static_cast<size_t>(y)];
-                for (int c = 0; c < channels; ++c)
-                    a[x * channels + c] += o[x * channels + c] * w;
-                ws[x] += w;
+            for (int x = 0; x < cols; ++x)
+                ws[x] += wx[static_cast<size_t>(x)] * wyv;
+            for (int k = 0; k < c; ++k) {
+                const float* o = t.data.data() + k * plane + static_cast<size_t>(y) * tw;
+                for (int x = 0; x < cols; ++x)
+                    a[x * channels + k] += o[x] * (wx[static_cast<size_t>(x)] * wyv);
             }
         }
     }

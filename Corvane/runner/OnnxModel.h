@@ -38,15 +38,25 @@ public:
     PassCancelled() : std::runtime_error("the pass was cancelled") {}
 };
 
+class OnnxModel;
+
+// What a load gives: the model, or why there is none. The reason names the
+// file and carries the engine's own text: it is for the log, not for a user.
+struct ModelLoad {
+    std::shared_ptr<OnnxModel> model;
+    QString error;
+    explicit operator bool() const { return model != nullptr; }
+};
+
 class OnnxModel {
 public:
     // Loads "<compiledFolder>/model.onnx" with its "meta.json" into `sessions`
-    // sessions; nothing when either is missing or the engine refuses the model
-    // (`error` says why).
-    static std::shared_ptr<OnnxModel> load(const QString& compiledFolder, QString* error = nullptr, int sessions = 1);
+    // sessions. Never throws: a missing file, an engine that refuses the model
+    // or a failed session comes back as the result's error.
+    [[nodiscard]] static ModelLoad load(const QString& compiledFolder, int sessions = 1);
     // The model of that folder already loaded in this process (by any lane of
     // the run), else a new load; the process keeps it while someone uses it.
-    static std::shared_ptr<OnnxModel> shared(const QString& compiledFolder, QString* error = nullptr, int sessions = 1);
+    [[nodiscard]] static ModelLoad shared(const QString& compiledFolder, int sessions = 1);
     ~OnnxModel();
     OnnxModel(const OnnxModel&) = delete;
     OnnxModel& operator=(const OnnxModel&) = delete;
@@ -84,8 +94,6 @@ public:
 
     // Largest input and output pixel counts of one pass of a free-size model.
     void setPassLimits(qint64 maxInputPixels, qint64 maxOutputPixels);
-    // Tiles of the calling thread's last runImage (1 when the frame went whole).
-    int lastTileCount() const;
     // True when an input of this size goes through the model in one pass.
     bool runsInOnePass(cv::Size input) const;
     // The tile edge (input pixels) of a frame of this size, or its own size
@@ -95,6 +103,8 @@ public:
 private:
     struct Pool;
     OnnxModel() = default;
+    // The load itself; throws what the engine throws, or returns nothing with `error` set.
+    static std::shared_ptr<OnnxModel> loadSessions(const QString& compiledFolder, int sessions, QString* error);
     // Queues one pass; the future holds its outputs or its failure.
     // `generation`: the cancel count when the caller's work began; a cancel
     // since then drops the pass. generation(): that count for the calling thread.

@@ -8,7 +8,10 @@
 // as the plan. Here a block freed on a pass thread is kept for that thread's
 // next passes, and what a thread holds never exceeds the most it had in use at
 // once — what PassLayout plans for a session. Blocks of other threads
-// (loading, prepacked weights) come from and go straight back to the system.
+// (loading, prepacked weights) come from and go straight back to the system,
+// and so does a pass thread's block freed on another thread (an output handed
+// to a lane): its header names its owner, whose count it then leaves. Under
+// AddressSanitizer a kept block is poisoned until it serves again.
 
 #include <QtGlobal>
 #include <onnxruntime_cxx_api.h>
@@ -28,6 +31,8 @@ public:
     static void keepBlocksOnThisThread();
     // Bytes the calling thread keeps for its next passes.
     static qint64 keptBytesOnThisThread();
+    // Bytes of the calling thread's blocks in use, wherever they are freed (for tests).
+    static qint64 inUseBytesOnThisThread();
     // Blocks taken from the system so far by every thread (for tests and benches).
     static qint64 systemAllocations();
 };

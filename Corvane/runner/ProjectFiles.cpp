@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 
 #include "store/ProjectDBHelper.h"
 
@@ -115,6 +117,32 @@ FrameInventory ProjectFiles::inventory(qint64 frames) const {
         inv.lostCount += !inv.converted[n] && !inv.source[n];
     }
     return inv;
+}
+
+bool ProjectFiles::repeatsPrevious(qint64 n) const {
+    if (n <= 1)
+        return false;
+    const QFileInfo now(framePath(n)), before(framePath(n - 1));
+    if (!now.isFile() || !before.isFile() || now.size() != before.size())
+        return false;
+    QFile a(now.filePath()), b(before.filePath());
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
+        return false;
+    return a.readAll() == b.readAll();
+}
+
+bool ProjectFiles::shareConverted(qint64 from, qint64 to) const {
+    const QString source = convertedPath(from), target = convertedPath(to);
+    // Made under another name and renamed: a reader never sees half a file.
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);
+    const QByteArray partName = QFile::encodeName(part);
+    const bool made =
+        ::link(QFile::encodeName(source).constData(), partName.constData()) == 0 || QFile::copy(source, part);
+    if (made && std::rename(partName.constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    QFile::remove(part);
+    return false;
 }
 
 }  // namespace corvane

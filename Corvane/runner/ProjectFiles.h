@@ -57,6 +57,13 @@ public:
     // Source frames in the folder.
     qint64 countSourceFrames() const;
     FrameInventory inventory(qint64 frames) const;
+    // True when source frame n (n > 1) holds exactly the bytes of frame n - 1:
+    // the same decoded picture, whose conversion is the same file. Frames of
+    // different sizes are told apart without reading them.
+    bool repeatsPrevious(qint64 n) const;
+    // Makes converted frame `to` the very file of converted frame `from` (a hard
+    // link, else a copy), replacing it at once; false when neither works.
+    [[nodiscard]] bool shareConverted(qint64 from, qint64 to) const;
     // Removes the source and converted frames (and files left by an interrupted
     // write) and the audio; keeps everything else, the output among them.
     void removeFrameFiles() const;

@@ -449,6 +449,10 @@ bool ProjectRunner::endedBetweenPasses() {
 }
 
 void ProjectRunner::onConvThreadsDone() {
+    if (repeatedCount_ > 0)
+        logman_->info(QStringLiteral("%1 of %2 frames repeat the frame before: converted once")
+                          .arg(repeatedCount_)
+                          .arg(project_.real_frames));
     if (endedBetweenPasses())
         return;
     logman_->info(QStringLiteral("Auto start validate thread"));
@@ -592,6 +596,12 @@ void ProjectRunner::frameFinished(const VTask& task) {
             self->logman_->trace(QStringLiteral("Frame finish task count = %1").arg(self->tasks_.size()));
         },
         Qt::QueuedConnection);
+}
+
+void ProjectRunner::frameRepeats(const VTask& task) {
+    auto self = shared_from_this();
+    QMetaObject::invokeMethod(
+        this, [self, task] { self->onFrameRepeats(task); }, Qt::QueuedConnection);
 }
 
 void ProjectRunner::frameFailed(const VTask& task, const QString& reason, qint64 diskFullBytes) {
@@ -740,6 +750,36 @@ void ProjectRunner::onFrameFinished(const VTask& task) {
     if (auto updated = MDBHelper::shared().database().thaw(project_); updated && host_)
         host_->setCurrentProjectCompletePercent(updated->progressText(1));
     logman_->debug(QStringLiteral("project finish frames[%1] set to %2").arg(task.frame).arg(n));
+    if (const auto waiting = repeatsWaiting_.find(task.frame); waiting != repeatsWaiting_.end()) {
+        const VTask next = waiting->second;
+        repeatsWaiting_.erase(waiting);
+        takePreviousResult(next);
+    }
+}
+
+void ProjectRunner::onFrameRepeats(const VTask& task) {
+    ensureInventory();
+    const qint64 before = task.frame - 1;
+    if (before < 1 || task.frame > project_.real_frames)
+        return;
+    if (converted_[static_cast<size_t>(before)] || QFile::exists(files_.convertedPath(before)))
+        return takePreviousResult(task);
+    // The frame before is still in a lane (or failed: the validation pass then
+    // hands out both again, in order).
+    repeatsWaiting_[before] = task;
+}
+
+void ProjectRunner::takePreviousResult(const VTask& task) {
+    if (!files_.shareConverted(task.frame - 1, task.frame)) {
+        // Left unconverted: the validation pass converts it.
+        logman_->error(QStringLiteral("frame[%1] repeats the one before, whose converted file could not be shared")
+                           .arg(task.frame));
+        std::erase_if(tasks_, [&task](const VTask& j) { return j.frame == task.frame; });
+        return;
+    }
+    if (!converted_[static_cast<size_t>(task.frame)])
+        ++repeatedCount_;
+    onFrameFinished(task);
 }
 
 }  // namespace corvane

@@ -66,6 +66,9 @@ public:
     // Called by workers on their own threads.
     std::optional<VTask> nextTask(bool scan);
     void frameFinished(const VTask& task);
+    // A frame whose source repeats the frame before exactly: it takes that
+    // frame's converted file instead of being converted again.
+    void frameRepeats(const VTask& task);
     // A frame that got no converted file; `diskFullBytes` > 0 when the disk
     // had no room for its file (the bytes it needed).
     void frameFailed(const VTask& task, const QString& reason, qint64 diskFullBytes = 0);
@@ -83,10 +86,13 @@ public:
     std::optional<VTask> getScanTask();
     std::optional<VTask> getNextTask();
     void onFrameFinished(const VTask& task);
+    void onFrameRepeats(const VTask& task);
     void onFrameFailed(const VTask& task, const QString& reason, qint64 diskFullBytes);
     void startConvThread(ConvMode mode);
     // Converted frames as counted from the folder and the frames finished since.
     qint64 convertedCount() const { return convertedCount_; }
+    // Of those, the frames that took the converted file of the frame before.
+    qint64 repeatedCount() const { return repeatedCount_; }
     // The reason the run will fail with once its workers have left.
     std::optional<QString> pendingFailure() const { return pendingFailure_; }
 
@@ -160,6 +166,8 @@ private:
     void failRun(const QString& error);
     void endRun(RunOutcome outcome, const QString& error = {});
     void refreshSnapshot();
+    // Gives a repeated frame the converted file of the frame before (converted).
+    void takePreviousResult(const VTask& task);
 
     VProject project_;
     std::shared_ptr<LogMan> logman_;
@@ -184,6 +192,9 @@ private:
     // Frames with a converted file ([n], index 0 unused), counted once each.
     std::vector<char> converted_;
     qint64 convertedCount_ = 0;
+    qint64 repeatedCount_ = 0;
+    // Repeated frames waiting for the frame before them, by that frame.
+    std::map<qint64, VTask> repeatsWaiting_;
     bool inventoryTaken_ = false;
     qint64 nextFrame_ = 1;  // conversion pass cursor
     qint64 scanFrame_ = 1;  // validation pass cursor

@@ -63,7 +63,9 @@ public:
         QStringList skipped;
         std::optional<QString> error;  // the first failure; the moved ones were put back
     };
-    // The whole move at once, on the calling (main) thread.
+    // For tests only (the application moves through CacheFolderMoveJob, which
+    // runs the steps above on its worker): the whole move at once, on the
+    // calling (main) thread.
     [[nodiscard]] static Result move(const QString& oldFolder, const QString& newFolder,
                                      const std::vector<VProject>& projects);
 

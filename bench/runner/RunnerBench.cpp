@@ -6,13 +6,20 @@
 //  - beside a bare loop over the same engine at its best layout on the same
 //    frames (read, convert, write), and the bare steps (extraction + bare
 //    conversion + combination) beside the whole project;
+//  - per CPU-second: CPU-seconds per frame and useful GFLOP (the float
+//    network's FLOPs) per CPU-second against an FMA loop on one core measured
+//    in the same run, app and bare side by side (the app's overhead);
+//  - the shipped graph (8-bit where it was chosen) beside its float form
+//    ("<key>Float"), measured in alternating pairs (a shared machine drifts);
+//  - with --slides, a slide show (stills held for several frames): the share
+//    of frames that repeat the one before, which the runner converts once;
 //  - with --opencv, the first engine (OpenCV DNN, one network per core) beside
 //    ONNX Runtime (one session per core) on the same tiles.
 // Every case runs in a child process of its own (peak RSS is per process), in
 // a private HOME.
 //
 //   runner_bench [--frames N] [--models Resr,ResrNDN,ResrAni,bsrgan,aesrgan,MMRealSRGAN]
-//                [--sizes 320x240,1280x720] [--opencv]
+//                [--sizes 320x240,1280x720] [--pairs N] [--slides] [--opencv]
 //
 // A session's first two passes are its warm-up (ONNX Runtime lays out a
 // pass's memory on the second), so figures of a run mean what users see only
@@ -40,6 +47,7 @@
 #include <sys/resource.h>
 #include <thread>
 #include <zip.h>
+#include <immintrin.h>
 
 #include "TesselKit/services/Defaults.h"
 #include "runner/AIKit.h"
@@ -107,12 +115,17 @@ bool ffmpeg(const QStringList& args) {
     return p.waitForFinished(-1) && p.exitCode() == 0;
 }
 
-// FLOPs per input pixel, counted from the graph at build time.
+// "<key>Float": a built-in model's float graph, beside the graph it ships with
+// (the 8-bit one, "int8/<key>.int8.onnx", where tools/quantize_int8.py chose it).
+QString baseKey(const QString& key) { return key.endsWith("Float") ? key.chopped(5) : key; }
+
+// The useful FLOPs per input pixel: the float network's, counted from the
+// graph at build time (an 8-bit graph does the same work in fewer cycles).
 double flopsPerPixel(const QString& key) {
     QFile f(QStringLiteral(CORVANE_BENCH_FLOPS));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
-    return QJsonDocument::fromJson(f.readAll()).object().value(key).toDouble();
+    return QJsonDocument::fromJson(f.readAll()).object().value(baseKey(key)).toDouble();
 }
 
 // A downloadable model's graph out of its archive in the build's model folder.
@@ -137,47 +150,46 @@ bool extractFromOrigin(const QString& key, const QString& target) {
     return !bytes.isEmpty() && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
 }
 
+QString sourceFile(const QString& key) {
+    const QString dir = QStringLiteral(CORVANE_BUILTIN_MODELS "/");
+    const QString int8 = dir + "int8/" + key + ".int8.onnx";
+    return !key.endsWith("Float") && QFileInfo::exists(int8) ? int8 : dir + baseKey(key) + ".onnx";
+}
+
+// The compiled model of `key` in this process's private models folder; a
+// float form is compiled under its model's own key, so that the runner treats
+// both alike (every case runs in a child process with a HOME of its own).
 QString compiled(const QString& key) {
     const QString folder = AIKit::modelsFolderPath();
+    const QString name = baseKey(key);
     QDir().mkpath(folder);
-    if (!QFileInfo::exists(folder + "/" + key + ".onnxc")) {
-        const QString builtin = QStringLiteral(CORVANE_BUILTIN_MODELS "/") + key + ".onnx";
+    if (!QFileInfo::exists(folder + "/" + name + ".onnxc")) {
+        const QString builtin = sourceFile(key);
         if (QFileInfo::exists(builtin))
-            QFile::copy(builtin, folder + "/" + key + ".onnx");
-        else if (!extractFromOrigin(key, folder + "/" + key + ".onnx"))
+            QFile::copy(builtin, folder + "/" + name + ".onnx");
+        else if (!extractFromOrigin(name, folder + "/" + name + ".onnx"))
             std::printf("no model %s\n", qPrintable(key));
-        const QString error = AIKit::compileModel(key);
+        const QString error = AIKit::compileModel(name);
         if (!error.isEmpty())
             std::printf("compile failed: %s\n", qPrintable(error));
     }
-    return folder + "/" + key + ".onnxc";
+    return folder + "/" + name + ".onnxc";
 }
+
+// --slides: stills held for three frames each, stored once (variable frame
+// rate) as screen recorders and slide shows write them.
+bool slides = false;
 
 QString makeVideo(const QString& folder, cv::Size size, int frames) {
     const QString video = folder + "/bench.mp4";
     const double duration = frames / 24.0;
-    ffmpeg({"-nostdin",
-            "-y",
-            "-loglevel",
-            "error",
-            "-f",
-            "lavfi",
-            "-i",
-            QStringLiteral("testsrc2=size=%1x%2:rate=24:duration=%3").arg(size.width).arg(size.height).arg(duration),
-            "-f",
-            "lavfi",
-            "-i",
-            QStringLiteral("sine=duration=%1").arg(duration),
-            "-pix_fmt",
-            "yuv420p",
-            "-c:v",
-            "libx264",
-            "-g",
-            "7",
-            "-c:a",
-            "aac",
-            "-shortest",
-            video});
+    const QString source =
+        QStringLiteral("testsrc2=size=%1x%2:rate=24:duration=%3").arg(size.width).arg(size.height).arg(duration) +
+        (slides ? QStringLiteral(",select='lt(t\\,0.5)+not(mod(n\\,3))'") : QString());
+    ffmpeg({"-nostdin",  "-y",   "-loglevel", "error",   "-f",        "lavfi",
+            "-i",        source, "-f",        "lavfi",   "-i",        QStringLiteral("sine=duration=%1").arg(duration),
+            "-fps_mode", "vfr",  "-pix_fmt",  "yuv420p", "-c:v",      "libx264",
+            "-g",        "7",    "-c:a",      "aac",     "-shortest", video});
     return video;
 }
 
@@ -190,9 +202,9 @@ int runnerCase(const QString& key, cv::Size size, int frameCount) {
     QDir().mkpath(work.filePath("cache"));
     compiled(key);
     // The catalogue's row, fed to the model as the catalogue says.
-    RModel model(key, ModelState::downloaded, key + ".onnx", "", ModelProcessType::freeInOut, 0);
+    RModel model(baseKey(key), ModelState::downloaded, baseKey(key) + ".onnx", "", ModelProcessType::freeInOut, 0);
     for (const RModel& row : ModelDBHelper::catalogue())
-        if (row.modelKey == key) {
+        if (row.modelKey == baseKey(key)) {
             model = row;
             model.state = ModelState::downloaded;
         }
@@ -263,17 +275,22 @@ int bareCase(const QString& key, cv::Size size, int frameCount) {
     QStringList frames;
     for (const QString& f : QDir(dir).entryList({"*." + files.extension()}, QDir::Files, QDir::Name))
         frames << dir + "/" + f;
+    // The frames the runner converts once (the same test the runner makes).
+    int repeats = 0;
+    const ProjectFiles numbered(dir, files.countSourceFrames(), false);
+    for (qint64 n = 2; n <= frames.size(); ++n)
+        repeats += numbered.repeatsPrevious(n);
 
     const QString folder = compiled(key);
     const auto meta = ModelMeta::read(folder);
     const int cores = std::max(1, QThread::idealThreadCount());
     const PassLayout layout = PassLayout::plan(*meta, size, cores, passMemoryBudget());
-    QString error;
-    auto model = OnnxModel::load(folder, &error, layout.sessions);
-    if (!model) {
-        std::printf("load failed: %s\n", qPrintable(error));
+    const ModelLoad loaded = OnnxModel::load(folder, layout.sessions);
+    if (!loaded) {
+        std::printf("load failed: %s\n", qPrintable(loaded.error));
         return 1;
     }
+    const auto& model = loaded.model;
     if (layout.maxPassPixels > 0)
         model->setPassLimits(layout.maxPassPixels, std::numeric_limits<qint64>::max());
     cv::setNumThreads(1);
@@ -309,11 +326,11 @@ int bareCase(const QString& key, cv::Size size, int frameCount) {
     const double combine = seconds(t);
     std::printf(
         "RESULT kind=bare frames=%lld pass=%.3f cpu=%.3f extract=%.3f combine=%.3f rss=%ld sessions=%d passpx=%lld "
-        "inflight=%d planned=%lld budget=%lld bpp=%.0f fixedmb=%lld\n",
+        "inflight=%d planned=%lld budget=%lld bpp=%.0f fixedmb=%lld repeats=%d\n",
         static_cast<long long>(frames.size()), convert, cpu, extract, combine, peakRssMb(), layout.sessions,
         static_cast<long long>(layout.maxPassPixels), layout.framesInFlight,
         static_cast<long long>(layout.plannedBytes >> 20), static_cast<long long>(layout.budgetBytes >> 20),
-        meta->passBytesPerPixel, static_cast<long long>(meta->passBytesFixed >> 20));
+        meta->passBytesPerPixel, static_cast<long long>(meta->passBytesFixed >> 20), repeats);
     return 0;
 }
 
@@ -359,7 +376,7 @@ int engineCase(const QString& engine, const QString& key, int edge, int tilesPer
         for (auto& l : lanes)
             l.join();
     } else {
-        auto model = OnnxModel::load(compiled(key), nullptr, cores);
+        const auto model = OnnxModel::load(compiled(key), cores).model;
         std::vector<std::thread> warm;
         for (int i = 0; i < cores; ++i)
             warm.emplace_back([&] { model->runImage(tile); });
@@ -398,7 +415,7 @@ std::map<QString, double> parseResult(const QString& output) {
 std::map<QString, double> child(const QStringList& args) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), args);
+    p.start(QCoreApplication::applicationFilePath(), slides ? args + QStringList{"--slides"} : args);
     p.waitForFinished(-1);
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     for (const QString& line : out.split('\n'))
@@ -421,6 +438,94 @@ void loadLine() {
     QFile f("/proc/loadavg");
     if (f.open(QIODevice::ReadOnly))
         std::printf("load average: %s", f.readAll().constData());
+}
+
+// One core's multiply-add peak: twelve independent chains of fused
+// multiply-adds (more than latency times ports) on the widest vectors the CPU
+// has, kept in registers; GFLOP per CPU-second of the calling thread.
+__attribute__((target("avx2,fma"))) float fmaRun256(long rounds) {
+    const __m256 a = _mm256_set1_ps(0.999f), b = _mm256_set1_ps(0.0001f);
+    // Different seeds: equal chains would be merged into one.
+    __m256 x0 = _mm256_set1_ps(0.50f), x1 = _mm256_set1_ps(0.51f), x2 = _mm256_set1_ps(0.52f),
+           x3 = _mm256_set1_ps(0.53f);
+    __m256 x4 = _mm256_set1_ps(0.54f), x5 = _mm256_set1_ps(0.55f), x6 = _mm256_set1_ps(0.56f),
+           x7 = _mm256_set1_ps(0.57f);
+    __m256 x8 = _mm256_set1_ps(0.58f), x9 = _mm256_set1_ps(0.59f), x10 = _mm256_set1_ps(0.60f),
+           x11 = _mm256_set1_ps(0.61f);
+    for (long r = 0; r < rounds; ++r) {
+        x0 = _mm256_fmadd_ps(x0, a, b), x1 = _mm256_fmadd_ps(x1, a, b), x2 = _mm256_fmadd_ps(x2, a, b);
+        x3 = _mm256_fmadd_ps(x3, a, b), x4 = _mm256_fmadd_ps(x4, a, b), x5 = _mm256_fmadd_ps(x5, a, b);
+        x6 = _mm256_fmadd_ps(x6, a, b), x7 = _mm256_fmadd_ps(x7, a, b), x8 = _mm256_fmadd_ps(x8, a, b);
+        x9 = _mm256_fmadd_ps(x9, a, b), x10 = _mm256_fmadd_ps(x10, a, b), x11 = _mm256_fmadd_ps(x11, a, b);
+    }
+    const __m256 sum = _mm256_add_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(x0, x1), _mm256_add_ps(x2, x3)), _mm256_add_ps(x4, x5)),
+        _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(x6, x7), _mm256_add_ps(x8, x9)), _mm256_add_ps(x10, x11)));
+    return _mm256_cvtss_f32(sum);
+}
+
+// GCC 12 warns of an uninitialised register inside its own AVX-512 broadcast.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+__attribute__((target("avx512f"))) float fmaRun512(long rounds) {
+    const __m512 a = _mm512_set1_ps(0.999f), b = _mm512_set1_ps(0.0001f);
+    // Different seeds: equal chains would be merged into one.
+    __m512 x0 = _mm512_set1_ps(0.50f), x1 = _mm512_set1_ps(0.51f), x2 = _mm512_set1_ps(0.52f),
+           x3 = _mm512_set1_ps(0.53f);
+    __m512 x4 = _mm512_set1_ps(0.54f), x5 = _mm512_set1_ps(0.55f), x6 = _mm512_set1_ps(0.56f),
+           x7 = _mm512_set1_ps(0.57f);
+    __m512 x8 = _mm512_set1_ps(0.58f), x9 = _mm512_set1_ps(0.59f), x10 = _mm512_set1_ps(0.60f),
+           x11 = _mm512_set1_ps(0.61f);
+    for (long r = 0; r < rounds; ++r) {
+        x0 = _mm512_fmadd_ps(x0, a, b), x1 = _mm512_fmadd_ps(x1, a, b), x2 = _mm512_fmadd_ps(x2, a, b);
+        x3 = _mm512_fmadd_ps(x3, a, b), x4 = _mm512_fmadd_ps(x4, a, b), x5 = _mm512_fmadd_ps(x5, a, b);
+        x6 = _mm512_fmadd_ps(x6, a, b), x7 = _mm512_fmadd_ps(x7, a, b), x8 = _mm512_fmadd_ps(x8, a, b);
+        x9 = _mm512_fmadd_ps(x9, a, b), x10 = _mm512_fmadd_ps(x10, a, b), x11 = _mm512_fmadd_ps(x11, a, b);
+    }
+    const __m512 sum = _mm512_add_ps(
+        _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(x0, x1), _mm512_add_ps(x2, x3)), _mm512_add_ps(x4, x5)),
+        _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(x6, x7), _mm512_add_ps(x8, x9)), _mm512_add_ps(x10, x11)));
+    return _mm512_cvtss_f32(sum);
+}
+#pragma GCC diagnostic pop
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double fmaPeakGflopPerCpuSecond() {
+    const bool wide = __builtin_cpu_supports("avx512f");
+    const long rounds = 50'000'000;
+    volatile float sink = 0;
+    const double t0 = threadCpuSeconds();
+    sink = sink + (wide ? fmaRun512(rounds) : fmaRun256(rounds));
+    const double cpu = threadCpuSeconds() - t0;
+    const double flops = static_cast<double>(rounds) * 12 * (wide ? 16 : 8) * 2;
+    return flops / cpu / 1e9;
+}
+
+// The kernels ONNX Runtime's math library dispatches to on this CPU, by the
+// flags it checks (the engine does not report its choice).
+QString engineInstructions() {
+    QFile f("/proc/cpuinfo");
+    QString flags;
+    if (f.open(QIODevice::ReadOnly))
+        for (const QString& line : QString::fromLatin1(f.readAll()).split('\n'))
+            if (line.startsWith("flags")) {
+                flags = " " + line.section(':', 1) + " ";
+                break;
+            }
+    auto has = [&](const char* flag) { return flags.contains(QStringLiteral(" %1 ").arg(flag)); };
+    const QString fp = has("avx512f") ? "AVX-512F" : has("fma") ? "AVX2+FMA" : "SSE";
+    const QString i8 = has("amx_int8")      ? "AMX-INT8"
+                       : has("avx512_vnni") ? "AVX-512 VNNI"
+                       : has("avx_vnni")    ? "AVX-VNNI"
+                       : has("avx512bw")    ? "AVX-512BW (16-bit pair sums)"
+                       : has("avx2")        ? "AVX2 (16-bit pair sums)"
+                                            : "SSE4.1";
+    return QStringLiteral("float kernels %1, 8-bit kernels %2").arg(fp, i8);
 }
 
 }  // namespace
@@ -446,12 +551,14 @@ int main(int argc, char** argv) {
     setenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8().constData(), 1);
     setenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8().constData(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    configureProcessMemory();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Corvane");
     std::setlocale(LC_NUMERIC, "C");
     tessel::Defaults::shared().useFile(home.path() + "/.config/Corvane/Corvane.ini");
     const QStringList args = app.arguments();
     const int frames = option(args, "--frames", "120").value(0).toInt();
+    slides = args.contains("--slides");
     if (const int i = args.indexOf("--case"); i >= 0 && i + 3 < args.size()) {
         const QString kind = args[i + 1], key = args[i + 2];
         const cv::Size size = sizeOf(args[i + 3]);
@@ -466,7 +573,7 @@ int main(int argc, char** argv) {
                 qPrintable(OrtEngine::libraryVersion()), OrtEngine::headerApiVersion(), cores,
                 static_cast<long long>(passMemoryBudget() >> 20));
     loadLine();
-    const QStringList models = option(args, "--models", "Resr,ResrNDN,ResrAni");
+    const QStringList models = option(args, "--models", "Resr,ResrFloat,ResrNDN,ResrAni");
     if (args.contains("--opencv")) {
         std::printf("%-8s %-6s %12s %12s %7s %10s %10s\n", "model", "tile", "opencv t/s", "ort t/s", "ratio",
                     "cv RSS MB", "ort RSS MB");
@@ -485,34 +592,42 @@ int main(int argc, char** argv) {
         return 0;
     }
     const QStringList sizes = option(args, "--sizes", "320x240,1280x720");
-    std::printf("%-8s %-9s %6s %8s %8s %6s %6s %8s %8s %8s %8s\n", "model", "size", "frames", "fps", "bare", "ratio",
-                "cores", "GFLOP/s", "RSS MB", "project", "/bare");
-    for (const QString& key : models)
-        for (const QString& sizeText : sizes) {
-            const cv::Size size = sizeOf(sizeText);
-            // Large frames take long: fewer of them.
-            const int n = size.area() > 320 * 240 ? std::max(2, frames / 15) : frames;
-            auto bare = args.contains("--runner-only")
-                            ? std::map<QString, double>{}
-                            : child({"--case", "bare", key, sizeText, "--frames", QString::number(n)});
-            auto run = child({"--case", "runner", key, sizeText, "--frames", QString::number(n)});
-            const double fps = run["frames"] / run["pass"];
-            const double bareFps = bare.count("pass") ? bare["frames"] / bare["pass"] : 0;
-            const double gflops = fps * flopsPerPixel(key) * size.area() / 1e9;
-            const double bareSteps = bare["extract"] + bare["pass"] + bare["combine"];
-            std::printf("%-8s %-9s %6.0f %8.3f %8.3f %6.2f %6.1f %8.1f %8.0f %8.1f %8.2f\n", qPrintable(key),
-                        qPrintable(sizeText), run["frames"], fps, bareFps, bareFps > 0 ? fps / bareFps : 0,
-                        run["cpu"] / run["pass"], gflops, run["rss"], run["project"],
-                        bareSteps > 0 ? run["project"] / bareSteps : 0);
-            if (bare.count("sessions"))
+    const int pairs = std::max(1, option(args, "--pairs", "1").value(0).toInt());
+    const double peak = fmaPeakGflopPerCpuSecond();
+    std::printf("%s; one core's FMA loop: %.1f GFLOP per CPU-second\n", qPrintable(engineInstructions()), peak);
+    // Per CPU-second, so that other work on the machine changes little; "app/bare" is
+    // the app's useful work per CPU-second over the bare engine's (1.0: no overhead).
+    std::printf("%-13s %-9s %6s %7s %7s %9s %9s %7s %7s %8s %8s %7s %7s\n", "model", "size", "frames", "fps", "cores",
+                "CPU-s/f", "GFLOP/CPUs", "%peak", "app/bare", "bare s/f", "repeats", "RSS MB", "project");
+    for (const QString& sizeText : sizes)
+        for (int pair = 0; pair < pairs; ++pair)
+            for (const QString& key : models) {
+                const cv::Size size = sizeOf(sizeText);
+                // Large frames take long: fewer of them.
+                const int n = size.area() > 320 * 240 ? std::max(2, frames / 15) : frames;
+                auto bare = args.contains("--runner-only")
+                                ? std::map<QString, double>{}
+                                : child({"--case", "bare", key, sizeText, "--frames", QString::number(n)});
+                auto run = child({"--case", "runner", key, sizeText, "--frames", QString::number(n)});
+                const double fps = run["frames"] / run["pass"];
+                const double cpuPerFrame = run["cpu"] / run["frames"];
+                const double bareCpuPerFrame = bare.count("cpu") ? bare["cpu"] / bare["frames"] : 0;
+                const double flops = flopsPerPixel(key) * size.area();
+                const double perCpu = flops / cpuPerFrame / 1e9;
                 std::printf(
-                    "         layout: %.0f sessions, passes of %s pixels, %.0f frames in flight, planned %.0f of %.0f "
-                    "MB; "
-                    "bare cores %.1f, RSS %.0f MB\n",
-                    bare["sessions"], bare["passpx"] > 0 ? qPrintable(QString::number(bare["passpx"])) : "whole-frame",
-                    bare["inflight"], bare["planned"], bare["budget"], bare["cpu"] / bare["pass"], bare["rss"]);
-            std::fflush(stdout);
-        }
+                    "%-13s %-9s %6.0f %7.3f %7.1f %9.3f %9.1f %7.1f %7.3f %8.3f %7.0f%% %7.0f %7.1f\n", qPrintable(key),
+                    qPrintable(sizeText), run["frames"], fps, run["cpu"] / run["pass"], cpuPerFrame, perCpu,
+                    100 * perCpu / peak, bareCpuPerFrame > 0 ? bareCpuPerFrame / cpuPerFrame : 0, bareCpuPerFrame,
+                    bare.count("repeats") ? 100 * bare["repeats"] / bare["frames"] : 0, run["rss"], run["project"]);
+                if (bare.count("sessions") && pair == 0)
+                    std::printf(
+                        "              layout: %.0f sessions, passes of %s pixels, %.0f frames in flight, "
+                        "planned %.0f of %.0f MB; bare cores %.1f, RSS %.0f MB\n",
+                        bare["sessions"],
+                        bare["passpx"] > 0 ? qPrintable(QString::number(bare["passpx"])) : "whole-frame",
+                        bare["inflight"], bare["planned"], bare["budget"], bare["cpu"] / bare["pass"], bare["rss"]);
+                std::fflush(stdout);
+            }
     loadLine();
     return 0;
 }

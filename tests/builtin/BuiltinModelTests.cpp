@@ -56,12 +56,12 @@ TEST_P(BuiltinTiling, TiledRunMatchesOnePassOverTheWholeFrame) {
     QString error;
     auto model = loadAsWorker(key, &error, 3);
     ASSERT_TRUE(model) << error.toStdString();
+    ASSERT_TRUE(model->runsInOnePass(input.size()));
     cv::Mat whole = model->runImage(input);
-    ASSERT_EQ(model->lastTileCount(), 1);
     model->setPassLimits(64 * 64, std::numeric_limits<qint64>::max());
+    EXPECT_LE(model->passSize(input.size()).area() * 4, input.size().area());  // four tiles or more
     cv::Mat tiled = model->runImage(input);
     model->setPassLimits(1920 * 1088, std::numeric_limits<qint64>::max());
-    EXPECT_GT(model->lastTileCount(), 4);
     ASSERT_EQ(tiled.size(), whole.size());
     cv::min(cv::max(tiled, 0.0), 1.0, tiled);
     cv::min(cv::max(whole, 0.0), 1.0, whole);
@@ -92,6 +92,11 @@ TEST(BuiltinArchive, HoldsTheThreeModelsWithTheRunnersTilingAndTheirLicences) {
         SCOPED_TRACE(key);
         const QByteArray bytes = readEntry(archive, (std::string(key) + ".onnx").c_str());
         ASSERT_FALSE(bytes.isEmpty());
+        // The 8-bit graph where the build chose it, else the float one.
+        const QString int8 = modelsDir() + "/int8/" + key + ".int8.onnx";
+        QFile chosen(QFile::exists(int8) ? int8 : modelsDir() + "/" + key + ".onnx");
+        ASSERT_TRUE(chosen.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(bytes == chosen.readAll()) << chosen.fileName().toStdString();
         const auto info = OnnxInfo::parse(bytes);
         ASSERT_TRUE(info.has_value());
         ASSERT_EQ(info->inputs.size(), 1u);
@@ -138,10 +143,11 @@ Scores score(OnnxModel& model, const QString& image) {
     return {psnr8(up, hr, 8), psnr8(bicubic, hr, 8), sharpness(up, 8), sharpness(bicubic, 8)};
 }
 
-// The mean of the scores over `images`.
-Scores scoreImages(const QString& key, const QStringList& images) {
+// The mean of the scores over `images`, of the graph the archive ships
+// (`shipped`) or of the float one.
+Scores scoreImages(const QString& key, const QStringList& images, bool shipped = true) {
     QString error;
-    auto model = loadAsWorker(key, &error);
+    auto model = shipped ? loadShippedAsWorker(key, &error) : loadAsWorker(key, &error);
     EXPECT_TRUE(model) << error.toStdString();
     if (!model)
         return {};
@@ -153,7 +159,8 @@ Scores scoreImages(const QString& key, const QStringList& images) {
         mean.modelSharpness += s.modelSharpness / images.size();
         mean.bicubicSharpness += s.bicubicSharpness / images.size();
     }
-    std::cout << key.toStdString() << " on " << images.join(", ").toStdString() << ": " << mean.text() << "\n";
+    std::cout << key.toStdString() << (shipped ? " (shipped)" : " (float)") << " on " << images.join(", ").toStdString()
+              << ": " << mean.text() << "\n";
     return mean;
 }
 
@@ -168,6 +175,19 @@ TEST(BuiltinQuality, ResrNDNKeepsBicubicsPsnrOnPhotographsAndIsMuchSharper) {
     const Scores s = scoreImages("ResrNDN", photographs);
     EXPECT_GE(s.modelPsnr - s.bicubicPsnr, -0.3) << s.text();
     EXPECT_GT(s.modelSharpness, 3 * s.bicubicSharpness) << s.text();
+}
+
+// A model that ships in 8 bits loses at most a tenth of a decibel against
+// ground truth to its float graph, on photographs its calibration never saw.
+TEST(BuiltinQuality, AnEightBitGraphLosesAtMostATenthOfADecibelToItsFloatGraph) {
+    for (const char* key : {"Resr", "ResrNDN", "ResrAni"}) {
+        SCOPED_TRACE(key);
+        if (!QFile::exists(modelsDir() + "/int8/" + key + ".int8.onnx"))
+            continue;  // the build kept this one in float
+        const Scores int8 = scoreImages(key, photographs, true);
+        const Scores full = scoreImages(key, photographs, false);
+        EXPECT_LE(full.modelPsnr - int8.modelPsnr, 0.1) << int8.text() << " / " << full.text();
+    }
 }
 
 TEST(BuiltinQuality, ResrAniIsSharperThanBicubicOnADrawing) {

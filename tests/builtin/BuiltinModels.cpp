@@ -30,6 +30,16 @@ cv::Mat readBlob(const QString& path) {
     return blob;
 }
 
+namespace {
+
+std::shared_ptr<OnnxModel> loaded(const ModelLoad& load, QString* error) {
+    if (!load && error)
+        *error = load.error;
+    return load.model;
+}
+
+}  // namespace
+
 std::shared_ptr<OnnxModel> loadAsWorker(const QString& key, QString* error, int sessions) {
     const QString folder = AIKit::modelsFolderPath();
     const QString compiled = folder + QLatin1Char('/') + key + QStringLiteral(".onnxc");
@@ -44,7 +54,36 @@ std::shared_ptr<OnnxModel> loadAsWorker(const QString& key, QString* error, int 
             return nullptr;
         }
     }
-    return OnnxModel::load(compiled, error, sessions);
+    return loaded(OnnxModel::load(compiled, sessions), error);
+}
+
+std::shared_ptr<OnnxModel> loadShippedAsWorker(const QString& key, QString* error) {
+    const QString folder = AIKit::modelsFolderPath();
+    const QString name = key + QStringLiteral("Shipped");
+    const QString compiled = folder + QLatin1Char('/') + name + QStringLiteral(".onnxc");
+    if (!QFileInfo::exists(compiled)) {
+        int err = 0;
+        zip_t* archive =
+            zip_open((modelsDir() + QStringLiteral("/embed.models.zip")).toUtf8().constData(), ZIP_RDONLY, &err);
+        const QByteArray bytes =
+            archive ? readEntry(archive, (key + QStringLiteral(".onnx")).toUtf8().constData()) : QByteArray();
+        if (archive)
+            zip_close(archive);
+        QDir().mkpath(folder);
+        QFile file(folder + QLatin1Char('/') + name + QStringLiteral(".onnx"));
+        if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            if (error)
+                *error = QStringLiteral("no entry ") + key + QStringLiteral(".onnx in the built-in archive");
+            return nullptr;
+        }
+        file.close();
+        if (const QString failure = AIKit::compileModel(name); !failure.isEmpty()) {
+            if (error)
+                *error = failure;
+            return nullptr;
+        }
+    }
+    return loaded(OnnxModel::load(compiled), error);
 }
 
 // A model of the origin folder loaded as the frame workers load it, compiled
@@ -79,7 +118,7 @@ std::shared_ptr<OnnxModel> loadAsWorker(const QString& key, const QTemporaryDir&
         return nullptr;
     }
     copy.close();
-    return OnnxModel::load(folder, error);
+    return loaded(OnnxModel::load(folder), error);
 }
 
 ::testing::AssertionResult forwardMatchesReference(OnnxModel& model, const QString& inputPath,

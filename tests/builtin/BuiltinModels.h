@@ -25,6 +25,9 @@ cv::Mat readBlob(const QString& path);
 // Compiles "<modelsDir>/<key>.onnx" into the models folder (once per process)
 // and opens it as the run's workers do, with `sessions` sessions.
 std::shared_ptr<OnnxModel> loadAsWorker(const QString& key, QString* error = nullptr, int sessions = 1);
+// The graph the built-in archive ships as "<key>.onnx" (8-bit where the build
+// chose it, else the float one), compiled and opened as the workers do.
+std::shared_ptr<OnnxModel> loadShippedAsWorker(const QString& key, QString* error = nullptr);
 // The ONNX file "<modelsDir>/<key>.onnx" as a compiled folder in `scratch`, loaded.
 std::shared_ptr<OnnxModel> loadAsWorker(const QString& key, const QTemporaryDir& scratch, QString* error = nullptr);
 

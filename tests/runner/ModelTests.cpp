@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <future>
 #include <limits>
+
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -114,16 +117,16 @@ TEST(AIKit, RefusesBrokenMissingAndAlreadyCompiledModels) {
 
 TEST(OnnxModel, TilesGiveTheSamePictureAsOnePass) {
     ASSERT_EQ(test::installModel("TestFree4x", "TileFree"), "");
-    auto model = OnnxModel::load(models() + "/TileFree.onnxc", nullptr, 3);
+    auto model = OnnxModel::load(models() + "/TileFree.onnxc", 3).model;
     ASSERT_TRUE(model);
     EXPECT_EQ(model->sessionCount(), 3);
     cv::Mat rgb;
     gradient(150, 97).convertTo(rgb, CV_32FC3, 1 / 255.0);
+    EXPECT_TRUE(model->runsInOnePass(rgb.size()));
     const cv::Mat whole = model->runImage(rgb);
-    EXPECT_EQ(model->lastTileCount(), 1);
     model->setPassLimits(64 * 64, 1 << 30);
+    EXPECT_LE(model->passSize(rgb.size()).area(), 64 * 64);  // cut into tiles
     const cv::Mat tiled = model->runImage(rgb);
-    EXPECT_GT(model->lastTileCount(), 4);
     ASSERT_EQ(tiled.size(), cv::Size(600, 388));
     EXPECT_LT(maxDiff(whole, tiled), 1e-5);
     // Frames of several lanes at once: their tiles share the sessions' queue.
@@ -138,7 +141,7 @@ TEST(OnnxModel, TilesGiveTheSamePictureAsOnePass) {
 
     // A model of fixed input runs over its tiles, also for a frame smaller than one.
     ASSERT_EQ(test::installModel("TestTile2x", "TileFixed"), "");
-    auto fixed = OnnxModel::load(models() + "/TileFixed.onnxc");
+    auto fixed = OnnxModel::load(models() + "/TileFixed.onnxc").model;
     for (cv::Size size : {cv::Size(150, 97), cv::Size(40, 30)}) {
         cv::Mat in;
         gradient(size.width, size.height).convertTo(in, CV_32FC3, 1 / 255.0);
@@ -148,18 +151,20 @@ TEST(OnnxModel, TilesGiveTheSamePictureAsOnePass) {
         ASSERT_EQ(out.size(), expected.size());
         EXPECT_LT(maxDiff(out, expected), 1e-5) << size.width;
     }
-    EXPECT_FALSE(OnnxModel::load(models() + "/NoSuch.onnxc"));
+    const ModelLoad none = OnnxModel::load(models() + "/NoSuch.onnxc");
+    EXPECT_FALSE(none.model);
+    EXPECT_TRUE(none.error.contains("NoSuch.onnxc")) << none.error.toStdString();
 
     // Depth-to-space with free dimensions stays free: the whole frame in one pass.
     ASSERT_EQ(test::installModel("TestFreeD2S", "FreeD2S"), "");
-    auto d2s = OnnxModel::load(models() + "/FreeD2S.onnxc");
+    auto d2s = OnnxModel::load(models() + "/FreeD2S.onnxc").model;
     ASSERT_TRUE(d2s);
     EXPECT_TRUE(d2s->fixedInputSize().empty());
     cv::Mat in, expected;
     gradient(150, 97).convertTo(in, CV_32FC3, 1 / 255.0);
     cv::resize(in, expected, {}, 2, 2, cv::INTER_NEAREST);
+    EXPECT_TRUE(d2s->runsInOnePass(in.size()));
     const cv::Mat out = d2s->runImage(in);
-    EXPECT_EQ(d2s->lastTileCount(), 1);
     ASSERT_EQ(out.size(), expected.size());
     EXPECT_LT(maxDiff(out, expected), 1e-5);
 }
@@ -194,7 +199,7 @@ TEST(OnnxModel, RepeatedPassesReuseTheMemoryOfTheFirst) {
     // Frames of a run repeat the same shapes: after the first pass of each
     // session, passes take nothing more from the system, and give the same picture.
     ASSERT_EQ(test::installModel("TestFree4x", "ReuseFree"), "");
-    auto model = OnnxModel::load(models() + "/ReuseFree.onnxc", nullptr, 1);
+    auto model = OnnxModel::load(models() + "/ReuseFree.onnxc", 1).model;
     ASSERT_TRUE(model);
     cv::Mat rgb;
     gradient(150, 97).convertTo(rgb, CV_32FC3, 1 / 255.0);
@@ -208,9 +213,50 @@ TEST(OnnxModel, RepeatedPassesReuseTheMemoryOfTheFirst) {
     EXPECT_EQ(PassAllocator::systemAllocations(), blocks);
 }
 
+TEST(PassAllocator, ABlockFreedOnAnotherPassThreadGoesBackToTheSystemAndLeavesItsOwnersCount) {
+    OrtAllocator* a = PassAllocator::instance();
+    constexpr size_t size = 3 << 20;
+    void* block = nullptr;
+    qint64 ownerInUse = -1, ownerAfter = -1, ownerKept = -1, freerKept = -1;
+    std::mutex m;
+    std::condition_variable cv;
+    int step = 0;
+    auto waitFor = [&](int s) {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return step >= s; });
+    };
+    auto advance = [&] {
+        std::lock_guard lock(m);
+        ++step;
+        cv.notify_all();
+    };
+    std::thread owner([&] {
+        PassAllocator::keepBlocksOnThisThread();
+        block = a->Alloc(a, size);
+        ownerInUse = PassAllocator::inUseBytesOnThisThread();
+        advance();  // 1: handed over
+        waitFor(2);
+        ownerAfter = PassAllocator::inUseBytesOnThisThread();
+        ownerKept = PassAllocator::keptBytesOnThisThread();
+    });
+    std::thread freer([&] {
+        PassAllocator::keepBlocksOnThisThread();
+        waitFor(1);
+        a->Free(a, block);
+        freerKept = PassAllocator::keptBytesOnThisThread();
+        advance();  // 2: freed
+    });
+    freer.join();
+    owner.join();
+    EXPECT_GE(ownerInUse, qint64(size));
+    EXPECT_EQ(freerKept, 0);   // not another thread's to keep
+    EXPECT_EQ(ownerAfter, 0);  // and no longer the owner's
+    EXPECT_EQ(ownerKept, 0);   // gone back to the system
+}
+
 TEST(OnnxModel, AFailedPassThrowsToTheLaneAndTheSessionsGoOn) {
     ASSERT_EQ(test::installModel("TestTile2x", "FailFixed"), "");
-    auto model = OnnxModel::load(models() + "/FailFixed.onnxc", nullptr, 2);
+    auto model = OnnxModel::load(models() + "/FailFixed.onnxc", 2).model;
     ASSERT_TRUE(model);
     // A tensor of the wrong shape fails inside the engine, on a session's thread.
     Tensor wrong{{1, 3, 10, 10}, std::vector<float>(300, 0.5f)};
@@ -425,9 +471,17 @@ TEST(FrameConverter, FailuresLeaveTheFrameWithoutAFile) {
     const VTask task{1, QUrl::fromLocalFile(src)};
     auto log = std::make_shared<LogMan>("runner-model-test");
 
-    FrameConverter missing(projectWith("NotInstalled", ModelProcessType::freeInOut), 1.0f, log);
-    // With the loader's reason, so a project that fails says why.
-    EXPECT_TRUE(thrownBy([&] { missing.processFrame(task); }).startsWith(tr_("textCantInitAIModel") + " no meta.json"));
+    {
+        // The user reads the table's sentence with the model's folder; the
+        // loader's reason goes to the project's log.
+        FrameConverter missing(projectWith("NotInstalled", ModelProcessType::freeInOut), 1.0f, log);
+        const QString thrown = thrownBy([&] { missing.processFrame(task); });
+        EXPECT_TRUE(thrown.startsWith(tr_("textCantInitAIModel") + " ")) << thrown.toStdString();
+        EXPECT_TRUE(thrown.contains("NotInstalled")) << thrown.toStdString();
+        EXPECT_FALSE(thrown.contains("meta.json")) << thrown.toStdString();
+        log->flush();
+        EXPECT_TRUE(test::fileText(log->logFileURL()).contains("no meta.json in")) << log->logFileURL().toStdString();
+    }
     FrameConverter none(VProject{}, 1.0f, log);
     EXPECT_EQ(thrownBy([&] { none.processFrame(task); }), tr_("textCantInitAIModel"));
 
@@ -467,7 +521,7 @@ TEST(FrameConverter, FailuresLeaveTheFrameWithoutAFile) {
 
 TEST(OnnxModel, FeatureValueOfAnImageFile) {
     ASSERT_EQ(test::installModel("TestTile2x", "Feature"), "");
-    auto model = OnnxModel::load(models() + "/Feature.onnxc");
+    auto model = OnnxModel::load(models() + "/Feature.onnxc").model;
     ASSERT_TRUE(model);
     const QString input = model->meta().inputs.at(0).name;
     const auto size = imageConstraint(*model, input);

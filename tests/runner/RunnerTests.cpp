@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <functional>
+
+#include <opencv2/imgcodecs.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,8 @@
 #include "runner/AIKit.h"
 #include "runner/CorvaneKit.h"
 #include "runner/OnnxModel.h"
+
+#include "runner/FrameConverter.h"
 #include "runner/ProjectRunner.h"
 #include "runner/RunnerTexts.h"
 #include "store/LogMan.h"
@@ -278,6 +282,81 @@ TEST_F(RunnerFixture, AStopDuringTheExtractionPausesWithEveryFrameExtracted) {
     EXPECT_EQ(CorvaneKit::countVideoFrames(done.out_file), 100);
 }
 
+// A slide show as screen recorders write it: a few frames of motion, then stills
+// held for several frames each (variable frame rate, B-frames, AAC 48 kHz
+// stereo, non-square pixels). Extracted at the constant rate, a still becomes
+// frames that repeat the one before exactly.
+TEST_F(RunnerFixture, AFrameRepeatingTheOneBeforeIsConvertedOnceToTheSameFile) {
+    const QString video = mediaPath("slides.mp4");
+    ASSERT_TRUE(writeFromLavfi(
+        video, "testsrc2=size=96x72:rate=25:duration=2.4,select='lt(t\\,0.4)+not(mod(n\\,6))',setsar=4/3",
+        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2.4", "-fps_mode", "vfr", "-c:v",
+         "libx264", "-pix_fmt", "yuv420p", "-g", "250", "-bf", "3", "-c:a", "aac", "-ac", "2", "-shortest"}));
+    VProject p = addProject(video, ensureModel("E2EFree4x", "TestFree4x", ModelProcessType::freeInOut));
+    // Extracted before the run, so that the run's one ffmpeg is the combination.
+    MediaJobProject job;
+    job.pid = p.pid;
+    job.audio = p.audio;
+    job.totalFrames = p.total_frames;
+    job.videoUrl = p.video_url;
+    const QString folder = folderOf(p);
+    QDir().mkpath(folder);
+    ASSERT_EQ(runProgram(CORVANE_FFMPEG, CorvaneKit::extractArguments(job, video, folder)).exitCode, 0);
+    const ProjectFiles files(folder, p.total_frames, false);
+    const qint64 frames = files.countSourceFrames();
+    // What the run should find, told by the frames' own bytes.
+    std::vector<qint64> repeats;
+    for (qint64 n = 2; n <= frames; ++n)
+        if (fileBytes(files.framePath(n)) == fileBytes(files.framePath(n - 1)))
+            repeats.push_back(n);
+    ASSERT_GT(qint64(repeats.size()), frames / 2) << "the clip holds too few stills";
+    {
+        WriteTransaction txn;
+        auto live = txn.db().thaw(p);
+        live->real_frames = frames;
+        live->extract_frames = frames;
+        live->state = ProjectState::pause;
+        txn.update(*live);
+        p = *live;
+    }
+
+    const QString realFfmpeg = CorvaneKit::ffmpegProgram();
+    const auto restore = qScopeGuard([&] { CorvaneKit::setPrograms(realFfmpeg, CorvaneKit::ffprobeProgram()); });
+    FfmpegStandIn ffmpeg(media_.path(), FfmpegStandIn::Pace::asFastAsItCan);
+    ffmpeg.hold();
+    CorvaneKit::setPrograms(ffmpeg.program(), CorvaneKit::ffprobeProgram());
+    RecordingHost host;
+    startQueue(host);
+    ASSERT_TRUE(waitUntil([&] { return reload(p).state == ProjectState::framed; }, std::chrono::seconds(120)));
+    EXPECT_EQ(reload(p).finish_frames, frames);
+
+    // A repeat's converted file is the one of the frame before, not a second
+    // conversion; every converted file is what converting its frame gives.
+    auto inode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    for (qint64 n : repeats) {
+        EXPECT_NE(inode(files.convertedPath(n)), ino_t(0)) << n;
+        EXPECT_EQ(inode(files.convertedPath(n)), inode(files.convertedPath(n - 1))) << n;
+    }
+    EXPECT_NE(inode(files.convertedPath(2)), inode(files.convertedPath(1)));  // moving frames: converted each
+    QTemporaryDir direct;
+    FrameConverter converter(reload(p), 1.0f, std::make_shared<LogMan>("runner-repeats"));
+    for (qint64 n = 1; n <= frames; ++n) {
+        const QString copy = direct.filePath(files.frameName(n));
+        ASSERT_TRUE(QFile::copy(files.framePath(n), copy));
+        converter.processFrame(VTask{n, QUrl::fromLocalFile(copy)});
+        ASSERT_EQ(fileBytes(FrameConverter::convertedPath(copy)), fileBytes(files.convertedPath(n))) << n;
+    }
+
+    ffmpeg.release();
+    ASSERT_TRUE(waitUntil([&] { return host.finished; }, std::chrono::seconds(120)));
+    const VProject done = reload(p);
+    ASSERT_EQ(done.state, ProjectState::finish);
+    EXPECT_EQ(CorvaneKit::countVideoFrames(done.out_file), frames);
+}
+
 TEST_F(RunnerFixture, AStopDuringTheCombinationKeepsTheFinishedVideo) {
     const QString video = mediaPath("combine.mp4");
     makeVideo(video, {.width = 320, .height = 240, .rate = "25", .seconds = 2.0});
@@ -325,8 +404,9 @@ TEST_F(RunnerFixture, BadInputFailsTheProjectWithAClearErrorAndTheQueueGoesOn) {
     EXPECT_TRUE(host.alerts.join("\n").contains(tr_("textCantAccessSelectedVideo")));
     // The model's own failure, not a count of frames that each tried it.
     const QString modelAlert = host.alerts.filter(tr_("textCantInitAIModel")).value(0);
-    EXPECT_TRUE(modelAlert.startsWith(tr_("textCantInitAIModel") + " ")) << host.alerts.join("\n").toStdString();
-    EXPECT_TRUE(modelAlert.contains("onnx")) << modelAlert.toStdString();
+    // The table's sentence with the model's folder; the engine's own words stay in the log.
+    EXPECT_EQ(modelAlert, tr_("textCantInitAIModel") + " " + AIKit::modelsFolderPath() + "/E2EBroken.onnxc")
+        << host.alerts.join("\n").toStdString();
     // The frames stay for a later attempt; nothing was combined.
     EXPECT_EQ(ProjectFiles(folderOf(unusable), unusable.total_frames, false).countSourceFrames(),
               reload(unusable).real_frames);
