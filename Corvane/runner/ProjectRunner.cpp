@@ -210,14 +210,11 @@ void ProjectRunner::refreshSnapshot() {
 
 void ProjectRunner::setProjectState(ProjectState state) {
     auto self = shared_from_this();
-    QMetaObject::invokeMethod(
-        this,
-        [self, state] {
-            if (!self->writeProject({}, state))
-                self->logman_->info(
-                    QStringLiteral("project %1 was changed outside the run; its state stays").arg(self->project_.pid));
-        },
-        Qt::QueuedConnection);
+    tessel::postTo(this, [self, state] {
+        if (!self->writeProject({}, state))
+            self->logman_->info(
+                QStringLiteral("project %1 was changed outside the run; its state stays").arg(self->project_.pid));
+    });
 }
 
 void ProjectRunner::run() {
@@ -423,16 +420,13 @@ void ProjectRunner::startConvThread(ConvMode mode) {
 
 void ProjectRunner::workerLeft(FramesConvThread*) {
     auto self = shared_from_this();
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (--self->activeWorkers_ == 0 && self->onWorkersDone_) {
-                auto done = std::move(self->onWorkersDone_);
-                self->onWorkersDone_ = nullptr;
-                done();
-            }
-        },
-        Qt::QueuedConnection);
+    tessel::postTo(this, [self] {
+        if (--self->activeWorkers_ == 0 && self->onWorkersDone_) {
+            auto done = std::move(self->onWorkersDone_);
+            self->onWorkersDone_ = nullptr;
+            done();
+        }
+    });
 }
 
 bool ProjectRunner::endedBetweenPasses() {
@@ -505,15 +499,12 @@ void ProjectRunner::runCombination() {
             const QString output = out.outputPath;
             QThreadPool::globalInstance()->start([self, output] {
                 const qint64 frames = CorvaneKit::countVideoFrames(output);
-                QMetaObject::invokeMethod(
-                    self.get(),
-                    [self, output, frames] {
-                        if (frames != self->project_.real_frames)
-                            return self->failRun(
-                                tr_("textCombinedFrameCountWrong").arg(frames).arg(self->project_.real_frames));
-                        self->finishCombination(output);
-                    },
-                    Qt::QueuedConnection);
+                tessel::postTo(self.get(), [self, output, frames] {
+                    if (frames != self->project_.real_frames)
+                        return self->failRun(
+                            tr_("textCombinedFrameCountWrong").arg(frames).arg(self->project_.real_frames));
+                    self->finishCombination(output);
+                });
             });
         });
 }
@@ -538,13 +529,10 @@ void ProjectRunner::finishCombination(const QString& output) {
     ProjectDBHelper::startFrameRemoval([self, files] {
         files.removeFrameFiles();
         const qint64 size = ProjectDBHelper::folderSize(files.folder());
-        QMetaObject::invokeMethod(
-            self.get(),
-            [self, size] {
-                self->writeCounts([size](VProject& p) { p.cache_size = size; });
-                self->endRun(RunOutcome::finished);
-            },
-            Qt::QueuedConnection);
+        tessel::postTo(self.get(), [self, size] {
+            self->writeCounts([size](VProject& p) { p.cache_size = size; });
+            self->endRun(RunOutcome::finished);
+        });
     });
 }
 
@@ -589,32 +577,25 @@ std::optional<VTask> ProjectRunner::nextTask(bool scan) {
 
 void ProjectRunner::frameFinished(const VTask& task) {
     auto self = shared_from_this();
-    QMetaObject::invokeMethod(
-        this,
-        [self, task] {
-            self->onFrameFinished(task);
-            self->logman_->trace(QStringLiteral("Frame finish task count = %1").arg(self->tasks_.size()));
-        },
-        Qt::QueuedConnection);
+    tessel::postTo(this, [self, task] {
+        self->onFrameFinished(task);
+        self->logman_->trace(QStringLiteral("Frame finish task count = %1").arg(self->tasks_.size()));
+    });
 }
 
 void ProjectRunner::frameRepeats(const VTask& task) {
     auto self = shared_from_this();
-    QMetaObject::invokeMethod(
-        this, [self, task] { self->onFrameRepeats(task); }, Qt::QueuedConnection);
+    tessel::postTo(this, [self, task] { self->onFrameRepeats(task); });
 }
 
 void ProjectRunner::frameFailed(const VTask& task, const QString& reason, qint64 diskFullBytes) {
     auto self = shared_from_this();
-    QMetaObject::invokeMethod(
-        this, [self, task, reason, diskFullBytes] { self->onFrameFailed(task, reason, diskFullBytes); },
-        Qt::QueuedConnection);
+    tessel::postTo(this, [self, task, reason, diskFullBytes] { self->onFrameFailed(task, reason, diskFullBytes); });
 }
 
 void ProjectRunner::workerFailed(const QString& reason) {
     auto self = shared_from_this();
-    QMetaObject::invokeMethod(
-        this, [self, reason] { self->stopWorkersWith(reason); }, Qt::QueuedConnection);
+    tessel::postTo(this, [self, reason] { self->stopWorkersWith(reason); });
 }
 
 void ProjectRunner::stopWorkersWith(const QString& reason) {
