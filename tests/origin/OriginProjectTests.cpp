@@ -124,9 +124,10 @@ TEST_P(OriginProject, EnlargesToTheChosenScaleAsTheNetworkDoes) {
 
     // The project keeps what the network makes of the decoded frame (brought
     // to the chosen scale as the runner writes it), up to the result's encoding.
-    auto network = OnnxModel::load(AIKit::modelsFolderPath() + QLatin1Char('/') + key + QStringLiteral(".onnxc"));
-    ASSERT_TRUE(network);
-    cv::Mat bare = clamped(network->runImage(source));
+    const ModelLoad network =
+        OnnxModel::load(AIKit::modelsFolderPath() + QLatin1Char('/') + key + QStringLiteral(".onnxc"));
+    ASSERT_TRUE(network) << network.error.toStdString();
+    cv::Mat bare = clamped(network.model->runImage(source));
     cv::resize(bare, bare, target.size(), 0, 0, bare.cols > target.cols ? cv::INTER_AREA : cv::INTER_LANCZOS4);
     EXPECT_GT(psnr8(result, clamped(bare), 8), 36.0);
 

@@ -271,8 +271,9 @@ TEST(OnnxModel, CancellingEndsThePassUnderWayDropsTheQueuedAndLaterPassesRun) {
     // the wait below), the other waits in the queue.
     ASSERT_EQ(test::installModel("TestSlow", "CancelSlow"), "");
     const QString folder = models() + "/CancelSlow.onnxc";
-    auto model = OnnxModel::shared(folder, nullptr, 1);
-    ASSERT_TRUE(model);
+    const ModelLoad loaded = OnnxModel::shared(folder, 1);
+    ASSERT_TRUE(loaded) << loaded.error.toStdString();
+    const std::shared_ptr<OnnxModel> model = loaded.model;
     EXPECT_EQ(OnnxModel::loaded(folder), model);
     model->setPassLimits(1280 * 500, std::numeric_limits<qint64>::max());
     cv::Mat rgb;
