@@ -282,16 +282,22 @@ TEST_F(RunnerFixture, AStopDuringTheExtractionPausesWithEveryFrameExtracted) {
     EXPECT_EQ(CorvaneKit::countVideoFrames(done.out_file), 100);
 }
 
-// A slide show as screen recorders write it: a few frames of motion, then stills
-// held for several frames each (variable frame rate, B-frames, AAC 48 kHz
-// stereo, non-square pixels). Extracted at the constant rate, a still becomes
-// frames that repeat the one before exactly.
+// A slide show as a camera or a slide-show maker writes it: a few frames of
+// motion, then stills held for several frames each at the stream's constant
+// rate (B-frames, AAC 48 kHz stereo, non-square pixels). Encoded losslessly,
+// as screen recorders often do, each held frame decodes to exactly the picture
+// before it; since extraction keeps each source frame once, only such frames
+// repeat.
 TEST_F(RunnerFixture, AFrameRepeatingTheOneBeforeIsConvertedOnceToTheSameFile) {
     const QString video = mediaPath("slides.mp4");
     ASSERT_TRUE(writeFromLavfi(
         video, "testsrc2=size=96x72:rate=25:duration=2.4,select='lt(t\\,0.4)+not(mod(n\\,6))',setsar=4/3",
-        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2.4", "-fps_mode", "vfr", "-c:v",
-         "libx264", "-pix_fmt", "yuv420p", "-g", "250", "-bf", "3", "-c:a", "aac", "-ac", "2", "-shortest"}));
+        {"-f",        "lavfi",   "-i",       "sine=frequency=440:sample_rate=48000:duration=2.4",
+         "-fps_mode", "cfr",     "-r",       "25",
+         "-c:v",      "libx264", "-qp",      "0",
+         "-pix_fmt",  "yuv420p", "-g",       "250",
+         "-bf",       "3",       "-c:a",     "aac",
+         "-ac",       "2",       "-shortest"}));
     VProject p = addProject(video, ensureModel("E2EFree4x", "TestFree4x", ModelProcessType::freeInOut));
     // Extracted before the run, so that the run's one ffmpeg is the combination.
     MediaJobProject job;
