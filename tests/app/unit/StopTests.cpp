@@ -93,7 +93,9 @@ TEST(StopButton, EndsTheRunOfASlowModelWithinSeconds) {
     EXPECT_TRUE(
         waitUntil([&] { return !model.isGlobalRunning() && !model.hasBatchThread(); }, std::chrono::seconds(20)))
         << "the window stays greyed while the passes go on";
-    EXPECT_FALSE(model.hudManager()->isPresented());
+    // The stopping notice goes as the run's end reaches the window (a posted hide).
+    EXPECT_TRUE(waitUntil([&] { return !model.hudManager()->isPresented(); }, std::chrono::seconds(5)))
+        << "the stopping notice stays";
     EXPECT_EQ(stateOf(p), ProjectState::pause);
     EXPECT_EQ(button->text(), AppText::textStart());
     AppSettings::runnerMemoryMB().reset();
