@@ -729,7 +729,15 @@ TEST_P(RunnerKilled, AKilledRunResumesToTheSameVideoAndLeavesOnlyIt) {
     ASSERT_EQ(done.state, ProjectState::finish);
     EXPECT_EQ(done.real_frames, reload(reference).real_frames);
     EXPECT_EQ(done.finish_frames, done.real_frames);
-    EXPECT_EQ(decodedFrames(done.out_file), decodedFrames(reload(reference).out_file));
+    // Frame by frame, so that a difference names the first frame and the counts.
+    const QByteArrayList resumed = decodedFrames(done.out_file).split('\n');
+    const QByteArrayList whole = decodedFrames(reload(reference).out_file).split('\n');
+    EXPECT_EQ(resumed.size(), whole.size());
+    for (qsizetype i = 0; i < std::min(resumed.size(), whole.size()); ++i)
+        if (resumed[i] != whole[i]) {
+            ADD_FAILURE() << "frame " << i << " of " << whole.size() << " differs from the uninterrupted run's";
+            break;
+        }
     const QString outName = QFileInfo(done.out_file).fileName();
     EXPECT_TRUE(waitUntil([&] {
         return QDir(folderOf(done)).entryList(QDir::Files | QDir::Hidden) == QStringList{outName};
