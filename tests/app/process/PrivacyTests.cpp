@@ -5,6 +5,7 @@
 // to other users.
 #include <QDirIterator>
 #include <QFile>
+#include <QSettings>
 #include <QRegularExpression>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -107,12 +108,20 @@ TEST(Privacy, AFirstStartAndAShortConversionStayOnThisMachine) {
         for (const VProject& p : db->projects())
             txn.remove(p);
     }
+    // The lightest built-in model converts it: the engine is the same, and the
+    // watch needs a conversion, not a long one (under strace and the sanitizers
+    // the default model took minutes).
+    {
+        QSettings settings(home.settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("newproj_model_key"), QStringLiteral("ResrNDN"));
+    }
     const QString runTrace = home.path() + QStringLiteral("/trace-run.txt");
     home.runUnder({QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
                    QStringLiteral("trace=connect,sendto,sendmsg"), QStringLiteral("-o"), runTrace});
     auto run = home.startPressingStart({clip}, cache);
     ASSERT_TRUE(waitUntil([&] { return home.logCount(QStringLiteral("All task run finish")) > 0; }, kLaunch))
         << home.stdoutText().right(3000).toStdString();
+    EXPECT_TRUE(home.log().contains(QStringLiteral("/ResrNDN.onnxc"))) << "the clip was converted with the light model";
     watchAndEnd(home, *run, runTrace);
 
     EXPECT_EQ(outsideCalls(firstTrace) + outsideCalls(runTrace), QStringList{});
