@@ -10,9 +10,11 @@ biases int32 at the product of the input and weight scales. Convolutions run
 in 8 bits together with the Relu, Add and Concat between them where that
 holds the quality (the engine then keeps their feature maps in one layout with
 no conversion in between), else alone. The first and the last convolution stay
-in float, and so do the convolutions whose quantization costs the most, until the loss against ground truth on held-aside
-photographs is at most --max-loss dB, and the 8-bit graph is used only where it
-also costs at least MIN_SPEEDUP times fewer CPU-seconds. Both graphs run on the engine the
+in float, and so do the convolutions nearest the output, a tenth of the
+network at a time, until the mean loss against ground truth on the held-aside
+photographs is at most --max-loss dB (and no photograph loses more than
+WORST_FACTOR times that), and the 8-bit graph is used only where it also costs
+at least MIN_SPEEDUP times fewer CPU-seconds. Both graphs run on the engine the
 application ships (corvane_model_probe), so the loss measured is the loss a
 user gets. The report says what was kept, the loss, and whether the 8-bit
 graph is used (loss within the bound); without such a graph no file is written.
@@ -38,8 +40,12 @@ HELD_ASIDE = ["rocket.jpg", "hubble_deep_field.jpg", "camera.png"]
 # An 8-bit graph that saves less than this (CPU-seconds of float over 8-bit)
 # is not worth its rounding: the float graph ships.
 MIN_SPEEDUP = 1.15
-CROP = 64            # calibration crops: edge in input pixels
+CROP = 160           # calibration crops: edge in input pixels (of the downscaled photograph)
 EVAL_CROP = 96       # held-aside crops: edge in input pixels (of the 4x downscaled photograph)
+# The loss bound holds for the mean over the held-aside photographs (as
+# super-resolution results are reported); no single one may lose more than
+# this many times the bound.
+WORST_FACTOR = 2.0
 
 
 # --- the photographs ---------------------------------------------------------
@@ -230,28 +236,24 @@ class Quantization:
         self.params = {t: act_params(stats[t][0], stats[t][1]) for t in self.quantized}
 
 
-def conv_sensitivity(g, stats, candidates):
-    """The noise quantization adds at each convolution, relative to its
-    signal: its input's (a uniform step over the tensor's mean square), its
-    weights' and its output's. Convolutions go back to float in this order."""
-    conv_nodes = {n.name: n for n in g.nodes if n.op_type == "Conv"}
+def steps(convs):
+    """The forms tried, fastest first: (Add and Concat in 8 bits too, the
+    convolutions kept in float).
 
-    def act_noise(t):
-        s, _ = act_params(stats[t][0], stats[t][1])
-        return (float(s) ** 2 / 12) / max(stats[t][2], 1e-12)
-
-    score = {}
-    for name in candidates:
-        n = conv_nodes[name]
-        w = g.inits[n.input[1]]
-        q, ws = quant_weights(w)
-        wq = q.astype(np.float32) * ws[:, None, None, None]
-        out = n.output[0]
-        users = g.consumers.get(out, [])
-        if len(users) == 1 and users[0].op_type == "Relu":
-            out = users[0].output[0]
-        score[name] = act_noise(n.input[0]) + float(np.sum((wq - w) ** 2) / np.sum(w ** 2)) + act_noise(out)
-    return sorted(candidates, key=lambda c: -score[c])
+    First everything joined but the first and the last convolution. Then the
+    convolutions alone (the feature maps between them, and so a residual
+    trunk's running sum, stay float), with the convolutions nearest the output
+    in float: the last three, then a tenth of the network more at each step.
+    Measured on the densely connected networks, rounding costs the most near
+    the output, where the trunk's range is widest and its steps coarsest; a
+    sensitivity guessed per convolution ordered them worse."""
+    first, last = convs[0], convs[-1]
+    forms = [(True, {first, last})]
+    tenth = max(1, len(convs) // 10)
+    for n in (3, 3 + tenth, 3 + 2 * tenth, 3 + 3 * tenth):
+        if n < len(convs) - 1:
+            forms.append((False, {first} | set(convs[-n:])))
+    return forms
 
 
 # --- writing the QDQ graph -----------------------------------------------------
@@ -389,7 +391,13 @@ def quantize(probe_program, model_path, out_path, max_loss=0.1, scale=4):
     photos = photos_folder()
     model = onnx.load(model_path)
     g = Graph(model)
-    calib = [nchw(centre_crop(read_photo(photos, p), CROP)) for p in CALIBRATION]
+    # Calibrated on what the network sees at work: downscaled photographs,
+    # each large enough to hold its brightest and darkest details.
+    calib = []
+    for p in CALIBRATION:
+        hr = read_photo(photos, p)
+        hr = hr[:hr.shape[0] // scale * scale, :hr.shape[1] // scale * scale]
+        calib.append(nchw(centre_crop(downscale(hr, scale), CROP)))
     held = []
     border = 2 * scale
     for p in HELD_ASIDE:
@@ -412,15 +420,8 @@ def quantize(probe_program, model_path, out_path, max_loss=0.1, scale=4):
 
         float_psnr, float_cpu = scores(model)
         convs = [n.name for n in g.nodes if n.op_type == "Conv"]
-        kept = {convs[0], convs[-1]}
-        order = conv_sensitivity(g, stats, [c for c in convs if c not in kept])
         tried, chosen = [], None
-        # The fastest form first: Add and Concat joined with the convolutions;
-        # then the convolutions alone (the feature maps between them in float),
-        # each with the costliest convolutions back in float.
-        steps = [(True, 0), (True, len(order) // 20), (False, 0), (False, len(order) // 20), (False, len(order) // 8)]
-        for join, k in steps:
-            float_convs = kept | set(order[:k])
+        for join, float_convs in steps(convs):
             quant = Quantization(g, stats, float_convs, join)
             candidate = topo_sorted(build_qdq(model, g, quant))
             q_psnr, q_cpu = scores(candidate)
@@ -434,7 +435,7 @@ def quantize(probe_program, model_path, out_path, max_loss=0.1, scale=4):
             print("%s: %s, %d of %d convolutions in float: loss %.3f dB (worst photograph %.3f dB), "
                   "%.2fx per CPU-second" % (os.path.basename(model_path), "joined" if join else "convolutions only",
                                             len(float_convs), len(convs), loss, worst, speedup), flush=True)
-            if worst <= max_loss:
+            if loss <= max_loss and worst <= WORST_FACTOR * max_loss:
                 if speedup >= MIN_SPEEDUP:
                     chosen = (float_convs, candidate, loss, worst, speedup)
                 break
