@@ -265,8 +265,11 @@ def build_qdq(model, g, sim):
     names = set(g.inits)
 
     def const(name, array):
-        extra.append(numpy_helper.from_array(np.asarray(array), name))
-        names.add(name)
+        # A network run twice in a row reads the same weights twice: their
+        # 8-bit copies are made once.
+        if name not in names:
+            extra.append(numpy_helper.from_array(np.asarray(array), name))
+            names.add(name)
         return name
 
     dq_of = {}   # float tensor -> its dequantized name (for 8-bit readers)
@@ -314,19 +317,24 @@ def build_qdq(model, g, sim):
             wq = const(n.input[1] + "_int8", q)
             ws = const(n.input[1] + "_wscale", s)
             wz = const(n.input[1] + "_wzp", np.zeros(len(s), np.int8))
-            nodes.append(helper.make_node("DequantizeLinear", [wq, ws, wz], [n.input[1] + "_dq"],
-                                          name=n.input[1] + "_DQ", axis=0))
+            if n.input[1] + "_dq" not in names:
+                nodes.append(helper.make_node("DequantizeLinear", [wq, ws, wz], [n.input[1] + "_dq"],
+                                              name=n.input[1] + "_DQ", axis=0))
+                names.add(n.input[1] + "_dq")
             ins[1] = n.input[1] + "_dq"
             if len(n.input) > 2:
                 sx = sim.params[n.input[0]][0]
                 bs = (sx * s).astype(np.float32)
                 bq = np.round(g.inits[n.input[2]] / bs).astype(np.int32)
-                bqn = const(n.input[2] + "_int32", bq)
-                bsn = const(n.input[2] + "_bscale", bs)
-                bzn = const(n.input[2] + "_bzp", np.zeros(len(s), np.int32))
-                nodes.append(helper.make_node("DequantizeLinear", [bqn, bsn, bzn], [n.input[2] + "_dq"],
-                                              name=n.input[2] + "_DQ", axis=0))
-                ins[2] = n.input[2] + "_dq"
+                # The bias's step follows this convolution's input, so a
+                # shared bias gets a copy per convolution.
+                bias = n.name + "_bias"
+                bqn = const(bias + "_int32", bq)
+                bsn = const(bias + "_bscale", bs)
+                bzn = const(bias + "_bzp", np.zeros(len(s), np.int32))
+                nodes.append(helper.make_node("DequantizeLinear", [bqn, bsn, bzn], [bias + "_dq"],
+                                              name=bias + "_DQ", axis=0))
+                ins[2] = bias + "_dq"
         copy = helper.make_node(n.op_type, ins, list(n.output), name=n.name)
         copy.attribute.extend(n.attribute)
         nodes.append(copy)
