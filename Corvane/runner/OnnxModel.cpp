@@ -223,14 +223,12 @@ std::shared_ptr<OnnxModel> OnnxModel::loadSessions(const QString& compiledFolder
     auto session = [&] {
         return std::make_unique<Ort::Session>(OrtEngine::env(), path.constData(), options, pool->prepacked);
     };
-    // The first session packs the weights; the others share them and are
-    // made side by side (fifteen one after another held a run's start for seconds).
-    pool->sessions.push_back(session());
-    std::vector<std::future<std::unique_ptr<Ort::Session>>> more;
-    for (int i = 1; i < sessions; ++i)
-        more.push_back(std::async(std::launch::async, session));
-    for (auto& f : more)
-        pool->sessions.push_back(f.get());
+    // The first session packs the weights; the others share them. Made one
+    // after another: fifteen made side by side spent most of their time
+    // contending for the engine's locks in the kernel (measured on the default
+    // model: 60 CPU-seconds in 5 s, against 4 CPU-seconds in 4 s this way).
+    for (int i = 0; i < sessions; ++i)
+        pool->sessions.push_back(session());
     model->pool_ = pool;
     for (auto& s : pool->sessions)
         model->threads_.emplace_back([pool, session = s.get()] { pool->serve(*session); });
