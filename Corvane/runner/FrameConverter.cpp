@@ -42,13 +42,18 @@ cv::Mat lanczos(const cv::Mat& image, int w, int h) {
     return out;
 }
 
-// A model's RGB float output (0...1) as an 8-bit BGR picture.
-cv::Mat imageFromOutput(const cv::Mat& rgb, const char* failKey, const QString& frameText) {
+// A model's RGB float output (0...1) as an 8-bit BGR picture, in the lane's
+// memory when there are `buffers`.
+cv::Mat imageFromOutput(const cv::Mat& rgb, const char* failKey, const QString& frameText,
+                        LaneBuffers* buffers = nullptr) {
     if (rgb.channels() != 3)
         fail(failKey, QLatin1Char(' ') + frameText);
-    cv::Mat out;
-    rgb.convertTo(out, CV_8UC3, 255.0);
-    cv::cvtColor(out, out, cv::COLOR_RGB2BGR);
+    using Slot = LaneBuffers::Slot;
+    cv::Mat eight = buffers ? buffers->mat(Slot::pictureRgb, rgb.size(), CV_8UC3) : cv::Mat();
+    rgb.convertTo(eight, CV_8UC3, 255.0);
+    // Into another matrix: in place, cvtColor copies its source first.
+    cv::Mat out = buffers ? buffers->mat(Slot::picture, rgb.size(), CV_8UC3) : cv::Mat();
+    cv::cvtColor(eight, out, cv::COLOR_RGB2BGR);
     return out;
 }
 
@@ -237,11 +242,12 @@ cv::Mat FrameConverter::convertImage(const cv::Mat& frame, const QString& frameT
                 const int s = static_cast<int>(project_.aiModel->fixedWidth);
                 if (s <= 0)
                     fail("textUnableProcessToImageResult", QLatin1Char(' ') + frameText);
-                const cv::Mat out = model->runImage(lanczos(rgb, s, s));
-                return lanczos(imageFromOutput(out, "textUnableProcessToImageResult", frameText), w, h);
+                const cv::Mat out = model->runImage(lanczos(rgb, s, s), &buffers_);
+                return lanczos(imageFromOutput(out, "textUnableProcessToImageResult", frameText, &buffers_), w, h);
             }
             case ModelProcessType::freeInOut:
-                return imageFromOutput(model->runImage(rgb), "textUnableProcessToImageResult", frameText);
+                return imageFromOutput(model->runImage(rgb, &buffers_), "textUnableProcessToImageResult", frameText,
+                                       &buffers_);
             case ModelProcessType::code:
                 return runCodeModel(*model, rgb, frame, frameText);
         }

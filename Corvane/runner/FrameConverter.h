@@ -10,6 +10,7 @@
 #include <opencv2/core.hpp>
 #include <optional>
 
+#include "runner/LaneBuffers.h"
 #include "runner/PassLayout.h"
 #include "store/VProject.h"
 #include "store/VTask.h"
@@ -85,6 +86,8 @@ private:
     PassLayout layout_;
     std::shared_ptr<OnnxModel> model_;
     QString modelError_;  // the folder of the model that could not be loaded (the user sees it)
+    // The lane's memory for the model's output side, kept from frame to frame.
+    LaneBuffers buffers_;
     std::unique_ptr<ImageColorizer> colorizer_;
     std::optional<cv::Mat> cachedBackground_;
 };

@@ -156,7 +156,7 @@ Tensor imageToTensor(const cv::Mat& hwc) {
     return t;
 }
 
-cv::Mat tensorToImage(const Tensor& t) {
+cv::Mat tensorToImage(const Tensor& t, LaneBuffers* buffers) {
     if (t.shape.size() < 2 || t.data.empty())
         return {};
     const int h = static_cast<int>(t.shape[t.shape.size() - 2]);
@@ -167,7 +167,7 @@ cv::Mat tensorToImage(const Tensor& t) {
     std::vector<cv::Mat> planes;
     for (int i = 0; i < c; ++i)
         planes.emplace_back(h, w, CV_32F, const_cast<float*>(t.data.data() + static_cast<size_t>(i) * h * w));
-    cv::Mat out;
+    cv::Mat out = buffers ? buffers->mat(LaneBuffers::Slot::modelOutput, {w, h}, CV_32FC(c)) : cv::Mat();
     cv::merge(planes, out);
     return out;
 }
@@ -223,14 +223,12 @@ std::shared_ptr<OnnxModel> OnnxModel::loadSessions(const QString& compiledFolder
     auto session = [&] {
         return std::make_unique<Ort::Session>(OrtEngine::env(), path.constData(), options, pool->prepacked);
     };
-    // The first session packs the weights; the others share them and are
-    // made side by side (fifteen one after another held a run's start for seconds).
-    pool->sessions.push_back(session());
-    std::vector<std::future<std::unique_ptr<Ort::Session>>> more;
-    for (int i = 1; i < sessions; ++i)
-        more.push_back(std::async(std::launch::async, session));
-    for (auto& f : more)
-        pool->sessions.push_back(f.get());
+    // The first session packs the weights; the others share them. Made one
+    // after another: fifteen made side by side spent most of their time
+    // contending for the engine's locks in the kernel (measured on the default
+    // model: 60 CPU-seconds in 5 s, against 4 CPU-seconds in 4 s this way).
+    for (int i = 0; i < sessions; ++i)
+        pool->sessions.push_back(session());
     model->pool_ = pool;
     for (auto& s : pool->sessions)
         model->threads_.emplace_back([pool, session = s.get()] { pool->serve(*session); });
@@ -314,11 +312,11 @@ void OnnxModel::beginWork() { workStart = cancels.load(); }
 std::uint64_t OnnxModel::generation() const { return workStart.value_or(cancels.load()); }
 
 std::future<std::vector<Tensor>> OnnxModel::enqueue(std::vector<Tensor> inputs, std::vector<std::string> outputs,
-                                                    std::uint64_t generation) {
+                                                    std::uint64_t generation, std::vector<float> storage) {
     auto promise = std::make_shared<std::promise<std::vector<Tensor>>>();
     auto result = promise->get_future();
-    auto job = [promise, generation, names = inputNames_, inputs = std::move(inputs), outputs = std::move(outputs)](
-                   Ort::Session& session, Ort::RunOptions* options) mutable {
+    auto job = [promise, generation, names = inputNames_, inputs = std::move(inputs), outputs = std::move(outputs),
+                storage = std::move(storage)](Ort::Session& session, Ort::RunOptions* options) mutable {
         if (!options) {
             promise->set_exception(std::make_exception_ptr(PassCancelled()));
             return;
@@ -342,6 +340,8 @@ std::future<std::vector<Tensor>> OnnxModel::enqueue(std::vector<Tensor> inputs, 
                 if (info.GetElementType() != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT)
                     throw std::runtime_error("the model gave a tensor that is not float32");
                 Tensor t;
+                if (tensors.empty())
+                    t.data = std::move(storage);  // assign() below reuses its pages
                 t.shape = info.GetShape();
                 const float* data = v.GetTensorData<float>();
                 t.data.assign(data, data + info.GetElementCount());
@@ -412,21 +412,27 @@ cv::Size OnnxModel::passSize(cv::Size input) const {
     return tileSize(input, onePassLimit(), overlap());
 }
 
-cv::Mat OnnxModel::runImage(const cv::Mat& rgb) {
+cv::Mat OnnxModel::runImage(const cv::Mat& rgb, LaneBuffers* buffers) {
     // Every tile of the frame belongs to the work begun now.
     const std::uint64_t gen = generation();
     const cv::Size fixed = fixedInputSize();
     if (!fixed.empty())
-        return runTiled(rgb, fixed, overlap(), gen);
+        return runTiled(rgb, fixed, overlap(), gen, buffers);
     const cv::Size pass = passSize(rgb.size());
     if (pass == rgb.size()) {
-        auto outs = enqueue({imageToTensor(rgb)}, {outputNames_.front()}, gen).get();
-        return tensorToImage(outs.front());
+        auto outs = enqueue({imageToTensor(rgb)}, {outputNames_.front()}, gen,
+                            buffers ? buffers->takeVector() : std::vector<float>{})
+                        .get();
+        cv::Mat image = tensorToImage(outs.front(), buffers);
+        if (buffers)
+            buffers->giveBack(std::move(outs.front().data));
+        return image;
     }
-    return runTiled(rgb, pass, overlap(), gen);
+    return runTiled(rgb, pass, overlap(), gen, buffers);
 }
 
-cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap, std::uint64_t generation) {
+cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap, std::uint64_t generation,
+                            LaneBuffers* buffers) {
     // A frame smaller than a fixed tile is padded to it and the padding cropped off.
     cv::Mat src = rgb;
     const int padW = std::max(0, tile.width - rgb.cols), padH = std::max(0, tile.height - rgb.rows);
@@ -444,7 +450,8 @@ cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap, std:
             if (cancels.load() != generation)
                 break;
             pending.push_back(enqueue({imageToTensor(src(cv::Rect(x, y, tile.width, tile.height)))},
-                                      {outputNames_.front()}, generation));
+                                      {outputNames_.front()}, generation,
+                                      buffers ? buffers->takeVector() : std::vector<float>{}));
         }
     if (pending.size() < xs.size() * ys.size()) {
         for (auto& f : pending)
@@ -479,9 +486,13 @@ cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap, std:
         }
         if (acc.empty()) {
             channels = tc;
-            acc = cv::Mat::zeros(static_cast<int>(std::lround(src.rows * scale)),
-                                 static_cast<int>(std::lround(src.cols * scale)), CV_32FC(channels));
-            weightSum = cv::Mat::zeros(acc.size(), CV_32F);
+            const cv::Size size(static_cast<int>(std::lround(src.cols * scale)),
+                                static_cast<int>(std::lround(src.rows * scale)));
+            acc = buffers ? buffers->mat(LaneBuffers::Slot::blendSums, size, CV_32FC(channels))
+                          : cv::Mat(size, CV_32FC(channels));
+            weightSum = buffers ? buffers->mat(LaneBuffers::Slot::blendWeights, size, CV_32F) : cv::Mat(size, CV_32F);
+            acc.setTo(0);
+            weightSum.setTo(0);
         }
         const size_t xi = i % xs.size(), yi = i / xs.size();
         const int ox = static_cast<int>(std::lround(xs[xi] * scale)),
@@ -503,6 +514,8 @@ cv::Mat OnnxModel::runTiled(const cv::Mat& rgb, cv::Size tile, int overlap, std:
                     a[x * channels + k] += o[x] * (wx[static_cast<size_t>(x)] * wyv);
             }
         }
+        if (buffers)
+            buffers->giveBack(std::move(outs.front().data));
     }
     if (failure)
         std::rethrow_exception(failure);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "runner/AIKit.h"
+#include "runner/LaneBuffers.h"
 
 namespace corvane {
 
@@ -71,7 +72,9 @@ public:
     // Runs the model on an RGB image (CV_32FC3, 0...1); the first output as an
     // H x W image of its channels (CV_32FC(C)), values as the model gives them.
     // Safe from several threads; throws std::runtime_error on a failed pass.
-    cv::Mat runImage(const cv::Mat& rgb);
+    // With `buffers` (the calling lane's), the output's memory is the lane's,
+    // reused from frame to frame.
+    cv::Mat runImage(const cv::Mat& rgb, LaneBuffers* buffers = nullptr);
     // One pass of raw inputs (in the file's input order); every output.
     std::vector<Tensor> run(const std::vector<Tensor>& inputs);
     // One pass of one raw input blob (OpenCV N-d float Mat); the named output.
@@ -108,10 +111,12 @@ private:
     // Queues one pass; the future holds its outputs or its failure.
     // `generation`: the cancel count when the caller's work began; a cancel
     // since then drops the pass. generation(): that count for the calling thread.
+    // `storage`: memory for the first output (a lane's vector, filled in place when large enough).
     std::future<std::vector<Tensor>> enqueue(std::vector<Tensor> inputs, std::vector<std::string> outputs,
-                                             std::uint64_t generation);
+                                             std::uint64_t generation, std::vector<float> storage = {});
     std::vector<Tensor> submit(std::vector<Tensor> inputs, std::vector<std::string> outputs);
-    cv::Mat runTiled(const cv::Mat& rgb, cv::Size tile, int overlap, std::uint64_t generation);
+    cv::Mat runTiled(const cv::Mat& rgb, cv::Size tile, int overlap, std::uint64_t generation,
+                     LaneBuffers* buffers);
     std::uint64_t generation() const;
     qint64 onePassLimit() const;
     int overlap() const;
@@ -130,6 +135,7 @@ private:
 cv::Mat blobToImage(const cv::Mat& blob);
 // An HxW image of C channels as a [1, C, H, W] tensor, and back.
 Tensor imageToTensor(const cv::Mat& hwc);
-cv::Mat tensorToImage(const Tensor& t);
+// With `buffers`, the image is the lane's model output slot.
+cv::Mat tensorToImage(const Tensor& t, LaneBuffers* buffers = nullptr);
 
 }  // namespace corvane

@@ -8,7 +8,8 @@
 //    conversion + combination) beside the whole project;
 //  - per CPU-second: CPU-seconds per frame and useful GFLOP (the float
 //    network's FLOPs) per CPU-second against an FMA loop on one core measured
-//    in the same run, app and bare side by side (the app's overhead);
+//    in the same run, app and bare side by side (the app's overhead), and
+//    the minor page faults per frame and the kernel's share of that CPU time;
 //  - the shipped graph (8-bit where it was chosen) beside its float form
 //    ("<key>Float"), measured in alternating pairs (a shared machine drifts);
 //  - with --slides, a slide show (stills held for several frames): the share
@@ -93,6 +94,20 @@ double cpuSeconds() {
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// The process's minor page faults and kernel CPU time so far: a buffer handed
+// back to the system and taken again faults every page in again.
+long pageFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+double kernelSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_stime.tv_sec) + u.ru_stime.tv_usec / 1e6;
+}
+
 long peakRssMb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -100,11 +115,12 @@ long peakRssMb() {
 }
 
 // Runs the event loop until `done`: it sleeps in the dispatcher, woken by any
-// event or a short timer, so the measured run is not slowed by polling.
+// event or a timer, so the measured run is not slowed by polling (its CPU time
+// counts as the app's).
 void spin(const std::function<bool()>& done) {
     while (!done()) {
         QEventLoop idle;
-        QTimer::singleShot(5, &idle, &QEventLoop::quit);
+        QTimer::singleShot(20, &idle, &QEventLoop::quit);
         idle.exec();
     }
 }
@@ -229,25 +245,37 @@ int runnerCase(const QString& key, cv::Size size, int frameCount) {
     thread.start();
     Database& db = MDBHelper::shared().database();
     bool running = false;
-    double passSeconds = 0, passCpu = 0, cpuAtStart = 0;
-    spin([&] {
+    double passSeconds = 0, passCpu = 0, cpuAtStart = 0, passKernel = 0, kernelAtStart = 0;
+    long passFaults = 0, faultsAtStart = 0;
+    // The project's state is read when the runner writes it, on the main
+    // thread at once; reading it every few milliseconds cost the app's main
+    // thread a tenth of a core.
+    auto watch = [&] {
         const auto live = db.thaw(p);
         if (!running && live && live->state == ProjectState::running) {
             running = true;
             pass.start();
             cpuAtStart = cpuSeconds();
+            kernelAtStart = kernelSeconds();
+            faultsAtStart = pageFaults();
         }
         if (running && passSeconds == 0 && live && live->state == ProjectState::framed) {
             passSeconds = seconds(pass);
             passCpu = cpuSeconds() - cpuAtStart;
+            passKernel = kernelSeconds() - kernelAtStart;
+            passFaults = pageFaults() - faultsAtStart;
         }
-        return host.finished;
+    };
+    QObject::connect(&db, &Database::projectChanged, [&](qint64 key) {
+        if (key == p.id())
+            watch();
     });
+    spin([&] { return host.finished; });
     const double total = seconds(t);
     thread.wait();
     const qint64 frames = db.thaw(p)->real_frames;
-    std::printf("RESULT kind=runner frames=%lld pass=%.3f cpu=%.3f project=%.3f rss=%ld\n",
-                static_cast<long long>(frames), passSeconds, passCpu, total, peakRssMb());
+    std::printf("RESULT kind=runner frames=%lld pass=%.3f cpu=%.3f sys=%.3f faults=%ld project=%.3f rss=%ld\n",
+                static_cast<long long>(frames), passSeconds, passCpu, passKernel, passFaults, total, peakRssMb());
     return passSeconds > 0 ? 0 : 1;
 }
 
@@ -296,7 +324,8 @@ int bareCase(const QString& key, cv::Size size, int frameCount) {
     cv::setNumThreads(1);
     std::atomic<int> next{0}, unwritten{0};
     t.restart();
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = cpuSeconds(), kernel0 = kernelSeconds();
+    const long faults0 = pageFaults();
     std::vector<std::thread> lanes;
     for (int i = 0; i < layout.framesInFlight; ++i)
         lanes.emplace_back([&] {
@@ -315,7 +344,8 @@ int bareCase(const QString& key, cv::Size size, int frameCount) {
         });
     for (auto& l : lanes)
         l.join();
-    const double convert = seconds(t), cpu = cpuSeconds() - cpu0;
+    const double convert = seconds(t), cpu = cpuSeconds() - cpu0, kernel = kernelSeconds() - kernel0;
+    const long faults = pageFaults() - faults0;
     if (unwritten > 0) {
         // The combination would make a short video and the figures would mean nothing.
         std::printf("%d converted frame(s) not written in %s\n", unwritten.load(), qPrintable(dir));
@@ -325,9 +355,9 @@ int bareCase(const QString& key, cv::Size size, int frameCount) {
     ffmpeg(CorvaneKit::combineArguments(job, files.extension(), dir, 1.0f));
     const double combine = seconds(t);
     std::printf(
-        "RESULT kind=bare frames=%lld pass=%.3f cpu=%.3f extract=%.3f combine=%.3f rss=%ld sessions=%d passpx=%lld "
+        "RESULT kind=bare frames=%lld pass=%.3f cpu=%.3f sys=%.3f faults=%ld extract=%.3f combine=%.3f rss=%ld sessions=%d passpx=%lld "
         "inflight=%d planned=%lld budget=%lld bpp=%.0f fixedmb=%lld repeats=%d\n",
-        static_cast<long long>(frames.size()), convert, cpu, extract, combine, peakRssMb(), layout.sessions,
+        static_cast<long long>(frames.size()), convert, cpu, kernel, faults, extract, combine, peakRssMb(), layout.sessions,
         static_cast<long long>(layout.maxPassPixels), layout.framesInFlight,
         static_cast<long long>(layout.plannedBytes >> 20), static_cast<long long>(layout.budgetBytes >> 20),
         meta->passBytesPerPixel, static_cast<long long>(meta->passBytesFixed >> 20), repeats);
@@ -597,8 +627,10 @@ int main(int argc, char** argv) {
     std::printf("%s; one core's FMA loop: %.1f GFLOP per CPU-second\n", qPrintable(engineInstructions()), peak);
     // Per CPU-second, so that other work on the machine changes little; "app/bare" is
     // the app's useful work per CPU-second over the bare engine's (1.0: no overhead).
-    std::printf("%-13s %-9s %6s %7s %7s %9s %9s %7s %7s %8s %8s %7s %7s\n", "model", "size", "frames", "fps", "cores",
-                "CPU-s/f", "GFLOP/CPUs", "%peak", "app/bare", "bare s/f", "repeats", "RSS MB", "project");
+    // "faults/f": minor page faults per frame, app and bare; "sys %": the kernel's share of the CPU time.
+    std::printf("%-13s %-9s %6s %7s %7s %9s %9s %7s %7s %8s %8s %7s %7s %9s %9s %11s\n", "model", "size", "frames",
+                "fps", "cores", "CPU-s/f", "GFLOP/CPUs", "%peak", "app/bare", "bare s/f", "repeats", "RSS MB",
+                "project", "faults/f", "bare f/f", "sys % a/b");
     for (const QString& sizeText : sizes)
         for (int pair = 0; pair < pairs; ++pair)
             for (const QString& key : models) {
@@ -614,11 +646,15 @@ int main(int argc, char** argv) {
                 const double bareCpuPerFrame = bare.count("cpu") ? bare["cpu"] / bare["frames"] : 0;
                 const double flops = flopsPerPixel(key) * size.area();
                 const double perCpu = flops / cpuPerFrame / 1e9;
+                const double bareFrames = std::max(1.0, bare["frames"]);
                 std::printf(
-                    "%-13s %-9s %6.0f %7.3f %7.1f %9.3f %9.1f %7.1f %7.3f %8.3f %7.0f%% %7.0f %7.1f\n", qPrintable(key),
-                    qPrintable(sizeText), run["frames"], fps, run["cpu"] / run["pass"], cpuPerFrame, perCpu,
-                    100 * perCpu / peak, bareCpuPerFrame > 0 ? bareCpuPerFrame / cpuPerFrame : 0, bareCpuPerFrame,
-                    bare.count("repeats") ? 100 * bare["repeats"] / bare["frames"] : 0, run["rss"], run["project"]);
+                    "%-13s %-9s %6.0f %7.3f %7.1f %9.3f %9.1f %7.1f %7.3f %8.3f %7.0f%% %7.0f %7.1f %9.0f %9.0f "
+                    "%5.1f/%-5.1f\n",
+                    qPrintable(key), qPrintable(sizeText), run["frames"], fps, run["cpu"] / run["pass"], cpuPerFrame,
+                    perCpu, 100 * perCpu / peak, bareCpuPerFrame > 0 ? bareCpuPerFrame / cpuPerFrame : 0,
+                    bareCpuPerFrame, bare.count("repeats") ? 100 * bare["repeats"] / bare["frames"] : 0, run["rss"],
+                    run["project"], run["faults"] / std::max(1.0, run["frames"]), bare["faults"] / bareFrames,
+                    run["cpu"] > 0 ? 100 * run["sys"] / run["cpu"] : 0, bare["cpu"] > 0 ? 100 * bare["sys"] / bare["cpu"] : 0);
                 if (bare.count("sessions") && pair == 0)
                     std::printf(
                         "              layout: %.0f sessions, passes of %s pixels, %.0f frames in flight, "

@@ -14,6 +14,7 @@
 #include <thread>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <sys/resource.h>
 
 #include "ModelTestSupport.h"
 #include "TesselKit/foundation/TextError.h"
@@ -24,6 +25,7 @@
 #include "runner/PassAllocator.h"
 #include "runner/PassLayout.h"
 #include "runner/PixelBuffers.h"
+#include "runner/RunnerServices.h"
 #include "runner/RunnerTexts.h"
 #include "store/LogMan.h"
 #include "support/TestSupport.h"
@@ -193,6 +195,47 @@ TEST(FrameConverter, AFrameGivesTheSameBytesUnderAnyMemoryBudget) {
     ASSERT_EQ(results[0].size(), cv::Size(272 * 4, 200 * 4));
     ASSERT_EQ(results[1].size(), results[0].size());
     EXPECT_EQ(cv::countNonZero(results[0].reshape(1) != results[1].reshape(1)), 0);
+}
+
+TEST(FrameConverter, ALaneKeepsItsOutputMemoryAndNeverOverwritesAPictureHandedOut) {
+    // A 4x model's output side is many MB a frame; with the app's malloc
+    // settings blocks that large are mapped on their own, so taken afresh for
+    // every frame each one faulted all its pages in again.
+    configureProcessMemory();
+    ASSERT_EQ(test::installModel("TestFree4x", "LaneFree"), "");
+    const VProject p = projectWith("LaneFree", ModelProcessType::freeInOut);
+    const cv::Mat a = gradient(320, 240);
+    cv::Mat b = gradient(320, 240), noise(b.size(), CV_8UC3);
+    cv::randu(noise, 0, 96);
+    b += noise;
+    auto faults = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return u.ru_minflt;
+    };
+    // The pages of one float output picture.
+    const long outputPages = 1280L * 960 * 3 * 4 / 4096;
+    for (const qint64 passPixels : {qint64(0), qint64(100 * 100)}) {
+        SCOPED_TRACE(passPixels ? "tiles" : "whole frames");
+        PassLayout layout;
+        layout.maxPassPixels = passPixels;
+        FrameConverter conv(p, 1.0f, std::make_shared<LogMan>("runner-model-test"));
+        conv.setLayout(layout);
+        const cv::Mat held = conv.convertImage(a, "file:///a.jpg");
+        const cv::Mat heldBytes = held.clone();
+        const cv::Mat other = conv.convertImage(b, "file:///b.jpg");
+        ASSERT_EQ(held.size(), cv::Size(1280, 960));
+        EXPECT_EQ(cv::countNonZero(held.reshape(1) != heldBytes.reshape(1)), 0);  // not written over
+        EXPECT_GT(cv::countNonZero(other.reshape(1) != heldBytes.reshape(1)), 0);
+        for (int i = 0; i < 2; ++i)  // the sessions' blocks settle too
+            conv.convertImage(b, "file:///b.jpg");
+        const long before = faults();
+        for (int i = 0; i < 3; ++i)
+            conv.convertImage(b, "file:///b.jpg");
+        EXPECT_LT((faults() - before) / 3, outputPages);
+        const cv::Mat again = conv.convertImage(a, "file:///a.jpg");
+        EXPECT_EQ(cv::countNonZero(again.reshape(1) != heldBytes.reshape(1)), 0);
+    }
 }
 
 TEST(OnnxModel, RepeatedPassesReuseTheMemoryOfTheFirst) {
