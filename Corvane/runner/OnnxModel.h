@@ -115,8 +115,7 @@ private:
     std::future<std::vector<Tensor>> enqueue(std::vector<Tensor> inputs, std::vector<std::string> outputs,
                                              std::uint64_t generation, std::vector<float> storage = {});
     std::vector<Tensor> submit(std::vector<Tensor> inputs, std::vector<std::string> outputs);
-    cv::Mat runTiled(const cv::Mat& rgb, cv::Size tile, int overlap, std::uint64_t generation,
-                     LaneBuffers* buffers);
+    cv::Mat runTiled(const cv::Mat& rgb, cv::Size tile, int overlap, std::uint64_t generation, LaneBuffers* buffers);
     std::uint64_t generation() const;
     qint64 onePassLimit() const;
     int overlap() const;

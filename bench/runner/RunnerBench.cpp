@@ -355,10 +355,11 @@ int bareCase(const QString& key, cv::Size size, int frameCount) {
     ffmpeg(CorvaneKit::combineArguments(job, files.extension(), dir, 1.0f));
     const double combine = seconds(t);
     std::printf(
-        "RESULT kind=bare frames=%lld pass=%.3f cpu=%.3f sys=%.3f faults=%ld extract=%.3f combine=%.3f rss=%ld sessions=%d passpx=%lld "
+        "RESULT kind=bare frames=%lld pass=%.3f cpu=%.3f sys=%.3f faults=%ld extract=%.3f combine=%.3f rss=%ld "
+        "sessions=%d passpx=%lld "
         "inflight=%d planned=%lld budget=%lld bpp=%.0f fixedmb=%lld repeats=%d\n",
-        static_cast<long long>(frames.size()), convert, cpu, kernel, faults, extract, combine, peakRssMb(), layout.sessions,
-        static_cast<long long>(layout.maxPassPixels), layout.framesInFlight,
+        static_cast<long long>(frames.size()), convert, cpu, kernel, faults, extract, combine, peakRssMb(),
+        layout.sessions, static_cast<long long>(layout.maxPassPixels), layout.framesInFlight,
         static_cast<long long>(layout.plannedBytes >> 20), static_cast<long long>(layout.budgetBytes >> 20),
         meta->passBytesPerPixel, static_cast<long long>(meta->passBytesFixed >> 20), repeats);
     return 0;
@@ -563,8 +564,11 @@ QString engineInstructions() {
 constexpr const char* usage =
     "usage: runner_bench [options]\n"
     "  --frames N        frames of each case (default 120)\n"
-    "  --models A,B      built-in models to run (default Resr,ResrNDN,ResrAni)\n"
+    "  --models A,B      models to run, \"<key>Float\" for a built-in model's float graph\n"
+    "                    (default Resr,ResrFloat,ResrNDN,ResrAni)\n"
     "  --sizes WxH,...   frame sizes (default 320x240,1280x720)\n"
+    "  --pairs N         every case N times, the models in turn (default 1)\n"
+    "  --slides          a slide show: stills held for several frames\n"
     "  --runner-only     the runner alone, without the bare loop beside it\n"
     "  --opencv          OpenCV DNN beside ONNX Runtime on the same tiles\n"
     "  -h, --help        this text\n";
@@ -654,7 +658,8 @@ int main(int argc, char** argv) {
                     perCpu, 100 * perCpu / peak, bareCpuPerFrame > 0 ? bareCpuPerFrame / cpuPerFrame : 0,
                     bareCpuPerFrame, bare.count("repeats") ? 100 * bare["repeats"] / bare["frames"] : 0, run["rss"],
                     run["project"], run["faults"] / std::max(1.0, run["frames"]), bare["faults"] / bareFrames,
-                    run["cpu"] > 0 ? 100 * run["sys"] / run["cpu"] : 0, bare["cpu"] > 0 ? 100 * bare["sys"] / bare["cpu"] : 0);
+                    run["cpu"] > 0 ? 100 * run["sys"] / run["cpu"] : 0,
+                    bare["cpu"] > 0 ? 100 * bare["sys"] / bare["cpu"] : 0);
                 if (bare.count("sessions") && pair == 0)
                     std::printf(
                         "              layout: %.0f sessions, passes of %s pixels, %.0f frames in flight, "
