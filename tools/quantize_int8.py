@@ -187,24 +187,22 @@ def plan(g, float_convs, join=True):
 
 
 def calibrate(g, probe, images):
-    """Each tensor's range and mean square over the images, reduced on the engine."""
+    """Each tensor's range over the images, reduced on the engine."""
     model = onnx.ModelProto()
     model.CopyFrom(g.model)
     tensors = [g.input] + [n.output[0] for n in g.nodes]
     del model.graph.output[:]
     for t in tensors:
-        sq = t + "_sq"
-        model.graph.node.append(helper.make_node("Mul", [t, t], [sq]))
-        for op, suffix, src in (("ReduceMin", "_min", t), ("ReduceMax", "_max", t), ("ReduceMean", "_ms", sq)):
-            model.graph.node.append(helper.make_node(op, [src], [t + suffix], keepdims=0))
+        for op, suffix in (("ReduceMin", "_min"), ("ReduceMax", "_max")):
+            model.graph.node.append(helper.make_node(op, [t], [t + suffix], keepdims=0))
             model.graph.output.append(helper.make_tensor_value_info(t + suffix, TensorProto.FLOAT, []))
     stats = {}
     for x in images:
         values = probe.run(model, x)
         for i, t in enumerate(tensors):
-            lo, hi, ms = (float(v) for v in values[3 * i:3 * i + 3])
-            old = stats.get(t, (lo, hi, 0.0))
-            stats[t] = (min(old[0], lo), max(old[1], hi), old[2] + ms / len(images))
+            lo, hi = (float(v) for v in values[2 * i:2 * i + 2])
+            old = stats.get(t, (lo, hi))
+            stats[t] = (min(old[0], lo), max(old[1], hi))
     return stats
 
 
@@ -433,8 +431,10 @@ def quantize(probe_program, model_path, out_path, max_loss=0.1, scale=4):
             quant = Quantization(g, stats, float_convs, join)
             candidate = topo_sorted(build_qdq(model, g, quant))
             q_psnr, q_cpu = scores(candidate)
-            # CPU time of the float passes again, just after: a shared machine drifts.
-            float_cpu = min(float_cpu, scores(model)[1])
+            # CPU time of the float passes again, just after: a shared machine
+            # drifts. (Not where the speed decides nothing, as in the build.)
+            if MIN_SPEEDUP > 0:
+                float_cpu = min(float_cpu, scores(model)[1])
             loss = float(np.mean(float_psnr) - np.mean(q_psnr))
             worst = float(max(f - q for f, q in zip(float_psnr, q_psnr)))
             speedup = float_cpu / max(q_cpu, 1e-9)
