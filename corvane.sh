@@ -51,9 +51,15 @@ run_tests() {
   # OpenGL tests need a display; each test starts its own session bus. Many
   # test programs share the one X server, so it takes more clients than its
   # default; a test program waits for the display to accept it. Every test
-  # runs once: a failure counts.
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1600x1000x24 -maxclients 512" \
-    ctest --output-on-failure --parallel "$(nproc)" "$@")
+  # runs once: a failure counts. Their temporary files go to a folder of this
+  # run, removed after it: a process killed on purpose leaves its own behind.
+  local tmp status=0
+  tmp=$(mktemp -d /tmp/corvane-tests.XXXXXX)
+  chmod 1777 "$tmp"  # as /tmp is: some tests check what another user may reach
+  (cd "$dir" && TMPDIR="$tmp" xvfb-run -a -s "-screen 0 1600x1000x24 -maxclients 512" \
+    ctest --output-on-failure --parallel "$(nproc)" "$@") || status=$?
+  rm -rf "$tmp"
+  return "$status"
 }
 
 case "${1:-}" in

@@ -192,9 +192,7 @@ QStringList MediaKit::mergeArguments(const QString& sourcePath, const QList<Inte
     static const QStringList h264{"mp4", "m4v", "mov", "mkv", "3gp"};
     if (h264.contains(QFileInfo(outPath).suffix().toLower())) {
         if (streams.video)
-            args << "-c:v"
-                 << "libx264"
-                 << "-crf"
+            args << MediaJob::h264Encoder() << "-crf"
                  << "18"
                  << "-preset"
                  << "veryfast";

@@ -272,10 +272,10 @@ QStringList CorvaneKit::combineArguments(const MediaJobProject& p, const QString
     }
     // The audio is encoded here, so the container records the encoder's delay.
     args << "-pix_fmt"
-         << "yuv420p"
-         << "-vcodec"
-         << "libx264"
-         << "-c:a"
+         << "yuv420p";
+    if (!p.mov)
+        args << MediaJob::h264Encoder();
+    args << "-c:a"
          << "aac"
          << "-b:a"
          << "192k"

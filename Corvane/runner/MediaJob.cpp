@@ -36,6 +36,17 @@ QString MediaJob::acceptedFormats() {
         "mp3,aac,wav,w64,flac,caf,aiff");
 }
 
+QStringList MediaJob::h264Encoder() {
+    QStringList args{QStringLiteral("-c:v"), QStringLiteral("libx264")};
+    // With its AVX-512 routines the encoder's output depends on how the
+    // process's memory happens to lie: the same frames, combined from folders
+    // whose names differ in length or on a busy machine, gave other videos.
+    // With its AVX2 routines (every CPU with AVX-512 has them) it never did.
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2"))
+        args << QStringLiteral("-x264-params") << QStringLiteral("asm=avx2");
+    return args;
+}
+
 QString MediaJob::commandText(const QString& program, const QStringList& args) {
     QStringList parts{QFileInfo(program).fileName()};
     for (const QString& a : args)

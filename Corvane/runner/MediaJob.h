@@ -72,6 +72,9 @@ public:
     // alone lets a playlist (HLS, concat) saved under a video's name open
     // other files of the machine.
     static QString acceptedFormats();
+    // The H.264 encoder with its options for this machine ("-c:v libx264"...):
+    // its output depends on the input and the settings only.
+    static QStringList h264Encoder();
     // The command as a log line (arguments with a space quoted).
     static QString commandText(const QString& program, const QStringList& args);
     // The program's path on PATH, else the bare name.

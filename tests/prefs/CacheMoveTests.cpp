@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
 #include <csignal>
@@ -185,7 +186,9 @@ TEST_F(CacheMoveTest, AMoveKilledFromOutsideIsFinishedAtTheNextStart) {
         }
 
         QProcess child;
+        const QTemporaryDir childTemp;  // the killed child's home and temporary files
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), childTemp.path());
         env.insert(QStringLiteral("CORVANE_MOVE_DB"), MDBHelper::shared().fileURL());
         env.insert(QStringLiteral("CORVANE_MOVE_SETTINGS"), tessel::Defaults::shared().fileName());
         env.insert(QStringLiteral("CORVANE_MOVE_FROM"), from);

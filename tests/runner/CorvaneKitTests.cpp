@@ -319,6 +319,64 @@ TEST(CorvaneKit, ExtractsAndCombinesInAFolderWithAwkwardCharacters) {
     }
 }
 
+namespace {
+
+// The packets of the file's first video stream, hashed.
+std::string videoPackets(const QString& path) {
+    return test::runProgram(CORVANE_FFMPEG,
+                            {"-v", "error", "-i", path, "-map", "0:v:0", "-c", "copy", "-f", "md5", "-"})
+        .out.trimmed()
+        .toStdString();
+}
+
+}  // namespace
+
+// A resumed project combines its frames again, in another process with its
+// memory laid out otherwise: the video must not depend on that. The same frames
+// in folders whose names differ in length gave the encoder differently laid out
+// memory, and some gave another video.
+TEST(CorvaneKit, TheSameFramesCombineToTheSameVideoInEveryFolder) {
+    QTemporaryDir dir;
+    const QString video = dir.filePath("clip.mp4");
+    test::makeVideo(video, {.width = 480, .height = 270, .rate = "25", .seconds = 3.0});
+    MediaJobProject p = probedProject(video);
+    p.quality = JobQuality::ultra;  // the slowest preset, which the fault was seen with
+    const QString first = dir.filePath("f");
+    ASSERT_TRUE(QDir().mkpath(first));
+    const JobOutcome ex = extractNow(p, video, first);
+    ASSERT_TRUE(ex.ok) << ex.error.toStdString();
+    p.realFrames = ex.frames;
+    const ProjectFiles files(first, p.totalFrames, true);
+    for (qint64 n = 1; n <= ex.frames; ++n)
+        ASSERT_TRUE(QFile::copy(files.framePath(n), files.convertedPath(n)));
+
+    QStringList folders{first};
+    for (int length : {5, 9, 15, 21, 29}) {
+        folders << dir.filePath(QString(length, QLatin1Char('f')));
+        ASSERT_TRUE(QDir().mkpath(folders.last()));
+        for (const QString& name : QDir(first).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(first + "/" + name, folders.last() + "/" + name));
+    }
+    // Side by side, as on a machine that other work keeps busy.
+    std::vector<JobRun> runs(static_cast<size_t>(folders.size()));
+    for (qsizetype i = 0; i < folders.size(); ++i)
+        CorvaneKit::combineFrame(p, "png", folders[i], std::make_shared<LogMan>("runner-kit-test"), 1.0f, {},
+                                 [&runs, i](const JobOutcome& o) {
+                                     runs[static_cast<size_t>(i)].outcome = o;
+                                     runs[static_cast<size_t>(i)].finished = true;
+                                 });
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return std::all_of(runs.begin(), runs.end(), [](const JobRun& r) { return r.finished; }); },
+        std::chrono::seconds(300)));
+    const std::string expected = videoPackets(runs[0].outcome.outputPath);
+    ASSERT_FALSE(expected.empty());
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        ASSERT_TRUE(runs[static_cast<size_t>(i)].outcome.ok)
+            << runs[static_cast<size_t>(i)].outcome.error.toStdString();
+        EXPECT_EQ(videoPackets(runs[static_cast<size_t>(i)].outcome.outputPath), expected) << folders[i].toStdString();
+    }
+}
+
 TEST(CorvaneKit, AFailedStepSaysWhichAndWhyAndLogsFfmpegsReport) {
     QTemporaryDir dir;
     auto log = std::make_shared<LogMan>("runner-kit-test");

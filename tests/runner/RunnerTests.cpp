@@ -680,7 +680,11 @@ protected:
     // The child runs the queue; it and its ffmpeg are killed at the moment.
     void runChildUntil(const VProject& p, const KillMoment& m) {
         QProcess child;
+        // Its own temporary files (its home among them) go with this folder: a
+        // killed program removes nothing.
+        const QTemporaryDir childTemp;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", childTemp.path());
         env.insert("CORVANE_E2E_DB", MDBHelper::shared().fileURL());
         env.insert("CORVANE_E2E_CACHE", cache_.path());
         env.insert("CORVANE_E2E_MODEL", m.modelKey);

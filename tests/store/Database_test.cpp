@@ -2,6 +2,7 @@
 // schema versions, snapshots across threads and a writer killed mid-transaction.
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QThread>
 #include <sqlite3.h>
@@ -333,7 +334,9 @@ TEST(StoreCrashChild, WriteThenWaitInsideATransaction) {
 TEST_F(StoreTest, KilledWriterLeavesTheLastCommit) {
     const QString path = tempPath(QStringLiteral("killed.sqlite"));
     QProcess child;
+    const QTemporaryDir childTemp;  // the killed child's home and temporary files
     auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), childTemp.path());
     env.insert(QStringLiteral("CORVANE_CRASH_DB"), path);
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),

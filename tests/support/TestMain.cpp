@@ -17,6 +17,7 @@
 #include <signal.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,6 +139,11 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (home + "/.config").constData(), 1);
     setenv("XDG_DATA_HOME", (home + "/.local/share").constData(), 1);
     setenv("XDG_CACHE_HOME", (home + "/.cache").constData(), 1);
+    // A desktop session has a runtime folder of its own; without one, Qt and the
+    // sound library's client fall back to folders in /tmp that outlive the test.
+    const QByteArray runtime = home + "/.run";
+    if (::mkdir(runtime.constData(), 0700) == 0)
+        setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
     // The desktop's language is English for every test ("system" reads these);
     // a test that wants another one picks it.
     setenv("LANGUAGE", "en", 1);
