@@ -501,6 +501,7 @@ TEST_F(RunnerFixture, AFullDiskFailsTheProjectSayingWhyAndLosesNothing) {
         const auto mounted = runProgram("mount", {"-t", "tmpfs", "-o", "size=600k", "tmpfs", mountPoint.path()});
         // A real full disk: the test command runs as root (as CI does), which may mount one.
         ASSERT_EQ(mounted.exitCode, 0) << "a small tmpfs must be mountable: " << mounted.err.toStdString();
+        const auto unmount = qScopeGuard([&] { runProgram("umount", {mountPoint.path()}); });
         AppSettings::cacheFolder().set(QUrl::fromLocalFile(mountPoint.path()));
         const QString video = mediaPath(QString("big %1.mp4").arg(c.name));
         makeVideo(video, {.width = 320, .height = 240, .seconds = 1.0});
@@ -509,7 +510,6 @@ TEST_F(RunnerFixture, AFullDiskFailsTheProjectSayingWhyAndLosesNothing) {
         RecordingHost host;
         const bool ended = runQueue(host);
         thread_.reset();
-        runProgram("umount", {mountPoint.path()});
         ASSERT_TRUE(ended) << c.name;
         EXPECT_EQ(reload(p).state, ProjectState::error) << c.name;
         // The warning of too little space before the run, then the failure.
@@ -529,6 +529,7 @@ TEST_F(RunnerFixture, ACacheFolderTooSmallForTheFramesIsWarnedOfBeforeTheRun) {
     QTemporaryDir mountPoint;
     const auto mounted = runProgram("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", mountPoint.path()});
     ASSERT_EQ(mounted.exitCode, 0) << "a small tmpfs must be mountable: " << mounted.err.toStdString();
+    const auto unmount = qScopeGuard([&] { runProgram("umount", {mountPoint.path()}); });
     AppSettings::cacheFolder().set(QUrl::fromLocalFile(mountPoint.path()));
     const QString video = mediaPath("ultra.mp4");
     makeVideo(video, {.width = 320, .height = 240, .seconds = 1.0});
@@ -537,7 +538,6 @@ TEST_F(RunnerFixture, ACacheFolderTooSmallForTheFramesIsWarnedOfBeforeTheRun) {
                {.quality = ImageQuality::ultra});
     RecordingHost host;
     const bool ended = runQueue(host);
-    runProgram("umount", {mountPoint.path()});
     ASSERT_TRUE(ended);
     ASSERT_GE(host.alerts.size(), 1u);
     const QString warning = host.alerts.front();
