@@ -88,31 +88,25 @@ struct QuietHost : RunnerHost {
 
 double seconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
 
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+// What the process has used so far. Minor page faults count too: a buffer
+// handed back to the system and taken again faults every page in again.
+struct Usage {
+    double cpu = 0;     // user and kernel seconds
+    double kernel = 0;  // kernel seconds
+    long faults = 0;
+    long peakRssMb = 0;
 
-// The process's minor page faults and kernel CPU time so far: a buffer handed
-// back to the system and taken again faults every page in again.
-long pageFaults() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_minflt;
-}
-
-double kernelSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_stime.tv_sec) + u.ru_stime.tv_usec / 1e6;
-}
-
-long peakRssMb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024;
-}
+    static Usage now() {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        const auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+        return {secs(u.ru_utime) + secs(u.ru_stime), secs(u.ru_stime), u.ru_minflt, u.ru_maxrss / 1024};
+    }
+    // What was used between `start` and this, with this one's peak.
+    Usage since(const Usage& start) const {
+        return {cpu - start.cpu, kernel - start.kernel, faults - start.faults, peakRssMb};
+    }
+};
 
 // Runs the event loop until `done`: it sleeps in the dispatcher, woken by any
 // event or a timer, so the measured run is not slowed by polling (its CPU time
@@ -245,8 +239,8 @@ int runnerCase(const QString& key, cv::Size size, int frameCount) {
     thread.start();
     Database& db = MDBHelper::shared().database();
     bool running = false;
-    double passSeconds = 0, passCpu = 0, cpuAtStart = 0, passKernel = 0, kernelAtStart = 0;
-    long passFaults = 0, faultsAtStart = 0;
+    double passSeconds = 0;
+    Usage atStart, passUsage;
     // The project's state is read when the runner writes it, on the main
     // thread at once; reading it every few milliseconds cost the app's main
     // thread a tenth of a core.
@@ -255,15 +249,11 @@ int runnerCase(const QString& key, cv::Size size, int frameCount) {
         if (!running && live && live->state == ProjectState::running) {
             running = true;
             pass.start();
-            cpuAtStart = cpuSeconds();
-            kernelAtStart = kernelSeconds();
-            faultsAtStart = pageFaults();
+            atStart = Usage::now();
         }
         if (running && passSeconds == 0 && live && live->state == ProjectState::framed) {
             passSeconds = seconds(pass);
-            passCpu = cpuSeconds() - cpuAtStart;
-            passKernel = kernelSeconds() - kernelAtStart;
-            passFaults = pageFaults() - faultsAtStart;
+            passUsage = Usage::now().since(atStart);
         }
     };
     QObject::connect(&db, &Database::projectChanged, [&](qint64 key) {
@@ -275,7 +265,8 @@ int runnerCase(const QString& key, cv::Size size, int frameCount) {
     thread.wait();
     const qint64 frames = db.thaw(p)->real_frames;
     std::printf("RESULT kind=runner frames=%lld pass=%.3f cpu=%.3f sys=%.3f faults=%ld project=%.3f rss=%ld\n",
-                static_cast<long long>(frames), passSeconds, passCpu, passKernel, passFaults, total, peakRssMb());
+                static_cast<long long>(frames), passSeconds, passUsage.cpu, passUsage.kernel, passUsage.faults, total,
+                Usage::now().peakRssMb);
     return passSeconds > 0 ? 0 : 1;
 }
 
@@ -324,8 +315,7 @@ int bareCase(const QString& key, cv::Size size, int frameCount) {
     cv::setNumThreads(1);
     std::atomic<int> next{0}, unwritten{0};
     t.restart();
-    const double cpu0 = cpuSeconds(), kernel0 = kernelSeconds();
-    const long faults0 = pageFaults();
+    const Usage start = Usage::now();
     std::vector<std::thread> lanes;
     for (int i = 0; i < layout.framesInFlight; ++i)
         lanes.emplace_back([&] {
@@ -344,8 +334,8 @@ int bareCase(const QString& key, cv::Size size, int frameCount) {
         });
     for (auto& l : lanes)
         l.join();
-    const double convert = seconds(t), cpu = cpuSeconds() - cpu0, kernel = kernelSeconds() - kernel0;
-    const long faults = pageFaults() - faults0;
+    const double convert = seconds(t);
+    const Usage used = Usage::now().since(start);
     if (unwritten > 0) {
         // The combination would make a short video and the figures would mean nothing.
         std::printf("%d converted frame(s) not written in %s\n", unwritten.load(), qPrintable(dir));
@@ -358,8 +348,8 @@ int bareCase(const QString& key, cv::Size size, int frameCount) {
         "RESULT kind=bare frames=%lld pass=%.3f cpu=%.3f sys=%.3f faults=%ld extract=%.3f combine=%.3f rss=%ld "
         "sessions=%d passpx=%lld "
         "inflight=%d planned=%lld budget=%lld bpp=%.0f fixedmb=%lld repeats=%d\n",
-        static_cast<long long>(frames.size()), convert, cpu, kernel, faults, extract, combine, peakRssMb(),
-        layout.sessions, static_cast<long long>(layout.maxPassPixels), layout.framesInFlight,
+        static_cast<long long>(frames.size()), convert, used.cpu, used.kernel, used.faults, extract, combine,
+        used.peakRssMb, layout.sessions, static_cast<long long>(layout.maxPassPixels), layout.framesInFlight,
         static_cast<long long>(layout.plannedBytes >> 20), static_cast<long long>(layout.budgetBytes >> 20),
         meta->passBytesPerPixel, static_cast<long long>(meta->passBytesFixed >> 20), repeats);
     return 0;
@@ -379,7 +369,7 @@ int engineCase(const QString& engine, const QString& key, int edge, int tilesPer
     const cv::Mat tile = testTile(edge);
     std::atomic<int> done{0};
     QElapsedTimer t;
-    double cpu0 = 0;
+    Usage start;
     if (engine == "opencv") {
         QFile f(QStringLiteral(CORVANE_BUILTIN_MODELS "/") + key + ".onnx");
         f.open(QIODevice::ReadOnly);
@@ -394,7 +384,7 @@ int engineCase(const QString& engine, const QString& key, int edge, int tilesPer
             n.forward();
         }
         t.start();
-        cpu0 = cpuSeconds();
+        start = Usage::now();
         std::vector<std::thread> lanes;
         for (auto& n : nets)
             lanes.emplace_back([&, net = &n] {
@@ -414,7 +404,7 @@ int engineCase(const QString& engine, const QString& key, int edge, int tilesPer
         for (auto& w : warm)
             w.join();
         t.start();
-        cpu0 = cpuSeconds();
+        start = Usage::now();
         std::vector<std::thread> lanes;
         for (int i = 0; i < cores; ++i)
             lanes.emplace_back([&] {
@@ -427,8 +417,9 @@ int engineCase(const QString& engine, const QString& key, int edge, int tilesPer
             l.join();
     }
     const double wall = seconds(t);
-    std::printf("RESULT kind=%s tiles=%d pass=%.3f cpu=%.3f rss=%ld\n", qPrintable(engine), done.load(), wall,
-                cpuSeconds() - cpu0, peakRssMb());
+    const Usage used = Usage::now().since(start);
+    std::printf("RESULT kind=%s tiles=%d pass=%.3f cpu=%.3f rss=%ld\n", qPrintable(engine), done.load(), wall, used.cpu,
+                used.peakRssMb);
     return 0;
 }
 
@@ -471,27 +462,23 @@ void loadLine() {
         std::printf("load average: %s", f.readAll().constData());
 }
 
-// One core's multiply-add peak: twelve independent chains of fused
-// multiply-adds (more than latency times ports) on the widest vectors the CPU
-// has, kept in registers; GFLOP per CPU-second of the calling thread.
+// One core's multiply-add peak: independent chains of fused multiply-adds
+// (more than latency times ports) on the widest vectors the CPU has, kept in
+// registers; GFLOP per CPU-second of the calling thread.
+constexpr int kFmaChains = 12;
+
 __attribute__((target("avx2,fma"))) float fmaRun256(long rounds) {
     const __m256 a = _mm256_set1_ps(0.999f), b = _mm256_set1_ps(0.0001f);
-    // Different seeds: equal chains would be merged into one.
-    __m256 x0 = _mm256_set1_ps(0.50f), x1 = _mm256_set1_ps(0.51f), x2 = _mm256_set1_ps(0.52f),
-           x3 = _mm256_set1_ps(0.53f);
-    __m256 x4 = _mm256_set1_ps(0.54f), x5 = _mm256_set1_ps(0.55f), x6 = _mm256_set1_ps(0.56f),
-           x7 = _mm256_set1_ps(0.57f);
-    __m256 x8 = _mm256_set1_ps(0.58f), x9 = _mm256_set1_ps(0.59f), x10 = _mm256_set1_ps(0.60f),
-           x11 = _mm256_set1_ps(0.61f);
-    for (long r = 0; r < rounds; ++r) {
-        x0 = _mm256_fmadd_ps(x0, a, b), x1 = _mm256_fmadd_ps(x1, a, b), x2 = _mm256_fmadd_ps(x2, a, b);
-        x3 = _mm256_fmadd_ps(x3, a, b), x4 = _mm256_fmadd_ps(x4, a, b), x5 = _mm256_fmadd_ps(x5, a, b);
-        x6 = _mm256_fmadd_ps(x6, a, b), x7 = _mm256_fmadd_ps(x7, a, b), x8 = _mm256_fmadd_ps(x8, a, b);
-        x9 = _mm256_fmadd_ps(x9, a, b), x10 = _mm256_fmadd_ps(x10, a, b), x11 = _mm256_fmadd_ps(x11, a, b);
-    }
-    const __m256 sum = _mm256_add_ps(
-        _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(x0, x1), _mm256_add_ps(x2, x3)), _mm256_add_ps(x4, x5)),
-        _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(x6, x7), _mm256_add_ps(x8, x9)), _mm256_add_ps(x10, x11)));
+    __m256 x[kFmaChains];
+    for (int i = 0; i < kFmaChains; ++i)  // different seeds: equal chains would be merged into one
+        x[i] = _mm256_set1_ps(0.5f + 0.01f * static_cast<float>(i));
+    for (long r = 0; r < rounds; ++r)
+#pragma GCC unroll 12
+        for (__m256& v : x)
+            v = _mm256_fmadd_ps(v, a, b);
+    __m256 sum = x[0];
+    for (int i = 1; i < kFmaChains; ++i)
+        sum = _mm256_add_ps(sum, x[i]);
     return _mm256_cvtss_f32(sum);
 }
 
@@ -500,22 +487,16 @@ __attribute__((target("avx2,fma"))) float fmaRun256(long rounds) {
 #pragma GCC diagnostic ignored "-Wuninitialized"
 __attribute__((target("avx512f"))) float fmaRun512(long rounds) {
     const __m512 a = _mm512_set1_ps(0.999f), b = _mm512_set1_ps(0.0001f);
-    // Different seeds: equal chains would be merged into one.
-    __m512 x0 = _mm512_set1_ps(0.50f), x1 = _mm512_set1_ps(0.51f), x2 = _mm512_set1_ps(0.52f),
-           x3 = _mm512_set1_ps(0.53f);
-    __m512 x4 = _mm512_set1_ps(0.54f), x5 = _mm512_set1_ps(0.55f), x6 = _mm512_set1_ps(0.56f),
-           x7 = _mm512_set1_ps(0.57f);
-    __m512 x8 = _mm512_set1_ps(0.58f), x9 = _mm512_set1_ps(0.59f), x10 = _mm512_set1_ps(0.60f),
-           x11 = _mm512_set1_ps(0.61f);
-    for (long r = 0; r < rounds; ++r) {
-        x0 = _mm512_fmadd_ps(x0, a, b), x1 = _mm512_fmadd_ps(x1, a, b), x2 = _mm512_fmadd_ps(x2, a, b);
-        x3 = _mm512_fmadd_ps(x3, a, b), x4 = _mm512_fmadd_ps(x4, a, b), x5 = _mm512_fmadd_ps(x5, a, b);
-        x6 = _mm512_fmadd_ps(x6, a, b), x7 = _mm512_fmadd_ps(x7, a, b), x8 = _mm512_fmadd_ps(x8, a, b);
-        x9 = _mm512_fmadd_ps(x9, a, b), x10 = _mm512_fmadd_ps(x10, a, b), x11 = _mm512_fmadd_ps(x11, a, b);
-    }
-    const __m512 sum = _mm512_add_ps(
-        _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(x0, x1), _mm512_add_ps(x2, x3)), _mm512_add_ps(x4, x5)),
-        _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(x6, x7), _mm512_add_ps(x8, x9)), _mm512_add_ps(x10, x11)));
+    __m512 x[kFmaChains];
+    for (int i = 0; i < kFmaChains; ++i)
+        x[i] = _mm512_set1_ps(0.5f + 0.01f * static_cast<float>(i));
+    for (long r = 0; r < rounds; ++r)
+#pragma GCC unroll 12
+        for (__m512& v : x)
+            v = _mm512_fmadd_ps(v, a, b);
+    __m512 sum = x[0];
+    for (int i = 1; i < kFmaChains; ++i)
+        sum = _mm512_add_ps(sum, x[i]);
     return _mm512_cvtss_f32(sum);
 }
 #pragma GCC diagnostic pop
@@ -533,7 +514,7 @@ double fmaPeakGflopPerCpuSecond() {
     const double t0 = threadCpuSeconds();
     sink = sink + (wide ? fmaRun512(rounds) : fmaRun256(rounds));
     const double cpu = threadCpuSeconds() - t0;
-    const double flops = static_cast<double>(rounds) * 12 * (wide ? 16 : 8) * 2;
+    const double flops = static_cast<double>(rounds) * kFmaChains * (wide ? 16 : 8) * 2;
     return flops / cpu / 1e9;
 }
 

@@ -34,6 +34,27 @@ void quit(QProcess& app) {
     EXPECT_EQ(app.exitCode(), 0);
 }
 
+bool openedOnce(const AppHome& home, const QString& file) {
+    return home.logCount(QStringLiteral("Open from the command line: ") + file) == 1;
+}
+
+// A launch starts a whole application; on a loaded machine that takes a while.
+constexpr std::chrono::seconds kLaunch{120};
+
+// A later launch naming `file` (by its name alone, from its folder, when
+// `relative`): it hands the file to the owner and ends, and the owner opens it.
+::testing::AssertionResult laterLaunchHandsOver(AppHome& home, const QString& file, bool relative = false) {
+    const QFileInfo info(file);
+    auto later = relative ? home.start({info.fileName()}, false, info.path()) : home.start({file});
+    if (!later->waitForFinished(scaled(30000)))
+        return ::testing::AssertionFailure() << "the later launch did not end";
+    if (later->exitCode() != 0)
+        return ::testing::AssertionFailure() << "the later launch ended with " << later->exitCode();
+    if (!waitUntil([&] { return openedOnce(home, file); }, kLaunch))
+        return ::testing::AssertionFailure() << "the owner did not open " << file.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 template <typename T>
 using XReply = std::unique_ptr<T, decltype(&std::free)>;
 
@@ -78,9 +99,6 @@ QList<QByteArray> startupIdsOfWindows(qint64 pid) {
 
 }  // namespace
 
-// A launch starts a whole application; on a loaded machine that takes a while.
-constexpr std::chrono::seconds kLaunch{120};
-
 TEST(OneInstance, ALaterLaunchHandsItsFilesToTheOneThatRuns) {
     AppHome home;
     const QString first = home.video(QStringLiteral("first clip.mp4"));
@@ -88,15 +106,10 @@ TEST(OneInstance, ALaterLaunchHandsItsFilesToTheOneThatRuns) {
     // Named on the owner's own command line: added once it has started.
     auto owner = home.start({first});
     ASSERT_TRUE(waitForOwner(home));
-    ASSERT_TRUE(
-        waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + first) == 1; }, kLaunch));
+    ASSERT_TRUE(waitUntil([&] { return openedOnce(home, first); }, kLaunch));
 
     // A relative name, resolved in the folder the later launch started in.
-    auto later = home.start({QFileInfo(second).fileName()}, false, QFileInfo(second).path());
-    ASSERT_TRUE(later->waitForFinished(30000));
-    EXPECT_EQ(later->exitCode(), 0);
-    ASSERT_TRUE(waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + second) == 1; },
-                          kLaunch));
+    ASSERT_TRUE(laterLaunchHandsOver(home, second, true));
     EXPECT_EQ(owner->state(), QProcess::Running);
     EXPECT_EQ(home.logCount(started), 1) << "the later launch ran no start-up of its own";
     EXPECT_EQ(home.logCount(QStringLiteral("db warmup")), 1);
@@ -121,19 +134,14 @@ TEST(OneInstance, AKilledOwnersLockIsTakenOver) {
 
     const QString clip = home.video(QStringLiteral("after the kill.mp4"));
     auto next = home.start({clip});
-    ASSERT_TRUE(
-        waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + clip) == 1; }, kLaunch))
+    ASSERT_TRUE(waitUntil([&] { return openedOnce(home, clip); }, kLaunch))
         << "the new launch became the owner and added its file";
     EXPECT_EQ(home.logCount(started), 2);
     EXPECT_EQ(next->state(), QProcess::Running);
 
     // And it answers later launches in turn.
     const QString more = home.video(QStringLiteral("one more.mp4"));
-    auto later = home.start({more});
-    ASSERT_TRUE(later->waitForFinished(30000));
-    EXPECT_EQ(later->exitCode(), 0);
-    ASSERT_TRUE(
-        waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + more) == 1; }, kLaunch));
+    ASSERT_TRUE(laterLaunchHandsOver(home, more));
     EXPECT_EQ(home.logCount(started), 2);
     EXPECT_TRUE(waitUntil([&] { return holdsProjectOf(home.projects(), more); }, std::chrono::seconds(60)));
     quit(*next);
@@ -151,8 +159,7 @@ TEST(OneInstance, AnArgumentThatNamesAFileIsOneEvenWithALeadingDash) {
     later.start(QStringLiteral(CORVANE_APP_BINARY), {QFileInfo(dashed).fileName(), QStringLiteral("-q")});
     ASSERT_TRUE(later.waitForFinished(scaled(30000)));
     EXPECT_EQ(later.exitCode(), 0);
-    ASSERT_TRUE(waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + dashed) == 1; },
-                          kLaunch));
+    ASSERT_TRUE(waitUntil([&] { return openedOnce(home, dashed); }, kLaunch));
     // The unusable one is named to the user on the terminal, once.
     const QStringList told = QString::fromLocal8Bit(later.readAllStandardError()).split('\n').filter("Corvane: ");
     ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
@@ -181,12 +188,7 @@ TEST(OneInstance, ConnectionsThatSendNothingAreDropped) {
         },
         std::chrono::seconds(60)));
     // The owner still answers a launch.
-    const QString clip = home.video(QStringLiteral("after the idle ones.mp4"));
-    auto later = home.start({clip});
-    ASSERT_TRUE(later->waitForFinished(30000));
-    EXPECT_EQ(later->exitCode(), 0);
-    EXPECT_TRUE(
-        waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + clip) == 1; }, kLaunch));
+    EXPECT_TRUE(laterLaunchHandsOver(home, home.video(QStringLiteral("after the idle ones.mp4"))));
     quit(*owner);
 }
 
@@ -204,12 +206,7 @@ TEST(OneInstance, ADataFolderTooLongForASocketKeepsItInAPrivateFolder) {
         QFileDevice::Permissions());
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/instance.socket")).exists());
 
-    const QString clip = home.video(QStringLiteral("through the long way.mp4"));
-    auto later = home.start({clip});
-    ASSERT_TRUE(later->waitForFinished(30000));
-    EXPECT_EQ(later->exitCode(), 0);
-    EXPECT_TRUE(
-        waitUntil([&] { return home.logCount(QStringLiteral("Open from the command line: ") + clip) == 1; }, kLaunch));
+    EXPECT_TRUE(laterLaunchHandsOver(home, home.video(QStringLiteral("through the long way.mp4"))));
     quit(*owner);
     EXPECT_FALSE(QFileInfo::exists(folder)) << "the owner removes its folder at the end";
 }
