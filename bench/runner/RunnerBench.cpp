@@ -473,7 +473,7 @@ __attribute__((target("avx2,fma"))) float fmaRun256(long rounds) {
     for (int i = 0; i < kFmaChains; ++i)  // different seeds: equal chains would be merged into one
         x[i] = _mm256_set1_ps(0.5f + 0.01f * static_cast<float>(i));
     for (long r = 0; r < rounds; ++r)
-#pragma GCC unroll 12
+#pragma GCC unroll kFmaChains
         for (__m256& v : x)
             v = _mm256_fmadd_ps(v, a, b);
     __m256 sum = x[0];
@@ -491,7 +491,7 @@ __attribute__((target("avx512f"))) float fmaRun512(long rounds) {
     for (int i = 0; i < kFmaChains; ++i)
         x[i] = _mm512_set1_ps(0.5f + 0.01f * static_cast<float>(i));
     for (long r = 0; r < rounds; ++r)
-#pragma GCC unroll 12
+#pragma GCC unroll kFmaChains
         for (__m512& v : x)
             v = _mm512_fmadd_ps(v, a, b);
     __m512 sum = x[0];
