@@ -89,6 +89,10 @@
 <context>
     <name>QFileDialog</name>
     <message>
+        <source>Show </source>
+        <translation>Tampilkan </translation>
+    </message>
+    <message>
         <source>Back</source>
         <translation>Mundur</translation>
     </message>

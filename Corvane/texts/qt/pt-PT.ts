@@ -89,6 +89,10 @@
 <context>
     <name>QFileDialog</name>
     <message>
+        <source>Show </source>
+        <translation>Mostrar </translation>
+    </message>
+    <message>
         <source>Back</source>
         <translation>Recuar</translation>
     </message>

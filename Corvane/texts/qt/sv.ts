@@ -89,6 +89,10 @@
 <context>
     <name>QFileDialog</name>
     <message>
+        <source>Show </source>
+        <translation>Visa </translation>
+    </message>
+    <message>
         <source>Back</source>
         <translation>Bakåt</translation>
     </message>

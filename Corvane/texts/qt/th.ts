@@ -4,6 +4,10 @@
 <context>
     <name>QPlatformTheme</name>
     <message>
+        <source>OK</source>
+        <translation>ตกลง</translation>
+    </message>
+    <message>
         <source>&amp;No</source>
         <translation>&amp;ไม่</translation>
     </message>
@@ -74,6 +78,10 @@
 </context>
 <context>
     <name>QDialogButtonBox</name>
+    <message>
+        <source>OK</source>
+        <translation>ตกลง</translation>
+    </message>
 </context>
 <context>
     <name>QMessageBox</name>
@@ -88,6 +96,10 @@
 </context>
 <context>
     <name>QFileDialog</name>
+    <message>
+        <source>Show </source>
+        <translation>แสดง</translation>
+    </message>
     <message>
         <source>Back</source>
         <translation>ย้อนกลับ</translation>

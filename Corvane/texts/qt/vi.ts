@@ -89,6 +89,10 @@
 <context>
     <name>QFileDialog</name>
     <message>
+        <source>Show </source>
+        <translation>Hiện </translation>
+    </message>
+    <message>
         <source>Back</source>
         <translation>Lùi</translation>
     </message>
