@@ -108,6 +108,7 @@ namespace corvane {
     X(textInsertDivideCutPointOnCurre)        \
     X(textItAlsoCanUseToCutVideoKeyPa)        \
     X(textJustOutputCutCheckedChunks)         \
+    X(textLabelWithColon)                     \
     X(textLanguage)                           \
     X(textLastCutPointIsAnVirtualPoin)        \
     X(textLightTheme)                         \

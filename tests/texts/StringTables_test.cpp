@@ -140,10 +140,13 @@ QMap<QString, QString> allTexts(const QString& code) {
     return texts;
 }
 
-// A word the glossary's "avoid" column bans, with the keys its note exempts.
+// A word the glossary's "avoid" column bans, with the keys its note exempts
+// and, where the note says "where the English says “segment”", the English
+// word that names the concept (the ban holds only in those texts).
 struct AvoidedTerm {
     QString term;
     QSet<QString> exempt;
+    QString englishWord;
 };
 
 // The rows of a glossary's table: | English | use | avoid | note |.
@@ -152,6 +155,7 @@ QList<AvoidedTerm> avoidedTerms(const QString& path) {
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     static const QRegularExpression key(QStringLiteral("`([^`]+)`"));
+    static const QRegularExpression where(QStringLiteral("where the English says \u201c([^\u201d]+)\u201d"));
     QList<AvoidedTerm> terms;
     for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
         QStringList cells = line.trimmed().split(QLatin1Char('|'));
@@ -161,47 +165,82 @@ QList<AvoidedTerm> avoidedTerms(const QString& path) {
         QSet<QString> exempt;
         for (auto m = key.globalMatch(cells[4]); m.hasNext();)
             exempt.insert(m.next().captured(1));
+        const QString englishWord = where.match(cells[4]).captured(1);
         for (const QString& t : cells[3].split(QLatin1Char(','), Qt::SkipEmptyParts))
             if (!t.trimmed().isEmpty())
-                terms.append({t.trimmed(), exempt});
+                terms.append({t.trimmed(), exempt, englishWord});
     }
     return terms;
 }
 
 // A word of a script that separates words matches as a whole word, in any
-// case; one of Chinese, Japanese or Thai as it is written.
+// case ("fragment*": with any ending); one of Chinese, Japanese or Thai as it
+// is written. A term in straight quotes ("Knippen") is banned as a whole text.
 QRegularExpression termPattern(const QString& term) {
+    if (term.size() > 2 && term.startsWith(QLatin1Char('"')) && term.endsWith(QLatin1Char('"')))
+        return QRegularExpression(QStringLiteral("^%1$").arg(QRegularExpression::escape(term.mid(1, term.size() - 2))));
     const bool spaced = std::any_of(term.begin(), term.end(), [](QChar c) {
         return c.script() == QChar::Script_Latin || c.script() == QChar::Script_Cyrillic;
     });
     if (!spaced)
         return QRegularExpression(QRegularExpression::escape(term));
+    const bool prefix = term.endsWith(QLatin1Char('*'));
     return QRegularExpression(
-        QStringLiteral("(?<![\\w])%1(?![\\w])").arg(QRegularExpression::escape(term)),
+        QStringLiteral("(?<![\\w])%1%2")
+            .arg(QRegularExpression::escape(prefix ? term.chopped(1) : term),
+                 prefix ? QString() : QStringLiteral("(?![\\w])")),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
 }
 
-// Typography and glossary faults of one language's texts, one line each: one
-// apostrophe throughout, French spacing before ; : ? ! (a narrow no-break
-// space, U+202F, or a no-break space), no word the glossary bans.
-QStringList styleFaults(const QString& code, const QMap<QString, QString>& texts, const QString& glossary) {
-    QStringList faults;
-    static const QRegularExpression straight(QStringLiteral("\\w'\\w"), QRegularExpression::UseUnicodePropertiesOption);
-    static const QRegularExpression curly(QStringLiteral("\\w\u2019\\w"),
-                                          QRegularExpression::UseUnicodePropertiesOption);
-    QStringList withStraight, withCurly;
+// A language writes one form of a mark: where texts use both, the fault names
+// the keys of the form used less.
+QString mixedMarks(const QMap<QString, QString>& texts, const QString& what, const QRegularExpression& first,
+                   const QString& firstName, const QRegularExpression& second, const QString& secondName) {
+    QStringList withFirst, withSecond;
     for (auto it = texts.begin(); it != texts.end(); ++it) {
-        if (it.value().contains(straight))
-            withStraight << it.key();
-        if (it.value().contains(curly))
-            withCurly << it.key();
+        if (it.value().contains(first))
+            withFirst << it.key();
+        if (it.value().contains(second))
+            withSecond << it.key();
     }
-    if (!withStraight.isEmpty() && !withCurly.isEmpty()) {
-        const bool fewerCurly = withCurly.size() <= withStraight.size();
-        faults << QStringLiteral("both apostrophes; %1 in: %2")
-                      .arg(fewerCurly ? QStringLiteral("\u2019") : QStringLiteral("'"),
-                           (fewerCurly ? withCurly : withStraight).join(QLatin1Char(' ')));
-    }
+    if (withFirst.isEmpty() || withSecond.isEmpty())
+        return {};
+    const bool fewerSecond = withSecond.size() <= withFirst.size();
+    return QStringLiteral("both %1; %2 in: %3")
+        .arg(what, fewerSecond ? secondName : firstName, (fewerSecond ? withSecond : withFirst).join(QLatin1Char(' ')));
+}
+
+// Typography and glossary faults of one language's texts, one line each: one
+// apostrophe, one kind of quotation marks (straight or typographic), one
+// width of question marks and of parentheses throughout, French spacing
+// before ; : ? ! (a narrow no-break space, U+202F, or a no-break space), no
+// word the glossary bans.
+QStringList styleFaults(const QString& code, const QMap<QString, QString>& texts, const QString& glossary,
+                        const QMap<QString, QString>& english = {}) {
+    QStringList faults;
+    const auto unicode = QRegularExpression::UseUnicodePropertiesOption;
+    const struct {
+        const char* what;
+        QRegularExpression first;
+        const char* firstName;
+        QRegularExpression second;
+        const char* secondName;
+    } marks[] = {
+        {"apostrophes", QRegularExpression(QStringLiteral("\\w'\\w"), unicode), "'",
+         QRegularExpression(QStringLiteral("\\w\u2019\\w"), unicode), "\u2019"},
+        {"quotation marks", QRegularExpression(QStringLiteral("\"")), "\"",
+         QRegularExpression(QStringLiteral("[\u201c\u201d\u201e\u00ab\u00bb\u300c\u300d\u300e\u300f]")),
+         "\u201c\u201d"},
+        {"question marks", QRegularExpression(QStringLiteral("\\?")), "?", QRegularExpression(QStringLiteral("\uff1f")),
+         "\uff1f"},
+        {"parentheses", QRegularExpression(QStringLiteral("[()]")), "()",
+         QRegularExpression(QStringLiteral("[\uff08\uff09]")), "\uff08\uff09"},
+    };
+    for (const auto& m : marks)
+        if (const QString fault = mixedMarks(texts, QLatin1String(m.what), m.first, QString::fromUtf8(m.firstName),
+                                             m.second, QString::fromUtf8(m.secondName));
+            !fault.isEmpty())
+            faults << fault;
     if (code == QLatin1String("fr")) {
         // A mark between two non-blanks ("12:30", "?!") belongs to its token.
         static const QRegularExpression spaced(QStringLiteral(" [;:?!]"));
@@ -214,8 +253,11 @@ QStringList styleFaults(const QString& code, const QMap<QString, QString>& texts
         return faults << QStringLiteral("no glossary ") + glossary;
     for (const AvoidedTerm& t : avoidedTerms(glossary)) {
         const QRegularExpression re = termPattern(t.term);
+        const QRegularExpression englishTerm =
+            t.englishWord.isEmpty() ? QRegularExpression() : termPattern(t.englishWord);
         for (auto it = texts.begin(); it != texts.end(); ++it)
-            if (!t.exempt.contains(it.key()) && it.value().contains(re))
+            if (!t.exempt.contains(it.key()) && it.value().contains(re) &&
+                (t.englishWord.isEmpty() || english.value(it.key()).contains(englishTerm)))
                 faults << QStringLiteral("%1 uses \"%2\", which the glossary avoids").arg(it.key(), t.term);
     }
     return faults;
@@ -307,33 +349,49 @@ TEST_P(StringTable, IsCompleteAndTranslated) {
     EXPECT_TRUE(missing.isEmpty()) << "language names missing: " << missing.join(QLatin1Char(' ')).toStdString();
 }
 
-TEST(StringTables, StyleChecksFindMixedApostrophesFrenchSpacingAndAvoidedWords) {
+TEST(StringTables, StyleChecksFindMixedMarksFrenchSpacingAndAvoidedWords) {
     QTemporaryDir dir;
     const QString glossary = dir.path() + QStringLiteral("/xx.md");
     writeFile(glossary,
               "| English | use | avoid | note |\n|---|---|---|---|\n"
-              "| you | | du, dein | |\n| cut (clipboard) | | \xe5\x89\xaa\xe5\x88\x87 | only `sysCut` |\n");
+              "| you | | du, dein | |\n| cut (clipboard) | | \xe5\x89\xaa\xe5\x88\x87, \"Knippen\" | only `sysCut` |\n"
+              "| segment | stuk | fragment* | where the English says \xe2\x80\x9csegment\xe2\x80\x9d |\n");
+    const QMap<QString, QString> english{{QStringLiteral("e"), QStringLiteral("Chunks")},
+                                         {QStringLiteral("i"), QStringLiteral("Go to the next segment")}};
     const QMap<QString, QString> clean{{QStringLiteral("a"), QStringLiteral("l'image des dossiers")},
-                                       {QStringLiteral("b"), QStringLiteral("Supprimer\u202f?! 12:30")},
+                                       {QStringLiteral("b"), QStringLiteral("Supprimer\u202f?! 12:30 (x)")},
                                        {QStringLiteral("sysCut"), QStringLiteral("\u526a\u5207")},
-                                       {QStringLiteral("c"), QStringLiteral("Dune, Verdun")}};
-    EXPECT_TRUE(styleFaults(QStringLiteral("fr"), clean, glossary).isEmpty())
-        << styleFaults(QStringLiteral("fr"), clean, glossary).join(QLatin1Char('\n')).toStdString();
+                                       {QStringLiteral("c"), QStringLiteral("Dune, Verdun \u00ab\u00a0%1\u00a0\u00bb")},
+                                       {QStringLiteral("d"), QStringLiteral("Knippen bij het frame")},
+                                       {QStringLiteral("e"), QStringLiteral("fragmenten")}};
+    EXPECT_TRUE(styleFaults(QStringLiteral("fr"), clean, glossary, english).isEmpty())
+        << styleFaults(QStringLiteral("fr"), clean, glossary, english).join(QLatin1Char('\n')).toStdString();
 
     const QMap<QString, QString> faulty{{QStringLiteral("a"), QStringLiteral("l'image")},
                                         {QStringLiteral("b"), QStringLiteral("l\u2019image")},
-                                        {QStringLiteral("c"), QStringLiteral("l'encodeur")},
+                                        {QStringLiteral("c"), QStringLiteral("l'encodeur (x)")},
                                         {QStringLiteral("d"), QStringLiteral("Supprimer ?")},
                                         {QStringLiteral("e"), QStringLiteral("Fichier: %1")},
                                         {QStringLiteral("f"), QStringLiteral("Hast Du es?")},
-                                        {QStringLiteral("g"), QStringLiteral("\u5feb\u901f\u526a\u5207")}};
-    const QStringList faults = styleFaults(QStringLiteral("fr"), faulty, glossary);
+                                        {QStringLiteral("g"), QStringLiteral("\u5feb\u901f\u526a\u5207")},
+                                        {QStringLiteral("h"), QStringLiteral("Knippen")},
+                                        {QStringLiteral("i"), QStringLiteral("Naar het volgende fragmentje")},
+                                        {QStringLiteral("j"), QStringLiteral("\"%1\" bestaat")},
+                                        {QStringLiteral("k"), QStringLiteral("\u00ab%1\u00bb, \u201c%2\u201d")},
+                                        {QStringLiteral("l"), QStringLiteral("\u00aba\u00bb")},
+                                        {QStringLiteral("m"), QStringLiteral("\u672c\u5f53\uff1f\uff08x\uff09")}};
+    const QStringList faults = styleFaults(QStringLiteral("fr"), faulty, glossary, english);
     EXPECT_EQ(faults, (QStringList{QStringLiteral("both apostrophes; \u2019 in: b"),
+                                   QStringLiteral("both quotation marks; \" in: j"),
+                                   QStringLiteral("both question marks; \uff1f in: m"),
+                                   QStringLiteral("both parentheses; \uff08\uff09 in: m"),
                                    QStringLiteral("French spacing before ; : ? ! (U+202F): d"),
                                    QStringLiteral("French spacing before ; : ? ! (U+202F): e"),
                                    QStringLiteral("French spacing before ; : ? ! (U+202F): f"),
                                    QStringLiteral("f uses \"du\", which the glossary avoids"),
-                                   QStringLiteral("g uses \"\u526a\u5207\", which the glossary avoids")}))
+                                   QStringLiteral("g uses \"\u526a\u5207\", which the glossary avoids"),
+                                   QStringLiteral("h uses \"\"Knippen\"\", which the glossary avoids"),
+                                   QStringLiteral("i uses \"fragment*\", which the glossary avoids")}))
         << faults.join(QLatin1Char('\n')).toStdString();
     // Only French spaces its marks so.
     EXPECT_FALSE(styleFaults(QStringLiteral("de"), {{QStringLiteral("d"), QStringLiteral("Wirklich?")}}, glossary)
@@ -344,7 +402,8 @@ TEST(StringTables, StyleChecksFindMixedApostrophesFrenchSpacingAndAvoidedWords) 
 TEST_P(StringTable, FollowsItsGlossaryAndTypography) {
     const QString code = QString::fromStdString(GetParam());
     const QStringList faults =
-        styleFaults(code, allTexts(code), kGlossaryFolder + QLatin1Char('/') + code + QStringLiteral(".md"));
+        styleFaults(code, allTexts(code), kGlossaryFolder + QLatin1Char('/') + code + QStringLiteral(".md"),
+                    allTexts(QStringLiteral("en")));
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(QLatin1Char('\n')).toStdString();
 }
 
