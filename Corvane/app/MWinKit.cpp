@@ -62,7 +62,7 @@ QWidget* standInPreferences() {
         MSandbox::shared().restoreCacheFolderAccess();
         refresh();
     });
-    row->addWidget(new QLabel(tessel::MText::sysCache() + QLatin1Char(':'), w));
+    row->addWidget(new QLabel(AppText::textLabelWithColon().arg(tessel::MText::sysCache()), w));
     row->addWidget(path, 1);
     row->addWidget(change);
     layout->addLayout(row);

@@ -216,7 +216,7 @@ QWidget* PrefGeneralView::buildCacheGroup() {
     v->addWidget(descText(AppText::textAppWillExtractMovieFramesToProcess(), group));
 
     auto* pathRow = new QHBoxLayout();
-    pathRow->addWidget(new QLabel(tessel::MText::sysPath() + QLatin1Char(':'), group));
+    pathRow->addWidget(new QLabel(AppText::textLabelWithColon().arg(tessel::MText::sysPath()), group));
     pathLabel_ = new QLabel(group);
     pathLabel_->setObjectName(QStringLiteral("cachePath"));
     pathLabel_->setForegroundRole(QPalette::PlaceholderText);

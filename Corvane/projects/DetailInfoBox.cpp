@@ -92,7 +92,8 @@ void DetailInfoBox::rebuild() {
     const QColor label = ps::gray();
     QList<std::pair<QString, QString>> html;  // name, value
     auto row = [&](const QString& name, const QString& value) {
-        html.append(std::make_pair(span(name + QLatin1Char(':'), label), value));
+        // Each language writes its own colon ("Taille :", "大小：").
+        html.append(std::make_pair(span(AppText::textLabelWithColon().arg(name), label), value));
     };
     row(AppText::textSize(), span(tessel::byteCountText(p.video_size), ps::blue()));
     QString res = span(QStringLiteral("%1 x %2").arg(p.width).arg(p.height), ps::orange());

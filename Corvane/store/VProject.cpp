@@ -80,7 +80,8 @@ std::optional<QUrl> VProject::outFileURL() const {
     return url;
 }
 
-QString VProject::avgConvTimeText() const { return QString::asprintf("%.2f/f", avg_conv_time); }
+// With the interface language's decimal sign ("0,85/f" in German).
+QString VProject::avgConvTimeText() const { return QLocale().toString(avg_conv_time, 'f', 2) + QStringLiteral("/f"); }
 
 bool VProject::canEditSettings() const {
     if (finish_frames > 0)

@@ -83,7 +83,7 @@ struct VProject {
     std::optional<QUrl> cacheFolderURL() const;
     // The output video as a file URL; absent while `out_file` is empty.
     std::optional<QUrl> outFileURL() const;
-    QString avgConvTimeText() const;  // "1.25/f"
+    QString avgConvTimeText() const;  // "1.25/f", in the locale's digits ("1,25/f")
     bool canEditSettings() const;
     double fps() const;
     // The frame number zero-padded to the digit count of `total_frames`.

@@ -1,6 +1,7 @@
 // Stored enumerations and the computed members of the records.
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -137,7 +138,12 @@ TEST(VProjectRecord, FrameRateAndNames) {
     EXPECT_EQ(p.paddedFrameName(7), QStringLiteral("0007"));
     EXPECT_EQ(p.paddedFrameName(12345), QStringLiteral("12345"));
     p.avg_conv_time = 1.256;
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
     EXPECT_EQ(p.avgConvTimeText(), QStringLiteral("1.26/f"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(p.avgConvTimeText(), QStringLiteral("1,26/f"));
+    QLocale::setDefault(before);
     p.video_url = QStringLiteral("file:///videos/my%20clip%3F.mp4");
     EXPECT_EQ(p.displayName(), QStringLiteral("my clip?.mp4"));
     p.video_url = QStringLiteral("%%zz");
