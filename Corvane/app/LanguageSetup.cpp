@@ -8,6 +8,7 @@
 #include "TesselKit/services/Defaults.h"
 #include "TesselKit/services/InterfaceLanguage.h"
 #include "texts/AppText.h"
+#include "texts/FileDialogLocale.h"
 
 namespace corvane {
 
@@ -59,8 +60,10 @@ QString LanguageSetup::apply() {
     const QStringList list = tessel::Defaults::shared().value(QStringLiteral("AppleLanguages")).toStringList();
     // A chosen language brings its own number and date conventions; "system"
     // keeps the desktop's locale, as its own formatters do.
-    if (!list.isEmpty() && list.first() != QLatin1String("Base"))
+    if (!list.isEmpty() && list.first() != QLatin1String("Base")) {
         QLocale::setDefault(QLocale(code));
+        FileDialogLocale::install();
+    }
     static QTranslator* qt = nullptr;
     static QTranslator* ours = nullptr;
     install(qt, qtCatalogue(code), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
