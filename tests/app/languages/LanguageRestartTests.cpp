@@ -1,8 +1,9 @@
 // Picking each interface language that has tables in the preferences and
 // restarting: the new process shows the main window, the preferences, the
 // quick-cut window and a standard dialog in that language, with no button too
-// narrow for its text; in German, no English word on them (filters, shortcuts
-// and Qt's own texts included). Screenshots of each window
+// narrow for its text; in German, Japanese, Korean, French, Thai and Swedish,
+// no English word on them (filters, shortcuts, the file dialogs' entries and
+// Qt's own texts included). Screenshots of each window
 // are in <build>/screenshots/languages/ (named in the test's output).
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QLibraryInfo>
@@ -122,40 +124,68 @@ QSet<QString> wordsOf(const QList<QJsonObject>& tables) {
     return words;
 }
 
-// English left in a window shown in German: a word of the English tables, of
-// Qt's own English texts or of the program's former fixed texts that no German
-// text writes so (case counts: "mono" is English, "Mono" German), and sizes
-// with an English decimal point.
-QStringList englishLeftInGerman(const QStringList& texts) {
+// The languages whose windows are read for English words left in them.
+const QStringList kReadForEnglish = {QStringLiteral("de"), QStringLiteral("ja"), QStringLiteral("ko"),
+                                     QStringLiteral("fr"), QStringLiteral("th"), QStringLiteral("sv")};
+
+// Words of Qt's own texts a language writes as English does, which its
+// tables don't happen to use: key caps and the like.
+QStringList qtWordsAlike(const QString& code) {
+    static const QMap<QString, QStringList> alike = {
+        {QStringLiteral("ja"), {QStringLiteral("Ctrl"), QStringLiteral("Shift")}},
+        {QStringLiteral("ko"), {QStringLiteral("Ctrl"), QStringLiteral("Shift")}},
+        {QStringLiteral("th"), {QStringLiteral("Ctrl"), QStringLiteral("Shift")}},
+        {QStringLiteral("fr"), {QStringLiteral("Ctrl"), QStringLiteral("parent")}},
+        {QStringLiteral("sv"), {QStringLiteral("Ctrl")}},
+    };
+    return alike.value(code);
+}
+
+// English left in a window shown in another language: a word of the English
+// tables, of Qt's own English texts or of the program's former fixed texts
+// that no text of the language writes so (case counts: "mono" is English,
+// "Mono" German), and sizes and times per frame with an English decimal point
+// where the language writes a comma.
+QStringList englishLeftIn(const QString& code, const QStringList& texts) {
     QSet<QString> english;
     for (const QString& w : wordsOf({appTable(QStringLiteral("en")), kitTable(QStringLiteral("en"))}))
         english.insert(w.toLower());
-    for (const char* w : {"ctrl", "space", "shift", "backspace", "files", "all", "media", "images", "videos", "mono",
-                          "stereo", "look", "directory", "folder", "detail", "view", "list", "parent", "modified"})
+    for (const char* w :
+         {"ctrl",    "space",    "shift",     "backspace", "files",  "all",  "media", "images", "videos",   "mono",
+          "stereo",  "look",     "directory", "folder",    "detail", "view", "list",  "parent", "modified", "drive",
+          "unknown", "shortcut", "kind",      "type",      "size",   "name", "date",  "file"})
         english.insert(QLatin1String(w));
-    QSet<QString> german = wordsOf({appTable(QStringLiteral("de")), kitTable(QStringLiteral("de"))});
+    QSet<QString> native = wordsOf({appTable(code), kitTable(code)});
+    for (const QString& w : qtWordsAlike(code))
+        native.insert(w);
     // Names shown as they are: the language picker's fixed English names, ours.
     for (MLang l : mlang::allCases())
         for (const QString& w : wordsIn(mlang::description(l)))
-            german.insert(w);
-    german.insert(QStringLiteral("Corvane"));
+            native.insert(w);
+    native.insert(QStringLiteral("Corvane"));
     // The output types are named by their file extensions ("mp4", "mov"), and
     // sizes carry the locale's own unit symbols ("kB").
     for (OutputFileType type : allCases<OutputFileType>())
         for (const QString& w : wordsIn(description(type)))
-            german.insert(w);
-    const QLocale de(QLocale::German, QLocale::Germany);
-    for (qint64 bytes : {qint64(262'000), qint64(5'200'000), qint64(3'100'000'000)})
-        for (const QString& w : wordsIn(de.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat)))
-            german.insert(w);
-    static const QRegularExpression englishDecimal(QStringLiteral("\\d\\.\\d+\\s?[KMGT]B\\b"));
+            native.insert(w);
+    const QLocale locale(code);
+    for (qint64 bytes : {qint64(123'456), qint64(262'000), qint64(5'200'000), qint64(3'100'000'000)})
+        for (auto format : {QLocale::DataSizeSIFormat, QLocale::DataSizeIecFormat})
+            for (const QString& w : wordsIn(locale.formattedDataSize(bytes, 1, format)))
+                native.insert(w);
+    static const QRegularExpression englishDecimal(QStringLiteral("\\d\\.\\d+(\\s?[KMGT]i?B|/f)\\b"));
+    const bool decimalComma = locale.decimalPoint() == QLatin1String(",");
     QStringList found;
     for (const QString& line : texts) {
+        // The built-in models' sizes in the models pane are stored texts
+        // ("298 KB"), read in German only.
+        if (code != QLatin1String("de") && line.startsWith(QLatin1String("models\t")))
+            continue;
         const QString text = line.section(QLatin1Char('\t'), 1);
-        if (text.contains(englishDecimal))
+        if (decimalComma && text.contains(englishDecimal))
             found << QStringLiteral("English decimal point: ") + line;
         for (const QString& w : wordsIn(text))
-            if (english.contains(w.toLower()) && !german.contains(w))
+            if (english.contains(w.toLower()) && !native.contains(w))
                 found << QStringLiteral("\"%1\" in %2").arg(w, line);
     }
     found.removeDuplicates();
@@ -242,13 +272,15 @@ TEST(InterfaceLanguages, PickedLanguageShowsAfterTheRestart) {
             EXPECT_TRUE(shown) << "toolbar lacks " << label.toStdString();
         }
         EXPECT_EQ(r.with("shot").size(), 5);
-        if (code == QLatin1String("de")) {
+        if (kReadForEnglish.contains(code)) {
             const QStringList texts = r.with("text");
-            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) {
-                return t.startsWith(QLatin1String("filedialog\t"));
-            })) << "the file dialog's texts are missing";
-            const QStringList english = englishLeftInGerman(texts);
-            EXPECT_TRUE(english.isEmpty()) << "English on German windows:\n"
+            for (const char* window : {"main\t", "prefs\t", "filedialog\t", "quickcut\t", "quickcut-filedialog\t",
+                                       "quickcut-controls\t", "dialog\t"})
+                EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                        [&](const QString& t) { return t.startsWith(QLatin1String(window)); }))
+                    << "no texts of " << window;
+            const QStringList english = englishLeftIn(code, texts);
+            EXPECT_TRUE(english.isEmpty()) << "English on the windows:\n"
                                            << english.join(QLatin1Char('\n')).toStdString();
         }
     }

@@ -8,9 +8,11 @@
 // one line per text a window shows (labels, buttons, menu items and their
 // shortcuts, tooltips, list and table cells, the file dialog's filters):
 //   text <window> <text>
-// (in German also the quick-cut editor's file dialog and its media facts of a
-// clip) and "standard <Cancel's text>", "shot <path>", "fail <reason>". The exit
-// status is the number of failures.
+// (also the quick-cut editor's file dialog, its media facts of a clip, the file
+// dialogs' types of entries and the standard dialog) and "standard <Cancel's
+// text>", "shot <path>", "fail <reason>"; a file dialog's date or size written
+// otherwise than the interface language writes it fails. The exit status is the
+// number of failures.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -24,6 +26,9 @@
 #include <QTimer>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
@@ -34,6 +39,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -258,8 +264,32 @@ void reportTexts(QWidget* window, const QString& name, bool withCells = true) {
     }
 }
 
-// The file dialog the toolbar's Add button opens: its texts and filters, then
-// closed unanswered.
+// The file dialog's detail list: the names are the user's, the types its own
+// texts, and the dates and sizes written as the interface language writes them.
+void reportFileCells(QFileDialog* dialog, const QString& name) {
+    auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!tree || !tree->isVisibleTo(dialog))
+        return fail(name + QStringLiteral(": no detail list"));
+    const QAbstractItemModel* m = tree->model();
+    if (!waitFor([&] { return m->rowCount(tree->rootIndex()) > 0; }, 10000))
+        return fail(name + QStringLiteral(": the folder's entries did not come"));
+    const QDir folder = dialog->directory();
+    const QLocale locale;
+    for (int r = 0; r < m->rowCount(tree->rootIndex()); ++r) {
+        auto cell = [&](int c) { return m->index(r, c, tree->rootIndex()).data().toString(); };
+        const QFileInfo entry(folder.filePath(cell(0)));
+        sayText(name, cell(2));
+        const QString date = locale.toString(entry.lastModified(), QLocale::ShortFormat);
+        if (cell(3) != date)
+            fail(QStringLiteral("%1: date \"%2\" where the language writes \"%3\"").arg(name, cell(3), date));
+        if (entry.isFile() && cell(1) != locale.formattedDataSize(entry.size()))
+            fail(QStringLiteral("%1: size \"%2\" where the language writes \"%3\"")
+                     .arg(name, cell(1), locale.formattedDataSize(entry.size())));
+    }
+}
+
+// The file dialog the toolbar's Add button opens: its texts, filters and
+// entries, then closed unanswered.
 void reportFileDialog(QWidget* addButton, const QString& name = QStringLiteral("filedialog")) {
     bool seen = false;
     QTimer poll;
@@ -274,6 +304,7 @@ void reportFileDialog(QWidget* addButton, const QString& name = QStringLiteral("
         reportTexts(dialog, name, false);
         for (const QString& filter : dialog->nameFilters())
             sayText(name, filter);
+        reportFileCells(dialog, name);
         dialog->reject();
     });
     poll.start();
@@ -334,6 +365,11 @@ QWidget* topLevel(const char* className) {
 }
 
 void run(corvane::CorvaneApplication& app, const QString& shots, const QString& tag) {
+    // The file dialogs open in the home folder: a folder and a video of the
+    // user's there give their lists a row of each type.
+    QDir().mkpath(QDir::homePath() + QStringLiteral("/Reise"));
+    if (QFile video(QDir::homePath() + QStringLiteral("/hafen.mp4")); video.open(QIODevice::WriteOnly))
+        video.write(QByteArray(123'456, '\0'));
     app.delegate()->applicationDidFinishLaunching();
     addProject();
     corvane::MainWin* win = app.delegate()->window();
@@ -417,7 +453,7 @@ void run(corvane::CorvaneApplication& app, const QString& shots, const QString& 
     reportButtons(quickCut, QStringLiteral("quickcut"));
     reportTexts(quickCut, QStringLiteral("quickcut"));
     shoot(quickCut, shots, QStringLiteral("quickcut-%1.png").arg(tag));
-    if (tag == QLatin1String("de")) {
+    {
         // With a cache folder the editor's Open button opens its file dialog.
         const QString cache = QDir::homePath() + QStringLiteral("/cache");
         if (!QDir().mkpath(cache) || !corvane::test::prepareLaterStart(cache))
@@ -441,6 +477,7 @@ void run(corvane::CorvaneApplication& app, const QString& shots, const QString& 
         return fail(QStringLiteral("no standard dialog"));
     say(QStringLiteral("standard\t") + box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')));
     reportButtons(&box, QStringLiteral("dialog"));
+    reportTexts(&box, QStringLiteral("dialog"));
     shoot(&box, shots, QStringLiteral("dialog-%1.png").arg(tag));
 }
 
