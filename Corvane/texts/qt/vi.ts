@@ -4,6 +4,10 @@
 <context>
     <name>QPlatformTheme</name>
     <message>
+        <source>OK</source>
+        <translation>Đồng ý</translation>
+    </message>
+    <message>
         <source>&amp;No</source>
         <translation>&amp;Không</translation>
     </message>
@@ -74,6 +78,10 @@
 </context>
 <context>
     <name>QDialogButtonBox</name>
+    <message>
+        <source>OK</source>
+        <translation>Đồng ý</translation>
+    </message>
 </context>
 <context>
     <name>QMessageBox</name>

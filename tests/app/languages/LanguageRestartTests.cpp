@@ -1,9 +1,8 @@
 // Picking each interface language that has tables in the preferences and
 // restarting: the new process shows the main window, the preferences, the
 // quick-cut window and a standard dialog in that language, with no button too
-// narrow for its text; in German, Japanese, Korean, French, Thai and Swedish,
-// no English word on them (filters, shortcuts, the file dialogs' entries and
-// Qt's own texts included). Screenshots of each window
+// narrow for its text and no English word on them (filters, shortcuts, key
+// hints, the file dialogs' entries and Qt's own texts included). Screenshots of each window
 // are in <build>/screenshots/languages/ (named in the test's output).
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -124,21 +123,23 @@ QSet<QString> wordsOf(const QList<QJsonObject>& tables) {
     return words;
 }
 
-// The languages whose windows are read for English words left in them.
-const QStringList kReadForEnglish = {QStringLiteral("de"), QStringLiteral("ja"), QStringLiteral("ko"),
-                                     QStringLiteral("fr"), QStringLiteral("th"), QStringLiteral("sv")};
-
 // Words of Qt's own texts a language writes as English does, which its
-// tables don't happen to use: key caps and the like.
+// tables don't happen to use: key caps, and words spelled alike ("Data" is
+// Italian, "Type" Dutch).
 QStringList qtWordsAlike(const QString& code) {
-    static const QMap<QString, QStringList> alike = {
-        {QStringLiteral("ja"), {QStringLiteral("Ctrl"), QStringLiteral("Shift")}},
-        {QStringLiteral("ko"), {QStringLiteral("Ctrl"), QStringLiteral("Shift")}},
-        {QStringLiteral("th"), {QStringLiteral("Ctrl"), QStringLiteral("Shift")}},
-        {QStringLiteral("fr"), {QStringLiteral("Ctrl"), QStringLiteral("parent")}},
-        {QStringLiteral("sv"), {QStringLiteral("Ctrl")}},
+    const QString ctrl = QStringLiteral("Ctrl"), shift = QStringLiteral("Shift");
+    const QMap<QString, QStringList> alike = {
+        {QStringLiteral("fr"), {ctrl, QStringLiteral("parent")}},
+        {QStringLiteral("sv"), {ctrl}},
+        {QStringLiteral("fi"), {ctrl}},
+        {QStringLiteral("it"), {ctrl, shift, QStringLiteral("Data")}},
+        {QStringLiteral("pt-PT"), {ctrl, shift, QStringLiteral("Data")}},
+        {QStringLiteral("pl"), {ctrl, shift, QStringLiteral("Data")}},
+        {QStringLiteral("nl"), {ctrl, shift, QStringLiteral("Type"), QStringLiteral("type")}},
     };
-    return alike.value(code);
+    if (code == QLatin1String("de"))
+        return {};
+    return alike.value(code, {ctrl, shift});
 }
 
 // English left in a window shown in another language: a word of the English
@@ -272,17 +273,15 @@ TEST(InterfaceLanguages, PickedLanguageShowsAfterTheRestart) {
             EXPECT_TRUE(shown) << "toolbar lacks " << label.toStdString();
         }
         EXPECT_EQ(r.with("shot").size(), 5);
-        if (kReadForEnglish.contains(code)) {
-            const QStringList texts = r.with("text");
-            for (const char* window : {"main\t", "prefs\t", "filedialog\t", "quickcut\t", "quickcut-filedialog\t",
-                                       "quickcut-controls\t", "dialog\t"})
-                EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
-                                        [&](const QString& t) { return t.startsWith(QLatin1String(window)); }))
-                    << "no texts of " << window;
-            const QStringList english = englishLeftIn(code, texts);
-            EXPECT_TRUE(english.isEmpty()) << "English on the windows:\n"
-                                           << english.join(QLatin1Char('\n')).toStdString();
-        }
+        // Every window read for English left in it.
+        const QStringList texts = r.with("text");
+        for (const char* window : {"main\t", "prefs\t", "filedialog\t", "quickcut\t", "quickcut-filedialog\t",
+                                   "quickcut-controls\t", "dialog\t"})
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                    [&](const QString& t) { return t.startsWith(QLatin1String(window)); }))
+                << "no texts of " << window;
+        const QStringList english = englishLeftIn(code, texts);
+        EXPECT_TRUE(english.isEmpty()) << "English on the windows:\n" << english.join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_TRUE(appTable(QStringLiteral("de")).size() > 0 && shown > 0) << "the German tables are missing";
     tessel::Defaults::shared().setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("Base")});
