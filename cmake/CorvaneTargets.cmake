@@ -24,10 +24,15 @@ function(corvane_library target)
       CORVANE_BUILD_DIR="${PROJECT_BINARY_DIR}")
 endfunction()
 
-# corvane_tests(<name> [LIBS libs...] [LABELS labels...])
+# corvane_tests(<name> [LIBS libs...] [LABELS labels...] [ENV NAME=value...])
 # One test program per tests/ subdirectory, from every .cpp in it.
 # ENV sets environment variables of its tests, e.g. CORVANE_TEST_DISPLAY=1 for
 # tests that need the X display (OpenGL) instead of the offscreen platform.
+# Every test gets the label <name> and the folder's LABELS, a session bus of
+# its own and a time-out of 600 s on a quiet machine (stretched as the tests'
+# deadlines are: cmake/TestProperties.cmake). The program is listed in
+# tests/test_programs.json, which the ctest check TestPrograms.* compares with
+# what ctest runs.
 function(corvane_tests name)
   cmake_parse_arguments(ARG "" "" "LIBS;LABELS;ENV" ${ARGN})
   file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -51,21 +56,50 @@ function(corvane_tests name)
   if(NOT _src)
     return()
   endif()
-  add_executable(${name}_tests ${_src})
-  target_link_libraries(${name}_tests PRIVATE corvane_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
+  set(_program ${name}_tests)
+  add_executable(${_program} ${_src})
+  target_link_libraries(${_program} PRIVATE corvane_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
   # Each test gets a session bus of its own: fake desktop services registered by
   # one test must never see the calls of a test running beside it.
   find_program(CORVANE_DBUS_RUN_SESSION dbus-run-session REQUIRED)
-  set_target_properties(${name}_tests PROPERTIES CROSSCOMPILING_EMULATOR "${CORVANE_DBUS_RUN_SESSION};--")
+  set_target_properties(${_program} PROPERTIES CROSSCOMPILING_EMULATOR "${CORVANE_DBUS_RUN_SESSION};--")
   include(GoogleTest)
-  # One value per property here: a second label would shift the pairs after
-  # it (the environment and time-out were lost). The others label the folder.
-  gtest_discover_tests(${name}_tests
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${name} TIMEOUT 600 ENVIRONMENT "${ARG_ENV}")
+  # The discovery script gets the properties as one flattened list (a second
+  # label would shift the pairs after it, and the environment and time-out
+  # were lost), so they are set after it, at ctest's start.
+  gtest_discover_tests(${_program} DISCOVERY_TIMEOUT 60 TEST_LIST ${_program}_TESTS)
+  set(_timeout 600)
+  set(_slowdown 1)
+  if(CORVANE_SANITIZE MATCHES "address")
+    set(_slowdown 4)  # as the deadlines of tests/support/TestMain.cpp
+  endif()
+  set(_labels ${name})  # the folder's LABELS reach its tests through the folder
+  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${_program}_properties.cmake)
+  file(CONFIGURE OUTPUT ${_include} CONTENT
+       "set(CORVANE_TESTS \"\${${_program}_TESTS}\")
+set(CORVANE_LABELS ${_labels})
+set(CORVANE_ENV [==[${ARG_ENV}]==])
+set(CORVANE_TIMEOUT ${_timeout})
+set(CORVANE_SLOWDOWN ${_slowdown})
+include([==[${PROJECT_SOURCE_DIR}/cmake/TestProperties.cmake]==])
+" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
   if(ARG_LABELS)
     set_property(DIRECTORY APPEND PROPERTY LABELS ${ARG_LABELS})
   endif()
+  string(REPLACE ";" "\",\"" _env_json "${ARG_ENV}")
+  if(ARG_ENV)
+    set(_env_json "\"${_env_json}\"")
+  endif()
+  set_property(GLOBAL APPEND_STRING PROPERTY CORVANE_TEST_PROGRAMS
+      "{\"program\": \"$<TARGET_FILE:${_program}>\", \"environment\": [${_env_json}], \"timeout\": ${_timeout}, \"slowdown\": ${_slowdown}, \"label\": \"${name}\"}\n")
+endfunction()
+
+# corvane_test_programs_list(<file>)
+# Writes the programs corvane_tests made, one JSON object a line.
+function(corvane_test_programs_list file)
+  get_property(_programs GLOBAL PROPERTY CORVANE_TEST_PROGRAMS)
+  file(GENERATE OUTPUT ${file} CONTENT "${_programs}")
 endfunction()
 
 # corvane_json_tables(<target> <qrc name> <prefix> <folder>)

@@ -600,8 +600,9 @@ TEST_F(RunnerFixture, AProjectResetDuringItsRunStartsAgainFromScratch) {
 TEST_F(RunnerFixture, AStopOrADeleteEndsThePassesUnderWayAtOnce) {
     AppSettings::runnerThreads().set(1);
     // Passes of a good part of a frame each, on a budget the machine can spare.
+    const qint64 testBudget = AppSettings::runnerMemoryMB().get();
     AppSettings::runnerMemoryMB().set(3000);
-    const auto budget = qScopeGuard([] { AppSettings::runnerMemoryMB().reset(); });
+    const auto budget = qScopeGuard([testBudget] { AppSettings::runnerMemoryMB().set(testBudget); });
     const RModel model = ensureModel("E2EVerySlow", "TestSlow", ModelProcessType::freeInOut);
     const QString folder = AIKit::modelsFolderPath() + "/E2EVerySlow.onnxc";
     for (const char* how : {"stop", "delete"}) {
@@ -669,6 +670,7 @@ struct KillMoment {
     const char* name;
     const char* modelKey;
     const char* modelSource;
+    bool tiled;  // the conversion cuts the frames into tiles (else it takes them whole)
     // Polled in the parent: true once the child's run has reached the moment.
     std::function<bool(const VProject&)> reached;
 };
@@ -678,7 +680,8 @@ struct KillMoment {
 class RunnerKilled : public RunnerFixture, public ::testing::WithParamInterface<KillMoment> {
 protected:
     // The child runs the queue; it and its ffmpeg are killed at the moment.
-    void runChildUntil(const VProject& p, const KillMoment& m) {
+    // Returns what the child printed.
+    QString runChildUntil(const VProject& p, const KillMoment& m) {
         QProcess child;
         // Its own temporary files (its home among them) go with this folder: a
         // killed program removes nothing.
@@ -694,13 +697,30 @@ protected:
         child.start(
             QCoreApplication::applicationFilePath(),
             {"--gtest_also_run_disabled_tests", "--gtest_filter=RunnerFixture.DISABLED_ChildRunsTheQueueUntilKilled"});
-        ASSERT_TRUE(child.waitForStarted());
+        EXPECT_TRUE(child.waitForStarted());
         const bool reached = waitUntil([&] { return m.reached(reload(p)); }, std::chrono::seconds(120));
         ::kill(-static_cast<pid_t>(child.processId()), SIGKILL);
         child.waitForFinished();
-        ASSERT_TRUE(reached) << child.readAllStandardOutput().right(3000).toStdString();
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        EXPECT_TRUE(reached) << out.right(3000).toStdString();
+        return out;
     }
 };
+
+namespace {
+
+// The cut of the conversion layouts a run's log names ("passes of whole
+// frames" or "passes of N pixels (tiles of WxH)").
+QStringList loggedCuts(const QString& log) {
+    static const QRegularExpression layout(
+        QStringLiteral(R"(conversion layout: .*passes of (?:\d+ pixels \()?(whole frames|tiles of))"));
+    QStringList cuts;
+    for (auto it = layout.globalMatch(log); it.hasNext();)
+        cuts << it.next().captured(1);
+    return cuts;
+}
+
+}  // namespace
 
 TEST_P(RunnerKilled, AKilledRunResumesToTheSameVideoAndLeavesOnlyIt) {
     const KillMoment m = GetParam();
@@ -714,10 +734,19 @@ TEST_P(RunnerKilled, AKilledRunResumesToTheSameVideoAndLeavesOnlyIt) {
         ASSERT_EQ(reload(reference).state, ProjectState::finish) << host.alerts.join("\n").toStdString();
     }
     thread_.reset();
+    // The moments cover a tiled conversion and one of whole frames, on the
+    // test program's fixed memory budget.
+    const QString cut = m.tiled ? QStringLiteral("tiles of") : QStringLiteral("whole frames");
+    EXPECT_EQ(ProjectRunner::planPass(reload(reference), 1, 1.0).tile.empty(), !m.tiled);
     const VProject p = addProject(video, model, {.quality = ImageQuality::ultra});
-    runChildUntil(p, m);
-    if (HasFatalFailure())
+    const QString childOut = runChildUntil(p, m);
+    if (HasFailure())
         return;
+    // Killed past its extraction, the child had planned its conversion.
+    const QStringList childCuts = loggedCuts(childOut);
+    EXPECT_TRUE(QString(m.name) == "extraction" || !childCuts.isEmpty()) << childOut.right(3000).toStdString();
+    for (const QString& logged : childCuts)
+        EXPECT_EQ(logged, cut) << "the killed run's conversion";
 
     MDBHelper::shared().fixProjects();  // what the next start does
     const VProject repaired = reload(p);
@@ -751,14 +780,15 @@ TEST_P(RunnerKilled, AKilledRunResumesToTheSameVideoAndLeavesOnlyIt) {
 INSTANTIATE_TEST_SUITE_P(
     Moments, RunnerKilled,
     ::testing::Values(
-        KillMoment{"extraction", "E2EIdentity", "TestIdentity",
+        KillMoment{"extraction", "E2EIdentity", "TestIdentity", false,
                    [](const VProject& p) { return p.state == ProjectState::extract && p.extract_frames > 5; }},
-        KillMoment{"conversion", "E2ESlow", "BenchEsrFree",
+        KillMoment{"conversion", "E2ESlow", "BenchEsrFree", true,
                    [](const VProject& p) { return p.state == ProjectState::running && p.finish_frames >= 3; }},
-        KillMoment{"combination", "E2EIdentity", "TestIdentity",
+        KillMoment{"combination", "E2EIdentity", "TestIdentity", false,
                    [](const VProject& p) { return p.state == ProjectState::framed && p.combine_frames > 5; }},
         // As soon as the output is recorded: the frames are still being removed.
-        KillMoment{"output", "E2EIdentity", "TestIdentity", [](const VProject& p) { return !p.out_file.isEmpty(); }}),
+        KillMoment{"output", "E2EIdentity", "TestIdentity", false,
+                   [](const VProject& p) { return !p.out_file.isEmpty(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunnerFixture, ASizeTheEncoderCantWriteIsRefusedBeforeAnyFrameIsExtracted) {

@@ -19,10 +19,12 @@
 
 namespace corvane::test {
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+namespace {
+
+// Runs the event loop until `done` is true or `limit` ms have passed.
+bool runLoopUntil(const std::function<bool()>& done, qint64 limit) {
     QElapsedTimer timer;
     timer.start();
-    const qint64 limit = scaled(timeout).count();
     while (!done()) {
         if (timer.elapsed() > limit)
             return done();
@@ -34,6 +36,16 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
         idle.exec();
     }
     return true;
+}
+
+}  // namespace
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    return runLoopUntil(done, scaled(timeout).count());
+}
+
+bool holdsFor(const std::function<bool()>& holds, std::chrono::milliseconds period) {
+    return !runLoopUntil([&] { return !holds(); }, period.count());
 }
 
 bool waitForPostedWork(std::chrono::milliseconds timeout) {

@@ -31,6 +31,11 @@ inline std::chrono::milliseconds scaled(std::chrono::milliseconds ms) {
 // Runs the event loop until `done` is true or `timeout` (scaled) passes; returns `done()`.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+// Runs the event loop for `period` of wall-clock time, not scaled (a watch of
+// what another program does, whose own timers don't slow down with the
+// tests), or until `holds` turns false; returns whether it held throughout.
+bool holdsFor(const std::function<bool()>& holds, std::chrono::milliseconds period);
+
 // Runs the event loop until the work queued for the main thread before the call
 // (queued calls, hand-offs from other threads) has run, and the deletes it
 // deferred are done: events of one priority run in the order posted, so a

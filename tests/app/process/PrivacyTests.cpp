@@ -23,7 +23,8 @@ namespace {
 constexpr std::chrono::seconds kLaunch{180};
 // The engine's vendor telemetry, when on, made its folder at once and resolved
 // its collector about nine seconds after the engine started: each process is
-// watched well past that.
+// watched well past that, in wall-clock time (the engine's timer doesn't
+// stretch with the tests' deadlines on a slow build or a busy machine).
 constexpr std::chrono::seconds kWatch{20};
 
 // Calls of the trace that reach an address beyond this machine (a DNS query is one).
@@ -73,7 +74,7 @@ int modeOf(const QString& path) {
 // Watches the running program past the engine's start, then ends it (the
 // owner, whose pid its lock names: strace passes the end on).
 void watchAndEnd(const AppHome& home, QProcess& traced, const QString& trace) {
-    EXPECT_FALSE(waitUntil([&] { return !outsideCalls(trace).isEmpty() || !foreignEntries(home).isEmpty(); }, kWatch))
+    EXPECT_TRUE(holdsFor([&] { return outsideCalls(trace).isEmpty() && foreignEntries(home).isEmpty(); }, kWatch))
         << outsideCalls(trace).join(QLatin1Char('\n')).toStdString() << "\n"
         << foreignEntries(home).join(QLatin1Char('\n')).toStdString();
     const qint64 pid = home.ownerPid();
@@ -86,7 +87,8 @@ void watchAndEnd(const AppHome& home, QProcess& traced, const QString& trace) {
 
 TEST(Privacy, AFirstStartAndAShortConversionStayOnThisMachine) {
     AppHome home;
-    const QString clip = home.video(QStringLiteral("short walk.mp4"), 1.0);
+    // One frame (the clip has eight a second): the watch needs a conversion, not a long one.
+    const QString clip = home.video(QStringLiteral("short walk.mp4"), 0.125);
     const QString cache = home.path() + QStringLiteral("/cache");
     ASSERT_TRUE(QDir().mkpath(cache));
     const QString compiled = home.dataRoot() + QStringLiteral("/models/Resr.onnxc/meta.json");
@@ -108,9 +110,8 @@ TEST(Privacy, AFirstStartAndAShortConversionStayOnThisMachine) {
         for (const VProject& p : db->projects())
             txn.remove(p);
     }
-    // The lightest built-in model converts it: the engine is the same, and the
-    // watch needs a conversion, not a long one (under strace and the sanitizers
-    // the default model took minutes).
+    // The lightest built-in model converts it: the engine is the same (under
+    // strace and the sanitizers the default model took minutes).
     {
         QSettings settings(home.settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("newproj_model_key"), QStringLiteral("ResrNDN"));

@@ -2,6 +2,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <map>
 
 #include "TesselKit/foundation/ChildProcesses.h"
 
@@ -373,18 +376,65 @@ TEST(Symbols, TheViewsSymbolsFindTheirSymbolicFiles) {
     EXPECT_TRUE(MIcons::symbolicImage(QStringLiteral("no.such.symbol"), 16).isNull());
 }
 
+namespace {
+
+// The processes below `root` that still run (a zombie has ended), as "pid name".
+QStringList runningDescendants(qint64 root) {
+    std::multimap<qint64, std::pair<qint64, QString>> children;  // parent -> (pid, name)
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and brackets.
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (open < 0 || close < open || fields.size() < 2 || fields[0] == "Z" || fields[0] == "X")
+            continue;
+        children.emplace(fields[1].toLongLong(),
+                         std::pair{entry.toLongLong(), QString::fromUtf8(line.mid(open + 1, close - open - 1))});
+    }
+    QStringList found;
+    std::vector<qint64> parents{root};
+    while (!parents.empty()) {
+        const qint64 parent = parents.back();
+        parents.pop_back();
+        for (auto [it, end] = children.equal_range(parent); it != end; ++it) {
+            found << QStringLiteral("%1 %2").arg(it->second.first).arg(it->second.second);
+            parents.push_back(it->second.first);
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
 TEST(Quit, ChildProcessesEndWithTheApplication) {
-    // A long ffmpeg job, a child of the application that its owner never saw.
-    QProcess job;
-    job.start(
-        QStringLiteral(CORVANE_FFMPEG),
-        {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-re"),
-         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=duration=60"),
-         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
-    ASSERT_TRUE(job.waitForStarted());
-    EXPECT_GE(tessel::ChildProcesses::shared().endAll(), 1);
-    EXPECT_TRUE(job.waitForFinished(10000));
-    EXPECT_EQ(job.exitStatus(), QProcess::CrashExit);
+    // Long ffmpeg jobs: one the application owns, and one its owner never saw.
+    // However far each got (its signal handler installed or not), the quit
+    // ends both, promptly, and leaves no process of the program behind (the
+    // start-up's own jobs among them).
+    const QStringList longJob{QStringLiteral("-nostdin"), QStringLiteral("-v"),
+                              QStringLiteral("quiet"),    QStringLiteral("-re"),
+                              QStringLiteral("-f"),       QStringLiteral("lavfi"),
+                              QStringLiteral("-i"),       QStringLiteral("testsrc2=duration=60"),
+                              QStringLiteral("-f"),       QStringLiteral("null"),
+                              QStringLiteral("-")};
+    QProcess* owned = tessel::ChildProcesses::shared().create();
+    const auto dispose = qScopeGuard([owned] { delete owned; });
+    owned->start(QStringLiteral(CORVANE_FFMPEG), longJob);
+    QProcess unowned;
+    unowned.start(QStringLiteral(CORVANE_FFMPEG), longJob);
+    ASSERT_TRUE(owned->waitForStarted());
+    ASSERT_TRUE(unowned.waitForStarted());
+
+    EXPECT_GE(tessel::ChildProcesses::shared().endAll(), 2);
+    EXPECT_TRUE(waitUntil([] { return runningDescendants(QCoreApplication::applicationPid()).isEmpty(); },
+                          std::chrono::seconds(5)))
+        << runningDescendants(QCoreApplication::applicationPid()).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(
+        waitUntil([&] { return owned->state() == QProcess::NotRunning && unowned.state() == QProcess::NotRunning; },
+                  std::chrono::seconds(5)));
 }
 
 TEST(MainMenu, CloseActsOnTheKeyWindowAndTheThemeSwitchToggles) {
