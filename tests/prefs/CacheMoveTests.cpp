@@ -333,10 +333,9 @@ TEST_F(CacheMoveTest, AResumedMoveSyncsEachTargetBeforeItRemovesTheSource) {
     ASSERT_EQ(manifest(foundInPlace), before[0]);
     QFile journal(CacheFolderMoveJob::shared().journalPath());
     ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
-    journal.write(QJsonDocument(QJsonObject{{"from", from},
-                                            {"to", to},
-                                            {"pids", QJsonArray{projects[0].pid, projects[1].pid}}})
-                      .toJson());
+    journal.write(
+        QJsonDocument(QJsonObject{{"from", from}, {"to", to}, {"pids", QJsonArray{projects[0].pid, projects[1].pid}}})
+            .toJson());
     journal.close();
 
     const QString trace = scratch.filePath(QStringLiteral("move.trace"));
