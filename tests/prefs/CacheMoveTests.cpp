@@ -310,6 +310,8 @@ TEST_F(CacheMoveTest, DISABLED_ChildFinishesTheMoveAtStart) {
     tessel::Defaults::shared().useFile(qEnvironmentVariable("CORVANE_MOVE_SETTINGS"));
     ASSERT_TRUE(CacheFolderMoveJob::shared().resumeAtStart());
     ASSERT_TRUE(waitUntil([] { return !CacheFolderMoveJob::shared().isRunning(); }, std::chrono::seconds(300)));
+    // On the disk before this process ends, as the application's quit does it.
+    tessel::Defaults::shared().sync();
 }
 
 // A move killed after a copy was renamed into place and before its source went:
