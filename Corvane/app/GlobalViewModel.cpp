@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "TesselKit/foundation/MainThread.h"
 #include "TesselKit/services/KitKeys.h"
 #include "TesselKit/services/MacOSKit.h"
 #include "TesselKit/ui/HUDManager.h"
@@ -240,8 +241,7 @@ std::vector<VProject> GlobalViewModel::selectedProjects() const {
 }
 
 void GlobalViewModel::showAlertAsync(const QString& text) {
-    QMetaObject::invokeMethod(
-        this, [this, text] { showAlert(text); }, Qt::QueuedConnection);
+    tessel::postTo(this, [this, text] { showAlert(text); });
 }
 
 void GlobalViewModel::showAlert(const QString& text) {

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,13 +73,23 @@ QString recordedSocketFolder(const QString& dataRoot) {
     return !folder.isEmpty() && tessel::PrivateFolder::problem(folder).isEmpty() ? folder : QString();
 }
 
-// A launcher older than the token, or one started without, sends none.
+// The message's keys of the two tokens, as the desktop's own activation requests name them.
+const QLatin1String xdgTokenKey("activation-token");
+const QLatin1String startupIdKey("desktop-startup-id");
+
+// A launch sends each token it was started with; the owner takes the one its
+// own platform uses. A launcher older than the tokens, or one started without, sends none.
 QByteArray activationTokenOf(const QJsonObject& message) {
-    const QByteArray token = message.value(QLatin1String("activation")).toString().toUtf8();
-    if (token.isEmpty() || SingleInstance::isUsableActivationToken(token))
-        return token;
-    LogMan::shared().warn(QStringLiteral("A later launch sent an activation token that is none: ignored"));
-    return {};
+    SingleInstance::ActivationTokens tokens;
+    for (const auto& [key, token] :
+         {std::pair{xdgTokenKey, &tokens.xdgActivationToken}, std::pair{startupIdKey, &tokens.desktopStartupId}}) {
+        const QByteArray sent = message.value(key).toString().toUtf8();
+        if (SingleInstance::isUsableActivationToken(sent))
+            *token = sent;
+        else if (!sent.isEmpty())
+            LogMan::shared().warn(QStringLiteral("A later launch sent an activation token that is none: ignored"));
+    }
+    return tokens.forPlatform(QGuiApplication::platformName());
 }
 
 }  // namespace
@@ -92,16 +103,25 @@ namespace {
 
 // Read as the program loads: the X11 platform plugin takes DESKTOP_STARTUP_ID
 // out of the environment while the application object is made.
-const QByteArray startedWithToken = [] {
-    for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"})
-        if (const QByteArray token = qgetenv(name); SingleInstance::isUsableActivationToken(token))
-            return token;
-    return QByteArray();
+const SingleInstance::ActivationTokens startedWithTokens = [] {
+    const auto usable = [](const char* name) {
+        const QByteArray token = qgetenv(name);
+        return SingleInstance::isUsableActivationToken(token) ? token : QByteArray();
+    };
+    return SingleInstance::ActivationTokens{usable("XDG_ACTIVATION_TOKEN"), usable("DESKTOP_STARTUP_ID")};
 }();
 
 }  // namespace
 
-QByteArray SingleInstance::launchActivationToken() { return startedWithToken; }
+QByteArray SingleInstance::ActivationTokens::forPlatform(const QString& platformName) const {
+    if (platformName.startsWith(QLatin1String("wayland")))
+        return xdgActivationToken;
+    if (platformName == QLatin1String("xcb"))
+        return desktopStartupId;
+    return {};
+}
+
+SingleInstance::ActivationTokens SingleInstance::launchActivationTokens() { return startedWithTokens; }
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent), dataRoot_(tessel::TesselApp::dataRoot()) {}
 
@@ -277,9 +297,13 @@ void SingleInstance::acceptConnection() {
 bool SingleInstance::handOver(const QStringList& files, QString* error) const {
     QJsonObject message;
     message.insert(QStringLiteral("files"), QJsonArray::fromStringList(files));
-    // An older owner reads only "files": the token is an addition it ignores.
-    if (const QByteArray token = launchActivationToken(); !token.isEmpty())
-        message.insert(QStringLiteral("activation"), QString::fromLatin1(token));
+    // Both tokens: which one counts is the owner's platform's choice, not this
+    // launch's. An older owner reads only "files" and ignores the tokens.
+    const ActivationTokens tokens = launchActivationTokens();
+    if (!tokens.xdgActivationToken.isEmpty())
+        message.insert(xdgTokenKey, QString::fromLatin1(tokens.xdgActivationToken));
+    if (!tokens.desktopStartupId.isEmpty())
+        message.insert(startupIdKey, QString::fromLatin1(tokens.desktopStartupId));
     const QByteArray bytes = QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n';
     // The owner may be starting: its socket appears right after its lock.
     const QDeadlineTimer deadline(handOverMs);

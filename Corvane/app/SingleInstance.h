@@ -7,10 +7,12 @@
 // socket path puts the socket in a private folder the owner makes and names in
 // the data folder. Only the same user may hand files over, at most 500 at a
 // time, and a connection that sends nothing within seconds is dropped.
-// A later launch also hands over the desktop's activation token it was started
-// with: a desktop lets the running window take the focus only with it.
+// A later launch also hands over the desktop's activation tokens it was started
+// with (Wayland's and X11's): a desktop lets the running window take the focus
+// only with the token of its own platform, which the owner picks.
 
 #include <QObject>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -34,14 +36,20 @@ public:
     // goes to `unusable` (the program takes no options of its own).
     static QStringList commandLineFiles(const QStringList& arguments, QStringList* unusable = nullptr);
 
-    // Becomes the owner, or hands `files` and this launch's activation token to
+    // Becomes the owner, or hands `files` and this launch's activation tokens to
     // the owner. `error` says why a claim failed (the owner does not answer,
     // the folder can't be locked).
     Claim claim(const QStringList& files, QString* error = nullptr);
 
-    // The activation token the desktop started this process with: a usable
-    // XDG_ACTIVATION_TOKEN, else a usable DESKTOP_STARTUP_ID, else empty.
-    static QByteArray launchActivationToken();
+    // The activation tokens the desktop started this process with, each empty
+    // unless usable: Wayland's XDG_ACTIVATION_TOKEN and X11's DESKTOP_STARTUP_ID.
+    struct ActivationTokens {
+        QByteArray xdgActivationToken;
+        QByteArray desktopStartupId;
+        // The one a window of this platform ("wayland...", "xcb") is raised with; none on another.
+        QByteArray forPlatform(const QString& platformName) const;
+    };
+    static ActivationTokens launchActivationTokens();
     // A token is short printable ASCII without spaces, quotes or backslashes.
     static bool isUsableActivationToken(const QByteArray& token);
 
@@ -50,8 +58,8 @@ public:
 
 signals:
     // The owner received the files of a later launch (maybe none) and its
-    // activation token (maybe empty): the application adds the files as
-    // projects and raises its window with the token.
+    // activation token for the owner's platform (maybe empty): the application
+    // adds the files as projects and raises its window with the token.
     void filesReceived(const QStringList& files, const QByteArray& activationToken);
 
 private:

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QThreadPool>
 
+#include "TesselKit/foundation/MainThread.h"
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/services/MText.h"
 #include "TesselKit/services/MacOSKit.h"
@@ -289,15 +290,13 @@ void ModelConfViewModel::startInstall(quint64 generation, const RModel& model, c
     QPointer<ModelConfViewModel> self(this);
     QThreadPool::globalInstance()->start([self, plan, generation, model] {
         const InstallOutcome outcome = ModelInstaller::install(plan);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, model, outcome] {
-                if (self)
-                    self->onInstalled(generation, model, outcome);
-                else if (!outcome.ok())
-                    removeModelFiles(model);
-            },
-            Qt::QueuedConnection);
+        // To the main thread, not to the model: a model gone by then still has files to clean up.
+        tessel::postToMain([self, generation, model, outcome] {
+            if (self)
+                self->onInstalled(generation, model, outcome);
+            else if (!outcome.ok())
+                removeModelFiles(model);
+        });
     });
 }
 

@@ -17,7 +17,8 @@ class QPushButton;
 
 namespace corvane {
 
-class ModelObserver;
+template <class T>
+class RecordObserver;
 
 class ProjectRowAIModel : public QWidget {
     Q_OBJECT
@@ -55,7 +56,7 @@ private:
     void requestDownload();
 
     std::optional<RModel> model_;
-    ModelObserver* observer_ = nullptr;
+    RecordObserver<RModel>* observer_ = nullptr;
     QLabel* label_ = nullptr;
     QPushButton* button_ = nullptr;
 };

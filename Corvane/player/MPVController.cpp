@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <clocale>
 
+#include "TesselKit/foundation/MainThread.h"
 #include "TesselKit/services/Defaults.h"
 #include "player/PlayerCore.h"
 #include "player/PlaybackInfo.h"
@@ -107,8 +108,7 @@ void MPVController::checkMpvError(int code) {
     if (code >= 0)
         return;
     const QString line = QStringLiteral("mpv API error: \"%1\", Return value: %2.").arg(mpvErrorText(code)).arg(code);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [line] { PlayerConsole::print(line); }, Qt::QueuedConnection);
+    tessel::postToMain([line] { PlayerConsole::print(line); });
 }
 
 void MPVController::setUpMpv() {
@@ -322,8 +322,7 @@ void MPVController::runEventLoop() {
                 break;
             MPVEvent copy = copyEvent(*e);
             const bool shutdown = copy.id == MPV_EVENT_SHUTDOWN;
-            QMetaObject::invokeMethod(
-                this, [this, copy] { dispatchEvent(copy); }, Qt::QueuedConnection);
+            tessel::postTo(this, [this, copy] { dispatchEvent(copy); });
             if (shutdown)
                 return;  // the handle is destroyed on the main thread after this loop ends
         }

@@ -4,6 +4,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
+#include "TesselKit/foundation/MainThread.h"
 #include "player/VideoView.h"
 
 namespace corvane {
@@ -14,8 +15,7 @@ void ViewLayer::renderUpdateCallback(void* ctx) {
         return;
     // The view outlives every callback: its teardown clears the callback under
     // libmpv's own lock before the view goes.
-    QMetaObject::invokeMethod(
-        &layer->videoView_, [layer] { layer->requestDraw(false); }, Qt::QueuedConnection);
+    tessel::postTo(&layer->videoView_, [layer] { layer->requestDraw(false); });
 }
 
 void ViewLayer::setBlocked(bool blocked) {

@@ -15,7 +15,8 @@ class QVBoxLayout;
 
 namespace corvane {
 
-class ProjectObserver;
+template <class T>
+class RecordObserver;
 
 class FrameResultView : public QWidget {
     Q_OBJECT
@@ -40,7 +41,7 @@ public:
 private:
     void rebuild();
     VProject project_;
-    ProjectObserver* observer_;
+    RecordObserver<VProject>* observer_;
     QVBoxLayout* stack_;
     QString counters_, sourceCaption_, resultCaption_;
     bool cleaned_ = false, prompt_ = false;

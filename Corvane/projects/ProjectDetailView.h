@@ -17,7 +17,8 @@ namespace corvane {
 
 class DetailInfoBox;
 class DetailSettingsBox;
-class ProjectObserver;
+template <class T>
+class RecordObserver;
 class ProjectViewsModel;
 
 class ProjectDetailView : public QWidget {
@@ -42,7 +43,7 @@ private:
 
     VProject project_;
     ProjectViewsModel* viewModel_;
-    ProjectObserver* observer_;
+    RecordObserver<VProject>* observer_;
     QLabel* headerIcon_;
     QLabel* headerName_;
     DetailInfoBox* info_;

@@ -172,10 +172,17 @@ CacheFolderMove::Plan CacheFolderMove::plan(const QString& oldFolder, const QStr
 bool CacheFolderMove::moveFolder(const QString& from, const QString& to, QString* error,
                                  const std::function<void(qint64)>& moved) {
     const bool sourceThere = QFileInfo::exists(from);
-    // The target appears only by a rename, whole: a target that is there is complete.
+    // The target appears only by a rename, whole: a target that is there is
+    // complete, but a kill right after that rename may have left its copy in
+    // the page cache. The source goes only once the target is on the disk.
     if (QFileInfo(to).isDir()) {
-        if (sourceThere && !QFileInfo(from).isSymLink())
-            removeTree(from);
+        if (!sourceThere || QFileInfo(from).isSymLink())
+            return true;
+        if (!syncToDisk(to)) {
+            *error = appText("textCantCopyFileTo").arg(from, to);
+            return false;
+        }
+        removeTree(from);
         return true;
     }
     if (!sourceThere) {
@@ -264,24 +271,6 @@ void CacheFolderMove::rewriteOutFiles(const Plan& plan) {
             txn.update(*project);
         }
     }
-}
-
-CacheFolderMove::Result CacheFolderMove::move(const QString& oldFolder, const QString& newFolder,
-                                              const std::vector<VProject>& projects) {
-    Result result;
-    std::optional<QString> error;
-    const Plan p = plan(oldFolder, newFolder, projects, &error);
-    result.skipped = p.skipped;
-    if (error) {
-        result.error = error;
-        return result;
-    }
-    result.error = moveFolders(p).error;
-    if (result.error)
-        return result;
-    rewriteOutFiles(p);
-    result.moved = p.pids;
-    return result;
 }
 
 }  // namespace corvane

@@ -4,7 +4,8 @@
 // missing, is skipped; everything else in the old folder stays. A move across
 // file systems copies into a hidden folder beside the target, renames it into
 // place and only then removes the source, keeping relative links relative and
-// every mode as it was; the copy is on the disk (synced) before the source goes.
+// every mode as it was. A source is removed only once its copy is on the disk
+// (synced), also when a resumed move finds the copy in place already.
 // When one project cannot be moved, the ones moved so far go back, so no
 // project is left split or lost; one that can't go back is reported, and the
 // caller keeps its journal so that the next start finishes the move.
@@ -57,17 +58,6 @@ public:
     // Main thread: rewrites the stored output path of each moved project that
     // pointed into its old folder.
     static void rewriteOutFiles(const Plan& plan);
-
-    struct Result {
-        QStringList moved;
-        QStringList skipped;
-        std::optional<QString> error;  // the first failure; the moved ones were put back
-    };
-    // For tests only (the application moves through CacheFolderMoveJob, which
-    // runs the steps above on its worker): the whole move at once, on the
-    // calling (main) thread.
-    [[nodiscard]] static Result move(const QString& oldFolder, const QString& newFolder,
-                                     const std::vector<VProject>& projects);
 
     // One folder, by rename or by copy and removal; false with `error` set when
     // a step fails (a partial copy is removed). `done` grows by the bytes moved.

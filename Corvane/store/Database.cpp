@@ -743,29 +743,7 @@ void WriteTransaction::add(ROutputFolder& folder) {
     folder.key = sqlite3_last_insert_rowid(db_.db_);
 }
 
-// ---- observers
-
-ProjectObserver::ProjectObserver(Database& db, qint64 key, QObject* parent) : QObject(parent), db_(db), key_(key) {
-    connect(&db, &Database::projectChanged, this, [this](qint64 k) {
-        if (k != key_)
-            return;
-        if (auto p = db_.project(key_))
-            emit changed(*p);
-    });
-    connect(&db, &Database::projectRemoved, this, [this](qint64 k) {
-        if (k == key_)
-            emit removed();
-    });
-}
-
-ModelObserver::ModelObserver(Database& db, qint64 key, QObject* parent) : QObject(parent), db_(db), key_(key) {
-    connect(&db, &Database::modelChanged, this, [this](qint64 k) {
-        if (k != key_)
-            return;
-        if (auto m = db_.model(key_))
-            emit changed(*m);
-    });
-}
+// ---- live queries
 
 std::vector<VProject> LiveQuery<VProject>::read(const Database& db, const Query& query) { return db.projects(query); }
 

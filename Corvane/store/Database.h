@@ -158,35 +158,72 @@ private:
     std::set<qint64> projectsTouched_, projectsRemoved_, modelsTouched_;
 };
 
-// Follows one project: `changed` with the new value after each commit that
-// modified it, `removed` once it is deleted.
-class ProjectObserver : public QObject {
+// The signals of an observer of one record, one class per record type (moc
+// takes no templates); the observer itself is RecordObserver below.
+class ProjectObserverSignals : public QObject {
     Q_OBJECT
 public:
-    ProjectObserver(Database& db, qint64 key, QObject* parent = nullptr);
-    qint64 key() const { return key_; }
+    using QObject::QObject;
 signals:
     void changed(const corvane::VProject& project);
     void removed();
-
-private:
-    Database& db_;
-    qint64 key_;
 };
-
-// Follows one model record.
-class ModelObserver : public QObject {
+class ModelObserverSignals : public QObject {
     Q_OBJECT
 public:
-    ModelObserver(Database& db, qint64 key, QObject* parent = nullptr);
-    qint64 key() const { return key_; }
+    using QObject::QObject;
 signals:
     void changed(const corvane::RModel& model);
+};
+
+// Which commits an observer of T follows and how it reads its record; one
+// specialisation per record type (models are never removed).
+template <class T>
+struct ObservedRecord;
+template <>
+struct ObservedRecord<VProject> {
+    using Signals = ProjectObserverSignals;
+    static constexpr auto read = &Database::project;
+    static constexpr auto changedSignal = &Database::projectChanged;
+    static constexpr auto removedSignal = &Database::projectRemoved;
+};
+template <>
+struct ObservedRecord<RModel> {
+    using Signals = ModelObserverSignals;
+    static constexpr auto read = &Database::model;
+    static constexpr auto changedSignal = &Database::modelChanged;
+};
+
+// Follows one record: `changed` with the new value after each commit that
+// modified it, and for a project `removed` once it is deleted.
+//
+//     ProjectObserver observer(db, project.key);
+//     connect(&observer, &ProjectObserver::changed, [](const VProject& p) { ... });
+template <class T>
+class RecordObserver : public ObservedRecord<T>::Signals {
+    using Observed = ObservedRecord<T>;
+
+public:
+    RecordObserver(Database& db, qint64 key, QObject* parent = nullptr) : Observed::Signals(parent), key_(key) {
+        QObject::connect(&db, Observed::changedSignal, this, [this, &db](qint64 changed) {
+            if (changed != key_)
+                return;
+            if (auto record = (db.*Observed::read)(key_))
+                emit this->changed(*record);
+        });
+        if constexpr (requires { Observed::removedSignal; })
+            QObject::connect(&db, Observed::removedSignal, this, [this](qint64 removed) {
+                if (removed == key_)
+                    emit this->removed();
+            });
+    }
+    qint64 key() const { return key_; }
 
 private:
-    Database& db_;
     qint64 key_;
 };
+using ProjectObserver = RecordObserver<VProject>;
+using ModelObserver = RecordObserver<RModel>;
 
 // The change signal of a live query (moc takes no templates).
 class LiveResultsSignal : public QObject {

@@ -1,5 +1,6 @@
 #include "store/MDBHelper.h"
 
+#include "TesselKit/foundation/MainThread.h"
 #include "TesselKit/foundation/PrivateFolder.h"
 
 #include <QCoreApplication>
@@ -162,17 +163,14 @@ void MDBHelper::removeLeftFrames() {
             if (ProjectDBHelper::removeFrameFiles(folder) == 0)
                 continue;
             const qint64 size = ProjectDBHelper::folderSize(folder);
-            QMetaObject::invokeMethod(
-                this,
-                [this, key = key, size] {
-                    auto live = db_->project(key);
-                    if (!live || live->state != ProjectState::finish)
-                        return;
-                    WriteTransaction txn(*db_);
-                    live->cache_size = size;
-                    txn.update(*live);
-                },
-                Qt::QueuedConnection);
+            tessel::postTo(this, [this, key = key, size] {
+                auto live = db_->project(key);
+                if (!live || live->state != ProjectState::finish)
+                    return;
+                WriteTransaction txn(*db_);
+                live->cache_size = size;
+                txn.update(*live);
+            });
         }
     });
 }
@@ -220,7 +218,7 @@ bool MDBHelper::installEmbeddedModels(const QString& archive) {
                 report(why);
             }
         }
-        QMetaObject::invokeMethod(this, &MDBHelper::finishInstall, Qt::QueuedConnection);
+        tessel::postTo(this, [this] { finishInstall(); });
     });
     worker->setObjectName(QStringLiteral("embed-models"));
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);

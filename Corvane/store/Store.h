@@ -14,12 +14,12 @@
 // ProjectDBHelper::updateState (its own transaction), so state and group match.
 // Change signals follow each commit on the main thread:
 //   Database::projectChanged(key), projectRemoved(key), projectsChanged(),
-//   modelChanged(key), modelsChanged(); ProjectObserver and ModelObserver follow
-//   one record; LiveResults<VProject> and LiveResults<RModel> (ProjectResults,
-//   ModelResults) are live queries with changed().
+//   modelChanged(key), modelsChanged(); ProjectObserver and ModelObserver
+//   (RecordObserver<VProject> and <RModel>) follow one record; LiveResults<VProject>
+//   and LiveResults<RModel> (ProjectResults, ModelResults) are live queries with changed().
 // Other threads never touch the database: the queue thread calls
 // ProjectDBHelper::nextRunnableProject(), others post their writes to the main
-// thread (QMetaObject::invokeMethod(qApp, ..., Qt::QueuedConnection)).
+// thread (tessel::postToMain, or tessel::postTo for an object that may go first).
 // A database that can't be opened or written ends the process (Database::fatal).
 // Also here: LogMan (the log), MSandbox (file access), Lock and Atomic,
 // ZipExtractor (checked unpacking) and StoreServices (what main wires in:

@@ -1,5 +1,7 @@
 #include "waveform/WaveformImageWidget.h"
 
+#include "TesselKit/foundation/MainThread.h"
+
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPointer>
@@ -41,17 +43,14 @@ void WaveformImageWidget::updateImage(QSizeF size, const QString& path, const Wa
     ++pending_;
     onDrawingStarted();
     // Progress arrives on the analysing thread; it is shown only while this drawing is the newest.
-    // It is posted to the application, not to the widget: the widget may be going away on the
-    // main thread meanwhile, and only there may the pointer be read.
+    // It is posted to the main thread, not to the widget: the widget may be going away there
+    // meanwhile, and only there may the pointer be read.
     QPointer<WaveformImageWidget> self(this);
     auto progress = [self, generation](double fraction) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, fraction] {
-                if (self && self->generation_ == generation)
-                    emit self->drawingProgress(fraction);
-            },
-            Qt::QueuedConnection);
+        tessel::postToMain([self, generation, fraction] {
+            if (self && self->generation_ == generation)
+                emit self->drawingProgress(fraction);
+        });
     };
     drawer_.waveformImage(path, configuration.withSize(size), renderer_, progress)
         .then(this, [this, generation](QFuture<QImage> future) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include "TesselKit/foundation/MainThread.h"
 #include "TesselKit/foundation/TextError.h"
 
 namespace tessel {
@@ -38,9 +39,7 @@ bool startDownloadICloudFile(const QUrl&) { return false; }
 void watchICloudDownload(const QUrl&, std::function<void(bool)> completion) {
     if (!completion)
         return;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [completion = std::move(completion)] { completion(false); },
-        Qt::QueuedConnection);
+    postToMain([completion = std::move(completion)] { completion(false); });
 }
 
 }  // namespace tessel

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "TesselKit/foundation/MainThread.h"
+
 namespace tessel {
 
 Defaults& Defaults::shared() {
@@ -72,8 +74,7 @@ void Defaults::notify(const QString& key) {
     if (QThread::currentThread() == thread())
         emit changed(key);
     else
-        QMetaObject::invokeMethod(
-            this, [this, key] { emit changed(key); }, Qt::QueuedConnection);
+        postTo(this, [this, key] { emit changed(key); });
 }
 
 }  // namespace tessel

@@ -9,6 +9,8 @@
 #include <deque>
 #include <mutex>
 
+#include "TesselKit/foundation/MainThread.h"
+
 namespace tessel {
 
 namespace {
@@ -30,13 +32,10 @@ public:
             std::lock_guard lock(mutex_);
             pending_.push_back(text);
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!timer_.isActive())
-                    drain();
-            },
-            Qt::QueuedConnection);
+        postTo(this, [this] {
+            if (!timer_.isActive())
+                drain();
+        });
     }
 
     int pending() const {

@@ -8,8 +8,11 @@
 #include <QMap>
 #include <QPointer>
 #include <QProcess>
-#include <QTemporaryDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <sys/stat.h>
@@ -19,6 +22,7 @@
 #include "TesselKit/services/Identifiers.h"
 #include "prefs/PrefGeneralView.h"
 #include "prefs/PrefWin.h"
+#include "store/CacheFolderMove.h"
 #include "store/CacheFolderMoveJob.h"
 #include "store/Database.h"
 #include "support/TestSupport.h"
@@ -84,6 +88,42 @@ std::unique_ptr<QTemporaryDir> otherDisk() {
     if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
         return std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/corvane-move-XXXXXX"));
     return std::make_unique<QTemporaryDir>();
+}
+
+// A small file system of its own, mounted for one test and unmounted whatever
+// the test's end: the test command runs as root (as CI does), which may mount one.
+struct MountedDisk {
+    QTemporaryDir mountPoint;
+    ProcessResult mount = runProgram("mount", {"-t", "tmpfs", "-o", "size=16m", "tmpfs", mountPoint.path()});
+    ~MountedDisk() {
+        if (mount.exitCode == 0)
+            runProgram("umount", {mountPoint.path()});
+    }
+    bool mounted() const { return mount.exitCode == 0; }
+    QString path() const { return mountPoint.path(); }
+};
+
+// Empty when the trace of a move (strace -f -s 4096) removes nothing below
+// `source` before its copy at `target` is on the disk: the first removal
+// follows a syncfs made after the last rename into `target` (there is none
+// when the copy was in place already); otherwise what went wrong.
+QString unsyncedRemoval(const QStringList& calls, const QString& source, const QString& target) {
+    const QString below = QLatin1Char('"') + source + QLatin1Char('/'), itself = QLatin1Char('"') + source + '"';
+    const auto removes = [&](const QString& call) {
+        return (call.contains(QLatin1String("unlink")) || call.contains(QLatin1String("rmdir("))) &&
+               (call.contains(below) || call.contains(itself));
+    };
+    const auto first = std::find_if(calls.begin(), calls.end(), removes);
+    if (first == calls.end())
+        return QStringLiteral("nothing below %1 was removed").arg(source);
+    bool synced = false;
+    for (auto call = calls.begin(); call != first; ++call) {
+        if (call->contains(QLatin1String("rename")) && call->contains(QLatin1Char('"') + target + '"'))
+            synced = false;
+        else if (call->contains(QLatin1String("syncfs(")))
+            synced = true;
+    }
+    return synced ? QString() : QStringLiteral("removed before the copy was synced: ") + *first;
 }
 
 class CacheMoveTest : public PrefsTest {
@@ -210,6 +250,118 @@ TEST_F(CacheMoveTest, AMoveKilledFromOutsideIsFinishedAtTheNextStart) {
         ASSERT_TRUE(waitUntil([] { return !CacheFolderMoveJob::shared().isRunning(); }, std::chrono::seconds(60)));
         expectMovedWhole(projects, before, from, to);
     }
+}
+
+// A move that fails half-way across two file systems: the third folder
+// vanishes while the second is copied. The two moved ones go back, copied
+// again whole; when the first can't (a file took its old place), it is
+// reported stranded and kept whole where it went, so the caller keeps its journal.
+TEST_F(CacheMoveTest, AFailedMovePutsTheMovedFoldersBackAcrossFileSystemsOrReportsThemStranded) {
+    for (bool putBackFails : {false, true}) {
+        SCOPED_TRACE(putBackFails ? "the first folder can't go back" : "every folder goes back");
+        QTemporaryDir oldDisk;
+        MountedDisk disk;
+        ASSERT_TRUE(disk.mounted()) << "a small tmpfs must be mountable: " << disk.mount.err.toStdString();
+        const QString from = oldDisk.path(), to = disk.path();
+        QMap<QString, QMap<QString, QString>> before;
+        for (int i = 0; i < 3; ++i) {
+            const VProject p = addTreeProject(from, 40);
+            before.insert(p.pid, manifest(from + QLatin1Char('/') + p.pid));
+        }
+        std::optional<QString> error;
+        const auto plan = CacheFolderMove::plan(from, to, MDBHelper::shared().database().projects(), &error);
+        ASSERT_FALSE(error.has_value());
+        ASSERT_EQ(plan.pids.size(), 3);
+        const QString first = plan.pids[0], second = plan.pids[1], vanishing = plan.pids[2];
+        const QString aside = path(QStringLiteral("elsewhere-") + vanishing);
+        bool sabotaged = false;
+        const auto outcome = CacheFolderMove::moveFolders(plan, [&](qint64 done, qint64) {
+            // The second folder's copy has begun: the first is moved whole.
+            if (sabotaged || done == 0 || QFileInfo::exists(from + QLatin1Char('/') + first))
+                return;
+            sabotaged = true;
+            ASSERT_TRUE(QDir().rename(from + QLatin1Char('/') + vanishing, aside));
+            if (putBackFails) {
+                QFile inTheWay(from + QLatin1Char('/') + first);
+                ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+            }
+        });
+        ASSERT_TRUE(sabotaged);
+        ASSERT_TRUE(outcome.error.has_value());
+        EXPECT_EQ(manifest(from + QLatin1Char('/') + second), before[second]) << "copied back whole";
+        EXPECT_FALSE(QFileInfo::exists(to + QLatin1Char('/') + second));
+        if (putBackFails) {
+            EXPECT_EQ(outcome.stranded, QStringList({first}));
+            EXPECT_FALSE(outcome.resolved());
+            EXPECT_EQ(manifest(to + QLatin1Char('/') + first), before[first]) << "the stranded folder is kept whole";
+        } else {
+            EXPECT_TRUE(outcome.resolved());
+            EXPECT_EQ(manifest(from + QLatin1Char('/') + first), before[first]) << "copied back whole";
+            EXPECT_FALSE(QFileInfo::exists(to + QLatin1Char('/') + first));
+        }
+        EXPECT_TRUE(QDir(from).entryList({QStringLiteral(".*.moving")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(QDir(to).entryList({QStringLiteral(".*.moving")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    }
+}
+
+// The child half of the next test: a start that finds the journal of a move under way.
+TEST_F(CacheMoveTest, DISABLED_ChildFinishesTheMoveAtStart) {
+    MDBHelper::shared().useFile(qEnvironmentVariable("CORVANE_MOVE_DB"));
+    tessel::Defaults::shared().useFile(qEnvironmentVariable("CORVANE_MOVE_SETTINGS"));
+    ASSERT_TRUE(CacheFolderMoveJob::shared().resumeAtStart());
+    ASSERT_TRUE(waitUntil([] { return !CacheFolderMoveJob::shared().isRunning(); }, std::chrono::seconds(300)));
+    // On the disk before this process ends, as the application's quit does it.
+    tessel::Defaults::shared().sync();
+}
+
+// A move killed after a copy was renamed into place and before its source went:
+// the next start finds the folder in both places. Watched under strace, no
+// source is removed before the folder it went to is on the disk: neither the
+// one found in place nor the one copied then.
+TEST_F(CacheMoveTest, AResumedMoveSyncsEachTargetBeforeItRemovesTheSource) {
+    QTemporaryDir oldDisk, scratch;
+    MountedDisk disk;
+    ASSERT_TRUE(disk.mounted()) << "a small tmpfs must be mountable: " << disk.mount.err.toStdString();
+    const QString from = oldDisk.path(), to = disk.path();
+    AppSettings::cacheFolder().set(QUrl::fromLocalFile(from));
+    tessel::Defaults::shared().sync();
+    const std::vector<VProject> projects{addTreeProject(from, 200), addTreeProject(from, 200)};
+    const std::vector<QMap<QString, QString>> before{manifest(from + "/" + projects[0].pid),
+                                                     manifest(from + "/" + projects[1].pid)};
+    // What the kill left: the first folder whole in its new place and still in the old, and the journal.
+    const QString foundInPlace = to + QLatin1Char('/') + projects[0].pid;
+    const auto copied = runProgram("cp", {"-a", from + QLatin1Char('/') + projects[0].pid, foundInPlace});
+    ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
+    ASSERT_EQ(manifest(foundInPlace), before[0]);
+    QFile journal(CacheFolderMoveJob::shared().journalPath());
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.write(
+        QJsonDocument(QJsonObject{{"from", from}, {"to", to}, {"pids", QJsonArray{projects[0].pid, projects[1].pid}}})
+            .toJson());
+    journal.close();
+
+    const QString trace = scratch.filePath(QStringLiteral("move.trace"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), scratch.path());
+    env.insert(QStringLiteral("CORVANE_MOVE_DB"), MDBHelper::shared().fileURL());
+    env.insert(QStringLiteral("CORVANE_MOVE_SETTINGS"), tessel::Defaults::shared().fileName());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("strace"),
+                {"-f", "-qq", "-s", "4096", "-e", "trace=syncfs,rename,renameat,renameat2,unlink,unlinkat,rmdir", "-o",
+                 trace, QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
+                 "--gtest_filter=CacheMoveTest.DISABLED_ChildFinishesTheMoveAtStart"});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForFinished(scaled(300000)));
+    ASSERT_EQ(child.exitCode(), 0) << child.readAll().right(3000).toStdString();
+
+    tessel::Defaults::shared().sync();  // the child changed the setting
+    expectMovedWhole(projects, before, from, to);
+    const QStringList calls = fileText(trace).split(QLatin1Char('\n'));
+    for (const VProject& p : projects)
+        EXPECT_EQ(unsyncedRemoval(calls, from + QLatin1Char('/') + p.pid, to + QLatin1Char('/') + p.pid), QString())
+            << p.pid.toStdString();
 }
 
 }  // namespace corvane::test

@@ -23,6 +23,7 @@
 #include "TesselKit/services/Identifiers.h"
 #include "TesselKit/ui/DunmereAppsView.h"
 #include "store/CacheFolderMove.h"
+#include "store/CacheFolderMoveJob.h"
 #include "prefs/FirstGuideView.h"
 #include "prefs/MUpdaterViewModel.h"
 #include "prefs/LicencesDialog.h"
@@ -118,69 +119,42 @@ TEST_F(PrefsTest, MoveTakesProjectFoldersOnlyAndRewritesOutputs) {
     const QString from = path("old"), to = path("new");
     QDir().mkpath(from + "/quickcut-media");
     QDir().mkpath(to);
+    AppSettings::cacheFolder().set(QUrl::fromLocalFile(from));
     const VProject moved = addProject(from, ProjectState::finish, true);
     const VProject missing = addProject(from, ProjectState::created, false);
     const VProject deleted = addProject(from, ProjectState::deleted, true);
 
-    const auto result = CacheFolderMove::move(from, to, MDBHelper::shared().database().projects());
-    EXPECT_FALSE(result.error.has_value());
-    EXPECT_EQ(result.moved, QStringList({moved.pid}));
-    EXPECT_TRUE(result.skipped.contains(missing.pid));
+    CacheFolderMoveJob& job = CacheFolderMoveJob::shared();
+    const auto refusal = job.start(QUrl::fromLocalFile(from), QUrl::fromLocalFile(to));
+    ASSERT_FALSE(refusal.has_value()) << refusal->toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !job.isRunning(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(alerts_.shown.empty()) << alerts_.texts().join("\n").toStdString();
+    EXPECT_EQ(AppSettings::cacheFolder().get(), QUrl::fromLocalFile(to));
     EXPECT_TRUE(QFile::exists(to + "/" + moved.pid + "/out.mp4"));
+    EXPECT_FALSE(QFileInfo::exists(to + "/" + missing.pid));
     EXPECT_TRUE(QDir(from + "/" + deleted.pid).exists());
+    EXPECT_FALSE(QFileInfo::exists(to + "/" + deleted.pid));
     EXPECT_TRUE(QDir(from + "/quickcut-media").exists());
     EXPECT_EQ(MDBHelper::shared().database().projectByPid(moved.pid)->out_file, to + "/" + moved.pid + "/out.mp4");
+    EXPECT_FALSE(QFileInfo::exists(job.journalPath()));
 }
 
 TEST_F(PrefsTest, AFolderInTheWayMovesNothing) {
     const QString from = path("old"), to = path("new");
+    AppSettings::cacheFolder().set(QUrl::fromLocalFile(from));
     const VProject first = addProject(from, ProjectState::finish, true);
     const VProject second = addProject(from, ProjectState::finish, true);
-    QDir().mkpath(to + "/" + second.pid);  // in the way: the second move fails
-    const auto result = CacheFolderMove::move(from, to, MDBHelper::shared().database().projects());
-    ASSERT_TRUE(result.error.has_value());
-    EXPECT_TRUE(result.moved.isEmpty());
+    QDir().mkpath(to + "/" + second.pid);  // in the way: the move is refused before it starts
+    CacheFolderMoveJob& job = CacheFolderMoveJob::shared();
+    const auto refusal = job.start(QUrl::fromLocalFile(from), QUrl::fromLocalFile(to));
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_TRUE(refusal->contains(to + "/" + second.pid)) << refusal->toStdString();
+    EXPECT_FALSE(job.isRunning());
     EXPECT_TRUE(QFile::exists(from + "/" + first.pid + "/out.mp4"));
     EXPECT_TRUE(QFile::exists(from + "/" + second.pid + "/out.mp4"));
     EXPECT_FALSE(QDir(to + "/" + first.pid).exists());
-}
-
-// A move that fails half-way: the second folder vanishes once the first has
-// moved. The first goes back; when even that fails (a file took its old
-// place), it is reported stranded, so the caller keeps its journal.
-TEST_F(PrefsTest, AFailedMovePutsTheMovedFoldersBackOrReportsThemStranded) {
-    for (bool putBackFails : {false, true}) {
-        const QString from = path(putBackFails ? "old2" : "old1"), to = path(putBackFails ? "new2" : "new1");
-        QDir().mkpath(to);
-        addProject(from, ProjectState::finish, true);
-        addProject(from, ProjectState::finish, true);
-        std::optional<QString> error;
-        const auto plan = CacheFolderMove::plan(from, to, MDBHelper::shared().database().projects(), &error);
-        ASSERT_FALSE(error.has_value());
-        ASSERT_EQ(plan.pids.size(), 2);
-        const QString movedFirst = plan.pids[0], vanishing = plan.pids[1];
-        bool sabotaged = false;
-        const auto outcome = CacheFolderMove::moveFolders(plan, [&](qint64 done, qint64) {
-            if (done == 0 || sabotaged)
-                return;
-            sabotaged = true;
-            ASSERT_TRUE(QDir().rename(from + "/" + vanishing, path("elsewhere-") + vanishing));
-            if (putBackFails) {
-                QFile inTheWay(from + "/" + movedFirst);
-                ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
-            }
-        });
-        ASSERT_TRUE(outcome.error.has_value()) << putBackFails;
-        if (putBackFails) {
-            EXPECT_EQ(outcome.stranded, QStringList({movedFirst}));
-            EXPECT_FALSE(outcome.resolved());
-            EXPECT_TRUE(QFile::exists(to + "/" + movedFirst + "/out.mp4")) << "the stranded folder is kept whole";
-        } else {
-            EXPECT_TRUE(outcome.resolved());
-            EXPECT_TRUE(QFile::exists(from + "/" + movedFirst + "/out.mp4"));
-            EXPECT_FALSE(QDir(to + "/" + movedFirst).exists());
-        }
-    }
+    EXPECT_EQ(AppSettings::cacheFolder().get(), QUrl::fromLocalFile(from));
+    EXPECT_FALSE(QFileInfo::exists(job.journalPath()));
 }
 
 TEST_F(PrefsTest, NestedFoldersAreRefused) {

@@ -52,6 +52,7 @@ struct EndToEnd {
     ProjectOptions options;
     int outScale;
 };
+inline void PrintTo(const EndToEnd& c, std::ostream* os) { *os << c.name << " (" << c.modelKey << ")"; }
 
 class RunnerEndToEnd : public RunnerFixture, public ::testing::WithParamInterface<EndToEnd> {};
 
@@ -674,6 +675,9 @@ struct KillMoment {
     // Polled in the parent: true once the child's run has reached the moment.
     std::function<bool(const VProject&)> reached;
 };
+
+// A failure names the moment, not the bytes of the parameter.
+void PrintTo(const KillMoment& m, std::ostream* os) { *os << m.name << " (" << m.modelKey << ")"; }
 
 }  // namespace
 

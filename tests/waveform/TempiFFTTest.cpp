@@ -46,7 +46,11 @@ TEST(TempiFFT, ConstantInputAndWindows) {
     }
 }
 
-TEST(TempiFFT, WindowIsMadeOnceAndKept) {
+// What this keeps: an object reused for many blocks makes its window once, at
+// its first windowed transform, not once per block. The header's contract says
+// a type set after that transform has no effect; the analysis sets the type on
+// each object before its transform, so nothing relies on a later change.
+TEST(TempiFFT, TheWindowOfTheFirstWindowedTransformIsKept) {
     TempiFFT fft(64, 8000);
     fft.windowType = TempiFFTWindowType::hann;
     fft.forwardFFT(std::vector<float>(64, 1.0f));

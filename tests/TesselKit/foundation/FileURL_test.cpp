@@ -7,6 +7,8 @@
 #include <QThread>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 #include "TesselKit/foundation/CloudURL.h"
 #include "TesselKit/foundation/SecurityScopedURL.h"
@@ -27,22 +29,37 @@ void touch(const QString& path, const QByteArray& data = {}) {
     f.write(data);
 }
 
+// What the kit asked of the desktop: the kind of request and the file it names.
+struct Request {
+    enum Kind { select, showFolder, open } kind;
+    QUrl url;
+};
+
 struct RecordingWorkspace : Workspace {
-    QStringList calls;
+    std::vector<Request> requests;
     bool showItems(const QList<QUrl>& items) override {
         for (const QUrl& u : items)
-            calls << QStringLiteral("select ") + u.toString();
+            requests.push_back({Request::select, u});
         return true;
     }
     bool showFolder(const QString& path) override {
-        calls << QStringLiteral("folder ") + path;
+        requests.push_back({Request::showFolder, QUrl::fromLocalFile(path)});
         return true;
     }
     bool openUrl(const QUrl& url) override {
-        calls << QStringLiteral("open ") + url.toString();
+        requests.push_back({Request::open, url});
         return true;
     }
 };
+
+// The requests made, each as its kind and the local file it names ("not a
+// local file: ..." for any other address), in order.
+std::vector<std::pair<Request::Kind, QString>> localFilesOf(const std::vector<Request>& requests) {
+    std::vector<std::pair<Request::Kind, QString>> out;
+    for (const Request& r : requests)
+        out.emplace_back(r.kind, r.url.isLocalFile() ? r.url.toLocalFile() : "not a local file: " + r.url.toString());
+    return out;
+}
 
 class FileURLFixture : public ::testing::Test {
 protected:
@@ -155,12 +172,20 @@ TEST_F(FileURLFixture, IsInsideComparesResolvedComponents) {
     EXPECT_EQ(resolvedFileURL(dir.filePath("link/new/../x.mp4")), resolvedFileURL(dir.filePath("a/b")) + "/x.mp4");
 }
 
-TEST_F(FileURLFixture, FileManagerOperations) {
-    revealInFinder(QUrl(QStringLiteral("/tmp/x y.mp4")));  // no scheme: taken as a path
+// The desktop gets local files as file URLs whatever form the caller had: a
+// URL without a scheme is a path (its space stays part of the name), and a
+// folder opens before its items are selected.
+TEST_F(FileURLFixture, FileManagerRequestsNameTheLocalFiles) {
+    revealInFinder(QUrl(QStringLiteral("/tmp/x y.mp4")));
+    revealInFinder(QStringLiteral("/tmp/50% off.mp4"));
     openAndReveal(QStringLiteral("/tmp/out"), {QUrl::fromLocalFile("/tmp/out/a.mp4")});
-    openWithDefaultApplication(QStringLiteral("/tmp/a.mp4"));
-    EXPECT_EQ(workspace.calls, (QStringList{"select file:///tmp/x y.mp4", "open file:///tmp/out",
-                                            "select file:///tmp/out/a.mp4", "open file:///tmp/a.mp4"}));
+    openWithDefaultApplication(QStringLiteral("/tmp/a b.mp4"));
+    const std::vector<std::pair<Request::Kind, QString>> expected{{Request::select, "/tmp/x y.mp4"},
+                                                                  {Request::select, "/tmp/50% off.mp4"},
+                                                                  {Request::open, "/tmp/out"},
+                                                                  {Request::select, "/tmp/out/a.mp4"},
+                                                                  {Request::open, "/tmp/a b.mp4"}};
+    EXPECT_EQ(localFilesOf(workspace.requests), expected);
 }
 
 TEST_F(FileURLFixture, SecurityScopedAccess) {
@@ -171,7 +196,8 @@ TEST_F(FileURLFixture, SecurityScopedAccess) {
     const QUrl insideUrl = QUrl::fromLocalFile(inside);
     EXPECT_EQ(securityScopedURL(insideUrl), insideUrl);
     openInFinder(insideUrl);
-    EXPECT_EQ(workspace.calls, QStringList{QStringLiteral("folder ") + inside});
+    const std::vector<std::pair<Request::Kind, QString>> insideShown{{Request::showFolder, inside}};
+    EXPECT_EQ(localFilesOf(workspace.requests), insideShown);
 
     // Outside without a bookmark: no URL, an alert per call, no window.
     const QUrl outside = QUrl::fromLocalFile(dir.filePath("picked.mp4"));
@@ -182,7 +208,7 @@ TEST_F(FileURLFixture, SecurityScopedAccess) {
     ASSERT_TRUE(corvane::test::waitUntil([&] { return alerts.shown.size() == 2; }));
     EXPECT_TRUE(alerts.texts()[0].endsWith(QLatin1Char(' ') + outside.toString(QUrl::FullyEncoded)));
     openInFinder(QUrl::fromLocalFile(dir.path()));
-    EXPECT_EQ(workspace.calls.size(), 1);
+    EXPECT_EQ(localFilesOf(workspace.requests), insideShown) << "no window for a folder without a bookmark";
 
     // After the pick is saved, the same URL resolves.
     ASSERT_TRUE(saveBookmark(outside));

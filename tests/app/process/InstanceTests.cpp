@@ -212,8 +212,9 @@ TEST(OneInstance, ADataFolderTooLongForASocketKeepsItInAPrivateFolder) {
 }
 
 // A desktop gives the focus to a program that runs already only with the token
-// of the launch the user made: a later launch hands its token over, and the
-// owner's window takes it as its startup id (X11, the display of this test).
+// of the launch the user made: a later launch hands over the tokens it has, and
+// the owner's window takes the one of its platform as its startup id (X11, the
+// display of this test), whichever else the launch had.
 TEST(OneInstance, ALaterLaunchHandsOverItsActivationTokenAndTheWindowTakesIt) {
     AppHome home;
     home.setEnv(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -229,9 +230,10 @@ TEST(OneInstance, ALaterLaunchHandsOverItsActivationTokenAndTheWindowTakesIt) {
         {{},
          QStringLiteral("launcher-4711-box-corvane-1_TIME51234"),
          QStringLiteral("launcher-4711-box-corvane-1_TIME51234")},
-        // Wayland's token comes first; one that is no token is not sent.
+        // A launch from a Wayland session has both: the X11 owner takes its own.
         {QStringLiteral("wl-token-17"), QStringLiteral("launcher-4711-box-corvane-2_TIME51300"),
-         QStringLiteral("wl-token-17")},
+         QStringLiteral("launcher-4711-box-corvane-2_TIME51300")},
+        // One that is no token is not sent.
         {QStringLiteral("bad \"token\""), QStringLiteral("launcher-4711-box-corvane-3_TIME51400"),
          QStringLiteral("launcher-4711-box-corvane-3_TIME51400")},
     };
@@ -249,11 +251,22 @@ TEST(OneInstance, ALaterLaunchHandsOverItsActivationTokenAndTheWindowTakesIt) {
         EXPECT_TRUE(waitUntil([&] { return startupIdsOfWindows(home.ownerPid()).contains(l.expected.toLatin1()); }))
             << l.expected.toStdString();
     }
+    // A Wayland token alone is of no use to an X11 window: it is raised without one.
+    const QString handedOver = QStringLiteral("A later launch handed over 0 file(s)");
+    const int handOvers = home.logCount(handedOver);
+    home.setEnv(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("wl-token-18"));
+    home.setEnv(QStringLiteral("DESKTOP_STARTUP_ID"), {});
+    auto waylandOnly = home.start({});
+    ASSERT_TRUE(waylandOnly->waitForFinished(30000));
+    ASSERT_TRUE(waitUntil([&] { return home.logCount(handedOver) == handOvers + 1; }, kLaunch));
+    EXPECT_EQ(home.logCount(QStringLiteral(" and an activation token")), uses);
+    EXPECT_EQ(home.logCount(used), uses);
+    EXPECT_FALSE(startupIdsOfWindows(home.ownerPid()).contains("wl-token-18"));
     // Another program of this user sending a "token" of its own choosing: not used.
     QLocalSocket raw;
     raw.connectToServer(home.dataRoot() + QStringLiteral("/instance.socket"));
     ASSERT_TRUE(raw.waitForConnected(10000));
-    raw.write(R"({"files":[],"activation":"x\ny"})"
+    raw.write(R"({"files":[],"desktop-startup-id":"x\ny"})"
               "\n");
     ASSERT_TRUE(raw.waitForReadyRead(30000));
     EXPECT_TRUE(waitUntil([&] { return home.logCount(QStringLiteral("an activation token that is none")) == 1; }));

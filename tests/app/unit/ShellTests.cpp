@@ -463,6 +463,18 @@ TEST(MainMenu, CloseActsOnTheKeyWindowAndTheThemeSwitchToggles) {
     EXPECT_EQ(tessel::KitKeys::colorSchemeLight().get(), before);
 }
 
+// A later launch hands over both tokens; the owner's platform picks (the
+// Wayland half, which no display of these tests runs, is checked here only).
+TEST(SingleInstance, TheOwnerTakesTheActivationTokenOfItsOwnPlatform) {
+    const SingleInstance::ActivationTokens both{"wl-token-17", "launcher-4711-box-corvane-2_TIME51300"};
+    const SingleInstance::ActivationTokens waylandOnly{"wl-token-18", {}};
+    EXPECT_EQ(both.forPlatform("wayland"), "wl-token-17");
+    EXPECT_EQ(both.forPlatform("wayland-egl"), "wl-token-17");
+    EXPECT_EQ(both.forPlatform("xcb"), "launcher-4711-box-corvane-2_TIME51300");
+    EXPECT_EQ(both.forPlatform("offscreen"), QByteArray());
+    EXPECT_EQ(waylandOnly.forPlatform("xcb"), QByteArray()) << "an X11 window can't use a Wayland token";
+}
+
 TEST(SingleInstance, ANameIsAFileWhenItExistsAndWhatIsNeitherIsReturned) {
     QTemporaryDir dir;
     for (const char* name : {"-rf clip.mp4", "plain.mp4"}) {
