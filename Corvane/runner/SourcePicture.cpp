@@ -166,8 +166,9 @@ QString SourcePicture::extractionFilter(bool png) const {
     if (png)
         steps << QStringLiteral("scale=") + read + QStringLiteral("out_range=pc") << QStringLiteral("format=rgb24");
     else
+        // The chroma resolution nearest the source's, as the JPEG writer takes them.
         steps << QStringLiteral("scale=") + read + QStringLiteral("out_color_matrix=bt601:out_range=pc")
-              << QStringLiteral("format=yuvj420p");
+              << QStringLiteral("format=yuvj444p|yuvj422p|yuvj420p");
     return steps.join(QLatin1Char(','));
 }
 

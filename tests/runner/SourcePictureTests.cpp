@@ -131,7 +131,7 @@ TEST(SourcePicture, ReadsFieldsAndColoursFromTheStream) {
         const QString filter = p.extractionFilter(false);
         EXPECT_EQ(filter.contains("bwdif=mode=send_frame"), c.fields != F::progressive) << filter.toStdString();
         EXPECT_EQ(filter.contains("tonemap="), *c.hdr != 0) << filter.toStdString();
-        EXPECT_TRUE(filter.endsWith("format=yuvj420p")) << filter.toStdString();
+        EXPECT_TRUE(filter.endsWith(",format=yuvj444p|yuvj422p|yuvj420p")) << filter.toStdString();
         EXPECT_TRUE(p.extractionFilter(true).endsWith("format=rgb24"));
         EXPECT_EQ(SourcePicture::fromJson(p.toJson()), p);
     }
