@@ -65,6 +65,15 @@ bool reportsWriteError(const QString& report) {
     return false;
 }
 
+// A run whose output could not be written whole failed, whatever its exit status
+// (a source's decoding errors are no reason: they fail only the frames they hit).
+RunEnd failedWrites(const RunEnd& end) {
+    RunEnd checked = end;
+    if (checked.code == 0 && reportsWriteError(end.log))
+        checked.code = 1;
+    return checked;
+}
+
 // The description of the source's pictures ffprobe and a field detection on a
 // sample give; none when the source can't be probed.
 void describeSource(const QString& videoPath, std::function<void(std::optional<SourcePicture>)> done) {
@@ -442,7 +451,7 @@ void extractWith(const MediaJobProject& p, const QString& videoPath, const QStri
     const ProjectFiles files(folder, p.totalFrames, p.quality == JobQuality::ultra);
     runFfmpeg(args, std::move(progress), [log, files, done](const RunEnd& end) {
         JobOutcome out;
-        if (judge(end, *log, "textExtractVideoFramesFail", "textFfmpegExtractFailed", out)) {
+        if (judge(failedWrites(end), *log, "textExtractVideoFramesFail", "textFfmpegExtractFailed", out)) {
             out.ok = true;
             out.frames = files.countSourceFrames();
         }
@@ -511,11 +520,8 @@ void CorvaneKit::combineFrame(const MediaJobProject& p, const QString& imgFormat
     const QDateTime before = QFileInfo(output).lastModified();
     const auto finished = [log, output, timer, before, done](const RunEnd& end) {
         std::printf("ffmpeg combine Took %g seconds\n", static_cast<double>(timer->elapsed()) / 1000.0);
-        RunEnd checked = end;
-        if (checked.code == 0 && reportsWriteError(end.log))
-            checked.code = 1;
         JobOutcome out;
-        if (judge(checked, *log, "textCombineVideoFramesFail", "textFfmpegCombineFailed", out)) {
+        if (judge(failedWrites(end), *log, "textCombineVideoFramesFail", "textFfmpegCombineFailed", out)) {
             out.ok = true;
             out.outputPath = output;
         } else if (const QFileInfo left(output); left.exists() && left.lastModified() != before) {
