@@ -125,7 +125,8 @@ void GlobalViewModel::addMedia(const QUrl& url, const std::shared_ptr<AddBatch>&
     reloadProjects();
     const qint64 key = probing.key;
     ProjectDBHelper::createProjectInBackground(
-        pid, url, this, [this, key, url, batch](const std::optional<VProject>& created, const QString& error) {
+        pid, url, this,
+        [this, key, url, batch](const std::optional<VProject>& created, const QString& error) {
             std::erase_if(probing_, [key](const VProject& p) { return p.key == key; });
             reloadProjects();
             if (!created && batch) {
@@ -140,10 +141,10 @@ void GlobalViewModel::addMedia(const QUrl& url, const std::shared_ptr<AddBatch>&
             selectProject(project(created->id()).value_or(*created));
             makeCover(created->pid, url, created->duration > 60 ? 15 : 1);
             setScrollToProject(*created);
-            // Set up with the defaults for new projects at a size no encoder takes: said now.
-            if (const auto refusal = ProjectRunner::outputRefusal(*created))
-                showAlertAsync(*refusal);
-        });
+        },
+        // Set up with the defaults for new projects at a size no encoder takes:
+        // refused now, as such a scale is when it is chosen, not once the run starts.
+        [](const VProject& p) { return ProjectRunner::outputRefusal(p); });
 }
 
 void GlobalViewModel::makeCover(const QString& pid, const QUrl& videoUrl, int second) {

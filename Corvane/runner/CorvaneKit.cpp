@@ -1,11 +1,13 @@
 #include "runner/CorvaneKit.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeDatabase>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -52,6 +54,72 @@ void runFfmpeg(const QStringList& args, CorvaneKit::Progress progress, std::func
                 progress(p.frame);
         };
     MediaJob::run(nullptr, CorvaneKit::ffmpegProgram(), args, std::move(finished), std::move(onProgress));
+}
+
+// What ffmpeg reports of an output it could not write whole, whatever its exit status.
+bool reportsWriteError(const QString& report) {
+    for (const char* sign : {"Error writing trailer", "Error closing file", "No space left on device",
+                             "Disk quota exceeded", "Error submitting a packet to the muxer"})
+        if (report.contains(QLatin1String(sign)))
+            return true;
+    return false;
+}
+
+// A run whose output could not be written whole failed, whatever its exit status
+// (a source's decoding errors are no reason: they fail only the frames they hit).
+RunEnd failedWrites(const RunEnd& end) {
+    RunEnd checked = end;
+    if (checked.code == 0 && reportsWriteError(end.log))
+        checked.code = 1;
+    return checked;
+}
+
+// The description of the source's pictures ffprobe and a field detection on a
+// sample give; none when the source can't be probed.
+void describeSource(const QString& videoPath, std::function<void(std::optional<SourcePicture>)> done) {
+    const QStringList probe{"-v",
+                            "error",
+                            "-select_streams",
+                            "v:0",
+                            "-show_streams",
+                            "-of",
+                            "json",
+                            "-protocol_whitelist",
+                            "file",
+                            "-format_whitelist",
+                            MediaJob::acceptedFormats(),
+                            inputPath(videoPath)};
+    MediaJob::run(nullptr, CorvaneKit::ffprobeProgram(), probe, [videoPath, done](const RunEnd& probed) {
+        const QJsonObject stream =
+            QJsonDocument::fromJson(probed.output).object().value(QLatin1String("streams")).toArray().at(0).toObject();
+        if (!probed.succeeded() || stream.isEmpty())
+            return done(std::nullopt);
+        if (SourcePicture::marksFields(stream))
+            return done(SourcePicture::describe(stream, {}));
+        QStringList detect{"-nostdin",
+                           "-hide_banner",
+                           "-nostats",
+                           "-protocol_whitelist",
+                           "file",
+                           "-format_whitelist",
+                           MediaJob::acceptedFormats(),
+                           "-i",
+                           inputPath(videoPath)};
+        detect << SourcePicture::fieldDetection();
+        MediaJob::run(nullptr, CorvaneKit::ffmpegProgram(), detect, [stream, done](const RunEnd& detected) {
+            done(SourcePicture::describe(stream, detected.succeeded() ? detected.log : QString()));
+        });
+    });
+}
+
+QString pictureText(const SourcePicture& picture) {
+    static const char* const fields[] = {"progressive", "interlaced (marked): its interlaced frames deinterlaced",
+                                         "interlaced (found, top field first): deinterlaced",
+                                         "interlaced (found, bottom field first): deinterlaced"};
+    return QStringLiteral("source pictures %1%2; output colours %3/%4/%5")
+        .arg(QLatin1String(fields[static_cast<int>(picture.fields)]),
+             picture.hdrTransfer.isEmpty() ? QString() : QStringLiteral(", %1 tone-mapped").arg(picture.hdrTransfer),
+             picture.primaries, picture.transfer, picture.matrix);
 }
 
 void logCommand(LogMan& log, const QString& marker, const QStringList& args) {
@@ -190,16 +258,19 @@ QString CorvaneKit::preset(JobQuality q) {
     }
 }
 
-QStringList CorvaneKit::extractArguments(const MediaJobProject& p, const QString& videoPath, const QString& folder) {
-    const ProjectFiles files(folder, p.totalFrames, p.quality == JobQuality::ultra);
+QStringList CorvaneKit::extractArguments(const MediaJobProject& p, const QString& videoPath, const QString& folder,
+                                         const std::optional<SourcePicture>& picture) {
+    const bool png = p.quality == JobQuality::ultra;
+    const SourcePicture source = picture.value_or(SourcePicture::untagged(p.width, p.height));
+    const ProjectFiles files(folder, p.totalFrames, png);
     // -y: a resumed extraction writes over the files an earlier attempt left.
     QStringList args{"-nostdin", "-hide_banner", "-y", "-nostats", "-progress", "pipe:1", "-protocol_whitelist", "file",
                      "-format_whitelist", MediaJob::acceptedFormats(), "-i", inputPath(videoPath),
                      // Each source frame once, and a timecode list of when each is
                      // shown (no encoding: the frames are only counted).
                      "-map", "0:v:0", "-fps_mode", "passthrough", "-enc_time_base", "-1", "-c:v", "wrapped_avframe",
-                     "-f", "mkvtimestamp_v2", files.timesPath(), "-map", "0:v:0", "-fps_mode", "passthrough", "-q:v",
-                     "1", "-qmin", "1", files.framePattern()};
+                     "-f", "mkvtimestamp_v2", files.timesPath(), "-map", "0:v:0", "-fps_mode", "passthrough", "-vf",
+                     source.extractionFilter(png), "-q:v", "1", "-qmin", "1", files.framePattern()};
     if (p.audio != 0) {
         // Decoded over the interval the frames show (edit lists honoured, a late
         // start padded) and kept lossless: a copied or re-encoded AAC stream in
@@ -234,9 +305,13 @@ QString CorvaneKit::combineOutputPath(const MediaJobProject& p, const QString& f
 }
 
 QStringList CorvaneKit::combineArguments(const MediaJobProject& p, const QString& imgFormat, const QString& folder,
-                                         float scale, const std::vector<qint64>& times) {
-    const ProjectFiles files(folder, p.totalFrames, imgFormat == QLatin1String("png"));
-    QStringList args{"-nostdin", "-hide_banner", "-y", "-nostats", "-progress", "pipe:1"};
+                                         float scale, const std::vector<qint64>& times,
+                                         const std::optional<SourcePicture>& picture) {
+    const bool png = imgFormat == QLatin1String("png");
+    const ProjectFiles files(folder, p.totalFrames, png);
+    // -xerror: without it ffmpeg ends with 0 when the output's last writes or
+    // its closing fail (a full disk), leaving a truncated video.
+    QStringList args{"-nostdin", "-hide_banner", "-y", "-nostats", "-xerror", "-progress", "pipe:1"};
     const bool listed = combinesFromList(p, times);
     if (listed)
         args << "-f"
@@ -260,7 +335,8 @@ QStringList CorvaneKit::combineArguments(const MediaJobProject& p, const QString
                       .arg(sar->first)
                       .arg(sar->second)
                       .arg(std::max(sar->first, sar->second));
-    filter += QStringLiteral("pad=ceil(iw/2)*2:ceil(ih/2)*2[v]");
+    const SourcePicture colours = picture.value_or(SourcePicture::untagged(p.width, p.height));
+    filter += QStringLiteral("pad=ceil(iw/2)*2:ceil(ih/2)*2,") + colours.outputConversion(png) + QStringLiteral("[v]");
     if (listed) {
         // Every frame at its own time; the last one lasts as long as the one before it.
         const qint64 last = std::max<qint64>(1, times[times.size() - 1] - times[times.size() - 2]);
@@ -272,7 +348,7 @@ QStringList CorvaneKit::combineArguments(const MediaJobProject& p, const QString
     }
     // The audio is encoded here, so the container records the encoder's delay.
     args << "-pix_fmt"
-         << "yuv420p";
+         << "yuv420p" << colours.outputTags();
     if (!p.mov)
         args << MediaJob::h264Encoder();
     args << "-c:a"
@@ -364,18 +440,50 @@ QStringList CorvaneKit::coverArguments(const QString& videoPath, const QString& 
             coverPath};
 }
 
-void CorvaneKit::extractFrame(const MediaJobProject& p, const QString& videoPath, const QString& folder,
-                              std::shared_ptr<LogMan> log, Progress progress, Done done) {
-    const QStringList args = extractArguments(p, videoPath, folder);
+namespace {
+
+// The extraction itself, the source's pictures described.
+void extractWith(const MediaJobProject& p, const QString& videoPath, const QString& folder,
+                 const SourcePicture& picture, std::shared_ptr<LogMan> log, CorvaneKit::Progress progress,
+                 CorvaneKit::Done done) {
+    const QStringList args = CorvaneKit::extractArguments(p, videoPath, folder, picture);
     logCommand(*log, QStringLiteral("🎬 ---"), args);
     const ProjectFiles files(folder, p.totalFrames, p.quality == JobQuality::ultra);
     runFfmpeg(args, std::move(progress), [log, files, done](const RunEnd& end) {
         JobOutcome out;
-        if (judge(end, *log, "textExtractVideoFramesFail", "textFfmpegExtractFailed", out)) {
+        if (judge(failedWrites(end), *log, "textExtractVideoFramesFail", "textFfmpegExtractFailed", out)) {
             out.ok = true;
             out.frames = files.countSourceFrames();
         }
         done(out);
+    });
+}
+
+}  // namespace
+
+void CorvaneKit::extractFrame(const MediaJobProject& p, const QString& videoPath, const QString& folder,
+                              std::shared_ptr<LogMan> log, Progress progress, Done done) {
+    const ProjectFiles files(folder, p.totalFrames, p.quality == JobQuality::ultra);
+    // A resumed extraction writes its frames as the first one did.
+    const auto extract = [p, videoPath, folder, log, progress, done](const SourcePicture& picture) {
+        log->info(pictureText(picture));
+        extractWith(p, videoPath, folder, picture, log, progress, done);
+    };
+    if (const auto kept = SourcePicture::read(files.picturePath()))
+        return extract(*kept);
+    describeSource(videoPath, [p, files, log, done, extract](const std::optional<SourcePicture>& described) {
+        // A source ffprobe can't read fails in the extraction, which says why.
+        if (!described)
+            return extract(SourcePicture::untagged(p.width, p.height));
+        QString error;
+        if (!described->write(files.picturePath(), &error)) {
+            log->error(QStringLiteral("can't write %1: %2").arg(files.picturePath(), error));
+            JobOutcome out;
+            out.error = tr_("textExtractVideoFramesFail");
+            out.log = error;
+            return done(out);
+        }
+        extract(*described);
     });
 }
 
@@ -399,20 +507,30 @@ void CorvaneKit::combineFrame(const MediaJobProject& p, const QString& imgFormat
             return done(out);
         }
     }
-    const QStringList args = combineArguments(p, imgFormat, folder, scale, times);
+    const auto picture = SourcePicture::read(files.picturePath());
+    if (!picture)
+        log->warn(
+            QStringLiteral("no description of the source's pictures: the output is tagged as an untagged source"));
+    const QStringList args = combineArguments(p, imgFormat, folder, scale, times, picture);
     logCommand(*log, QStringLiteral("🎬---"), args);
     const QString output = combineOutputPath(p, folder);
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
-    runFfmpeg(args, std::move(progress), [log, output, timer, done](const RunEnd& end) {
+    // An earlier output this run did not reach stays (ffmpeg opens it after its inputs).
+    const QDateTime before = QFileInfo(output).lastModified();
+    const auto finished = [log, output, timer, before, done](const RunEnd& end) {
         std::printf("ffmpeg combine Took %g seconds\n", static_cast<double>(timer->elapsed()) / 1000.0);
         JobOutcome out;
-        if (judge(end, *log, "textCombineVideoFramesFail", "textFfmpegCombineFailed", out)) {
+        if (judge(failedWrites(end), *log, "textCombineVideoFramesFail", "textFfmpegCombineFailed", out)) {
             out.ok = true;
             out.outputPath = output;
+        } else if (const QFileInfo left(output); left.exists() && left.lastModified() != before) {
+            if (!QFile::remove(output))
+                log->error(QStringLiteral("can't remove the unfinished output %1").arg(output));
         }
         done(out);
-    });
+    };
+    runFfmpeg(args, std::move(progress), finished);
 }
 
 void CorvaneKit::extractCover(const QString& videoPath, const QString& coverPath, int atSecond, int quality,
@@ -435,8 +553,21 @@ VInfo CorvaneKit::readMediaInfo(const QString& path) {
          "-format_whitelist", MediaJob::acceptedFormats(), inputPath(path)},
         120000);
     if (!r.succeeded())
-        throw tessel::TextError(tr_("textCantGetProbeMediaInfo"));
+        throw tessel::TextError(notReadText(path));
     return parseMediaInfo(r.output);
+}
+
+QString CorvaneKit::notReadText(const QString& path) {
+    // Named by its content (an animated GIF, a photo, a text), a file that
+    // isn't media is said to be what it is; media or an unknown file that the
+    // probe can't read is said to be unreadable.
+    const QFileInfo info(path);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchContent);
+    const QString name = type.name();
+    if (!info.isFile() || !info.isReadable() || type.isDefault() || name.startsWith(QLatin1String("video/")) ||
+        name.startsWith(QLatin1String("audio/")))
+        return tr_("textCantGetProbeMediaInfo");
+    return tr_("textNotAVideoCorvaneConverts").arg(info.fileName(), type.comment());
 }
 
 VInfo CorvaneKit::parseMediaInfo(const QByteArray& json) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "runner/SourcePicture.h"
 #include "store/VInfo.h"
 
 namespace corvane {
@@ -59,11 +60,16 @@ public:
     static int crf(JobQuality q);
     static QString preset(JobQuality q);
 
-    static QStringList extractArguments(const MediaJobProject& p, const QString& videoPath, const QString& folder);
+    // `picture`: what becomes of the source's pictures (deinterlacing, tone
+    // mapping, colour form); by default an untagged progressive source's.
+    static QStringList extractArguments(const MediaJobProject& p, const QString& videoPath, const QString& folder,
+                                        const std::optional<SourcePicture>& picture = std::nullopt);
     // `times`: when each frame is shown (readFrameTimes); frames off the
-    // constant rate are combined at their own times.
+    // constant rate are combined at their own times. `picture`: the
+    // extraction's (the output's colours); by default an untagged source's.
     static QStringList combineArguments(const MediaJobProject& p, const QString& imgFormat, const QString& folder,
-                                        float scale, const std::vector<qint64>& times = {});
+                                        float scale, const std::vector<qint64>& times = {},
+                                        const std::optional<SourcePicture>& picture = std::nullopt);
     static QString combineOutputPath(const MediaJobProject& p, const QString& folder);
     // Why the combination can't write frames of width x height (H.264 in MP4,
     // ProRes in MOV): the sentence to show; none when it can.
@@ -77,10 +83,13 @@ public:
                              const std::vector<qint64>& times);
     static QStringList coverArguments(const QString& videoPath, const QString& coverPath, int atSecond, int quality);
 
-    // Source frames and "audio.flac" into `folder`; `done` gets the number of frames.
+    // Source frames and "audio.flac" into `folder`; `done` gets the number of
+    // frames. The source's pictures are described first (kept in the folder
+    // for a resumed extraction and the combination).
     static void extractFrame(const MediaJobProject& p, const QString& videoPath, const QString& folder,
                              std::shared_ptr<LogMan> log, Progress progress, Done done);
-    // Converted frames and the audio into the output video; `done` gets its path.
+    // Converted frames and the audio into the output video; `done` gets its
+    // path. Any write error fails it, and a failed combination leaves no output.
     static void combineFrame(const MediaJobProject& p, const QString& imgFormat, const QString& folder,
                              std::shared_ptr<LogMan> log, float scale, Progress progress, Done done);
     static void extractCover(const QString& videoPath, const QString& coverPath, int atSecond, int quality, Done done);
@@ -89,6 +98,8 @@ public:
     // user-facing text when the file can't become a project. Blocking.
     static VInfo readMediaInfo(const QString& path);
     static VInfo parseMediaInfo(const QByteArray& json);
+    // Why the probe could not read `path`: what the file is, when that is not media.
+    static QString notReadText(const QString& path);
     // Video packets of the first video stream as ffprobe counts them; -1 when unreadable.
     static qint64 countVideoFrames(const QString& path);
 };

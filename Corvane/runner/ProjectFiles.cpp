@@ -70,6 +70,8 @@ QString ProjectFiles::timesPath() const { return folder_ + QStringLiteral("/fram
 
 QString ProjectFiles::frameListPath() const { return folder_ + QStringLiteral("/frames.ffconcat"); }
 
+QString ProjectFiles::picturePath() const { return folder_ + QStringLiteral("/picture.json"); }
+
 QString ProjectFiles::framePattern() const {
     return escapePattern(folder_) + QStringLiteral("/%0") + QString::number(digits_) + QStringLiteral("d.") + ext_;
 }

@@ -49,6 +49,8 @@ public:
     QString timesPath() const;
     // The combination's list of converted frames with their durations.
     QString frameListPath() const;
+    // What the extraction made of the source's pictures (SourcePicture).
+    QString picturePath() const;
     // ffmpeg patterns of the source and converted frames ("%" of the folder escaped).
     QString framePattern() const;
     QString convertedPattern() const;

@@ -493,20 +493,38 @@ void ProjectRunner::runCombination() {
         mediaJobProject(project_), files_.extension(), projectFolder_, logman_, combineScale_,
         [self](qint64 frame) { self->writeCounts([frame](VProject& p) { p.combine_frames = frame; }); },
         [self](const JobOutcome& out) {
-            if (!out.ok)
-                return self->abandoned_ ? self->endRun(RunOutcome::abandoned) : self->failRun(out.error);
+            if (!out.ok) {
+                if (self->abandoned_)
+                    return self->endRun(RunOutcome::abandoned);
+                return self->failRun(self->combinationDiskFull(out).value_or(out.error));
+            }
             // Counting the output's frames reads the whole file: off the main thread.
             const QString output = out.outputPath;
             QThreadPool::globalInstance()->start([self, output] {
                 const qint64 frames = CorvaneKit::countVideoFrames(output);
                 tessel::postTo(self.get(), [self, output, frames] {
-                    if (frames != self->project_.real_frames)
-                        return self->failRun(
-                            tr_("textCombinedFrameCountWrong").arg(frames).arg(self->project_.real_frames));
-                    self->finishCombination(output);
+                    if (frames == self->project_.real_frames)
+                        return self->finishCombination(output);
+                    // A video that isn't the project's is no result to keep.
+                    if (!QFile::remove(output))
+                        self->logman_->error(QStringLiteral("can't remove the wrong output ") + output);
+                    self->failRun(frames < 0
+                                      ? tr_("textCombinedVideoUnreadable")
+                                      : tr_("textCombinedFrameCountWrong").arg(frames).arg(self->project_.real_frames));
                 });
             });
         });
+}
+
+std::optional<QString> ProjectRunner::combinationDiskFull(const JobOutcome& out) const {
+    if (!out.log.contains(QLatin1String("No space left on device")) &&
+        !out.log.contains(QLatin1String("Disk quota exceeded")))
+        return std::nullopt;
+    // How large the video would have been is not known: what is free after
+    // the unfinished one was removed is.
+    const qint64 available = std::max<qint64>(0, QStorageInfo(cacheFolder_).bytesAvailable());
+    return tr_("textCacheDiskFullForOutput")
+        .arg(QDir::toNativeSeparators(cacheFolder_), tessel::byteCountText(available));
 }
 
 void ProjectRunner::finishCombination(const QString& output) {

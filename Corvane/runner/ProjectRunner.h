@@ -30,6 +30,7 @@ class LogMan;
 class RunnerHost;
 class RunGroup;
 enum class ConvMode;
+struct JobOutcome;
 
 enum class ProjectRunState { normal, interrupt, interruptFinish, finish, error };
 
@@ -155,6 +156,7 @@ private:
     // The full-disk message with what the rest of the run needs.
     QString diskFullText(qint64 neededBytes) const;
     std::optional<QString> extractionDiskFull(const QString& jobLog) const;
+    std::optional<QString> combinationDiskFull(const JobOutcome& out) const;
     void startWorkerPass();
     // Ends a run abandoned, failed or interrupted while its workers ran; true when it did.
     bool endedBetweenPasses();

@@ -80,11 +80,11 @@ VProject ProjectDBHelper::createProject(const QString& pid, const QUrl& mediaUrl
 }
 
 void ProjectDBHelper::createProjectInBackground(const QString& pid, const QUrl& mediaUrl, QObject* context,
-                                                Created done) {
+                                                Created done, Refusal refusal) {
     const auto probe = StoreServices::shared().readMediaInfo;
     const QString path = mediaUrl.isLocalFile() ? mediaUrl.toLocalFile() : mediaUrl.toString();
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([probe, path, pid, mediaUrl, guard, done] {
+    QThreadPool::globalInstance()->start([probe, path, pid, mediaUrl, guard, done, refusal] {
         std::optional<VInfo> info;
         QString error;
         try {
@@ -95,17 +95,24 @@ void ProjectDBHelper::createProjectInBackground(const QString& pid, const QUrl& 
             error = userErrorText(e);  // logs what a TextError doesn't say to the user
         }
         // The application outlives the pool's jobs; `context` is checked on its own thread.
-        tessel::postToMain([guard, pid, mediaUrl, info, error, done] {
+        tessel::postToMain([guard, pid, mediaUrl, info, error, done, refusal] {
             if (!guard)
                 return;
             if (!info)
                 return done(std::nullopt, error);
-            done(storeProject(pid, mediaUrl, *info), QString());
+            VProject project = newProject(pid, mediaUrl, *info);
+            if (const auto refused = refusal ? refusal(project) : std::nullopt)
+                return done(std::nullopt, *refused);
+            done(storeProject(std::move(project)), QString());
         });
     });
 }
 
 VProject ProjectDBHelper::storeProject(const QString& pid, const QUrl& mediaUrl, const VInfo& info) {
+    return storeProject(newProject(pid, mediaUrl, info));
+}
+
+VProject ProjectDBHelper::newProject(const QString& pid, const QUrl& mediaUrl, const VInfo& info) {
     const QString path = mediaUrl.isLocalFile() ? mediaUrl.toLocalFile() : mediaUrl.toString();
     VProject p;
     p.pid = pid;
@@ -127,12 +134,16 @@ VProject ProjectDBHelper::storeProject(const QString& pid, const QUrl& mediaUrl,
         p.ui_quality = ImageQuality::normal;
     p.ui_noise = AppSettings::newprojNoise().get();
     p.ui_scale = AppSettings::newprojScale().get();
-    Database& db = database();
-    p.aiModel = db.modelByKey(AppSettings::newprojModelKey().get());
+    p.aiModel = database().modelByKey(AppSettings::newprojModelKey().get());
     p.audio_codec_name = info.audio_codec_name;
     p.audio_fmt = info.audio_fmt;
     p.audio_rate = info.audio_rate;
     p.video_aspect_ratio = info.video_aspect_ratio;
+    return p;
+}
+
+VProject ProjectDBHelper::storeProject(VProject p) {
+    Database& db = database();
     {
         WriteTransaction txn(db);
         txn.add(p);
@@ -343,7 +354,7 @@ int ProjectDBHelper::removeFrameFiles(const QString& folder) {
     for (const QString& name : names)
         if (ours.match(name).hasMatch() && QFile::remove(dir.filePath(name)))
             ++removed;
-    for (const char* file : {"audio.flac", "audio.aac", "frames.txt", "frames.ffconcat"})
+    for (const char* file : {"audio.flac", "audio.aac", "frames.txt", "frames.ffconcat", "picture.json"})
         if (QFile::remove(dir.filePath(QLatin1String(file))))
             ++removed;
     return removed;

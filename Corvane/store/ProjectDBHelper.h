@@ -25,11 +25,17 @@ public:
     // The same without blocking: the probe (up to minutes on a slow disk) runs
     // on a pool thread, the project is stored on the main thread, and `done`
     // gets the snapshot or the probe's error text there, unless `context` is
-    // gone by then.
+    // gone by then. `refusal` may refuse the project, set up with the defaults
+    // for new projects, before it is stored: its text is then the error.
     using Created = std::function<void(const std::optional<VProject>& project, const QString& error)>;
-    static void createProjectInBackground(const QString& pid, const QUrl& mediaUrl, QObject* context, Created done);
+    using Refusal = std::function<std::optional<QString>(const VProject& project)>;
+    static void createProjectInBackground(const QString& pid, const QUrl& mediaUrl, QObject* context, Created done,
+                                          Refusal refusal = nullptr);
+    // A new project of the probed facts with the defaults for new projects, not stored (main thread).
+    static VProject newProject(const QString& pid, const QUrl& mediaUrl, const VInfo& info);
     // Stores a new project of the probed facts (main thread).
     static VProject storeProject(const QString& pid, const QUrl& mediaUrl, const VInfo& info);
+    static VProject storeProject(VProject project);
 
     // From any thread but the main one: asks the main thread for the next
     // project to run, refreshes its `quality` text there and returns a snapshot.
@@ -79,8 +85,9 @@ public:
     // stored output and any other video at the top of the folder.
     static QStringList outputsInFolder(const VProject& project);
     // Removes the numbered source and converted frames (and their unfinished
-    // ".part" writes), the audio ("audio.flac", "audio.aac" of older runs) and the
-    // frames' timecode and concat lists of a project folder; everything else, the
+    // ".part" writes), the audio ("audio.flac", "audio.aac" of older runs), the
+    // frames' timecode and concat lists and the extraction's description of the
+    // source's pictures of a project folder; everything else, the
     // output among it, stays. Returns the number of files removed. Any thread.
     static int removeFrameFiles(const QString& folder);
     // Runs `work` (the removal of a folder's frames) on the pool of frame

@@ -2,6 +2,7 @@
 // reading of ffprobe's JSON, and real runs on small generated videos.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonArray>
@@ -179,7 +180,23 @@ TEST(CorvaneKit, ProbeRefusesFilesThatCantBecomeProjects) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not a video at all");
     f.close();
-    EXPECT_EQ(thrown([&] { CorvaneKit::readMediaInfo(text); }), tr_("textCantGetProbeMediaInfo"));
+    // A readable file that is no media is said to be what it is, whatever its
+    // name: an animated GIF (frames of their own lengths), a text.
+    const QString gif = dir.filePath("loop.gif"), renamed = dir.filePath("loop.mp4");
+    ASSERT_TRUE(test::writeFromLavfi(gif, "testsrc2=size=64x48:rate=10:duration=0.5,settb=1/100,setpts='N*7+mod(N,3)'",
+                                     {"-fps_mode", "passthrough", "-loop", "0"}));
+    ASSERT_TRUE(QFile::copy(gif, renamed));
+    for (const QString& path : {gif, renamed}) {
+        const QString refusal = thrown([&] { CorvaneKit::readMediaInfo(path); });
+        EXPECT_EQ(refusal, tr_("textNotAVideoCorvaneConverts").arg(QFileInfo(path).fileName(), "GIF image"));
+    }
+    EXPECT_EQ(thrown([&] { CorvaneKit::readMediaInfo(text); }),
+              tr_("textNotAVideoCorvaneConverts").arg("notes.mp4", "plain text document"));
+    // Media that can't be read, and no file at all, are unreadable.
+    const QString cut = dir.filePath("cut.mp4");
+    test::makeVideo(cut, {.width = 64, .height = 48, .seconds = 0.5});
+    QFile::resize(cut, 2000);
+    EXPECT_EQ(thrown([&] { CorvaneKit::readMediaInfo(cut); }), tr_("textCantGetProbeMediaInfo"));
     EXPECT_EQ(thrown([&] { CorvaneKit::readMediaInfo(dir.filePath("missing.mp4")); }),
               tr_("textCantGetProbeMediaInfo"));
 

@@ -1,6 +1,7 @@
 // The project actions over selections of projects in every state, with the
 // project the queue works on left alone whatever its stage.
 #include <QDir>
+#include <QScopeGuard>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -15,6 +16,7 @@
 #include "TesselKit/services/TesselApp.h"
 #include "app/GlobalViewModel.h"
 #include "app/ProjectKit.h"
+#include "runner/ProjectRunner.h"
 #include "store/AppSettings.h"
 #include "store/MDBHelper.h"
 #include "store/ProjectDBHelper.h"
@@ -301,6 +303,64 @@ TEST_F(ProjectActions, FilesRefusedFromOneHandOverAreNamedInOneAlert) {
         AppText::get(QStringLiteral("textFilesNotAdded")).arg(7).arg(QStringLiteral("gone 0.mp4, gone 1.mp4"))))
         << model().alertMsg().toStdString();
     EXPECT_TRUE(model().alertMsg().endsWith(QStringLiteral(", …")));
+}
+
+// What the command line and a later launch hand over is refused, when it
+// can't become a project, with the reason it can't: an animated GIF is named
+// for what it is, not taken for an unreadable file; a source no encoder could
+// write at the scale new projects start with is refused now, as that scale is
+// when it is chosen, not once the run starts. A source that fits is added.
+TEST_F(ProjectActions, AHandedOverFileThatCantBecomeAProjectIsRefusedSayingWhy) {
+    const QString media = testHome() + QStringLiteral("/refused");
+    ASSERT_TRUE(QDir().mkpath(media));
+    const QString gif = media + QStringLiteral("/waving.gif"), banner = media + QStringLiteral("/banner.mkv");
+    ASSERT_TRUE(writeFromLavfi(gif, QStringLiteral("testsrc2=size=64x48:rate=10:duration=0.6"), {"-loop", "0"}));
+    ASSERT_TRUE(writeFromLavfi(banner, QStringLiteral("testsrc2=size=16000x16:rate=25:duration=0.2"),
+                               {"-c:v", "mjpeg", "-an"}));
+    AppSettings::newprojModelKey().set(QStringLiteral("Resr"));
+    AppSettings::newprojScale().set(4);
+    const auto restore = qScopeGuard([] {
+        AppSettings::newprojModelKey().reset();
+        AppSettings::newprojScale().reset();
+    });
+    VProject atFourTimes;
+    atFourTimes.width = 16000;
+    atFourTimes.height = 16;
+    atFourTimes.ui_scale = 4;
+    atFourTimes.aiModel = MDBHelper::shared().database().modelByKey(QStringLiteral("Resr"));
+    const auto tooLarge = ProjectRunner::outputRefusal(atFourTimes);
+    ASSERT_TRUE(tooLarge);
+    struct Case {
+        QString path;
+        QString refusal;  // none: added
+    };
+    const Case cases[] = {
+        {gif, AppText::get(QStringLiteral("textNotAVideoCorvaneConverts")).arg("waving.gif", "GIF image")},
+        {banner, *tooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        clearProjects();
+        model().reloadProjects();
+        int alertsSeen = 0;
+        const auto counting = QObject::connect(&model(), &GlobalViewModel::alertMsgChanged, [&] { ++alertsSeen; });
+        model().addUserMedia({QUrl::fromLocalFile(c.path)});
+        ASSERT_TRUE(waitUntil([&] { return alertsSeen > 0; }));
+        ASSERT_TRUE(waitForPostedWork());
+        QObject::disconnect(counting);
+        EXPECT_EQ(model().alertMsg(), c.refusal);
+        EXPECT_TRUE(model().projects().empty());
+        EXPECT_TRUE(ProjectDBHelper::allProjects().empty());
+    }
+    // At 1X the banner fits the encoder: it becomes a project, without a word.
+    AppSettings::newprojScale().set(1);
+    int alertsSeen = 0;
+    const auto counting = QObject::connect(&model(), &GlobalViewModel::alertMsgChanged, [&] { ++alertsSeen; });
+    model().addUserMedia({QUrl::fromLocalFile(banner)});
+    ASSERT_TRUE(waitUntil([&] { return model().projects().size() == 1u; }));
+    ASSERT_TRUE(waitForPostedWork());
+    QObject::disconnect(counting);
+    EXPECT_EQ(alertsSeen, 0) << model().alertMsg().toStdString();
 }
 
 TEST_F(ProjectActions, OpenProjectLogNamesWhatIsMissing) {

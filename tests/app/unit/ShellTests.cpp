@@ -215,9 +215,9 @@ TEST_F(Shell, ContentShowsEmptyStateListAndTheRightSidePane) {
     EXPECT_EQ(model().sideMinWidth(), 0);
 }
 
-// Only videos become projects when dropped: an image, a text file, a folder
-// and plain text are left alone without a word; a real video beside them is
-// the control that the drop is read at all.
+// Only videos become projects when dropped: an image, an animated GIF, a text
+// file, a folder and plain text are left alone without a word; a real video
+// beside them is the control that the drop is read at all.
 TEST_F(Shell, ADropAddsItsVideosAndIgnoresTheRest) {
     RecordingAlerts alerts;
     const QString media = testHome() + QStringLiteral("/drops");
@@ -226,6 +226,8 @@ TEST_F(Shell, ADropAddsItsVideosAndIgnoresTheRest) {
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a video\n");
     text.close();
+    const QString gif = media + QStringLiteral("/waving.gif");
+    ASSERT_TRUE(writeFromLavfi(gif, QStringLiteral("testsrc2=size=64x48:rate=10:duration=0.6"), {"-loop", "0"}));
     const QString video = media + QStringLiteral("/clip.mp4");
     VideoSpec spec;
     spec.width = 64;
@@ -236,6 +238,7 @@ TEST_F(Shell, ADropAddsItsVideosAndIgnoresTheRest) {
         bool becomesProject;
     } drops[] = {
         {demoMediaFolder() + QStringLiteral("/maskBG.webp"), false},
+        {gif, false},
         {media + QStringLiteral("/notes.txt"), false},
         {media + QStringLiteral("/folder.mp4"), false},
         {video, true},
