@@ -220,6 +220,18 @@ def slow(folder):
     save(folder, "TestSlow", nodes, [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "h", "w"])], inits)
 
 
+def slow_node(folder):
+    """A free-size network of one node whose passes take long, so the engine,
+    which stops a pass between two nodes, can't stop it: a 255x255 convolution
+    of the three channels, about 600,000 operations a pixel, so a frame of
+    960x720 takes a good part of a minute of one core and the compiler's small
+    probes a fraction of a second. Identity weights: the picture comes back as
+    it was."""
+    k = 255
+    save(folder, "TestSlowNode", [helper.make_node("Conv", ["x", "w"], ["y"], pads=[k // 2] * 4)],
+         [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "h", "w"])], [init("w", identity_conv_weights(3, k=k))])
+
+
 def external_weights(name):
     """A tensor whose bytes lie in "secret.bin" beside the model."""
     t = onnx.TensorProto()
@@ -312,7 +324,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     bench_esr(folder, free=True)
     bench_esr(folder, free=False)
-    for make in (slow, free4x, fixed_tile2x, free_depth_to_space, fixed_square, identity_free, needs32, anime4d, sketch, sketch4d, mask, colorizer, broken, outside):
+    for make in (slow, slow_node, free4x, fixed_tile2x, free_depth_to_space, fixed_square, identity_free, needs32, anime4d, sketch, sketch4d, mask, colorizer, broken, outside):
         make(folder)
 
 

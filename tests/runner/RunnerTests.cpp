@@ -765,6 +765,56 @@ TEST_F(RunnerFixture, AStopOrADeleteEndsThePassesUnderWayAtOnce) {
     }
 }
 
+// A pass inside one node that takes a good part of a minute: the engine checks
+// its stop flag between nodes. A stop shows at once all the same; a pass still
+// going ends on its own at the lowest priority, and a restarted run's passes
+// wait for it.
+TEST_F(RunnerFixture, AStopDoesNotWaitForAPassInsideOneLongNode) {
+    // One session: one pass under way at a time.
+    AppSettings::runnerThreads().set(1);
+    AppSettings::runnerMemoryMB().set(200);
+    const auto budget = qScopeGuard([] { AppSettings::runnerMemoryMB().reset(); });
+    const RModel model = ensureModel("E2ESlowNode", "TestSlowNode", ModelProcessType::freeInOut);
+    const QString folder = AIKit::modelsFolderPath() + "/E2ESlowNode.onnxc";
+    const QString video = mediaPath("one long node.mp4");
+    makeVideo(video, {.width = 960, .height = 720, .rate = "25", .seconds = 0.5});
+    const VProject p = addProject(video, model);
+    // Whatever the test's end, no pass outlives it.
+    const auto drained = qScopeGuard(
+        [] { EXPECT_TRUE(waitUntil([] { return OnnxModel::abandonedPasses() == 0; }, std::chrono::seconds(600))); });
+    auto passUnderWay = [&] {
+        auto loaded = OnnxModel::loaded(folder);
+        return loaded && loaded->passesUnderWay() > 0;
+    };
+    for (const char* round : {"first run", "restarted run"}) {
+        SCOPED_TRACE(round);
+        RecordingHost host;
+        startQueue(host);
+        bool overlapped = false;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const bool running = passUnderWay();
+                overlapped = overlapped || (running && OnnxModel::abandonedPasses() > 0);
+                return running;
+            },
+            std::chrono::seconds(600)));
+        EXPECT_FALSE(overlapped) << "a pass of the new run ran beside the one a stop left";
+        bool stopped = false;
+        thread_->stopTask([&] { stopped = true; });
+        ASSERT_TRUE(
+            waitUntil([&] { return stopped && reload(p).state == ProjectState::pause; }, std::chrono::seconds(10)))
+            << "the stop waited for the pass";
+        EXPECT_TRUE(host.alerts.isEmpty()) << host.alerts.join("\n").toStdString();
+        thread_->wait();
+        ASSERT_TRUE(waitForPostedWork());
+        thread_.reset();
+        EXPECT_EQ(reload(p).finish_frames, 0);
+    }
+    EXPECT_TRUE(waitUntil([] { return OnnxModel::abandonedPasses() == 0; }, std::chrono::seconds(600)));
+    EXPECT_TRUE(QDir(folderOf(p)).entryList({"*_.*"}, QDir::Files).isEmpty());
+    ProjectDBHelper::updateState(p, ProjectState::deleted);
+}
+
 // The child half of the kill tests: runs the queue on the parent's database
 // until the parent kills it.
 TEST_F(RunnerFixture, DISABLED_ChildRunsTheQueueUntilKilled) {
