@@ -104,6 +104,10 @@ void GlobalViewModel::setSelectedVideo(const std::optional<QUrl>& url) {
 }
 
 void GlobalViewModel::setAlertShow(bool on) {
+    if (!on) {
+        refusals_ = {};
+        alertJoinsRefusals_ = false;
+    }
     isAlertShow_ = on;
     emit isAlertShowChanged(on);
 }
@@ -241,7 +245,12 @@ std::vector<VProject> GlobalViewModel::selectedProjects() const {
 
 void GlobalViewModel::showAlertAsync(const QString& text) {
     QMetaObject::invokeMethod(
-        this, [this, text] { showAlert(text); }, Qt::QueuedConnection);
+        this,
+        [this, text] {
+            alertJoinsRefusals_ = false;
+            showAlert(text);
+        },
+        Qt::QueuedConnection);
 }
 
 void GlobalViewModel::showAlert(const QString& text) {
