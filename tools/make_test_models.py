@@ -221,12 +221,12 @@ def slow(folder):
 
 
 def slow_node(folder):
-    """A free-size network of one node whose passes take long, so the engine,
-    which stops a pass between two nodes, can't stop it: a 255x255 convolution
-    of the three channels, about 600,000 operations a pixel, so a frame of
-    960x720 takes a good part of a minute of one core and the compiler's small
-    probes a fraction of a second. Identity weights: the picture comes back as
-    it was."""
+    """A free-size network of one node the engine can't stop inside (it stops a
+    pass between two nodes): a 255x255 convolution of the three channels,
+    about 600,000 operations a pixel, so a frame of 960x720 takes a good part
+    of a minute of one core (in tiles: its working set is large) and the
+    compiler's small probes a fraction of a second. Identity weights: the
+    picture comes back as it was."""
     k = 255
     save(folder, "TestSlowNode", [helper.make_node("Conv", ["x", "w"], ["y"], pads=[k // 2] * 4)],
          [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "h", "w"])], [init("w", identity_conv_weights(3, k=k))])

@@ -765,10 +765,10 @@ TEST_F(RunnerFixture, AStopOrADeleteEndsThePassesUnderWayAtOnce) {
     }
 }
 
-// A pass inside one node that takes a good part of a minute: the engine checks
-// its stop flag between nodes. A stop shows at once all the same; a pass still
-// going ends on its own at the lowest priority, and a restarted run's passes
-// wait for it.
+// A model of one node that takes a good part of a minute a frame: the engine
+// checks its stop flag only between nodes. A stop shows at once all the same;
+// a pass still going ends on its own at the lowest priority, and a restarted
+// run's passes never run beside it.
 TEST_F(RunnerFixture, AStopDoesNotWaitForAPassInsideOneLongNode) {
     // One session: one pass under way at a time.
     AppSettings::runnerThreads().set(1);
