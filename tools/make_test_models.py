@@ -220,12 +220,111 @@ def slow(folder):
     save(folder, "TestSlow", nodes, [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "h", "w"])], inits)
 
 
+def slow_node(folder):
+    """A free-size network of one node the engine can't stop inside (it stops a
+    pass between two nodes): a 255x255 convolution of the three channels,
+    about 600,000 operations a pixel, so a frame of 960x720 takes a good part
+    of a minute of one core (in tiles: its working set is large) and the
+    compiler's small probes a fraction of a second. Identity weights: the
+    picture comes back as it was."""
+    k = 255
+    save(folder, "TestSlowNode", [helper.make_node("Conv", ["x", "w"], ["y"], pads=[k // 2] * 4)],
+         [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "h", "w"])], [init("w", identity_conv_weights(3, k=k))])
+
+
+def external_weights(name):
+    """A tensor whose bytes lie in "secret.bin" beside the model."""
+    t = onnx.TensorProto()
+    t.name = name
+    t.data_type = TensorProto.FLOAT
+    t.dims.extend([3, 3, 1, 1])
+    t.data_location = TensorProto.EXTERNAL
+    for key, value in (("location", "secret.bin"), ("offset", "0"), ("length", "36")):
+        entry = t.external_data.add()
+        entry.key, entry.value = key, value
+    return t
+
+
+def tensor_paths(descriptor, seen):
+    """Every chain of message fields from `descriptor` down to a TensorProto
+    field, read from the format's own descriptors (a message type at most once
+    per chain)."""
+    for field in descriptor.fields:
+        kind = field.message_type
+        if kind is None:
+            continue
+        if kind.full_name == "onnx.TensorProto":
+            yield (field,)
+        elif kind.full_name not in seen:
+            for rest in tensor_paths(kind, seen | {kind.full_name}):
+                yield (field,) + rest
+
+
+def length_delimited(number, payload):
+    def varint(v):
+        out = bytearray()
+        while True:
+            byte = v & 0x7F
+            v >>= 7
+            out.append(byte | (0x80 if v else 0))
+            if not v:
+                return bytes(out)
+    return varint(number << 3 | 2) + varint(len(payload)) + payload
+
+
+def outside(folder):
+    """Identity models with one more tensor kept in "secret.bin", at every place
+    of the format a tensor can sit ("Outside_<fields>.onnx", named in
+    "outside.txt"), and in a function's attribute default, a field newer than
+    the onnx module that writes them."""
+    def base():
+        nodes = [helper.make_node("Conv", ["x", "w"], ["y"], pads=[1, 1, 1, 1], kernel_shape=[3, 3])]
+        graph = helper.make_graph(nodes, "Outside", [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "h", "w"])],
+                                  [init("w", identity_conv_weights(3))])
+        model = helper.make_model(graph, opset_imports=[helper.make_opsetid("", OPSET)])
+        model.ir_version = 7
+        return model
+
+    names = []
+    for path in tensor_paths(onnx.ModelProto.DESCRIPTOR, {"onnx.ModelProto"}):
+        model = base()
+        message = model
+        for field in path[:-1]:
+            message = getattr(message, field.name)
+            if field.label == field.LABEL_REPEATED:
+                message = message.add()
+        last = getattr(message, path[-1].name)
+        (last.add() if path[-1].label == path[-1].LABEL_REPEATED else last).CopyFrom(external_weights("w_outside"))
+        name = "Outside_" + "_".join(f.name for f in path)
+        with open(os.path.join(folder, name + ".onnx"), "wb") as f:
+            f.write(model.SerializeToString())
+        names.append(name)
+    # FunctionProto's attribute_proto (11): a default value of the function's attribute.
+    attribute = helper.make_attribute("alpha", 1.0)
+    attribute.type = onnx.AttributeProto.TENSOR
+    attribute.t.CopyFrom(external_weights("w_default"))
+    function = onnx.FunctionProto()
+    function.name, function.domain = "Scaled", "corvane.test"
+    function.input.append("a")
+    function.output.append("b")
+    function.node.append(helper.make_node("Identity", ["a"], ["b"]))
+    function.opset_import.append(helper.make_opsetid("", OPSET))
+    payload = function.SerializeToString() + length_delimited(11, attribute.SerializeToString())
+    name = "Outside_functions_attribute_proto_t"
+    with open(os.path.join(folder, name + ".onnx"), "wb") as f:
+        f.write(base().SerializeToString() + length_delimited(25, payload))
+    names.append(name)
+    with open(os.path.join(folder, "outside.txt"), "w") as f:
+        f.write("\n".join(names) + "\n")
+    np.asarray(identity_conv_weights(3, k=1)).tofile(os.path.join(folder, "secret.bin"))
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     bench_esr(folder, free=True)
     bench_esr(folder, free=False)
-    for make in (slow, free4x, fixed_tile2x, free_depth_to_space, fixed_square, identity_free, needs32, anime4d, sketch, sketch4d, mask, colorizer, broken):
+    for make in (slow, slow_node, free4x, fixed_tile2x, free_depth_to_space, fixed_square, identity_free, needs32, anime4d, sketch, sketch4d, mask, colorizer, broken, outside):
         make(folder)
 
 

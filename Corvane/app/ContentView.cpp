@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QScrollArea>
@@ -103,6 +104,10 @@ ContentView::ContentView(GlobalViewModel* model, QWidget* parent) : QWidget(pare
         if (shown)
             presentAlert();
     });
+    connect(model_, &GlobalViewModel::refusalAlertChanged, this, [this](const QString& text) {
+        if (refusalAlert_)
+            refusalAlert_->setText(text);
+    });
     if (tessel::TesselApp::isFirstLaunch() && factories().whatsNew)
         factories().whatsNew(this);
     updateLayout();
@@ -193,10 +198,17 @@ void ContentView::presentAlert() {
     spec.buttons = {AppText::textOK()};
     tessel::MacOSKit::applyThemeAppearance(spec);
     QPointer<GlobalViewModel> model(model_);
+    const QList<QMessageBox*> before = window()->findChildren<QMessageBox*>();
     tessel::MacOSKit::alertPresenter().beginSheet(spec, window(), [model](int) {
         if (model)
             model->setAlertShow(false);
     });
+    if (!model_->alertJoinsRefusals())
+        return;
+    // Files refused while it is open join this alert instead of stacking more.
+    for (QMessageBox* box : window()->findChildren<QMessageBox*>())
+        if (!before.contains(box))
+            refusalAlert_ = box;
 }
 
 void ContentView::showEvent(QShowEvent* event) {

@@ -8,6 +8,7 @@
 // the project views; they are installed here as factories (Corvane/main does it
 // at start-up). Until one is installed, a plain stand-in of this directory shows.
 
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "store/VProject.h"
 
 class QBoxLayout;
+class QMessageBox;
 class QScrollArea;
 class QSplitter;
 class QStackedWidget;
@@ -77,6 +79,7 @@ private:
     SidePane sidePane_ = SidePane::none;
     bool appeared_ = false;
     bool alertUp_ = false;
+    QPointer<QMessageBox> refusalAlert_;  // the open alert of refused files
 };
 
 }  // namespace corvane

@@ -105,6 +105,10 @@ void GlobalViewModel::setSelectedVideo(const std::optional<QUrl>& url) {
 }
 
 void GlobalViewModel::setAlertShow(bool on) {
+    if (!on) {
+        refusals_ = {};
+        alertJoinsRefusals_ = false;
+    }
     isAlertShow_ = on;
     emit isAlertShowChanged(on);
 }
@@ -241,7 +245,10 @@ std::vector<VProject> GlobalViewModel::selectedProjects() const {
 }
 
 void GlobalViewModel::showAlertAsync(const QString& text) {
-    tessel::postTo(this, [this, text] { showAlert(text); });
+    tessel::postTo(this, [this, text] {
+        alertJoinsRefusals_ = false;
+        showAlert(text);
+    });
 }
 
 void GlobalViewModel::showAlert(const QString& text) {

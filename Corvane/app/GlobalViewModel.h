@@ -136,6 +136,10 @@ public:
     // access checked and it is probed into a project; the files refused, at
     // once or by the probe, are named in one alert at the end.
     void addUserMedia(const QList<QUrl>& urls);
+    // Whether the alert shown now names refused files: files refused while it
+    // is open join it (a flood of hand-overs gives one alert, not one each),
+    // until setAlertShow(false).
+    bool alertJoinsRefusals() const { return alertJoinsRefusals_; }
     void makeCover(const QString& pid, const QUrl& videoUrl, int second);
     // The frame size a run of the result would produce with the new project's model and scale.
     static QSize enhanceAgainSize(const VProject& project);
@@ -196,6 +200,8 @@ signals:
     void selectedVideoChanged();
     void isAlertShowChanged(bool shown);
     void alertMsgChanged(const QString& message);
+    // The open alert of refused files has more of them now.
+    void refusalAlertChanged(const QString& message);
     void scrollTopMarkChanged();
     void scrollToProjectChanged();
     void selectedProjectChanged();
@@ -246,6 +252,18 @@ private:
     struct AddBatch;
     void addMedia(const QUrl& url, const std::shared_ptr<AddBatch>& batch);
     void endOfAdding(const std::shared_ptr<AddBatch>& batch);
+    // The files refused since the alert naming them came up, and the text of
+    // that alert.
+    struct Refusals {
+        bool open = false;  // asked for or shown, not closed yet
+        qint64 count = 0;
+        QStringList names;  // the first few
+        QString firstError;
+        QString text() const;
+    };
+    Refusals refusals_;
+    bool alertJoinsRefusals_ = false;
+    void showRefusals(const QStringList& names, const QString& firstError);
     RModel modelResr_, modelResAni_, modelColora_, modelAnimeStyle_, modelPen_, modelU2Net_;
     tessel::HUDManager* hudManager_ = nullptr;
     KeyDownMonitor* keyDownMonitor_ = nullptr;

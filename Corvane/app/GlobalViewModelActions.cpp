@@ -101,13 +101,52 @@ void GlobalViewModel::AddBatch::refuse(const QString& path, const QString& error
 void GlobalViewModel::endOfAdding(const std::shared_ptr<AddBatch>& batch) {
     if (--batch->pending > 0 || batch->refused.isEmpty())
         return;
-    if (batch->refused.size() == 1)
-        return showAlertAsync(batch->firstError);
-    constexpr int named = 5;
-    QString names = batch->refused.mid(0, named).join(QStringLiteral(", "));
-    if (batch->refused.size() > named)
-        names += QStringLiteral(", …");
-    showAlertAsync(AppText::get(QStringLiteral("textFilesNotAdded")).arg(batch->refused.size()).arg(names));
+    showRefusals(batch->refused, batch->firstError);
+}
+
+namespace {
+
+constexpr int namedRefusals = 5;
+
+// A file name short enough for an alert: its start and its end.
+QString shortName(const QString& name) {
+    constexpr qsizetype most = 48;
+    return name.size() <= most ? name : name.left(most / 2) + QChar(0x2026) + name.right(most / 2 - 1);
+}
+
+}  // namespace
+
+QString GlobalViewModel::Refusals::text() const {
+    if (count == 1)
+        return firstError;
+    QString list = names.join(QStringLiteral(", "));
+    if (count > names.size())
+        list += QStringLiteral(", …");
+    return AppText::get(QStringLiteral("textFilesNotAdded")).arg(count).arg(list);
+}
+
+void GlobalViewModel::showRefusals(const QStringList& names, const QString& firstError) {
+    const bool joining = refusals_.open;
+    if (!joining)
+        refusals_ = Refusals{true, 0, {}, firstError};
+    refusals_.count += names.size();
+    for (const QString& name : names) {
+        if (refusals_.names.size() >= namedRefusals)
+            break;
+        refusals_.names << shortName(name);
+    }
+    if (joining) {
+        // The alert asked for earlier names them, open or about to open.
+        emit refusalAlertChanged(refusals_.text());
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            alertJoinsRefusals_ = true;
+            showAlert(refusals_.text());
+        },
+        Qt::QueuedConnection);
 }
 
 void GlobalViewModel::addMedia(const QUrl& url) { addMedia(url, nullptr); }

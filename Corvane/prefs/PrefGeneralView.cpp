@@ -333,6 +333,14 @@ void PrefGeneralView::changeCacheFolder() {
     const std::optional<QUrl> chosen = folderPicker() ? folderPicker()(this) : runFolderPanel(this);
     if (!chosen)
         return;
+    // Where others may rename what is in it, no project can run: refused at once.
+    if (const QString open = tessel::PrivateFolder::openToOthers(chosen->toLocalFile()); !open.isEmpty()) {
+        const QString text =
+            AppText::get(QStringLiteral("textCacheFolderOpenToOthers")).arg(chosen->toLocalFile(), open);
+        LogMan::shared().error(text);
+        tessel::MacOSKit::showMessageAlert(text);
+        return;
+    }
     // Others could plant a link under a project's name there: said once, at the choice.
     if (tessel::PrivateFolder::writableByOthers(chosen->toLocalFile()))
         tessel::MacOSKit::showMessageAlert(

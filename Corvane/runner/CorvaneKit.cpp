@@ -314,7 +314,15 @@ QStringList CorvaneKit::combineArguments(const MediaJobProject& p, const QString
     QStringList args{"-nostdin", "-hide_banner", "-y", "-nostats", "-xerror", "-progress", "pipe:1"};
     const bool listed = combinesFromList(p, times);
     if (listed)
-        args << "-f"
+        // The list gives each picture a 1/1000 s time base ("option framerate"),
+        // which the concat demuxer's safe mode refuses: without it every time
+        // is rounded to the pictures' own 1/25 s. What the list may open is held
+        // to local files read as pictures instead.
+        args << "-protocol_whitelist"
+             << "file"
+             << "-format_whitelist"
+             << "concat,image2,jpeg_pipe,png_pipe"
+             << "-f"
              << "concat"
              << "-safe"
              << "0"

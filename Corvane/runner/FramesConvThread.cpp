@@ -47,6 +47,14 @@ void FramesConvThread::guarded(const std::function<void()>& body) {
 }
 
 void FramesConvThread::runLanes() {
+    // A stopped run may have left a pass to end on its own: this run's passes
+    // wait for it, so that the two never share the cores and the memory.
+    if (OnnxModel::abandonedPasses() > 0) {
+        projectRunner_->logman()->info(QStringLiteral("waiting for the pass a stopped run left to end"));
+        if (!OnnxModel::waitForAbandonedPasses(
+                [this] { return projectRunner_->runningState.load() != ProjectRunState::normal; }))
+            return;
+    }
     // Every lane converts its own frames; the passes of all lanes of all
     // workers go to one queue served by the run's inference sessions.
     const PassLayout layout = projectRunner_->passLayout();

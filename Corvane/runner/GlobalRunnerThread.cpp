@@ -92,6 +92,13 @@ std::shared_ptr<ProjectRunner> GlobalRunnerThread::initProjectContext(const VPro
                                                                       const std::shared_ptr<LogMan>& logman,
                                                                       const std::shared_ptr<RunGroup>& group) {
     const QString folder = cacheFolder + QLatin1Char('/') + project.pid;
+    // A project folder is checked once and then used by its path: where another
+    // user may rename entries on the way to it, they could swap it for a link
+    // once the run has begun. Sticky shared folders (/tmp) keep entries to their owners.
+    if (const QString open = tessel::PrivateFolder::openToOthers(cacheFolder); !open.isEmpty()) {
+        logman->error(QStringLiteral("the cache folder %1 is open to other users at %2").arg(cacheFolder, open));
+        throw tessel::TextError(tr_("textCacheFolderOpenToOthers").arg(cacheFolder, open));
+    }
     if (tessel::PrivateFolder::writableByOthers(cacheFolder))
         logman->warn(QStringLiteral("the cache folder %1 is writable by other users").arg(cacheFolder));
     // The project key is no secret: in a folder others can write to, a link

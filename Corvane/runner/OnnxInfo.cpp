@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <functional>
+#include <vector>
 
 namespace corvane {
 
@@ -205,50 +206,101 @@ bool tensorIsExternal(Wire w, QString& name) {
     return external;
 }
 
-QString externalIn(Wire w, int kind, int depth);
+// The messages of the ONNX format and, for each, its fields that hold a
+// message (length-delimited, by number): the whole format as far as it nests,
+// so a tensor is found wherever a message may carry one. Fields of scalars,
+// strings and packed numbers are skipped.
+enum Kind {
+    kModel,
+    kGraph,
+    kNode,
+    kAttribute,
+    kTensor,
+    kSparse,
+    kFunction,
+    kTraining,
+    kValueInfo,
+    kType,
+    kTypeTensor,
+    kTypeSequence,
+    kTypeMap,
+    kTypeOptional,
+    kShape,
+    kDimension,
+    kNodeDevice,
+    kSharding,
+    kShardedDim,
+    kSimpleSharding,
+    kDeviceConfig,
+    kLeaf,  // a message without message fields (entries, opset ids, segments)
+    kNone,
+};
 
-// The message kinds that can hold tensors, with the fields that lead to them.
-enum Kind { kModel, kGraph, kNode, kAttribute, kSparse, kFunction, kTensor };
+struct Field {
+    int number;
+    Kind kind;
+};
 
-QString externalInField(Wire w, int kind, int depth) {
-    if (kind != kTensor)
-        return externalIn(w, kind, depth + 1);
-    QString name;
-    return tensorIsExternal(w, name) ? (name.isEmpty() ? QStringLiteral("(unnamed)") : name) : QString();
+const std::vector<Field>& messageFields(Kind kind) {
+    static const std::vector<Field> none;
+    static const std::vector<std::vector<Field>> fields = [] {
+        std::vector<std::vector<Field>> f(kNone);
+        f[kModel] = {{7, kGraph}, {8, kLeaf}, {14, kLeaf}, {20, kTraining}, {25, kFunction}, {26, kDeviceConfig}};
+        f[kGraph] = {{1, kNode},       {5, kTensor}, {11, kValueInfo}, {12, kValueInfo},
+                     {13, kValueInfo}, {14, kLeaf},  {15, kSparse},    {16, kLeaf}};
+        f[kNode] = {{5, kAttribute}, {9, kLeaf}, {10, kNodeDevice}};
+        f[kAttribute] = {{5, kTensor}, {6, kGraph}, {10, kTensor}, {11, kGraph},
+                         {14, kType},  {15, kType}, {22, kSparse}, {23, kSparse}};
+        f[kTensor] = {{3, kLeaf}, {13, kLeaf}, {16, kLeaf}};
+        f[kSparse] = {{1, kTensor}, {2, kTensor}};
+        f[kFunction] = {{7, kNode}, {9, kLeaf}, {11, kAttribute}, {12, kValueInfo}, {14, kLeaf}};
+        f[kTraining] = {{1, kGraph}, {2, kGraph}, {3, kLeaf}, {4, kLeaf}};
+        f[kValueInfo] = {{2, kType}, {4, kLeaf}};
+        f[kType] = {{1, kTypeTensor}, {4, kTypeSequence}, {5, kTypeMap},
+                    {7, kLeaf},       {8, kTypeTensor},   {9, kTypeOptional}};
+        f[kTypeTensor] = {{2, kShape}};
+        f[kTypeSequence] = {{1, kType}};
+        f[kTypeMap] = {{2, kType}};
+        f[kTypeOptional] = {{1, kType}};
+        f[kShape] = {{1, kDimension}};
+        f[kDimension] = {};
+        f[kNodeDevice] = {{2, kSharding}};
+        f[kSharding] = {{3, kLeaf}, {4, kShardedDim}};
+        f[kShardedDim] = {{2, kSimpleSharding}};
+        f[kSimpleSharding] = {};
+        f[kDeviceConfig] = {};
+        f[kLeaf] = {};
+        return f;
+    }();
+    return kind < kNone ? fields[kind] : none;
 }
 
-int childKind(int kind, int field) {
-    switch (kind) {
-        case kModel:
-            return field == 7 ? kGraph : field == 25 ? kFunction : -1;
-        case kGraph:
-            return field == 1 ? kNode : field == 5 ? kTensor : field == 15 ? kSparse : -1;
-        case kNode:
-            return field == 5 ? kAttribute : -1;
-        case kAttribute:
-            return field == 5 || field == 10    ? kTensor
-                   : field == 6 || field == 11  ? kGraph
-                   : field == 22 || field == 23 ? kSparse
-                                                : -1;
-        case kSparse:
-            return field == 1 || field == 2 ? kTensor : -1;
-        case kFunction:
-            return field == 7 ? kNode : -1;
-    }
-    return -1;
+Kind fieldKind(Kind kind, int number) {
+    for (const Field& f : messageFields(kind))
+        if (f.number == number)
+            return f.kind;
+    return kNone;
 }
 
-QString externalIn(Wire w, int kind, int depth) {
+// The first tensor below the message `w` of `kind` (itself included) whose
+// data lies outside the file; empty when there is none.
+QString externalIn(Wire w, Kind kind, int depth) {
     if (depth > 64)
         return QStringLiteral("(nested too deep)");
+    if (kind == kTensor) {
+        QString name;
+        if (tensorIsExternal(w, name))
+            return name.isEmpty() ? QStringLiteral("(unnamed)") : name;
+        return {};
+    }
     int f, t;
     while (w.next(f, t)) {
-        const int child = t == 2 ? childKind(kind, f) : -1;
-        if (child < 0) {
+        const Kind child = t == 2 ? fieldKind(kind, f) : kNone;
+        if (child == kNone || child == kLeaf) {
             w.skip(t);
             continue;
         }
-        if (QString found = externalInField(w.bytes(), child, depth); !found.isEmpty())
+        if (QString found = externalIn(w.bytes(), child, depth + 1); !found.isEmpty())
             return found;
     }
     return {};

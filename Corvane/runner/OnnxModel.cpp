@@ -9,6 +9,10 @@
 #include <optional>
 #include <stdexcept>
 #include <opencv2/imgproc.hpp>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <utility>
 
 #include "runner/OnnxInfo.h"
 #include "runner/OrtEngine.h"
@@ -57,24 +61,90 @@ std::vector<float> edgeWeights(int size, int ramp, bool before, bool after) {
 
 }  // namespace
 
-// The sessions' shared state: the queue of passes and the sessions' thread loop.
-struct OnnxModel::Pool {
+namespace {
+
+// The one answer a pass gives its caller: its outputs, its failure, or the
+// cancellation a stop gives at once; whatever comes after the first is dropped.
+struct PassAnswer {
+    std::mutex mutex;
+    bool given = false;
+    std::promise<std::vector<Tensor>> promise;
+
+    void value(std::vector<Tensor> outputs) {
+        std::lock_guard lock(mutex);
+        if (!std::exchange(given, true))
+            promise.set_value(std::move(outputs));
+    }
+    void error(std::exception_ptr e) {
+        std::lock_guard lock(mutex);
+        if (!std::exchange(given, true))
+            promise.set_exception(std::move(e));
+    }
+};
+
+// Passes a stop left to end on their own (a node of the graph the engine
+// can't interrupt), of every model: their callers have their answer and their
+// results are dropped. Left alive at exit, as those threads may still count.
+struct Abandoned {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+};
+
+Abandoned& abandoned() {
+    static auto* instance = new Abandoned;
+    return *instance;
+}
+
+// The lowest priority for a thread left in a pass nobody waits for: it runs
+// only on cores nothing else wants. A thread can't raise it again unprivileged.
+void lowerToIdle(pid_t thread) {
+    sched_param param{};
+    if (::sched_setscheduler(thread, SCHED_IDLE, &param) != 0)
+        (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(thread), 19);
+}
+
+}  // namespace
+
+// The sessions' shared state: the queue of passes and the sessions' threads.
+struct OnnxModel::Pool : std::enable_shared_from_this<OnnxModel::Pool> {
     // A pass to run, with the cancel count when its caller's work began. Its
     // body gets no run options when the pass was cancelled before it began.
     struct Job {
         std::uint64_t generation = 0;
+        std::shared_ptr<PassAnswer> answer;
         std::function<void(Ort::Session&, Ort::RunOptions*)> run;
+    };
+    // A session and the thread that serves it. A stop gives the session to a
+    // new thread; the one left in the pass ends with it, and the new one takes
+    // no pass before (the session is busy till then).
+    struct Seat {
+        std::unique_ptr<Ort::Session> session;
+        std::thread thread;
+        std::uint64_t server = 0;  // the thread that serves the seat now
+        std::shared_ptr<std::atomic<bool>> finished;
+        bool busy = false;       // a pass runs on the session
+        bool abandoned = false;  // a stop answered its caller; its thread leaves after it
+        pid_t tid = 0;           // the thread of the pass
+        Ort::RunOptions* options = nullptr;
+        std::shared_ptr<PassAnswer> answer;
+    };
+    // A thread a stop left in its pass.
+    struct Left {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
     };
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Job> jobs;
     bool stopping = false;
-    std::vector<Ort::RunOptions*> running;  // the options of the passes under way
+    std::uint64_t servers = 0;
     // The weights every session shares (declared first: they outlive the sessions).
     Ort::PrepackedWeightsContainer prepacked{nullptr};
     std::vector<std::vector<float>> weights;
     std::vector<Ort::Value> weightValues;
-    std::vector<std::unique_ptr<Ort::Session>> sessions;
+    std::vector<Seat> seats;
+    std::vector<Left> left;
 
     // One copy of the file's float weights, handed to every session instead of
     // each session copying them out of the file (a dozen copies of a large
@@ -95,37 +165,123 @@ struct OnnxModel::Pool {
         }
     }
 
-    void serve(Ort::Session& session) {
+    // Starts the thread that serves seat `i` from now on (under the lock, or
+    // before any thread runs).
+    void startServer(size_t i) {
+        Seat& seat = seats[i];
+        seat.server = ++servers;
+        seat.finished = std::make_shared<std::atomic<bool>>(false);
+        seat.thread = std::thread([pool = shared_from_this(), i, me = seat.server, finished = seat.finished] {
+            pool->serve(i, me);
+            *finished = true;
+        });
+    }
+
+    void serve(size_t i, std::uint64_t me) {
         PassAllocator::keepBlocksOnThisThread();
+        const pid_t tid = static_cast<pid_t>(::gettid());
         for (;;) {
             Job job;
             Ort::RunOptions options;
             bool dropped = false;
             {
                 std::unique_lock lock(mutex);
-                wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+                wake.wait(lock, [&] { return (stopping && jobs.empty()) || (!jobs.empty() && !seats[i].busy); });
                 if (jobs.empty())
                     return;
                 job = std::move(jobs.front());
                 jobs.pop_front();
                 dropped = job.generation != cancels.load();
-                if (!dropped)
-                    running.push_back(&options);
+                if (!dropped) {
+                    Seat& seat = seats[i];
+                    seat.busy = true;
+                    seat.tid = tid;
+                    seat.options = &options;
+                    seat.answer = job.answer;
+                }
             }
-            job.run(session, dropped ? nullptr : &options);
-            if (!dropped) {
-                std::lock_guard lock(mutex);
-                running.erase(std::find(running.begin(), running.end(), &options));
+            job.run(*seats[i].session, dropped ? nullptr : &options);
+            if (dropped)
+                continue;
+            std::lock_guard lock(mutex);
+            Seat& seat = seats[i];
+            seat.busy = false;
+            seat.abandoned = false;
+            seat.options = nullptr;
+            seat.answer.reset();
+            if (seat.server != me) {
+                // A stop left this pass: its result is dropped, the seat's new thread goes on.
+                {
+                    std::lock_guard count(abandoned().mutex);
+                    --abandoned().running;
+                }
+                abandoned().ended.notify_all();
+                wake.notify_all();
+                return;
             }
         }
     }
 
     void cancel() {
-        std::lock_guard lock(mutex);
-        ++cancels;
-        // The engine checks the flag between two nodes of the graph.
-        for (Ort::RunOptions* options : running)
-            options->SetTerminate();
+        std::vector<std::thread> ended;
+        {
+            std::lock_guard lock(mutex);
+            ++cancels;
+            // The queued passes are answered now too: a session may stay busy for minutes.
+            for (Job& job : jobs)
+                job.answer->error(std::make_exception_ptr(PassCancelled()));
+            jobs.clear();
+            for (size_t i = 0; i < seats.size(); ++i) {
+                Seat& seat = seats[i];
+                if (!seat.busy || seat.abandoned)
+                    continue;
+                // The engine checks the flag between two nodes of the graph; a
+                // node that takes minutes is not waited for: the caller has its
+                // answer now, the pass goes on at the lowest priority and its
+                // session serves again once it has ended.
+                seat.options->SetTerminate();
+                seat.answer->error(std::make_exception_ptr(PassCancelled()));
+                lowerToIdle(seat.tid);
+                seat.abandoned = true;
+                {
+                    std::lock_guard count(abandoned().mutex);
+                    ++abandoned().running;
+                }
+                left.push_back({std::move(seat.thread), seat.finished});
+                startServer(i);
+            }
+            for (auto it = left.begin(); it != left.end();)
+                if (*it->finished) {
+                    ended.push_back(std::move(it->thread));
+                    it = left.erase(it);
+                } else {
+                    ++it;
+                }
+        }
+        for (auto& t : ended)
+            t.join();
+    }
+
+    // At the model's end: its threads end, but for those still in a pass a stop
+    // left, which keep the pool until they are through.
+    void stop() {
+        std::vector<std::thread> ending;
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            for (Seat& seat : seats)
+                ending.push_back(std::move(seat.thread));
+            for (Left& l : left) {
+                if (*l.finished)
+                    ending.push_back(std::move(l.thread));
+                else
+                    l.thread.detach();
+            }
+            left.clear();
+        }
+        wake.notify_all();
+        for (auto& t : ending)
+            t.join();
     }
 };
 
@@ -227,11 +383,12 @@ std::shared_ptr<OnnxModel> OnnxModel::loadSessions(const QString& compiledFolder
     // after another: fifteen made side by side spent most of their time
     // contending for the engine's locks in the kernel (measured on the default
     // model: 60 CPU-seconds in 5 s, against 4 CPU-seconds in 4 s this way).
-    for (int i = 0; i < sessions; ++i)
-        pool->sessions.push_back(session());
+    pool->seats.resize(static_cast<size_t>(sessions));
+    for (auto& seat : pool->seats)
+        seat.session = session();
     model->pool_ = pool;
-    for (auto& s : pool->sessions)
-        model->threads_.emplace_back([pool, session = s.get()] { pool->serve(*session); });
+    for (size_t i = 0; i < pool->seats.size(); ++i)
+        pool->startServer(i);
     return model;
 }
 
@@ -262,16 +419,12 @@ ModelLoad OnnxModel::shared(const QString& compiledFolder, int sessions) {
 }
 
 OnnxModel::~OnnxModel() {
-    if (pool_) {
-        std::lock_guard lock(pool_->mutex);
-        pool_->stopping = true;
-    }
     if (pool_)
-        pool_->wake.notify_all();
-    for (auto& t : threads_)
-        t.join();
+        pool_->stop();
     pool_.reset();
 }
+
+int OnnxModel::sessionCount() const { return static_cast<int>(pool_->seats.size()); }
 
 cv::Size OnnxModel::fixedInputSize() const {
     const auto& shape = meta_.inputs.front().shape;
@@ -304,7 +457,23 @@ bool OnnxModel::cancelPasses(const QString& compiledFolder) {
 
 int OnnxModel::passesUnderWay() const {
     std::lock_guard lock(pool_->mutex);
-    return static_cast<int>(pool_->running.size());
+    return static_cast<int>(std::count_if(pool_->seats.begin(), pool_->seats.end(),
+                                          [](const Pool::Seat& s) { return s.busy && !s.abandoned; }));
+}
+
+int OnnxModel::abandonedPasses() {
+    std::lock_guard lock(abandoned().mutex);
+    return abandoned().running;
+}
+
+bool OnnxModel::waitForAbandonedPasses(const std::function<bool()>& giveUp) {
+    std::unique_lock lock(abandoned().mutex);
+    while (abandoned().running > 0) {
+        if (giveUp && giveUp())
+            return false;
+        abandoned().ended.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    return true;
 }
 
 void OnnxModel::beginWork() { workStart = cancels.load(); }
@@ -313,12 +482,12 @@ std::uint64_t OnnxModel::generation() const { return workStart.value_or(cancels.
 
 std::future<std::vector<Tensor>> OnnxModel::enqueue(std::vector<Tensor> inputs, std::vector<std::string> outputs,
                                                     std::uint64_t generation, std::vector<float> storage) {
-    auto promise = std::make_shared<std::promise<std::vector<Tensor>>>();
-    auto result = promise->get_future();
-    auto job = [promise, generation, names = inputNames_, inputs = std::move(inputs), outputs = std::move(outputs),
+    auto answer = std::make_shared<PassAnswer>();
+    auto result = answer->promise.get_future();
+    auto job = [answer, generation, names = inputNames_, inputs = std::move(inputs), outputs = std::move(outputs),
                 storage = std::move(storage)](Ort::Session& session, Ort::RunOptions* options) mutable {
         if (!options) {
-            promise->set_exception(std::make_exception_ptr(PassCancelled()));
+            answer->error(std::make_exception_ptr(PassCancelled()));
             return;
         }
         try {
@@ -348,19 +517,25 @@ std::future<std::vector<Tensor>> OnnxModel::enqueue(std::vector<Tensor> inputs, 
                 tensors.push_back(std::move(t));
             }
             inputs.clear();  // the pass's input goes now, not when the queue's copy of the job goes
-            promise->set_value(std::move(tensors));
+            answer->value(std::move(tensors));
         } catch (const std::exception& e) {
             if (cancels.load() != generation)
-                promise->set_exception(std::make_exception_ptr(PassCancelled()));
+                answer->error(std::make_exception_ptr(PassCancelled()));
             else
-                promise->set_exception(std::make_exception_ptr(std::runtime_error(e.what())));
+                answer->error(std::make_exception_ptr(std::runtime_error(e.what())));
         }
     };
     {
         std::lock_guard lock(pool_->mutex);
-        pool_->jobs.push_back({generation, std::move(job)});
+        // Work begun before a cancel gets no pass; its answer is given now.
+        if (generation != cancels.load()) {
+            answer->error(std::make_exception_ptr(PassCancelled()));
+            return result;
+        }
+        pool_->jobs.push_back({generation, answer, std::move(job)});
     }
-    pool_->wake.notify_one();
+    // Every thread: a seat's new thread may not take the pass while its session is busy.
+    pool_->wake.notify_all();
     return result;
 }
 

@@ -63,7 +63,7 @@ public:
     OnnxModel& operator=(const OnnxModel&) = delete;
 
     const ModelMeta& meta() const { return meta_; }
-    int sessionCount() const { return static_cast<int>(threads_.size()); }
+    int sessionCount() const;
     // The first input's fixed width and height, or an empty size when free.
     cv::Size fixedInputSize() const;
     // Rank of the first output (4 for [1, C, H, W], 3 for [1, H, W]).
@@ -80,8 +80,10 @@ public:
     // One pass of one raw input blob (OpenCV N-d float Mat); the named output.
     cv::Mat forward(const cv::Mat& blob, const QString& inputName, const QString& outputName);
 
-    // Ends every pass under way at once (the engine stops between two nodes)
-    // and drops those queued: their callers get PassCancelled. Passes asked
+    // Ends every pass under way at once and drops those queued: their callers
+    // get PassCancelled now. The engine stops a pass between two nodes; one
+    // inside a long node goes on at the lowest priority, its result dropped,
+    // and its session takes no other pass before it has ended. Passes asked
     // for afterwards run as usual. Safe from any thread.
     void cancelPasses();
     // The same for the model of that folder, when this process has it loaded
@@ -89,8 +91,13 @@ public:
     static bool cancelPasses(const QString& compiledFolder);
     // The model of that folder loaded by shared(), while someone uses it.
     static std::shared_ptr<OnnxModel> loaded(const QString& compiledFolder);
-    // Passes a session is running now.
+    // Passes a session is running now for a caller (not those a cancel left).
     int passesUnderWay() const;
+    // Passes a cancel left going on, of every model of the process.
+    static int abandonedPasses();
+    // Waits until no pass a cancel left is going on; false when `giveUp`
+    // (asked every tenth of a second) said to stop waiting first.
+    static bool waitForAbandonedPasses(const std::function<bool()>& giveUp);
     // Marks the start of the calling thread's next piece of work (a frame): a
     // cancel from here on ends its passes, even those asked for later.
     static void beginWork();
@@ -127,7 +134,6 @@ private:
     std::atomic<qint64> maxInputPixels_{1920 * 1088};
     std::atomic<qint64> maxOutputPixels_{qint64(1920) * 1088 * 16};
     std::shared_ptr<Pool> pool_;
-    std::vector<std::thread> threads_;
 };
 
 // [1, C, H, W], [1, H, W] or [H, W] float blob to an H x W image of C channels.

@@ -9,7 +9,9 @@
 #include <QLocale>
 #include <QStorageInfo>
 #include <QThreadPool>
+#include <cmath>
 #include <opencv2/core.hpp>
+#include <sys/statvfs.h>
 
 #include "TesselKit/foundation/NumberTexts.h"
 #include "TesselKit/foundation/MainThread.h"
@@ -275,29 +277,48 @@ std::optional<QString> ProjectRunner::outputRefusal(const VProject& project) {
                                          project.output_filetype == OutputFileType::mov);
 }
 
-qint64 ProjectRunner::cacheBytesNeeded(const VProject& project) {
+qint64 ProjectRunner::cacheFilesNeeded(const VProject& project) {
+    // An extracted and a converted file per frame, and the audio, the timecode
+    // list, the frame list and the output.
+    return 2 * std::max<qint64>(0, project.total_frames) + 4;
+}
+
+qint64 ProjectRunner::cacheBytesNeeded(const VProject& project, qint64 blockSize) {
     const double pixels = static_cast<double>(std::max<qint64>(0, project.width)) * std::max<qint64>(0, project.height);
     const double outScale = outputScale(project);
     // Bytes per pixel of a frame file: PNG (ultra) about 0.6 of the raw RGB,
     // JPEG at the qualities offered about 0.15 (measured on video frames).
     const double perPixel = 3.0 * (isUltra(project) ? 0.6 : 0.15);
     const double frames = static_cast<double>(std::max<qint64>(0, project.total_frames));
-    return static_cast<qint64>(frames * pixels * (1 + outScale * outScale) * perPixel);
+    // Each file takes whole blocks of the disk: a million tiny frames take a
+    // block each, whatever their own size.
+    const double block = static_cast<double>(std::max<qint64>(1, blockSize));
+    auto onDisk = [block](double bytes) { return std::max(1.0, std::ceil(bytes / block)) * block; };
+    return static_cast<qint64>(frames * (onDisk(pixels * perPixel) + onDisk(pixels * outScale * outScale * perPixel)));
 }
 
 void ProjectRunner::warnIfCacheTooSmall() {
-    const qint64 needed = cacheBytesNeeded(project_);
-    QStorageInfo storage(cacheFolder_);
-    storage.refresh();
-    if (!storage.isValid() || needed <= 0 || storage.bytesAvailable() >= needed)
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(cacheFolder_).constData(), &fs) != 0)
         return;
+    const qint64 block = static_cast<qint64>(fs.f_frsize > 0 ? fs.f_frsize : fs.f_bsize);
+    const qint64 needed = cacheBytesNeeded(project_, block);
+    const qint64 available = static_cast<qint64>(fs.f_bavail) * block;
     const QLocale c = QLocale::c();
-    const QString text = tr_("textCacheFolderTooSmall")
-                             .arg(c.formattedDataSize(storage.bytesAvailable(), 1, QLocale::DataSizeTraditionalFormat),
-                                  c.formattedDataSize(needed, 1, QLocale::DataSizeTraditionalFormat), cacheFolder_);
-    logman_->warn(text);
-    if (host_)
-        host_->showAlertAsync(text);
+    auto warn = [this](const QString& text) {
+        logman_->warn(text);
+        if (host_)
+            host_->showAlertAsync(text);
+    };
+    if (needed > 0 && available < needed)
+        warn(tr_("textCacheFolderTooSmall")
+                 .arg(c.formattedDataSize(available, 1, QLocale::DataSizeTraditionalFormat),
+                      c.formattedDataSize(needed, 1, QLocale::DataSizeTraditionalFormat), cacheFolder_));
+    // Every file takes an inode too; a file system without a fixed count reports none.
+    const qint64 files = cacheFilesNeeded(project_);
+    const auto freeFiles = static_cast<qint64>(fs.f_favail);
+    if (fs.f_files > 0 && freeFiles < files)
+        warn(tr_("textCacheFolderTooFewFiles").arg(c.toString(freeFiles), c.toString(files), cacheFolder_));
 }
 
 qint64 ProjectRunner::takeInventory() {

@@ -120,8 +120,11 @@ public:
     const PassLayout& passLayout() const { return passLayout_; }
     // Bytes the frames of a whole run of `project` take in the cache folder
     // (its extracted and its converted frames), estimated from the frame
-    // count, size, output scale and quality.
-    static qint64 cacheBytesNeeded(const VProject& project);
+    // count, size, output scale and quality, each file in whole blocks of
+    // `blockSize` bytes.
+    static qint64 cacheBytesNeeded(const VProject& project, qint64 blockSize);
+    // The files (inodes) a whole run of `project` makes in its folder.
+    static qint64 cacheFilesNeeded(const VProject& project);
     // How many times the source's sides the converted frames are.
     static int outputScale(const VProject& project);
     // Why the project's output video can't be written at the size and in the
@@ -146,6 +149,8 @@ private:
     void onProjectChanged(qint64 key);
     // Ends the passes of the project's model under way (see interrupt).
     void cancelPasses();
+    // Warns, with the figures, when the cache folder's disk lacks the bytes or
+    // the files (inodes) the run's frames need.
     void warnIfCacheTooSmall();
     void runExtraction(bool keepConverted);
     void resumeConversion();

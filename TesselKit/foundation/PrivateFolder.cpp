@@ -6,8 +6,12 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <cstring>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace tessel {
 
@@ -15,7 +19,54 @@ namespace {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
+// A group others belong to; a user's own group (named after them, their
+// primary group, no other member) is not, as a umask of 002 makes folders
+// group-writable for it.
+bool groupHasOthers(gid_t gid) {
+    std::vector<char> buffer(16384);
+    struct passwd pw {};
+    struct passwd* me = nullptr;
+    if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &me) != 0 || !me || me->pw_gid != gid)
+        return true;
+    const std::string name = me->pw_name;
+    std::vector<char> groupBuffer(65536);
+    struct group gr {};
+    struct group* found = nullptr;
+    if (::getgrgid_r(gid, &gr, groupBuffer.data(), groupBuffer.size(), &found) != 0 || !found || found->gr_name != name)
+        return true;
+    for (char** member = found->gr_mem; member && *member; ++member)
+        if (*member != name)
+            return true;
+    return false;
+}
+
+// Whether another user may rename or replace entries of this folder.
+bool folderOpenToOthers(const struct stat& st) {
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return true;
+    if (st.st_mode & S_ISVTX)
+        return false;
+    return (st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && groupHasOthers(st.st_gid));
+}
+
 }  // namespace
+
+QString PrivateFolder::openToOthers(const QString& path) {
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString resolved = QFileInfo(absolute).canonicalFilePath();
+    for (const QString& start : {absolute, resolved}) {
+        if (start.isEmpty())
+            continue;
+        for (QString folder = start;; folder = QFileInfo(folder).path()) {
+            struct stat st {};
+            if (::stat(native(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) && folderOpenToOthers(st))
+                return folder;
+            if (folder == QLatin1String("/") || QFileInfo(folder).path() == folder)
+                break;
+        }
+    }
+    return {};
+}
 
 QString PrivateFolder::problem(const QString& path) {
     struct stat st {};

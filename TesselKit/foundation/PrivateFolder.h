@@ -21,6 +21,11 @@ public:
     [[nodiscard]] static QString problem(const QString& path);
     // True when users other than the owner may create entries in the folder.
     static bool writableByOthers(const QString& path);
+    // The first folder on the way to `path` (itself or one it lies in, as
+    // written and with its links resolved) in which another user may rename
+    // or replace what this user put there: one others may write to that lacks
+    // the sticky bit, or one another user (not root) owns. Empty when there is none.
+    [[nodiscard]] static QString openToOthers(const QString& path);
     // Takes group and others' rights from a file of ours (0600 for a regular
     // file); false when it is a link, not ours, or can't be changed. The file
     // is never opened, so the process's locks on it stay.

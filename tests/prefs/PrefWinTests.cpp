@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <sys/stat.h>
 
 #include "TesselKit/services/MText.h"
 #include "TesselKit/ui/HUDManager.h"
@@ -210,6 +211,34 @@ TEST_F(PrefsTest, GeneralPaneSetsUpChangesAndMovesCacheFolder) {
     EXPECT_TRUE(QDir(path("second") + "/" + p.pid).exists());
     PrefGeneralView::setFolderPicker({});
     PrefGeneralView::setRunActiveProbe({});
+}
+
+// A cache folder others may rename in can't hold a run: refused when chosen,
+// with the sentence a run would give; a sticky shared one is taken with a warning.
+TEST_F(PrefsTest, ACacheFolderOthersMayRenameInIsRefusedWhenChosen) {
+    for (const char* name : {"open", "sticky"})
+        QDir().mkpath(path(name));
+    ASSERT_EQ(::chmod(QFile::encodeName(path("open")).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path("sticky")).constData(), 01777), 0);
+    std::deque<QUrl> picks{QUrl::fromLocalFile(path("open")), QUrl::fromLocalFile(path("sticky"))};
+    PrefGeneralView::setFolderPicker([&](QWidget*) {
+        auto p = picks.front();
+        picks.pop_front();
+        return std::optional<QUrl>(p);
+    });
+    PrefViewModel model;
+    PrefGeneralView pane(&model);
+    pane.changeCacheFolder();
+    ASSERT_EQ(alerts_.shown.size(), 1u);
+    EXPECT_EQ(alerts_.shown[0].messageText,
+              AppText::get(QStringLiteral("textCacheFolderOpenToOthers")).arg(path("open"), path("open")));
+    EXPECT_FALSE(AppSettings::cacheFolder().get().has_value());
+    pane.changeCacheFolder();
+    ASSERT_EQ(alerts_.shown.size(), 2u);
+    EXPECT_EQ(alerts_.shown[1].messageText,
+              AppText::get(QStringLiteral("textCacheFolderSharedWarning")).arg(path("sticky")));
+    EXPECT_EQ(AppSettings::cacheFolder().get(), QUrl::fromLocalFile(path("sticky")));
+    PrefGeneralView::setFolderPicker({});
 }
 
 TEST_F(PrefsTest, GeneralPaneThreadsAndLanguage) {

@@ -520,6 +520,44 @@ TEST(CorvaneKit, EveryFrameKeepsItsOwnTimeAndTheSoundStaysUnderIt) {
     }
 }
 
+// The frame list the program writes combines; a list that names a video or
+// an address in place of a frame opens neither.
+TEST(CorvaneKit, TheFrameListOpensNothingButLocalPictures) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("p");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    MediaJobProject p = project(3, JobQuality::normal, 0);
+    p.realFrames = 3;
+    const std::vector<qint64> times{0, 40, 200};
+    const ProjectFiles files(folder, p.totalFrames, false);
+    for (qint64 n = 1; n <= 3; ++n)
+        ASSERT_TRUE(
+            cv::imwrite(files.convertedPath(n).toStdString(), cv::Mat(240, 320, CV_8UC3, cv::Scalar(10, 200, 30))));
+    const QString video = dir.filePath("private.mp4");
+    test::makeVideo(video, {.width = 320, .height = 240, .seconds = 1.0, .audio = false});
+    auto combine = [&](const QString& list) {
+        QFile f(files.frameListPath());
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(list.toUtf8());
+        f.close();
+        QFile::remove(CorvaneKit::combineOutputPath(p, folder));
+        return test::runProgram(CORVANE_FFMPEG, CorvaneKit::combineArguments(p, "jpg", folder, 1.0f, times));
+    };
+    const QString own = CorvaneKit::frameList(folder, "jpg", p.totalFrames, times);
+    const auto written = combine(own);
+    EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
+    EXPECT_EQ(CorvaneKit::countVideoFrames(CorvaneKit::combineOutputPath(p, folder)), 3);
+    for (const QString& planted : {"'" + video + "'", QStringLiteral("'http://127.0.0.1:9/x.jpg'")}) {
+        SCOPED_TRACE(planted.toStdString());
+        QString list = own;
+        list.replace(ProjectFiles::convertedName(files.frameName(2)), planted);
+        ASSERT_NE(list, own);
+        const auto refused = combine(list);
+        EXPECT_TRUE(refused.err.contains("not on whitelist")) << refused.err.toStdString();
+        EXPECT_LT(CorvaneKit::countVideoFrames(CorvaneKit::combineOutputPath(p, folder)), 3);
+    }
+}
+
 TEST(CorvaneKit, NonSquarePixelsKeepTheirShapeOnScreen) {
     struct Case {
         const char* sar;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <future>
@@ -14,7 +15,9 @@
 #include <thread>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "ModelTestSupport.h"
 #include "TesselKit/foundation/TextError.h"
@@ -115,6 +118,69 @@ TEST(AIKit, RefusesBrokenMissingAndAlreadyCompiledModels) {
     EXPECT_NE(AIKit::compileModel("Twice"), "");
     EXPECT_TRUE(QFile::exists(models() + "/Twice.onnx"));
     EXPECT_NE(AIKit::compileModel("../escape"), "");
+}
+
+namespace {
+
+// The names of the files opened in `folder` since the watch began (inotify).
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0)
+            ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS);
+    }
+    ~OpenWatch() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool valid() const { return fd_ >= 0; }
+    QStringList opened() {
+        QStringList names;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if (e->len > 0)
+                    names << QString::fromUtf8(e->name);
+                p += sizeof(inotify_event) + e->len;
+            }
+        return names;
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+// A graph is data: a tensor whose bytes lie in another file is refused
+// wherever in the graph it sits (every place the format has for a tensor,
+// listed by make_test_models.py from the format's own description, and a
+// function's attribute default), before the engine could read that file.
+TEST(AIKit, ATensorKeptInAnotherFileIsRefusedWhereverItSits) {
+    QDir().mkpath(models());
+    const QString secret = models() + "/secret.bin";
+    ASSERT_TRUE(QFile::copy(CORVANE_TEST_MODELS "/secret.bin", secret));
+    const auto removeSecret = qScopeGuard([&] { QFile::remove(secret); });
+    const QStringList names =
+        QString::fromUtf8(test::fileBytes(CORVANE_TEST_MODELS "/outside.txt")).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(names.size(), 30);
+    ASSERT_TRUE(names.contains("Outside_training_info_initialization_initializer"));
+    ASSERT_TRUE(names.contains("Outside_functions_attribute_proto_t"));
+    OpenWatch watch(models());
+    ASSERT_TRUE(watch.valid());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(QFile::copy(CORVANE_TEST_MODELS "/" + name + ".onnx", models() + "/" + name + ".onnx"));
+        const QString error = AIKit::compileModel(name);
+        EXPECT_TRUE(error.contains("keeps its data outside the model file")) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(models() + "/" + name + ".onnxc"));
+        EXPECT_FALSE(watch.opened().contains("secret.bin"));
+        QFile::remove(models() + "/" + name + ".onnx");
+    }
+    // The watch sees the file when it is opened.
+    EXPECT_FALSE(test::fileBytes(secret).isEmpty());
+    EXPECT_TRUE(watch.opened().contains("secret.bin"));
 }
 
 TEST(OnnxModel, TilesGiveTheSamePictureAsOnePass) {

@@ -14,7 +14,9 @@
 #include <functional>
 
 #include <opencv2/imgcodecs.hpp>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "RunnerTestSupport.h"
@@ -490,6 +492,84 @@ TEST_F(RunnerFixture, AProjectFolderOfAnotherUserIsRefusedAndLeftAsItIs) {
     EXPECT_EQ(after.st_mode, before.st_mode) << "its mode is theirs to set";
 }
 
+namespace {
+
+// Another user's side of a swap: as soon as `folder` appears, it is renamed
+// away and a link to `target` put in its place. Runs in a forked child with
+// the rights of "nobody" until killed.
+pid_t swapWhenMade(const QString& folder, const QString& target) {
+    const QByteArray path = QFile::encodeName(folder), aside = path + ".aside", to = QFile::encodeName(target);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child;
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        ::_exit(3);
+    for (;;) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+            ::rename(path.constData(), aside.constData()) == 0)
+            ::_exit(::symlink(to.constData(), path.constData()) == 0 ? 0 : 4);
+        ::usleep(200);
+    }
+}
+
+}  // namespace
+
+// A project folder is checked when the run starts and then used by its path:
+// in a folder others can write to without the sticky bit, another user could
+// swap it for a link at any moment after. No project runs there.
+TEST_F(RunnerFixture, ACacheFolderOthersMayRenameInIsRefusedBeforeTheRun) {
+    const RModel model = ensureModel("E2EIdentity", "TestIdentity", ModelProcessType::freeInOut);
+    const QString video = mediaPath("shared.mp4");
+    makeVideo(video, {.width = 64, .height = 48, .seconds = 0.5});
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool runs;
+    };
+    for (const Case c : {Case{"open", 0777, false}, Case{"sticky", 01777, true}}) {
+        SCOPED_TRACE(c.name);
+        // Outside the test's private temporary folder, so that the other user reaches it.
+        QTemporaryDir shared("/tmp/corvane-shared-XXXXXX");
+        ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), c.mode), 0);
+        AppSettings::cacheFolder().set(QUrl::fromLocalFile(shared.path()));
+        // The user's own files elsewhere, named as the run's would be.
+        QTemporaryDir victim;
+        {
+            QFile f(victim.filePath("shared.mp4"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("mine");
+        }
+        const VProject p = addProject(video, model);
+        const QString folder = shared.path() + "/" + p.pid;
+        const pid_t attacker = swapWhenMade(folder, victim.path());
+        ASSERT_GT(attacker, 0);
+        const auto stopAttacker = qScopeGuard([&] {
+            ::kill(attacker, SIGKILL);
+            ::waitpid(attacker, nullptr, 0);
+        });
+        RecordingHost host;
+        ASSERT_TRUE(runQueue(host));
+        EXPECT_EQ(QDir(victim.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"shared.mp4"});
+        EXPECT_EQ(fileText(victim.filePath("shared.mp4")), "mine");
+        if (c.runs) {
+            EXPECT_EQ(reload(p).state, ProjectState::finish) << host.alerts.join("\n").toStdString();
+            EXPECT_TRUE(QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink());
+        } else {
+            EXPECT_EQ(reload(p).state, ProjectState::error);
+            EXPECT_EQ(host.alerts, QStringList{tr_("textCacheFolderOpenToOthers").arg(shared.path(), shared.path())});
+            EXPECT_FALSE(QFileInfo::exists(folder) || QFileInfo(folder).isSymLink());
+        }
+        ProjectDBHelper::updateState(p, ProjectState::deleted);
+        thread_.reset();
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+        QDir(folder + ".aside").removeRecursively();
+    }
+    AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache_.path()));
+}
+
 TEST_F(RunnerFixture, AFullDiskFailsTheProjectSayingWhyAndLosesNothing) {
     // The disk fills during the conversion (4x JPEG frames) or already during
     // the extraction (PNG frames).
@@ -548,6 +628,51 @@ TEST_F(RunnerFixture, ACacheFolderTooSmallForTheFramesIsWarnedOfBeforeTheRun) {
     ASSERT_TRUE(m.hasMatch()) << warning.toStdString();
     EXPECT_GT(m.captured(1).toDouble(), 4.0);
     EXPECT_LT(m.captured(1).toDouble(), 20.0);
+}
+
+// A source of many tiny frames: each file takes a whole block and an inode of
+// the disk, however few bytes it holds.
+TEST_F(RunnerFixture, ManyTinyFramesAreMeasuredInBlocksAndFilesBeforeTheRun) {
+    struct Case {
+        const char* name;
+        const char* options;
+        const char* warning;
+    };
+    // 300 frames of 16 x 16: about 70 kB of pictures, 600 files of a block each.
+    for (const Case c : {Case{"few files", "size=64m,nr_inodes=400", "textCacheFolderTooFewFiles"},
+                         Case{"small blocks", "size=1m", "textCacheFolderTooSmall"}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir mountPoint;
+        const auto mounted = runProgram("mount", {"-t", "tmpfs", "-o", c.options, "tmpfs", mountPoint.path()});
+        ASSERT_EQ(mounted.exitCode, 0) << "a small tmpfs must be mountable: " << mounted.err.toStdString();
+        const auto unmount = qScopeGuard([&] { runProgram("umount", {mountPoint.path()}); });
+        AppSettings::cacheFolder().set(QUrl::fromLocalFile(mountPoint.path()));
+        const QString video = mediaPath(QString("tiny %1.mp4").arg(c.name));
+        makeVideo(video, {.width = 16, .height = 16, .rate = "25", .seconds = 12.0, .audio = false});
+        const VProject p = addProject(video, ensureModel("E2EIdentity", "TestIdentity", ModelProcessType::freeInOut));
+        ASSERT_GE(p.total_frames, 290);
+        RecordingHost host;
+        const bool ended = runQueue(host);
+        thread_.reset();
+        ASSERT_TRUE(ended);
+        ASSERT_GE(host.alerts.size(), 1u);
+        const QString warning = host.alerts.front();
+        const QString expected = tr_(c.warning);
+        EXPECT_TRUE(warning.startsWith(expected.left(expected.indexOf("%1")))) << warning.toStdString();
+        EXPECT_TRUE(warning.contains(mountPoint.path())) << warning.toStdString();
+        if (QString(c.warning) == "textCacheFolderTooFewFiles") {
+            // The figures: the files the disk can still take and the run's 600.
+            EXPECT_TRUE(warning.contains(QLocale::c().toString(ProjectRunner::cacheFilesNeeded(p))))
+                << warning.toStdString();
+        } else {
+            static const QRegularExpression needed(QStringLiteral("need about (\\d+\\.\\d) MB"));
+            const auto m = needed.match(warning);
+            ASSERT_TRUE(m.hasMatch()) << warning.toStdString();
+            EXPECT_GT(m.captured(1).toDouble(), 2.0);
+        }
+        ProjectDBHelper::updateState(p, ProjectState::deleted);
+    }
+    AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache_.path()));
 }
 
 TEST_F(RunnerFixture, AProjectDeletedDuringItsRunStaysDeleted) {
@@ -640,6 +765,56 @@ TEST_F(RunnerFixture, AStopOrADeleteEndsThePassesUnderWayAtOnce) {
         EXPECT_TRUE(QDir(folderOf(p)).entryList({"*_.*"}, QDir::Files).isEmpty());
         ProjectDBHelper::updateState(p, ProjectState::deleted);
     }
+}
+
+// A model of one node that takes a good part of a minute a frame: the engine
+// checks its stop flag only between nodes. A stop shows at once all the same;
+// a pass still going ends on its own at the lowest priority, and a restarted
+// run's passes never run beside it.
+TEST_F(RunnerFixture, AStopDoesNotWaitForAPassInsideOneLongNode) {
+    // One session: one pass under way at a time.
+    AppSettings::runnerThreads().set(1);
+    AppSettings::runnerMemoryMB().set(200);
+    const auto budget = qScopeGuard([] { AppSettings::runnerMemoryMB().reset(); });
+    const RModel model = ensureModel("E2ESlowNode", "TestSlowNode", ModelProcessType::freeInOut);
+    const QString folder = AIKit::modelsFolderPath() + "/E2ESlowNode.onnxc";
+    const QString video = mediaPath("one long node.mp4");
+    makeVideo(video, {.width = 960, .height = 720, .rate = "25", .seconds = 0.5});
+    const VProject p = addProject(video, model);
+    // Whatever the test's end, no pass outlives it.
+    const auto drained = qScopeGuard(
+        [] { EXPECT_TRUE(waitUntil([] { return OnnxModel::abandonedPasses() == 0; }, std::chrono::seconds(600))); });
+    auto passUnderWay = [&] {
+        auto loaded = OnnxModel::loaded(folder);
+        return loaded && loaded->passesUnderWay() > 0;
+    };
+    for (const char* round : {"first run", "restarted run"}) {
+        SCOPED_TRACE(round);
+        RecordingHost host;
+        startQueue(host);
+        bool overlapped = false;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const bool running = passUnderWay();
+                overlapped = overlapped || (running && OnnxModel::abandonedPasses() > 0);
+                return running;
+            },
+            std::chrono::seconds(600)));
+        EXPECT_FALSE(overlapped) << "a pass of the new run ran beside the one a stop left";
+        bool stopped = false;
+        thread_->stopTask([&] { stopped = true; });
+        ASSERT_TRUE(
+            waitUntil([&] { return stopped && reload(p).state == ProjectState::pause; }, std::chrono::seconds(10)))
+            << "the stop waited for the pass";
+        EXPECT_TRUE(host.alerts.isEmpty()) << host.alerts.join("\n").toStdString();
+        thread_->wait();
+        ASSERT_TRUE(waitForPostedWork());
+        thread_.reset();
+        EXPECT_EQ(reload(p).finish_frames, 0);
+    }
+    EXPECT_TRUE(waitUntil([] { return OnnxModel::abandonedPasses() == 0; }, std::chrono::seconds(600)));
+    EXPECT_TRUE(QDir(folderOf(p)).entryList({"*_.*"}, QDir::Files).isEmpty());
+    ProjectDBHelper::updateState(p, ProjectState::deleted);
 }
 
 // The child half of the kill tests: runs the queue on the parent's database

@@ -1,8 +1,14 @@
 // One instance per data folder: a later launch hands its files to the one that
 // runs and leaves the database alone; a killed owner's lock is taken over.
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QtGui/qguiapplication_platform.h>
 #include <csignal>
 #include <cstdlib>
@@ -272,4 +278,59 @@ TEST(OneInstance, ALaterLaunchHandsOverItsActivationTokenAndTheWindowTakesIt) {
     EXPECT_TRUE(waitUntil([&] { return home.logCount(QStringLiteral("an activation token that is none")) == 1; }));
     EXPECT_EQ(home.logCount(used), uses);
     quit(*owner);
+}
+
+// A flood of hand-overs of files that can't be added: those refused while
+// their alert is open join it, the alert stays within the window, and Ctrl+Q
+// typed into it ends the program.
+TEST(OneInstance, AFloodOfRefusedHandOversJoinsOneAlertAndCtrlQStillQuits) {
+    AppHome home;
+    const QString cache = home.path() + QStringLiteral("/cache");
+    ASSERT_TRUE(QDir().mkpath(cache));
+    const QString marker = home.path() + QStringLiteral("/press ctrl-q");
+    home.setEnv(QStringLiteral("CORVANE_DRIVER_QUIT_WHEN"), marker);
+    auto owner = home.startPressingStart({}, cache);
+    ASSERT_TRUE(waitForOwner(home));
+    constexpr int handOvers = 40, perHandOver = 500;
+    auto missing = [&](int handOver) {
+        QStringList files;
+        for (int i = 0; i < perHandOver; ++i)
+            files << home.path() +
+                         QStringLiteral("/gone/%1 %2-%3.mp4").arg(QString(120, QLatin1Char('x'))).arg(handOver).arg(i);
+        return files;
+    };
+    // Later launches of the program, then the rest straight into its socket.
+    for (int n = 0; n < 3; ++n) {
+        auto later = home.start(missing(n));
+        ASSERT_TRUE(later->waitForFinished(scaled(60000)));
+        EXPECT_EQ(later->exitCode(), 0);
+    }
+    for (int n = 3; n < handOvers; ++n) {
+        QLocalSocket socket;
+        socket.connectToServer(home.dataRoot() + QStringLiteral("/instance.socket"));
+        ASSERT_TRUE(socket.waitForConnected(scaled(10000)));
+        QJsonObject message;
+        message.insert(QStringLiteral("files"), QJsonArray::fromStringList(missing(n)));
+        socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
+        ASSERT_TRUE(socket.waitForBytesWritten(scaled(10000)));
+        ASSERT_TRUE(socket.waitForReadyRead(scaled(10000)));
+        EXPECT_EQ(socket.readAll(), "ok\n");
+    }
+    // Each hand-over is answered once read and added at once, before the
+    // program turns to anything else: all are in by now.
+    {
+        QFile f(marker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(owner->waitForFinished(scaled(30000))) << "Ctrl+Q did not end the program";
+    EXPECT_EQ(owner->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(owner->exitCode(), 0);
+    const QString out = home.stdoutText();
+    static const QRegularExpression report(QStringLiteral("driver: alerts open (\\d+), widest (\\d+), window (\\d+)"));
+    const auto m = report.match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.right(2000).toStdString();
+    EXPECT_EQ(m.captured(1).toInt(), 1) << "the refusals stacked alerts";
+    EXPECT_LE(m.captured(2).toInt(), m.captured(3).toInt()) << "the alert is wider than the window";
+    EXPECT_TRUE(out.contains(QStringLiteral("driver: alert text: %1 ").arg(handOvers * perHandOver)))
+        << out.right(2000).toStdString();
 }

@@ -2,14 +2,19 @@
 // chosen on an earlier start; once a project exists, the Start button of the
 // main window's toolbar is clicked. With CORVANE_DRIVER_QUIT the user then
 // quits with Ctrl+Q: "running" once the frames convert, "stopping" right after
-// clicking Stop then, "finished" the moment the project is finished.
+// clicking Stop then, "finished" the moment the project is finished. With
+// CORVANE_DRIVER_QUIT_WHEN the user types Ctrl+Q into an open alert once that
+// file exists.
 // Everything else is the program's own start-up, wiring and quit (as in
 // Corvane/main/main.cpp).
+#include <QApplication>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <memory>
 #include <cstdio>
 #include <unistd.h>
@@ -86,6 +91,35 @@ void quitWhenFinished(corvane::CorvaneApplication* app) {
     });
 }
 
+// Once the file CORVANE_DRIVER_QUIT_WHEN names exists and an alert is open:
+// reports the open alerts (how many, the widest against the window, the text
+// of the last) and types Ctrl+Q into the one that has the keyboard.
+void quitFromUnderAlerts(corvane::CorvaneApplication* app, const QString& marker) {
+    auto* poll = new QTimer(app);
+    poll->setInterval(100);
+    QObject::connect(poll, &QTimer::timeout, app, [app, marker, poll] {
+        corvane::MainWin* win = app->delegate()->window();
+        QList<QMessageBox*> open;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                open << box;
+        if (!win || open.isEmpty() || !QFileInfo::exists(marker))
+            return;
+        poll->stop();
+        int widest = 0;
+        for (QMessageBox* box : open)
+            widest = std::max(widest, box->frameGeometry().width());
+        std::printf("driver: alerts open %lld, widest %d, window %d\n", static_cast<long long>(open.size()), widest,
+                    win->frameGeometry().width());
+        std::printf("driver: alert text: %s\n", qPrintable(open.back()->text()));
+        std::printf("driver: pressing Ctrl+Q\n");
+        std::fflush(stdout);
+        QWidget* target = QApplication::activeModalWidget();
+        QTest::keyClick(target ? target : win, Qt::Key_Q, Qt::ControlModifier);
+    });
+    poll->start();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +157,8 @@ int main(int argc, char** argv) {
                 quitDuringTheRun(&app, quit);
         });
         press->start();
+        if (const QString marker = qEnvironmentVariable("CORVANE_DRIVER_QUIT_WHEN"); !marker.isEmpty())
+            quitFromUnderAlerts(&app, marker);
     }
     const int status = app.run();
     std::fflush(nullptr);
