@@ -671,6 +671,10 @@ struct KillMoment {
     const char* modelKey;
     const char* modelSource;
     bool tiled;  // the conversion cuts the frames into tiles (else it takes them whole)
+    // The clip's length: long enough for the moment to be seen from outside,
+    // and no longer (its frames are converted twice, and the tiled model's
+    // are the costliest of the program).
+    double seconds;
     // Polled in the parent: true once the child's run has reached the moment.
     std::function<bool(const VProject&)> reached;
 };
@@ -725,7 +729,7 @@ QStringList loggedCuts(const QString& log) {
 TEST_P(RunnerKilled, AKilledRunResumesToTheSameVideoAndLeavesOnlyIt) {
     const KillMoment m = GetParam();
     const QString video = mediaPath("killed clip.mp4");
-    makeVideo(video, {.width = 480, .height = 270, .rate = "25", .seconds = 3.0});
+    makeVideo(video, {.width = 480, .height = 270, .rate = "25", .seconds = m.seconds});
     const RModel model = ensureModel(m.modelKey, m.modelSource, ModelProcessType::freeInOut);
     const VProject reference = addProject(video, model, {.quality = ImageQuality::ultra});
     {
@@ -780,14 +784,14 @@ TEST_P(RunnerKilled, AKilledRunResumesToTheSameVideoAndLeavesOnlyIt) {
 INSTANTIATE_TEST_SUITE_P(
     Moments, RunnerKilled,
     ::testing::Values(
-        KillMoment{"extraction", "E2EIdentity", "TestIdentity", false,
+        KillMoment{"extraction", "E2EIdentity", "TestIdentity", false, 3.0,
                    [](const VProject& p) { return p.state == ProjectState::extract && p.extract_frames > 5; }},
-        KillMoment{"conversion", "E2ESlow", "BenchEsrFree", true,
+        KillMoment{"conversion", "E2ESlow", "BenchEsrFree", true, 1.0,
                    [](const VProject& p) { return p.state == ProjectState::running && p.finish_frames >= 3; }},
-        KillMoment{"combination", "E2EIdentity", "TestIdentity", false,
+        KillMoment{"combination", "E2EIdentity", "TestIdentity", false, 3.0,
                    [](const VProject& p) { return p.state == ProjectState::framed && p.combine_frames > 5; }},
         // As soon as the output is recorded: the frames are still being removed.
-        KillMoment{"output", "E2EIdentity", "TestIdentity", false,
+        KillMoment{"output", "E2EIdentity", "TestIdentity", false, 3.0,
                    [](const VProject& p) { return !p.out_file.isEmpty(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
