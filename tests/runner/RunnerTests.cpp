@@ -684,8 +684,8 @@ struct KillMoment {
 class RunnerKilled : public RunnerFixture, public ::testing::WithParamInterface<KillMoment> {
 protected:
     // The child runs the queue; it and its ffmpeg are killed at the moment.
-    // Returns what the child printed.
-    QString runChildUntil(const VProject& p, const KillMoment& m) {
+    // Returns what the child printed; `reached` tells whether the moment came.
+    QString runChildUntil(const VProject& p, const KillMoment& m, bool& reached) {
         QProcess child;
         // Its own temporary files (its home among them) go with this folder: a
         // killed program removes nothing.
@@ -702,12 +702,10 @@ protected:
             QCoreApplication::applicationFilePath(),
             {"--gtest_also_run_disabled_tests", "--gtest_filter=RunnerFixture.DISABLED_ChildRunsTheQueueUntilKilled"});
         EXPECT_TRUE(child.waitForStarted());
-        const bool reached = waitUntil([&] { return m.reached(reload(p)); }, std::chrono::seconds(120));
+        reached = waitUntil([&] { return m.reached(reload(p)); }, std::chrono::seconds(120));
         ::kill(-static_cast<pid_t>(child.processId()), SIGKILL);
         child.waitForFinished();
-        const QString out = QString::fromUtf8(child.readAllStandardOutput());
-        EXPECT_TRUE(reached) << out.right(3000).toStdString();
-        return out;
+        return QString::fromUtf8(child.readAllStandardOutput());
     }
 };
 
@@ -743,9 +741,9 @@ TEST_P(RunnerKilled, AKilledRunResumesToTheSameVideoAndLeavesOnlyIt) {
     const QString cut = m.tiled ? QStringLiteral("tiles of") : QStringLiteral("whole frames");
     EXPECT_EQ(ProjectRunner::planPass(reload(reference), 1, 1.0).tile.empty(), !m.tiled);
     const VProject p = addProject(video, model, {.quality = ImageQuality::ultra});
-    const QString childOut = runChildUntil(p, m);
-    if (HasFailure())
-        return;
+    bool reached = false;
+    const QString childOut = runChildUntil(p, m, reached);
+    ASSERT_TRUE(reached) << childOut.right(3000).toStdString();
     // Killed past its extraction, the child had planned its conversion.
     const QStringList childCuts = loggedCuts(childOut);
     EXPECT_TRUE(QString(m.name) == "extraction" || !childCuts.isEmpty()) << childOut.right(3000).toStdString();
