@@ -99,6 +99,13 @@ case "${1:-}" in
       exit 1
     fi
     trap - EXIT INT TERM
+    # ctest starts the tests that took longest first; a new sanitizer build has
+    # no times of its own yet, and the first pass's rank the tests alike.
+    costs=Testing/Temporary/CTestCostData.txt
+    if [ -f "$build/$costs" ] && [ ! -f "$sanitize_build/$costs" ]; then
+      mkdir -p "$sanitize_build/Testing/Temporary"
+      cp "$build/$costs" "$sanitize_build/$costs"
+    fi
     run_tests "$sanitize_build" "${@:2}"
     ;;
   *)

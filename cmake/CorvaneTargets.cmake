@@ -24,17 +24,19 @@ function(corvane_library target)
       CORVANE_BUILD_DIR="${PROJECT_BINARY_DIR}")
 endfunction()
 
-# corvane_tests(<name> [LIBS libs...] [LABELS labels...] [ENV NAME=value...])
+# corvane_tests(<name> [LIBS libs...] [LABELS labels...] [ENV NAME=value...] [COST seconds])
 # One test program per tests/ subdirectory, from every .cpp in it.
 # ENV sets environment variables of its tests, e.g. CORVANE_TEST_DISPLAY=1 for
 # tests that need the X display (OpenGL) instead of the offscreen platform.
+# COST: about how long one of its tests takes, so that a first ctest run (with
+# no times of its own yet) starts the long ones first instead of last.
 # Every test gets the label <name> and the folder's LABELS, a session bus of
 # its own and a time-out of 600 s on a quiet machine (stretched as the tests'
 # deadlines are: cmake/TestProperties.cmake). The program is listed in
 # tests/test_programs.json, which the ctest check TestPrograms.* compares with
 # what ctest runs.
 function(corvane_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "LIBS;LABELS;ENV" ${ARGN})
   file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   # A subfolder with a CMakeLists.txt of its own is another test program.
   set(_src)
@@ -81,6 +83,7 @@ set(CORVANE_LABELS ${_labels})
 set(CORVANE_ENV [==[${ARG_ENV}]==])
 set(CORVANE_TIMEOUT ${_timeout})
 set(CORVANE_SLOWDOWN ${_slowdown})
+set(CORVANE_COST [==[${ARG_COST}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/TestProperties.cmake]==])
 " @ONLY)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})

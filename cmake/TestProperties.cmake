@@ -5,6 +5,7 @@
 #   CORVANE_ENV       their environment (NAME=value entries)
 #   CORVANE_TIMEOUT   their time-out on a quiet machine, in seconds
 #   CORVANE_SLOWDOWN  how much slower the build runs (4 under AddressSanitizer)
+#   CORVANE_COST      about how long one test takes (empty: as any other)
 # Set here, at ctest's start, the lists keep every entry (a discovery script's
 # properties are one flattened list), and the time-out stretches by the load
 # per core as the tests' own deadlines do (tests/support/TestMain.cpp): a
@@ -46,5 +47,8 @@ if(CORVANE_TESTS)
   set_tests_properties(${CORVANE_TESTS} PROPERTIES LABELS "${CORVANE_LABELS}" TIMEOUT ${_timeout})
   if(CORVANE_ENV)
     set_tests_properties(${CORVANE_TESTS} PROPERTIES ENVIRONMENT "${CORVANE_ENV}")
+  endif()
+  if(CORVANE_COST)
+    set_tests_properties(${CORVANE_TESTS} PROPERTIES COST ${CORVANE_COST})
   endif()
 endif()

@@ -847,6 +847,10 @@ struct KillMoment {
     const char* modelKey;
     const char* modelSource;
     bool tiled;  // the conversion cuts the frames into tiles (else it takes them whole)
+    // The clip's length: long enough for the moment to be seen from outside,
+    // and no longer (its frames are converted twice, and the tiled model's
+    // are the costliest of the program).
+    double seconds;
     // Polled in the parent: true once the child's run has reached the moment.
     std::function<bool(const VProject&)> reached;
 };
@@ -859,8 +863,8 @@ void PrintTo(const KillMoment& m, std::ostream* os) { *os << m.name << " (" << m
 class RunnerKilled : public RunnerFixture, public ::testing::WithParamInterface<KillMoment> {
 protected:
     // The child runs the queue; it and its ffmpeg are killed at the moment.
-    // Returns what the child printed.
-    QString runChildUntil(const VProject& p, const KillMoment& m) {
+    // Returns what the child printed; `reached` tells whether the moment came.
+    QString runChildUntil(const VProject& p, const KillMoment& m, bool& reached) {
         QProcess child;
         // Its own temporary files (its home among them) go with this folder: a
         // killed program removes nothing.
@@ -877,12 +881,10 @@ protected:
             QCoreApplication::applicationFilePath(),
             {"--gtest_also_run_disabled_tests", "--gtest_filter=RunnerFixture.DISABLED_ChildRunsTheQueueUntilKilled"});
         EXPECT_TRUE(child.waitForStarted());
-        const bool reached = waitUntil([&] { return m.reached(reload(p)); }, std::chrono::seconds(120));
+        reached = waitUntil([&] { return m.reached(reload(p)); }, std::chrono::seconds(120));
         ::kill(-static_cast<pid_t>(child.processId()), SIGKILL);
         child.waitForFinished();
-        const QString out = QString::fromUtf8(child.readAllStandardOutput());
-        EXPECT_TRUE(reached) << out.right(3000).toStdString();
-        return out;
+        return QString::fromUtf8(child.readAllStandardOutput());
     }
 };
 
@@ -904,7 +906,7 @@ QStringList loggedCuts(const QString& log) {
 TEST_P(RunnerKilled, AKilledRunResumesToTheSameVideoAndLeavesOnlyIt) {
     const KillMoment m = GetParam();
     const QString video = mediaPath("killed clip.mp4");
-    makeVideo(video, {.width = 480, .height = 270, .rate = "25", .seconds = 3.0});
+    makeVideo(video, {.width = 480, .height = 270, .rate = "25", .seconds = m.seconds});
     const RModel model = ensureModel(m.modelKey, m.modelSource, ModelProcessType::freeInOut);
     const VProject reference = addProject(video, model, {.quality = ImageQuality::ultra});
     {
@@ -918,9 +920,9 @@ TEST_P(RunnerKilled, AKilledRunResumesToTheSameVideoAndLeavesOnlyIt) {
     const QString cut = m.tiled ? QStringLiteral("tiles of") : QStringLiteral("whole frames");
     EXPECT_EQ(ProjectRunner::planPass(reload(reference), 1, 1.0).tile.empty(), !m.tiled);
     const VProject p = addProject(video, model, {.quality = ImageQuality::ultra});
-    const QString childOut = runChildUntil(p, m);
-    if (HasFailure())
-        return;
+    bool reached = false;
+    const QString childOut = runChildUntil(p, m, reached);
+    ASSERT_TRUE(reached) << childOut.right(3000).toStdString();
     // Killed past its extraction, the child had planned its conversion.
     const QStringList childCuts = loggedCuts(childOut);
     EXPECT_TRUE(QString(m.name) == "extraction" || !childCuts.isEmpty()) << childOut.right(3000).toStdString();
@@ -959,14 +961,14 @@ TEST_P(RunnerKilled, AKilledRunResumesToTheSameVideoAndLeavesOnlyIt) {
 INSTANTIATE_TEST_SUITE_P(
     Moments, RunnerKilled,
     ::testing::Values(
-        KillMoment{"extraction", "E2EIdentity", "TestIdentity", false,
+        KillMoment{"extraction", "E2EIdentity", "TestIdentity", false, 3.0,
                    [](const VProject& p) { return p.state == ProjectState::extract && p.extract_frames > 5; }},
-        KillMoment{"conversion", "E2ESlow", "BenchEsrFree", true,
+        KillMoment{"conversion", "E2ESlow", "BenchEsrFree", true, 1.0,
                    [](const VProject& p) { return p.state == ProjectState::running && p.finish_frames >= 3; }},
-        KillMoment{"combination", "E2EIdentity", "TestIdentity", false,
+        KillMoment{"combination", "E2EIdentity", "TestIdentity", false, 3.0,
                    [](const VProject& p) { return p.state == ProjectState::framed && p.combine_frames > 5; }},
         // As soon as the output is recorded: the frames are still being removed.
-        KillMoment{"output", "E2EIdentity", "TestIdentity", false,
+        KillMoment{"output", "E2EIdentity", "TestIdentity", false, 3.0,
                    [](const VProject& p) { return !p.out_file.isEmpty(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
