@@ -351,6 +351,7 @@ TEST_F(ProjectActions, AHandedOverFileThatCantBecomeAProjectIsRefusedSayingWhy) 
         EXPECT_EQ(model().alertMsg(), c.refusal);
         EXPECT_TRUE(model().projects().empty());
         EXPECT_TRUE(ProjectDBHelper::allProjects().empty());
+        model().setAlertShow(false);  // closed, so the next refusal gets an alert of its own
     }
     // At 1X the banner fits the encoder: it becomes a project, without a word.
     AppSettings::newprojScale().set(1);
