@@ -243,6 +243,9 @@ TEST_F(QuickCutTest, theWindowsPlayerOpensOnlyWhatTheProbeAccepted) {
     })) << alerts.texts().join('\n').toStdString();
     PlayerCore* core = m->playerViewModel()->player();
     EXPECT_FALSE(core->info().currentURL);
+    // The player reads the containers the tools accept, from local files only.
+    EXPECT_EQ(propertyText(core, "demuxer-lavf-o"),
+              "protocol_whitelist=file,format_whitelist=" + MediaJob::acceptedFormats());
     EXPECT_FALSE(m->playableURL());
     QStringList opened = trace.linesNaming(media.path());
     opened.removeIf([&](const QString& line) { return line.contains('"' + trailer + '"'); });
