@@ -100,7 +100,9 @@ bool QuickCutViewModel::openMedia(const QUrl& url) {
         saveCutPointsHistory();
         setWaveformState(WaveformState::drawing);
     }
-    // The player waits for the probe's answer.
+    // The player waits for the probe's answer, showing nothing of the media before.
+    if (playableURL_ && player_)
+        player_->stop();
     setPlayableURL(std::nullopt);
     if (!tessel::saveBookmark(url))
         LogMan::shared().warn(QStringLiteral("can't bookmark the media ") + url.toString());

@@ -229,13 +229,16 @@ TEST_F(QuickCutTest, theWindowsPlayerOpensOnlyWhatTheProbeAccepted) {
     QString picked = trailer;
     m->setMediaPicker([&] { return QList<QUrl>{QUrl::fromLocalFile(picked)}; });
     win->show();
-    win->activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == win; }, std::chrono::seconds(5)));
-    const auto keyTarget = [&] { return QApplication::focusWidget() ? QApplication::focusWidget() : win.data(); };
+    // The O key in the active window, as the user presses it.
+    const auto pressOpen = [&] {
+        win->activateWindow();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == win; }, std::chrono::seconds(5)));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win.data(), Qt::Key_O);
+    };
 
     SelfTrace trace(media.filePath("trace.txt"));
     ASSERT_TRUE(trace.attached());
-    QTest::keyClick(keyTarget(), Qt::Key_O);
+    pressOpen();
     const QString refused = AppText::textNotAMediaFile().arg(trailer);
     ASSERT_TRUE(waitUntil([&] {
         QCoreApplication::sendPostedEvents();
@@ -253,9 +256,20 @@ TEST_F(QuickCutTest, theWindowsPlayerOpensOnlyWhatTheProbeAccepted) {
     EXPECT_EQ(server.requests().size(), 0);
 
     picked = clip;
-    QTest::keyClick(keyTarget(), Qt::Key_O);
+    pressOpen();
     ASSERT_TRUE(waitUntil([&] { return core->mpv()->fileLoaded(); }, std::chrono::seconds(60)));
     EXPECT_EQ(core->info().currentURL, QUrl::fromLocalFile(clip));
+
+    // Refused after it, the playlist leaves nothing of the video in the player.
+    picked = trailer;
+    alerts.shown.clear();
+    pressOpen();
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents();
+        return alerts.texts().join('\n').contains(refused);
+    }));
+    EXPECT_TRUE(waitUntil([&] { return !core->mpv()->fileLoaded(); }));
+    EXPECT_FALSE(m->playableURL());
     EXPECT_EQ(server.requests().size(), 0);
     delete win.data();
 }
