@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <clocale>
+#include <utility>
 
 #include "TesselKit/foundation/MainThread.h"
 #include "TesselKit/services/Defaults.h"
@@ -119,9 +120,6 @@ void MPVController::setUpMpv() {
         PlayerConsole::print(QStringLiteral("mpv API error: the player could not be created"));
         return;
     }
-    // A player inside this application never fetches or runs outside code.
-    checkMpvError(mpv_set_option_string(mpv_, "ytdl", "no"));
-    checkMpvError(mpv_set_option_string(mpv_, "load-scripts", "no"));
     checkMpvError(mpv_set_option_string(mpv_, "input-media-keys", "no"));
     setUserOption(MPreference::keepOpenOnFileEnd, UserOptionType::Other, "keep-open", true, keepOpenValue);
     setUserOption(MPreference::playlistAutoPlayNext, UserOptionType::Other, "keep-open", true, keepOpenValue);
@@ -138,13 +136,18 @@ void MPVController::setUpMpv() {
         spdif << QStringLiteral("dts-hd");
     mpv_set_property_string(mpv_, "audio-spdif", spdif.join(QLatin1Char(',')).toUtf8().constData());
     setUserOption(MPreference::audioDevice, UserOptionType::String, "audio-device", true);
-    checkMpvError(mpv_set_option_string(mpv_, "sub-auto", "no"));
     const auto encoding = MPreference::stringValue(MPreference::defaultEncoding);
     checkMpvError(setOptionString(mpv_, "sub-codepage", encoding));
     player_.info().subEncoding = encoding;
     checkMpvError(mpv_set_option_string(mpv_, "reset-on-next-file", "ab-loop-a,ab-loop-b"));
     for (const auto& [name, value] : engineOptionList())
         checkMpvError(mpv_set_option_string(mpv_, name.constData(), value.constData()));
+    if (!refuseOtherFiles()) {
+        PlayerConsole::print(QStringLiteral("mpv API error: the player could not be closed to other files"));
+        mpv_terminate_destroy(mpv_);
+        mpv_ = nullptr;
+        return;
+    }
     checkMpvError(mpv_request_log_messages(mpv_, "warn"));
     mpv_set_wakeup_callback(mpv_, &MPVController::wakeupCallback, this);
     for (const auto& [name, format] : observeProperties())
@@ -162,6 +165,59 @@ void MPVController::setUpMpv() {
 
     settingsConnection_ =
         connect(&tessel::Defaults::shared(), &tessel::Defaults::changed, this, &MPVController::settingChanged);
+}
+
+QString MPVController::acceptedFormats() {
+    return QStringLiteral(
+        "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,asf,flv,mpeg,mpegts,mpegvideo,m4v,h264,hevc,ogg,dv,mxf,"
+        "mp3,aac,wav,w64,flac,caf,aiff");
+}
+
+bool MPVController::refuseOtherFiles() {
+    // The player opens the one file it is given and nothing that file names:
+    // no playlist, EDL, reference, ordered chapter, archive or sidecar file,
+    // no network, no code from outside. libmpv's own demuxers (playlists, EDL,
+    // archives) are bypassed: libavformat reads every file, only from local
+    // files and only in the containers the tools accept.
+    static const std::pair<const char*, const char*> options[] = {
+        {"config", "no"},
+        {"ytdl", "no"},
+        {"load-scripts", "no"},
+        {"load-auto-profiles", "no"},
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"access-references", "no"},
+        {"ordered-chapters", "no"},
+        {"load-unsafe-playlists", "no"},
+        {"prefetch-playlist", "no"},
+        {"demuxer", "lavf"},
+        {"sub-auto", "no"},
+        {"audio-file-auto", "no"},
+        {"cover-art-auto", "no"},
+        {"autoload-files", "no"},
+        {"resume-playback", "no"},
+    };
+    bool ok = true;
+    for (const auto& [name, value] : options) {
+        const int code = mpv_set_option_string(mpv_, name, value);
+        checkMpvError(code);
+        ok = ok && code >= 0;
+    }
+    QByteArray formats = acceptedFormats().toUtf8();
+    char protocolKey[] = "protocol_whitelist", formatKey[] = "format_whitelist", file[] = "file";
+    char* keys[] = {protocolKey, formatKey};
+    mpv_node values[2];
+    values[0].format = MPV_FORMAT_STRING;
+    values[0].u.string = file;
+    values[1].format = MPV_FORMAT_STRING;
+    values[1].u.string = formats.data();
+    mpv_node_list list{2, values, keys};
+    mpv_node lavf;
+    lavf.format = MPV_FORMAT_NODE_MAP;
+    lavf.u.list = &list;
+    const int code = mpv_set_option(mpv_, "demuxer-lavf-o", MPV_FORMAT_NODE, &lavf);
+    checkMpvError(code);
+    return ok && code >= 0;
 }
 
 void MPVController::setUserOption(const MPreference::Key& key, UserOptionType type, const QByteArray& optionName,

@@ -55,6 +55,7 @@ public:
     bool receivedEndFileWhileLoading() const { return receivedEndFileWhileLoading_; }
 
     // Creates, configures and initialises the handle; once, on the main thread.
+    // A handle that can't be closed to other files (refuseOtherFiles) is not kept.
     void setUpMpv();
 
     void setUserOption(const MPreference::Key& key, UserOptionType type, const QByteArray& optionName, bool sync,
@@ -81,6 +82,10 @@ public:
     // The observed properties and their formats.
     static const QList<QPair<QByteArray, mpv_format>>& observeProperties();
 
+    // The containers a player reads, by libavformat's names: the same as the
+    // ffmpeg and ffprobe runs accept (a test holds the two lists equal).
+    static QString acceptedFormats();
+
 private:
     struct OptionObserverInfo {
         MPreference::Key prefKey;
@@ -101,6 +106,9 @@ private:
     void destroyHandle();
     void settingChanged(const QString& key);
     bool engineOverrides(const QByteArray& name) const;
+    // Closes the handle to every file but the one it is given; false when an
+    // option could not be set (the handle is then not used).
+    bool refuseOtherFiles();
 
     PlayerCore& player_;
     mpv_handle* mpv_ = nullptr;

@@ -353,10 +353,7 @@ void MediaKit::extractQuickCutWav(QuickCutViewModel* model, const QString& wavPa
     QPointer<QuickCutViewModel> vm(model);
     QPointer<QObject> owner(model->openingJobs());
     probeDuration(owner, mediaPath, [vm, owner, mediaPath, wavPath, done](double seconds) {
-        if (seconds == 0) {
-            const double asset = tessel::assetDurationSeconds(mediaPath);
-            seconds = std::isfinite(asset) ? asset : 0;
-        }
+        // 0 when the guarded probe refused the media: the extraction then refuses it too.
         vm->setMediaDuration(seconds);
         const QString partial = partialPath(wavPath);
         const QStringList args = extractWavArguments(mediaPath, partial);
@@ -404,11 +401,7 @@ void MediaKit::loadMediaDuration(QuickCutViewModel* model, Completion done) {
     }
     const QString path = media->toLocalFile();
     QPointer<QuickCutViewModel> vm(model);
-    probeDuration(model->openingJobs(), path, [vm, path, done](double seconds) {
-        if (seconds == 0) {
-            const double asset = tessel::assetDurationSeconds(path);
-            seconds = std::isfinite(asset) ? asset : 0;
-        }
+    probeDuration(model->openingJobs(), path, [vm, done](double seconds) {
         vm->setMediaDuration(seconds);
         done(nullptr);
     });

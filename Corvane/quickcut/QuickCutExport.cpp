@@ -156,7 +156,7 @@ QCChunks QuickCutViewModel::chunksToWorkOn(const QCChunkPtr& chunk) const {
 void QuickCutViewModel::exportCheckedChunks(const QCChunkPtr& chunk, CurrentQCAction action) {
     if (!mediaURL_)
         return;
-    const auto folder = quickCutFolder(*mediaURL_);
+    const auto folder = quickCutFolder(*mediaURL_, true);
     if (!folder)
         return;
     const QCChunks list = chunksToWorkOn(chunk);
@@ -310,7 +310,7 @@ void QuickCutViewModel::exportSelectedChunk() {
     const QCChunkPtr chunk = selectedChunk();
     if (!chunk || !mediaURL_)
         return;
-    const auto folder = quickCutFolder(*mediaURL_);
+    const auto folder = quickCutFolder(*mediaURL_, true);
     if (!folder || refuseWhileRunning())
         return;
     setAction(CurrentQCAction::outChunks, ActionState::running, QString());
@@ -353,6 +353,8 @@ void QuickCutViewModel::revealWavInFinder() {
 }
 
 void QuickCutViewModel::sendChunksToProject(const QCChunkPtr& chunk) {
+    if (!mediaURL_ || !quickCutFolder(*mediaURL_, true))
+        return;
     const QCChunks list = chunksToWorkOn(chunk);
     if (!beginChunkAction(list, CurrentQCAction::sendProject))
         return;

@@ -99,9 +99,11 @@ bool QuickCutViewModel::openMedia(const QUrl& url) {
         updateChunks(false);
         saveCutPointsHistory();
         setWaveformState(WaveformState::drawing);
-        if (player_)
-            player_->openFile(url);
     }
+    // The player waits for the probe's answer, showing nothing of the media before.
+    if (playableURL_ && player_)
+        player_->stop();
+    setPlayableURL(std::nullopt);
     if (!tessel::saveBookmark(url))
         LogMan::shared().warn(QStringLiteral("can't bookmark the media ") + url.toString());
     prepareWaveformAudio();
@@ -122,7 +124,7 @@ void QuickCutViewModel::prepareWaveformAudio() {
                 restoreChunkFile();
         });
     };
-    const auto folder = mediaURL_ ? workFolder(*mediaURL_) : std::nullopt;
+    const auto folder = mediaURL_ ? workFolder(*mediaURL_, true) : std::nullopt;
     if (!folder) {
         restoreLater();
         return;

@@ -49,4 +49,9 @@ void MPlayerControl::openFile(const QUrl& url) {
         core->openFile(url);
 }
 
+void MPlayerControl::stop() {
+    if (PlayerCore* core = viewModel_ ? viewModel_->player() : nullptr)
+        core->stop();
+}
+
 }  // namespace corvane

@@ -24,6 +24,8 @@ public:
     virtual void togglePause() = 0;
     // A further media in the same window: the view shows "loading", the core opens it.
     virtual void openFile(const QUrl& url) = 0;
+    // The media shown is no longer the editor's: the core plays nothing until the next openFile.
+    virtual void stop() = 0;
 };
 
 class MPlayerControl : public QCPlayerControl {
@@ -39,6 +41,7 @@ public:
     void setSpeed(double speed) override;
     void togglePause() override;
     void openFile(const QUrl& url) override;
+    void stop() override;
 
 private:
     QPointer<MPlayerViewModel> viewModel_;

@@ -4,8 +4,10 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <cstdlib>
+#include <utility>
 
 #include "TesselKit/foundation/NumberTexts.h"
+#include "TesselKit/services/MacOSKit.h"
 #include "projects/DetailInfoBox.h"
 #include "quickcut/MediaKit.h"
 #include "quickcut/QuickCutViewModel.h"
@@ -54,16 +56,28 @@ void QuickCutViewModel::probeMediaInfo() {
     });
 }
 
+void QuickCutViewModel::setPlayableURL(const std::optional<QUrl>& url) {
+    if (playableURL_ == url)
+        return;
+    playableURL_ = url;
+    emit playableURLChanged();
+    if (!url)
+        return;
+    if (std::exchange(playerHadMedia_, true) && player_)
+        player_->openFile(*url);
+}
+
 void QuickCutViewModel::showMediaProbe(const std::optional<QJsonObject>& probe) {
-    if (!probe) {
-        LogMan::shared().error(QStringLiteral("can't get media base info ") + mediaURL_->toString());
-        return;
-    }
-    const QJsonArray streams = probe->value(QLatin1String("streams")).toArray();
+    const QJsonArray streams = probe ? probe->value(QLatin1String("streams")).toArray() : QJsonArray();
     if (streams.isEmpty()) {
-        LogMan::shared().error(QStringLiteral("media streams count is zero ") + mediaURL_->toString());
+        // Not played either: what the guarded probe refuses, the player never opens.
+        LogMan::shared().error(
+            (probe ? QStringLiteral("media streams count is zero ") : QStringLiteral("can't get media base info ")) +
+            mediaURL_->toString());
+        tessel::MacOSKit::showAlert(QString(), AppText::textNotAMediaFile().arg(mediaURL_->toLocalFile()));
         return;
     }
+    setPlayableURL(mediaURL_);
     const QJsonObject format = probe->value(QLatin1String("format")).toObject();
     mediaProbeInfos_.clear();
     mediaProbeInfos_.append(

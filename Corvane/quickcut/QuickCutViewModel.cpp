@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "TesselKit/foundation/FileURL.h"
+#include "TesselKit/foundation/PrivateFolder.h"
 #include "TesselKit/services/MacOSKit.h"
 #include "texts/AppText.h"
 #include "time/TimeHelper.h"
@@ -157,30 +158,39 @@ QString QuickCutViewModel::folderName(const QUrl& media) {
 
 namespace {
 
-std::optional<QString> madeFolder(const QString& folder) {
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-        LogMan::shared().error(QStringLiteral("Can't create the quick-cut folder ") + folder);
+// Folder names follow from the media's path and size, so in a cache folder
+// others can write to, a folder or link of theirs may wait under one: only a
+// folder of this user's own, closed to others, is used (as for project folders).
+std::optional<QString> madeFolder(const QString& folder, bool tellWhenRefused) {
+    const bool existed = QFileInfo::exists(folder) || QFileInfo(folder).isSymLink();
+    if (const QString why = tessel::PrivateFolder::ensure(folder); !why.isEmpty()) {
+        LogMan::shared().error(QStringLiteral("quick-cut folder refused: ") + why);
+        if (tellWhenRefused)
+            tessel::MacOSKit::showAlert(
+                QString(),
+                existed ? AppText::get(QStringLiteral("textProjectFolderNotOwn")).arg(folder)
+                        : AppText::get(QStringLiteral("textCantCreateProjectCacheFolder")) + QLatin1Char(' ') + folder);
         return std::nullopt;
     }
-    if (!QFileInfo(folder).isDir())
-        return std::nullopt;
     return QDir::cleanPath(folder);
 }
 
 }  // namespace
 
-std::optional<QString> QuickCutViewModel::quickCutFolder(const QUrl& media) {
+std::optional<QString> QuickCutViewModel::quickCutFolder(const QUrl& media, bool tellWhenRefused) {
     const QString cache = AppSettings::cacheFolderPath();
     if (cache.isEmpty() || !media.isLocalFile())
         return std::nullopt;
-    return madeFolder(QDir(cache).filePath(folderName(media)));
+    return madeFolder(QDir(cache).filePath(folderName(media)), tellWhenRefused);
 }
 
-std::optional<QString> QuickCutViewModel::workFolder(const QUrl& media) {
+std::optional<QString> QuickCutViewModel::workFolder(const QUrl& media, bool tellWhenRefused) {
     const QString cache = AppSettings::cacheFolderPath();
     if (cache.isEmpty() || !media.isLocalFile())
         return std::nullopt;
-    return madeFolder(QDir(cache).filePath(QStringLiteral(".quickcut/") + folderName(media)));
+    if (!madeFolder(QDir(cache).filePath(QStringLiteral(".quickcut")), tellWhenRefused))
+        return std::nullopt;
+    return madeFolder(QDir(cache).filePath(QStringLiteral(".quickcut/") + folderName(media)), tellWhenRefused);
 }
 
 // --- cut editing ------------------------------------------------------------

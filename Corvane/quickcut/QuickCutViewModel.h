@@ -50,6 +50,9 @@ public:
     }  // every write closes
     const std::optional<QUrl>& mediaURL() const { return mediaURL_; }
     void setMediaURL(const std::optional<QUrl>& url);
+    // The media once the guarded probe has accepted it: the player opens
+    // nothing else (a playlist under a video's name is refused before it).
+    const std::optional<QUrl>& playableURL() const { return playableURL_; }
     CutMediaWavState wavState() const { return wavState_; }
     void setWavState(CutMediaWavState s);
     WaveformState waveformState() const { return waveformState_; }
@@ -120,10 +123,12 @@ public:
     void setPlayerControl(std::unique_ptr<QCPlayerControl> control);
     QCPlayerControl* player() const { return player_.get(); }
 
-    // The quick-cut folder and the working folder of a media (created when
-    // missing); none without a cache folder or for a media that is no local file.
-    static std::optional<QString> quickCutFolder(const QUrl& media);
-    static std::optional<QString> workFolder(const QUrl& media);
+    // The quick-cut folder and the working folder of a media (created 0700 when
+    // missing); none without a cache folder, for a media that is no local file,
+    // or when the folder is a link or another user's (tessel::PrivateFolder),
+    // which `tellWhenRefused` also says in an alert.
+    static std::optional<QString> quickCutFolder(const QUrl& media, bool tellWhenRefused = false);
+    static std::optional<QString> workFolder(const QUrl& media, bool tellWhenRefused = false);
     // "<base>-<key>": the base name and eight hex digits of the path and size.
     static QString folderName(const QUrl& media);
 
@@ -212,6 +217,7 @@ public:
 signals:
     void winCloseMarkChanged();
     void mediaURLChanged();
+    void playableURLChanged();
     void wavStateChanged();
     void waveformStateChanged();
     void waveformNoAudioChannelChanged();
@@ -249,6 +255,7 @@ private:
     void seekTo(double seconds);
     void appendStreamInfos(const QJsonObject& stream, bool& audioDone);
     void showMediaProbe(const std::optional<QJsonObject>& probe);
+    void setPlayableURL(const std::optional<QUrl>& url);
     void runChunkExport(const QCChunks& list, CurrentQCAction action, const QString& folder, const QUrl& media);
     void mergeChunks(const QCChunks& chunks, const QString& output, const QUrl& media);
     void exportChunkAudio(const QCChunkPtr& chunk, const QUrl& media, const QString& folder);
@@ -259,6 +266,10 @@ private:
 
     bool winCloseMark_ = false;
     std::optional<QUrl> mediaURL_;
+    std::optional<QUrl> playableURL_;
+    // The first accepted media reaches the player through its view; later ones
+    // through the control.
+    bool playerHadMedia_ = false;
     CutMediaWavState wavState_ = CutMediaWavState::notProcess;
     WaveformState waveformState_ = WaveformState::drawing;
     bool waveformNoAudioChannel_ = false;

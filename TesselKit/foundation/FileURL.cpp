@@ -1,19 +1,12 @@
 #include "TesselKit/foundation/FileURL.h"
 
-#include "TesselKit/foundation/ChildProcesses.h"
-
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
 #include <QHash>
 #include <QImageReader>
-#include <QMetaObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QStringConverter>
 #include <QStringDecoder>
-#include <QThreadPool>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -356,36 +349,6 @@ void openAndReveal(const QString& folder, const QList<QUrl>& items) {
 }
 
 void openWithDefaultApplication(const QString& path) { Workspace::shared().openUrl(QUrl::fromLocalFile(path)); }
-
-double assetDurationSeconds(const QString& path) {
-    const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
-    if (ffprobe.isEmpty() || !QFileInfo(path).isFile())
-        return std::nan("");
-    QProcess probe;
-    dieWithParent(probe);
-    // An absolute path, so a name beginning with "-" is never read as an option.
-    probe.start(ffprobe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                          QStringLiteral("format=duration"), QStringLiteral("-of"),
-                          QStringLiteral("default=noprint_wrappers=1:nokey=1"), QFileInfo(path).absoluteFilePath()});
-    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
-        probe.kill();
-        probe.waitForFinished(1000);
-        return std::nan("");
-    }
-    bool ok = false;
-    const double d = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble(&ok);
-    return ok && std::isfinite(d) ? d : std::nan("");
-}
-
-void loadAssetDuration(const QString& path, std::function<void(double)> completion) {
-    QThreadPool::globalInstance()->start([path, completion = std::move(completion)] {
-        const double d = assetDurationSeconds(path);
-        const double result = std::isfinite(d) ? d : -1.0;
-        if (completion)
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [completion, result] { completion(result); }, Qt::QueuedConnection);
-    });
-}
 
 QSize imagePixelSize(const QString& path) {
     QImageReader reader(path);

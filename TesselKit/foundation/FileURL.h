@@ -11,7 +11,6 @@
 #include <QString>
 #include <QUrl>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 namespace tessel {
@@ -96,11 +95,6 @@ void openWithDefaultApplication(const QString& path);
 
 // --- media and images ---
 
-// The media's duration in seconds (ffprobe); NaN when it has none or can't be read.
-double assetDurationSeconds(const QString& path);
-// The same off the calling thread; `completion` runs later on the main thread
-// with the duration, or -1.0 when it cannot be read.
-void loadAssetDuration(const QString& path, std::function<void(double)> completion);
 // Pixel size from the file's header; (0, 0) when it is no image.
 QSize imagePixelSize(const QString& path);
 // The pixel size an image loader recorded for this URL text; 0 when none.

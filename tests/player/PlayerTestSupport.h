@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <mpv/client.h>
@@ -110,4 +111,60 @@ inline QString audioOnlyFile(const QString& name, double seconds) {
                        {"-c:a", "aac"});
     return path;
 }
+}  // namespace corvane::test
+
+namespace corvane::test {
+
+// strace attached to this process from outside for its lifetime: every thread,
+// and the threads started later, with the calls that open a file or connect.
+class SelfTrace {
+public:
+    explicit SelfTrace(const QString& file) : file_(file) {
+        process_.start(QStringLiteral("strace"),
+                       {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
+                        QStringLiteral("trace=open,openat,openat2,creat,connect"), QStringLiteral("-o"), file,
+                        QStringLiteral("-p"), QString::number(QCoreApplication::applicationPid())});
+        attached_ = process_.waitForStarted() && waitUntil([] { return everyThreadTraced(); });
+    }
+    ~SelfTrace() { stop(); }
+    SelfTrace(const SelfTrace&) = delete;
+    SelfTrace& operator=(const SelfTrace&) = delete;
+    bool attached() const { return attached_; }
+    // Ends the trace and returns its lines that name `text`.
+    QStringList linesNaming(const QString& text) {
+        stop();
+        QStringList found;
+        QFile f(file_);
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : f.readAll().split('\n'))
+                if (line.contains(text.toUtf8()))
+                    found << QString::fromUtf8(line);
+        return found;
+    }
+
+private:
+    static bool everyThreadTraced() {
+        const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& task : tasks) {
+            QFile status(QStringLiteral("/proc/self/task/%1/status").arg(task));
+            if (!status.open(QIODevice::ReadOnly))
+                continue;  // ended meanwhile
+            const QByteArray text = status.readAll();
+            const qsizetype at = text.indexOf("TracerPid:");
+            if (at < 0 || text.mid(at + 10, text.indexOf('\n', at) - at - 10).trimmed() == "0")
+                return false;
+        }
+        return !tasks.isEmpty();
+    }
+    void stop() {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();  // strace detaches and flushes its file
+        process_.waitForFinished(30000);
+    }
+    QString file_;
+    QProcess process_;
+    bool attached_ = false;
+};
+
 }  // namespace corvane::test

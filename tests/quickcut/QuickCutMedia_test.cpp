@@ -9,7 +9,10 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
+#include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QPointer>
@@ -18,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../player/PlayerTestSupport.h"
 #include "QuickCutTestSupport.h"
 #include "support/FfmpegStandIn.h"
 #include "support/NumberedFrames.h"
@@ -208,6 +212,101 @@ TEST(QuickCutJobs, APlaylistUnderAMediasNameReachesNoOtherFile) {
     EXPECT_FALSE(QFileInfo::exists(wav));
 }
 
+// The opening's probes all run guarded: a playlist saved as "talk.mp3" is
+// refused by the duration probe and by nothing after it read through.
+TEST_F(QuickCutMedia, aPlaylistUnderAMediasNameIsProbedOnlyGuarded) {
+    const QString other = media_.filePath("private.m4a");
+    ASSERT_TRUE(writeFromLavfi(other, "sine=duration=1", {"-c:a", "aac"}));
+    const QString playlist = media_.filePath("talk.mp3");
+    QFile f(playlist);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:1,\n" + other.toUtf8() + "\n#EXT-X-ENDLIST\n");
+    f.close();
+    SelfTrace trace(media_.filePath("trace.txt"));
+    ASSERT_TRUE(trace.attached());
+    model->setMediaPicker([&] { return QList<QUrl>{QUrl::fromLocalFile(playlist)}; });
+    ASSERT_TRUE(model->openMediaFile());
+    ASSERT_TRUE(waitUntil([&] { return model->wavState() == CutMediaWavState::wavDone; }));
+    const QString refused = AppText::textNotAMediaFile().arg(playlist);
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents();
+        return alerts.texts().join('\n').contains(refused);
+    })) << alerts.texts().join('\n').toStdString();
+    EXPECT_LE(model->mediaDuration(), 0);
+    EXPECT_FALSE(model->playableURL());
+    EXPECT_TRUE(player->opened.isEmpty());
+    EXPECT_EQ(trace.linesNaming(other), QStringList{});
+}
+
+// In a shared cache (1777) another user makes the editor's folders before it
+// does, with links named like its files to files of the user's outside the
+// cache. Both folders are refused, saying why, and nothing is written through.
+TEST_F(QuickCutMedia, foldersAnotherUserMadeInASharedCacheAreRefused) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root, as CI runs the tests";
+    QTemporaryDir shared(QStringLiteral("/tmp/corvane-shared-cache-XXXXXX"));
+    ASSERT_TRUE(shared.isValid());
+    ASSERT_TRUE(::chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+    AppSettings::cacheFolder().set(QUrl::fromLocalFile(shared.path()));
+    const QString clip = makeClip("holiday.mp4");
+    const QUrl media = QUrl::fromLocalFile(clip);
+    const QString mine = media_.filePath("mine.txt"), alsoMine = media_.filePath("also mine.txt");
+    for (const QString& path : {mine, alsoMine}) {
+        QFile victim(path);
+        ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+        victim.write("the user's own");
+    }
+    const auto plant = [](const QString& folder, const QString& link, const QString& target) {
+        return asUnprivilegedUser([=] {
+            const QByteArray f = QFile::encodeName(folder);
+            return (::mkdir(f.constData(), 0777) == 0 || errno == EEXIST) && ::chmod(f.constData(), 0777) == 0 &&
+                   ::symlink(QFile::encodeName(target).constData(),
+                             QFile::encodeName(folder + '/' + link).constData()) == 0;
+        });
+    };
+    const QString quickcut = shared.filePath(".quickcut");
+    const QString work = quickcut + '/' + QuickCutViewModel::folderName(media);
+    ASSERT_TRUE(plant(quickcut, "placeholder", "/nonexistent"));
+    ASSERT_TRUE(plant(work, "audio.partial.wav", mine));
+    const QString notOwn = AppText::get("textProjectFolderNotOwn");
+
+    // The opening refuses their working folder: no audio goes through the link.
+    model->setMediaPicker([&] { return QList<QUrl>{media}; });
+    ASSERT_TRUE(model->openMediaFile());
+    // Refused at once; a folder taken would have the audio written through the link.
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents();
+        return alerts.texts().join('\n').contains(notOwn.arg(quickcut)) ||
+               model->wavState() == CutMediaWavState::wavDone;
+    }));
+    EXPECT_TRUE(alerts.texts().join('\n').contains(notOwn.arg(quickcut))) << alerts.texts().join('\n').toStdString();
+    EXPECT_FALSE(QuickCutViewModel::workFolder(media));
+    EXPECT_EQ(fileText(mine), "the user's own");
+
+    // Once theirs is gone, the editor's own folders are closed to others; the
+    // results folder they then make with a link named like the first segment is refused.
+    ASSERT_TRUE(QDir(quickcut).removeRecursively());
+    ASSERT_TRUE(open(clip));
+    const auto workFolder = QuickCutViewModel::workFolder(media);
+    ASSERT_TRUE(workFolder);
+    for (const QString& folder : {quickcut, *workFolder})
+        EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::WriteOther | QFileDevice::ReadOther |
+                                                     QFileDevice::WriteGroup | QFileDevice::ReadGroup),
+                  QFileDevice::Permissions())
+            << folder.toStdString();
+    ASSERT_TRUE(model->addCutPoint(4));
+    const QString results = shared.filePath(QuickCutViewModel::folderName(media));
+    ASSERT_TRUE(plant(results, QuickCutViewModel::segmentFileName(media, *model->chunks()[0]), alsoMine));
+    alerts.shown.clear();
+    model->exportCheckedChunks(nullptr, CurrentQCAction::outChunks);
+    ASSERT_TRUE(waitAction());
+    EXPECT_TRUE(alerts.texts().join('\n').contains(notOwn.arg(results))) << alerts.texts().join('\n').toStdString();
+    EXPECT_EQ(fileText(alsoMine), "the user's own");
+    EXPECT_EQ(QDir(results).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 1);
+    EXPECT_EQ(QDir(media_.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{"also mine.txt", "holiday.mp4", "mine.txt"}));
+}
+
 TEST_F(QuickCutMedia, theMediaInfoNamesTheAspectAsTheDetailPanelDoes) {
     // 1280x720 whose pixels are a hair off square: ffprobe says "12803:7200".
     const QString path = media_.filePath("wide.mp4");
@@ -296,7 +395,8 @@ TEST_F(QuickCutMedia, aSecondFileInTheWindowKeepsTheHistoryBelow) {
     model->addCutPoint(2);
     auto* fake = player;
     ASSERT_TRUE(open(makeClip("second.mp4")));
-    EXPECT_EQ(fake->opened.size(), 1);
+    // Handed to the player once the probe accepted it.
+    EXPECT_TRUE(waitUntil([&] { return fake->opened.size() == 1; }));
     EXPECT_TRUE(model->cutPoints().isEmpty());
     EXPECT_EQ(model->cutPointsHistory().size(), 3);
     EXPECT_TRUE(model->cutPointsHistory()[1].size() == 1);

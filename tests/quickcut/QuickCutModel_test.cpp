@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "QuickCutTestSupport.h"
-#include "quickcut/Mp4EditList.h"
 #include "runner/MediaJob.h"
 #include "TesselKit/foundation/KitHelpers.h"
 #include "texts/AppText.h"
@@ -449,41 +448,6 @@ TEST(MediaKitArguments, namesStayNames) {
         MediaKit::mergeArguments("/m/a.wav", {{"00:00:01.000", "00:00:02.000"}}, {false, true}, "/c/m.wav");
     EXPECT_EQ(sound[sound.indexOf("-filter_complex") + 1], "[0:a:0]concat=n=1:v=0:a=1[a]");
     EXPECT_FALSE(sound.contains("-c:v"));
-}
-
-// The end of a segment is set in its movie box; what is no such file stays as it is.
-TEST(Mp4EditListTrim, shortensOnlyAndLeavesWhatItCannotReadAlone) {
-    QTemporaryDir dir;
-    const QString movie = dir.filePath("clip.mp4");
-    makeVideo(movie, {160, 120, "25", 2.0, true, "mp4"});
-    auto duration = [&] {
-        const QJsonObject format = QJsonDocument::fromJson(probeJson(movie)).object()["format"].toObject();
-        return format["duration"].toString().toDouble();
-    };
-    const double whole = duration();
-    EXPECT_TRUE(Mp4EditList::trimTo(movie, 100));
-    EXPECT_NEAR(duration(), whole, 0.001);
-    EXPECT_TRUE(Mp4EditList::trimTo(movie, 1.2));
-    EXPECT_NEAR(duration(), 1.2, 0.001);
-
-    const QByteArray header = fileBytes(movie).left(64);
-    const QByteArray unreadable[] = {
-        "",
-        "this is not a movie at all",
-        QByteArray::fromHex("00000010667479706973346f00000200") + QByteArray::fromHex("000003e86d6f6f76") + "cut short",
-        header.left(header.indexOf("moov") - 4) + QByteArray::fromHex("000000016d6f6f76"),
-    };
-    for (const QByteArray& bytes : unreadable) {
-        const QString path = dir.filePath("other.mp4");
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        f.close();
-        EXPECT_FALSE(Mp4EditList::trimTo(path, 1.0)) << bytes.toHex().toStdString();
-        EXPECT_EQ(fileBytes(path), bytes);
-    }
-    EXPECT_TRUE(Mp4EditList::supports("/a/b.MOV"));
-    EXPECT_FALSE(Mp4EditList::supports("/a/b.mkv"));
 }
 
 // The open panel lists media by type: the video and audio kinds an extension

@@ -48,6 +48,8 @@ public:
     }
     int toggles = 0;
     void openFile(const QUrl& url) override { opened << url; }
+    void stop() override { ++stops; }
+    int stops = 0;
 };
 
 class RecordingWorkspace : public tessel::Workspace {

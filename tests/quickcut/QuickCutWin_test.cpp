@@ -5,9 +5,13 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "../player/PlayerTestSupport.h"
 #include "QuickCutTestSupport.h"
+#include "support/LocalHttpServer.h"
+#include "texts/AppText.h"
 #include "player/MPVController.h"
 #include "player/MPreference.h"
 #include "quickcut/views/QuickCutPage.h"
@@ -201,6 +205,73 @@ TEST_F(QuickCutWindow, theCloseMarkClosesAndSavesTheChunkFile) {
     m->setWinCloseMark(m->winCloseMark());
     EXPECT_TRUE(waitUntil([&] { return win.isNull(); }));
     EXPECT_EQ(fileText(path), "12.5=1&60.0=1");
+}
+
+// Opened as a user does (the O key, the open panel's answer) with the window's
+// real player: a playlist saved as "trailer.mp4" reaches no player and sends
+// nothing; a real video then plays.
+TEST_F(QuickCutTest, theWindowsPlayerOpensOnlyWhatTheProbeAccepted) {
+    MPreference::registerDefaults();
+    MPVController::setEngineOptions({{"ao", "null"}});
+    QTemporaryDir db;
+    useApplicationModel(db);
+    LocalHttpServer server;
+    QTemporaryDir media;
+    const QString trailer = media.filePath("trailer.mp4"), clip = media.filePath("clip.mp4");
+    {
+        QFile f(trailer);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#EXTM3U\n" + server.url("/x").toString().toUtf8() + "\n");
+    }
+    makeVideo(clip, {160, 120, "25", 2.0, true, "mp4"});
+    QPointer<QuickCutWin> win = new QuickCutWin(model.release());
+    QuickCutViewModel* m = win->quickCutViewModel();
+    QString picked = trailer;
+    m->setMediaPicker([&] { return QList<QUrl>{QUrl::fromLocalFile(picked)}; });
+    win->show();
+    // The O key in the active window, as the user presses it.
+    const auto pressOpen = [&] {
+        win->activateWindow();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == win; }, std::chrono::seconds(5)));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win.data(), Qt::Key_O);
+    };
+
+    SelfTrace trace(media.filePath("trace.txt"));
+    ASSERT_TRUE(trace.attached());
+    pressOpen();
+    const QString refused = AppText::textNotAMediaFile().arg(trailer);
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents();
+        return alerts.texts().join('\n').contains(refused);
+    })) << alerts.texts().join('\n').toStdString();
+    PlayerCore* core = m->playerViewModel()->player();
+    EXPECT_FALSE(core->info().currentURL);
+    // The player reads the containers the tools accept, from local files only.
+    EXPECT_EQ(propertyText(core, "demuxer-lavf-o"),
+              "protocol_whitelist=file,format_whitelist=" + MediaJob::acceptedFormats());
+    EXPECT_FALSE(m->playableURL());
+    QStringList opened = trace.linesNaming(media.path());
+    opened.removeIf([&](const QString& line) { return line.contains('"' + trailer + '"'); });
+    EXPECT_EQ(opened, QStringList{});
+    EXPECT_EQ(server.requests().size(), 0);
+
+    picked = clip;
+    pressOpen();
+    ASSERT_TRUE(waitUntil([&] { return core->mpv()->fileLoaded(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(core->info().currentURL, QUrl::fromLocalFile(clip));
+
+    // Refused after it, the playlist leaves nothing of the video in the player.
+    picked = trailer;
+    alerts.shown.clear();
+    pressOpen();
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents();
+        return alerts.texts().join('\n').contains(refused);
+    }));
+    EXPECT_TRUE(waitUntil([&] { return !core->mpv()->fileLoaded(); }));
+    EXPECT_FALSE(m->playableURL());
+    EXPECT_EQ(server.requests().size(), 0);
+    delete win.data();
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ QuickCutPreviewView::QuickCutPreviewView(QuickCutViewModel* model, MPlayerViewMo
     initRow->addStretch(1);
 
     connect(model_, &QuickCutViewModel::mediaURLChanged, this, &QuickCutPreviewView::mediaChanged);
+    connect(model_, &QuickCutViewModel::playableURLChanged, this, &QuickCutPreviewView::mediaChanged);
     connect(player_, &MPlayerViewModel::viewWidthChanged, this, &QuickCutPreviewView::placeStack);
     connect(player_, &MPlayerViewModel::viewHeightChanged, this, &QuickCutPreviewView::placeStack);
     connect(player_, &MPlayerViewModel::coverChanged, this, &QuickCutPreviewView::refreshOverlays);
@@ -58,11 +59,12 @@ void QuickCutPreviewView::mediaChanged() {
     stack_->setVisible(url.has_value());
     if (!url)
         return;
-    (void)MSandbox::shared().startAccessing(*url);  // a file the player can't read shows as its error
-    // One video view for the window: a further file is opened by the editor
-    // model on the same player.
-    if (!playerView_) {
-        playerView_ = new MPlayerView(*url, player_, stack_);
+    // One video view for the window, made for the first media the probe
+    // accepted: a further file is opened by the editor model on the same player.
+    const auto& playable = model_->playableURL();
+    if (!playerView_ && playable) {
+        (void)MSandbox::shared().startAccessing(*playable);  // a file the player can't read shows as its error
+        playerView_ = new MPlayerView(*playable, player_, stack_);
         playerView_->lower();
         playerView_->show();
     }

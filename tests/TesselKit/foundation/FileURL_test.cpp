@@ -4,8 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
-#include <cmath>
 #include <gtest/gtest.h>
 #include <utility>
 #include <vector>
@@ -216,24 +214,9 @@ TEST_F(FileURLFixture, SecurityScopedAccess) {
     MacOSKit::setAlertPresenter(nullptr);
 }
 
-TEST(FileURLMedia, DurationAndImageSizes) {
+TEST(FileURLMedia, ImageSizes) {
     QTemporaryDir dir;
-    const QString video = dir.filePath("v.mp4");
-    corvane::test::makeVideo(video, {.width = 64, .height = 48, .seconds = 1.0});
-    EXPECT_NEAR(assetDurationSeconds(video), 1.0, 0.1);
     touch(dir.filePath("not.mp4"), "nothing");
-    EXPECT_TRUE(std::isnan(assetDurationSeconds(dir.filePath("not.mp4"))));
-
-    double loaded = 0;
-    bool onMain = false;
-    loadAssetDuration(dir.filePath("not.mp4"), [&](double d) {
-        loaded = d;
-        onMain = QThread::currentThread() == qApp->thread();
-    });
-    ASSERT_TRUE(corvane::test::waitUntil([&] { return loaded != 0; }));
-    EXPECT_EQ(loaded, -1.0);
-    EXPECT_TRUE(onMain);
-
     EXPECT_EQ(imagePixelSize(dir.filePath("not.mp4")), QSize(0, 0));
     const QUrl url = QUrl::fromLocalFile(dir.filePath("p.png"));
     EXPECT_EQ(cachedImageWidth(url), 0);
