@@ -49,9 +49,11 @@ struct Owners {
     std::atomic<quint64> last{0};
 };
 
+// Never destroyed: a pass thread that a stop left in its pass may end while
+// the program's statics go, and its kept blocks then still leave this list.
 Owners& owners() {
-    static Owners o;
-    return o;
+    static auto* o = new Owners;
+    return *o;
 }
 
 // Sizes are rounded up to classes four to a doubling (at most a quarter
