@@ -35,8 +35,6 @@ def main():
     ap.add_argument("keys", nargs="+")
     args = ap.parse_args()
     worth = set(k for k in args.int8.split(",") if k)
-    # The loss bound decides; the speed was measured when the list was made.
-    quantize_int8.MIN_SPEEDUP = 0.0
     os.makedirs(args.out, exist_ok=True)
     entries = []
     for key in args.keys:
@@ -49,7 +47,8 @@ def main():
                       "reason": "float: its 8-bit form measured no faster or lost more than the bound"}
         else:
             try:
-                report = quantize_int8.quantize(args.probe, source, target)
+                # The quality rule decides; the speed was measured when the list was made.
+                report = quantize_int8.quantize(args.probe, source, target, min_speedup=0.0)
             except (KeyError, ValueError, RuntimeError, subprocess.CalledProcessError,
                     onnx.checker.ValidationError) as e:
                 # A graph the 8-bit form can't be made of (or the engine refuses) ships in float.
