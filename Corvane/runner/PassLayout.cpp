@@ -25,9 +25,9 @@ constexpr double unknownBytesPerPixel = 8192;
 constexpr qint64 smallestPass = 96 * 96;
 
 double passBytesPerPixel(const ModelMeta& meta) {
-    // The probes' arena statistics miss part of a pass's buffers (a run on
-    // whole frames measured up to 1.3 times their figure on the built-in models).
-    return meta.passBytesPerPixel > 0 ? 1.3 * meta.passBytesPerPixel : unknownBytesPerPixel;
+    // The compilation measures what a pass thread really holds (PassAllocator's
+    // peak over two passes), so the plan takes it as it is.
+    return meta.passBytesPerPixel > 0 ? meta.passBytesPerPixel : unknownBytesPerPixel;
 }
 
 qint64 passBytes(const ModelMeta& meta, qint64 pixels) {
@@ -66,6 +66,15 @@ qint64 PassLayout::passPixels(const ModelMeta& meta, cv::Size input) {
 }
 
 PassLayout PassLayout::plan(const ModelMeta& meta, cv::Size input, int cores, qint64 budgetBytes, double keptScale) {
+    return planCut(meta, input, cores, budgetBytes, keptScale, passPixels(meta, input));
+}
+
+PassLayout PassLayout::planWhole(const ModelMeta& meta, cv::Size input, int cores, qint64 budgetBytes) {
+    return planCut(meta, input, cores, budgetBytes, 1.0, 0);
+}
+
+PassLayout PassLayout::planCut(const ModelMeta& meta, cv::Size input, int cores, qint64 budgetBytes, double keptScale,
+                               qint64 cut) {
     PassLayout l;
     l.budgetBytes = budgetBytes;
     const double scale = std::max(1.0, meta.scale);
@@ -81,7 +90,6 @@ PassLayout PassLayout::plan(const ModelMeta& meta, cv::Size input, int cores, qi
     const qint64 frameBytes = static_cast<qint64>(pixels * 12 + pixels * scale * scale * 30 + pixels * kept * kept * 6);
     const qint64 weights = meta.size;
 
-    const qint64 cut = passPixels(meta, input);
     const qint64 pass = cut > 0 ? cut : framePixels;
     auto inFlight = [&](int s) {
         if (cut == 0)
