@@ -13,9 +13,12 @@ namespace corvane {
 namespace {
 
 constexpr qint64 MB = 1024 * 1024;
-// A pass's working set beyond which tiles are cut: larger passes are no
-// faster per pixel (measured from 128 x 128 up) but multiply with the sessions.
-constexpr qint64 passCap = 256 * MB;
+// A pass's working set beyond which tiles are cut. Per pixel the engine is as
+// fast from 128 x 128 up, but each tile computes its overlap again and is
+// blended: the default model's 5 x 3 tiles of a 1280 x 720 frame under a
+// 256 MB cap cost 1.16 times the CPU of whole-frame passes. Larger passes
+// multiply with the sessions, so the budget then runs fewer of them.
+constexpr qint64 passCap = 1024 * MB;
 // A frame whose pass is at most this much above the cap still runs whole: the
 // overlap of its tiles would cost more than the memory saves.
 constexpr double wholeSlack = 1.5;

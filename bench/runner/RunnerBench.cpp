@@ -561,7 +561,13 @@ QString engineInstructions() {
                        : has("avx512bw")    ? "AVX-512BW (16-bit pair sums)"
                        : has("avx2")        ? "AVX2 (16-bit pair sums)"
                                             : "SSE4.1";
-    return QStringLiteral("float kernels %1, 8-bit kernels %2").arg(fp, i8);
+    QStringList named;
+    for (const char* flag : {"avx2", "fma", "avx512f", "avx512bw", "avx512_vnni", "avx_vnni", "amx_int8"})
+        if (has(flag))
+            named << QString::fromLatin1(flag);
+    const bool vnni = has("avx512_vnni") || has("avx_vnni");
+    return QStringLiteral("CPU flags %1 (%2VNNI); float kernels %3, 8-bit kernels %4")
+        .arg(named.join(' '), vnni ? "" : "no ", fp, i8);
 }
 
 }  // namespace
