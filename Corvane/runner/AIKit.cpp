@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <cmath>
 #include <exception>
+#include <pthread.h>
 #include <thread>
 
 #include "TesselKit/foundation/TextError.h"
@@ -145,6 +146,7 @@ Probe probeRun(const QString& path, const OnnxInfo& info, int edge) {
     Probe p;
     std::exception_ptr failure;
     std::thread pass([&] {
+        pthread_setname_np(pthread_self(), "model-probe");
         try {
             PassAllocator::keepBlocksOnThisThread();
             for (int run = 0; run < 2; ++run) {
