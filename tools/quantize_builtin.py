@@ -6,7 +6,8 @@ packs the chosen graphs into the built-in archive.
 For each KEY given with --int8, "<models>/<KEY>.onnx" (the float graph) is
 quantized by quantize_int8.py into "<out>/<KEY>.int8.onnx" with its report
 "<out>/<KEY>.int8.json"; the archive's "<KEY>.onnx" is the 8-bit graph where
-its loss stays within the bound, else the float one. Which models are worth
+it keeps the quality rule on every held-aside picture (quantize_int8.judge),
+else the float one. Which models are worth
 8 bits at all is a measured speed (bench/runner, quantize_int8.py run by
 hand), decided once and named here: a build never decides by the time it
 happens to measure, so the archive depends only on the models, the
@@ -35,8 +36,6 @@ def main():
     ap.add_argument("keys", nargs="+")
     args = ap.parse_args()
     worth = set(k for k in args.int8.split(",") if k)
-    # The loss bound decides; the speed was measured when the list was made.
-    quantize_int8.MIN_SPEEDUP = 0.0
     os.makedirs(args.out, exist_ok=True)
     entries = []
     for key in args.keys:
@@ -46,10 +45,11 @@ def main():
             if os.path.exists(target):
                 os.remove(target)
             report = {"model": key + ".onnx", "use_int8": False,
-                      "reason": "float: its 8-bit form measured no faster or lost more than the bound"}
+                      "reason": "float: its 8-bit form measured no faster or broke the quality rule"}
         else:
             try:
-                report = quantize_int8.quantize(args.probe, source, target)
+                # The quality rule decides; the speed was measured when the list was made.
+                report = quantize_int8.quantize(args.probe, source, target, min_speedup=0.0)
             except (KeyError, ValueError, RuntimeError, subprocess.CalledProcessError,
                     onnx.checker.ValidationError) as e:
                 # A graph the 8-bit form can't be made of (or the engine refuses) ships in float.

@@ -11,16 +11,22 @@ in 8 bits together with the Relu, Add and Concat between them where that
 holds the quality (the engine then keeps their feature maps in one layout with
 no conversion in between), else alone. The first and the last convolution stay
 in float, and so do the convolutions nearest the output, a tenth of the
-network at a time, until the mean loss against ground truth on the held-aside
-photographs is at most --max-loss dB (and no photograph loses more than
-WORST_FACTOR times that), and the 8-bit graph is used only where it also costs
-at least MIN_SPEEDUP times fewer CPU-seconds. Both graphs run on the engine the
-application ships (corvane_model_probe), so the loss measured is the loss a
-user gets. The report says what was kept, the loss, and whether the 8-bit
-graph is used (loss within the bound); without such a graph no file is written.
+network at a time, until the 8-bit graph keeps its promise on every held-aside
+picture (see `judge`: the mean loss against ground truth at most --max-loss dB,
+no picture losing more than WORST_FACTOR times that, none falling below
+bicubic where the float graph is above it), and the 8-bit graph is used only
+where it also costs at least `min_speedup` times fewer CPU-seconds. Both graphs
+run on the engine the application ships (corvane_model_probe), so the loss
+measured is the loss a user gets. The report says what was kept, each
+picture's figures, the CPU they were measured on, and whether the 8-bit graph
+is used; without such a graph no file is written.
 
-The photographs are Debian's (python3-skimage's sample data) that no quality
-test uses: the calibration set and the held-aside set are disjoint.
+The pictures are Debian's photographs (python3-skimage's sample data) that no
+quality test uses, and clean pictures made by clean_pictures.py (a clean
+photograph, a smooth gradient, screen-like content, a flat-coloured drawing),
+where the network is most accurate and so rounding costs most: the
+calibration set, the held-aside set and the quality test's pictures are
+disjoint.
 """
 import argparse
 import json
@@ -33,8 +39,12 @@ import numpy as np
 import onnx
 from onnx import TensorProto, helper, numpy_helper
 
-# Natural photographs only: a synthetic or very smooth picture scores above
-# 40 dB, where any noise costs whole decibels and says nothing of video.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import clean_pictures  # noqa: E402
+
+# Natural photographs, and beside them the clean pictures of clean_pictures.py:
+# clean footage, gradients, screens and animation score far higher than
+# photographs, and there an 8-bit graph's rounding is most of the error.
 CALIBRATION = ["motorcycle_left.png", "retina.jpg", "ihc.png"]
 HELD_ASIDE = ["rocket.jpg", "hubble_deep_field.jpg", "camera.png"]
 # An 8-bit graph that saves less than this (CPU-seconds of float over 8-bit)
@@ -42,10 +52,40 @@ HELD_ASIDE = ["rocket.jpg", "hubble_deep_field.jpg", "camera.png"]
 MIN_SPEEDUP = 1.15
 CROP = 160           # calibration crops: edge in input pixels (of the downscaled photograph)
 EVAL_CROP = 96       # held-aside crops: edge in input pixels (of the 4x downscaled photograph)
-# The loss bound holds for the mean over the held-aside photographs (as
+# The loss bound holds for the mean over the held-aside pictures (as
 # super-resolution results are reported); no single one may lose more than
 # this many times the bound.
 WORST_FACTOR = 2.0
+
+
+def judge(float_psnr, int8_psnr, bicubic_psnr, max_loss):
+    """Whether the 8-bit graph keeps its promise on every picture: the mean
+    loss at most `max_loss` dB, no picture losing more than WORST_FACTOR times
+    that, and none falling below bicubic where the float graph is above it."""
+    losses = [f - q for f, q in zip(float_psnr, int8_psnr)]
+    below = [q < b <= f for f, q, b in zip(float_psnr, int8_psnr, bicubic_psnr)]
+    return np.mean(losses) <= max_loss and max(losses) <= WORST_FACTOR * max_loss and not any(below)
+
+
+def cpu_flags():
+    """What the CPU offers the engine's kernels (the 8-bit gain depends on
+    VNNI), and the load it was measured under."""
+    flags = set()
+    try:
+        with open("/proc/cpuinfo", encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("flags"):
+                    flags = set(line.split(":", 1)[1].split())
+                    break
+    except OSError:
+        pass
+    wanted = ["avx2", "fma", "avx512f", "avx512bw", "avx512_vnni", "avx_vnni", "amx_int8"]
+    try:
+        load = os.getloadavg()[0]
+    except OSError:
+        load = -1.0
+    return {"flags": [f for f in wanted if f in flags], "vnni": bool(flags & {"avx512_vnni", "avx_vnni"}),
+            "cores": os.cpu_count(), "load": round(load, 2)}
 
 
 # --- the photographs ---------------------------------------------------------
@@ -93,6 +133,21 @@ def centre_crop(image, edge):
 
 def nchw(hwc):
     return np.ascontiguousarray(hwc.transpose(2, 0, 1)[None].astype(np.float32))
+
+
+def bicubic_up(lr, factor):
+    """Bicubic enlargement as the quality test's (OpenCV's INTER_CUBIC: a = -0.75,
+    pixel centres aligned, borders replicated)."""
+    def matrix(n):
+        m = np.zeros((n * factor, n))
+        for i in range(n * factor):
+            x = (i + 0.5) / factor - 0.5
+            x0 = int(np.floor(x))
+            for t in range(x0 - 1, x0 + 3):
+                m[i, min(max(t, 0), n - 1)] += _cubic(x - t, -0.75)
+        return m
+    rows = np.tensordot(matrix(lr.shape[0]), lr, axes=(1, 0))
+    return np.tensordot(rows, matrix(lr.shape[1]), axes=(1, 1)).transpose(0, 2, 1)
 
 
 def psnr(a, b, border):
@@ -379,6 +434,18 @@ def topo_sorted(model):
 
 # ------------------------------------------------------------------------------
 
+def eval_pictures(photos, scale):
+    """The held-aside pictures by name, as (low-resolution input, original)."""
+    images = {p: read_photo(photos, p) for p in HELD_ASIDE}
+    images.update(clean_pictures.pictures("held_aside", photos))
+    held = {}
+    for name, image in images.items():
+        hr = centre_crop(image, EVAL_CROP * scale)
+        hr = hr[:hr.shape[0] // scale * scale, :hr.shape[1] // scale * scale]
+        held[name] = (downscale(hr, scale), hr)
+    return held
+
+
 def photos_folder():
     """python3-skimage's sample photographs."""
     try:
@@ -391,25 +458,26 @@ def photos_folder():
     return folder
 
 
-def quantize(probe_program, model_path, out_path, max_loss=0.1, scale=4):
-    """Writes the 8-bit graph of `model_path` to `out_path` when its loss is
-    within `max_loss` dB (else removes `out_path`); returns the report."""
+def quantize(probe_program, model_path, out_path, max_loss=0.1, scale=4, min_speedup=MIN_SPEEDUP):
+    """Writes the 8-bit graph of `model_path` to `out_path` when it keeps its
+    promise (`judge`, with `max_loss` dB) and saves at least `min_speedup`
+    times the CPU-seconds (0: the speed decides nothing), else removes
+    `out_path`; returns the report."""
     photos = photos_folder()
     model = onnx.load(model_path)
     g = Graph(model)
     # Calibrated on what the network sees at work: downscaled photographs,
     # each large enough to hold its brightest and darkest details.
     calib = []
-    for p in CALIBRATION:
-        hr = read_photo(photos, p)
+    for hr in [read_photo(photos, p) for p in CALIBRATION] + list(clean_pictures.pictures("calibration",
+                                                                                          photos).values()):
         hr = hr[:hr.shape[0] // scale * scale, :hr.shape[1] // scale * scale]
         calib.append(nchw(centre_crop(downscale(hr, scale), CROP)))
-    held = []
     border = 2 * scale
-    for p in HELD_ASIDE:
-        hr = centre_crop(read_photo(photos, p), EVAL_CROP * scale)
-        hr = hr[:hr.shape[0] // scale * scale, :hr.shape[1] // scale * scale]
-        held.append((nchw(downscale(hr, scale)), hr))
+    pictures = eval_pictures(photos, scale)
+    names = list(pictures)
+    held = [(nchw(lr), hr) for lr, hr in pictures.values()]
+    bicubic_psnr = [psnr(bicubic_up(lr, scale), hr, border) for lr, hr in pictures.values()]
 
     with tempfile.TemporaryDirectory() as scratch:
         probe = Probe(probe_program, scratch)
@@ -433,23 +501,26 @@ def quantize(probe_program, model_path, out_path, max_loss=0.1, scale=4):
             q_psnr, q_cpu = scores(candidate)
             # CPU time of the float passes again, just after: a shared machine
             # drifts. (Not where the speed decides nothing, as in the build.)
-            if MIN_SPEEDUP > 0:
+            if min_speedup > 0:
                 float_cpu = min(float_cpu, scores(model)[1])
             loss = float(np.mean(float_psnr) - np.mean(q_psnr))
             worst = float(max(f - q for f, q in zip(float_psnr, q_psnr)))
             speedup = float_cpu / max(q_cpu, 1e-9)
+            kept = bool(judge(float_psnr, q_psnr, bicubic_psnr, max_loss))
             tried.append({"joined": join, "float_convs": len(float_convs), "loss_db": loss, "worst_db": worst,
-                          "speedup": speedup})
-            print("%s: %s, %d of %d convolutions in float: loss %.3f dB (worst photograph %.3f dB), "
-                  "%.2fx per CPU-second" % (os.path.basename(model_path), "joined" if join else "convolutions only",
-                                            len(float_convs), len(convs), loss, worst, speedup), flush=True)
-            if loss <= max_loss and worst <= WORST_FACTOR * max_loss:
-                if speedup >= MIN_SPEEDUP:
+                          "speedup": speedup, "int8_psnr": [float(p) for p in q_psnr], "passes": kept})
+            print("%s: %s, %d of %d convolutions in float: loss %.3f dB (worst picture %.3f dB), "
+                  "%.2fx per CPU-second%s" % (os.path.basename(model_path), "joined" if join else "convolutions only",
+                                              len(float_convs), len(convs), loss, worst, speedup,
+                                              "" if kept else ", fails"), flush=True)
+            if kept:
+                if speedup >= min_speedup:
                     chosen = (float_convs, candidate, loss, worst, speedup)
                 break
     report = {"model": os.path.basename(model_path), "convolutions": len(convs), "tried": tried,
-              "float_psnr": [float(p) for p in float_psnr], "held_aside": HELD_ASIDE,
-              "calibration": CALIBRATION, "max_loss_db": max_loss}
+              "float_psnr": [float(p) for p in float_psnr], "bicubic_psnr": [float(p) for p in bicubic_psnr],
+              "held_aside": names, "calibration": CALIBRATION + ["clean pictures (calibration variant)"],
+              "max_loss_db": max_loss, "cpu": cpu_flags()}
     if chosen:
         float_convs, candidate, loss, worst, speedup = chosen
         onnx.save(candidate, out_path + ".tmp")

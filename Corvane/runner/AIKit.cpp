@@ -9,10 +9,14 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <cmath>
+#include <exception>
+#include <pthread.h>
+#include <thread>
 
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/services/TesselApp.h"
 #include "runner/OrtEngine.h"
+#include "runner/PassAllocator.h"
 #include "store/LogMan.h"
 
 namespace corvane {
@@ -44,8 +48,8 @@ std::vector<OnnxTensorInfo> tensorsFromJson(const QJsonArray& list) {
 
 int metaInt(const OnnxInfo& info, const char* key) { return info.metadata.value(QLatin1String(key)).toInt(); }
 
-// What a probe pass tells: the output/input height ratio and the largest
-// memory the session held.
+// What a probe pass tells: the output/input height ratio and the most memory
+// a pass thread held.
 struct Probe {
     double scale = 1;
     bool measured = false;  // the scale comes from an image output
@@ -99,11 +103,17 @@ std::vector<int64_t> probeDims(const OnnxTensorInfo& in, int edge) {
     return dims;
 }
 
-// Runs the graph at `path` once, with every free spatial dimension of its
-// inputs set to `edge` (free batch 1, free channels 3); throws Ort::Exception.
+// Runs the graph at `path` as the runner's sessions run it (no arena of its
+// own, passes served by PassAllocator on a pass thread), with every free
+// spatial dimension of its inputs set to `edge` (free batch 1, free channels
+// 3); throws Ort::Exception. The memory measured is what a pass thread holds at
+// most over two passes (the engine lays a pass out on its second): the tensors
+// between the layers and the output, as the runner's lanes keep them.
 Probe probeRun(const QString& path, const OnnxInfo& info, int edge) {
-    // The arena stays on here: its statistics are the pass's memory.
     Ort::SessionOptions options = OrtEngine::sessionOptions(ORT_DISABLE_ALL);
+    options.DisableCpuMemArena();
+    options.AddConfigEntry("session.use_env_allocators", "1");
+    // Made here, not on the pass thread: the weights it packs are not a pass's memory.
     Ort::Session session(OrtEngine::env(), path.toStdString().c_str(), options);
     const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeDefault);
     std::vector<std::vector<float>> buffers;
@@ -133,25 +143,31 @@ Probe probeRun(const QString& path, const OnnxInfo& info, int edge) {
         outs.push_back(o.name.toStdString());
     for (const auto& o : outs)
         outNames.push_back(o.c_str());
-    auto results = session.Run(Ort::RunOptions{nullptr}, inNames.data(), values.data(), values.size(), outNames.data(),
-                               outNames.size());
-    if (results.empty() || !results[0].IsTensor())
-        throw Ort::Exception("the model gave no output", ORT_FAIL);
     Probe p;
-    const auto shape = results[0].GetTensorTypeAndShapeInfo().GetShape();
-    if (probeH > 0 && shape.size() >= 3) {
-        p.scale = static_cast<double>(shape[shape.size() - 2]) / probeH;
-        p.measured = true;
-    }
-    try {
-        const Ort::Allocator allocator(session, Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault));
-        // The value belongs to the statistics object: read it while that lives.
-        const Ort::KeyValuePairs stats = allocator.GetStats();
-        const char* v = stats.GetValue("MaxInUse");
-        p.maxInUse = v ? QByteArray(v).toLongLong() : 0;
-    } catch (const Ort::Exception&) {
-        // No statistics: the memory stays unknown and the runner assumes a default.
-    }
+    std::exception_ptr failure;
+    std::thread pass([&] {
+        pthread_setname_np(pthread_self(), "model-probe");
+        try {
+            PassAllocator::keepBlocksOnThisThread();
+            for (int run = 0; run < 2; ++run) {
+                auto results = session.Run(Ort::RunOptions{nullptr}, inNames.data(), values.data(), values.size(),
+                                           outNames.data(), outNames.size());
+                if (results.empty() || !results[0].IsTensor())
+                    throw Ort::Exception("the model gave no output", ORT_FAIL);
+                const auto shape = results[0].GetTensorTypeAndShapeInfo().GetShape();
+                if (probeH > 0 && shape.size() >= 3) {
+                    p.scale = static_cast<double>(shape[shape.size() - 2]) / probeH;
+                    p.measured = true;
+                }
+            }
+            p.maxInUse = PassAllocator::peakBytesOnThisThread();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    pass.join();
+    if (failure)
+        std::rethrow_exception(failure);
     return p;
 }
 
@@ -285,7 +301,7 @@ QString AIKit::compileGuarded(const QString& name) {
     Probe measured;
     try {
         // Two free sizes tell the memory of a pass as fixed bytes plus bytes per pixel.
-        // (Large enough that the arena's rounding and the borders don't skew the slope.)
+        // (Large enough that the size classes' rounding and the borders don't skew the slope.)
         const int small = meta.tile > 0 ? meta.tile : 64;
         const Probe a = probeRun(optimised, *info, small);
         measured = a;

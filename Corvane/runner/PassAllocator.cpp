@@ -200,6 +200,8 @@ void PassAllocator::keepBlocksOnThisThread() { kept.activate(); }
 
 qint64 PassAllocator::keptBytesOnThisThread() { return static_cast<qint64>(kept.bytes); }
 
+qint64 PassAllocator::peakBytesOnThisThread() { return static_cast<qint64>(kept.peak); }
+
 qint64 PassAllocator::systemAllocations() { return systemBlocks.load(); }
 
 qint64 PassAllocator::inUseBytesOnThisThread() {

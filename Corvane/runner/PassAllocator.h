@@ -31,6 +31,9 @@ public:
     static void keepBlocksOnThisThread();
     // Bytes the calling thread keeps for its next passes.
     static qint64 keptBytesOnThisThread();
+    // The most the calling thread has held at once (in use and kept): a pass's
+    // real memory, as the compilation measures it.
+    static qint64 peakBytesOnThisThread();
     // Bytes of the calling thread's blocks in use, wherever they are freed (for tests).
     static qint64 inUseBytesOnThisThread();
     // Blocks taken from the system so far by every thread (for tests and benches).

@@ -13,9 +13,12 @@ namespace corvane {
 namespace {
 
 constexpr qint64 MB = 1024 * 1024;
-// A pass's working set beyond which tiles are cut: larger passes are no
-// faster per pixel (measured from 128 x 128 up) but multiply with the sessions.
-constexpr qint64 passCap = 256 * MB;
+// A pass's working set beyond which tiles are cut. Per pixel the engine is as
+// fast from 128 x 128 up, but each tile computes its overlap again and is
+// blended: the default model's 5 x 3 tiles of a 1280 x 720 frame under a
+// 256 MB cap cost 1.16 times the CPU of whole-frame passes. Larger passes
+// multiply with the sessions, so the budget then runs fewer of them.
+constexpr qint64 passCap = 1024 * MB;
 // A frame whose pass is at most this much above the cap still runs whole: the
 // overlap of its tiles would cost more than the memory saves.
 constexpr double wholeSlack = 1.5;
@@ -25,9 +28,9 @@ constexpr double unknownBytesPerPixel = 8192;
 constexpr qint64 smallestPass = 96 * 96;
 
 double passBytesPerPixel(const ModelMeta& meta) {
-    // The probes' arena statistics miss part of a pass's buffers (a run on
-    // whole frames measured up to 1.3 times their figure on the built-in models).
-    return meta.passBytesPerPixel > 0 ? 1.3 * meta.passBytesPerPixel : unknownBytesPerPixel;
+    // The compilation measures what a pass thread really holds (PassAllocator's
+    // peak over two passes), so the plan takes it as it is.
+    return meta.passBytesPerPixel > 0 ? meta.passBytesPerPixel : unknownBytesPerPixel;
 }
 
 qint64 passBytes(const ModelMeta& meta, qint64 pixels) {
@@ -66,6 +69,15 @@ qint64 PassLayout::passPixels(const ModelMeta& meta, cv::Size input) {
 }
 
 PassLayout PassLayout::plan(const ModelMeta& meta, cv::Size input, int cores, qint64 budgetBytes, double keptScale) {
+    return planCut(meta, input, cores, budgetBytes, keptScale, passPixels(meta, input));
+}
+
+PassLayout PassLayout::planWhole(const ModelMeta& meta, cv::Size input, int cores, qint64 budgetBytes) {
+    return planCut(meta, input, cores, budgetBytes, 1.0, 0);
+}
+
+PassLayout PassLayout::planCut(const ModelMeta& meta, cv::Size input, int cores, qint64 budgetBytes, double keptScale,
+                               qint64 cut) {
     PassLayout l;
     l.budgetBytes = budgetBytes;
     const double scale = std::max(1.0, meta.scale);
@@ -81,7 +93,6 @@ PassLayout PassLayout::plan(const ModelMeta& meta, cv::Size input, int cores, qi
     const qint64 frameBytes = static_cast<qint64>(pixels * 12 + pixels * scale * scale * 30 + pixels * kept * kept * 6);
     const qint64 weights = meta.size;
 
-    const qint64 cut = passPixels(meta, input);
     const qint64 pass = cut > 0 ? cut : framePixels;
     auto inFlight = [&](int s) {
         if (cut == 0)

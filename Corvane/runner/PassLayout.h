@@ -30,7 +30,14 @@ struct PassLayout {
     // even one session fits, it runs one (plannedBytes says by how much).
     static PassLayout plan(const ModelMeta& meta, cv::Size input, int cores, qint64 budgetBytes,
                            double keptScale = 1.0);
+    // Every frame in one pass whatever its size, the sessions within the
+    // budget as above: the bench's whole-frame loop beside the runner's plan.
+    static PassLayout planWhole(const ModelMeta& meta, cv::Size input, int cores, qint64 budgetBytes);
     bool overBudget() const { return plannedBytes > budgetBytes; }
+
+private:
+    static PassLayout planCut(const ModelMeta& meta, cv::Size input, int cores, qint64 budgetBytes, double keptScale,
+                              qint64 cut);
 };
 
 // The pixels the tiles of a frame share: the model's own figure, else an

@@ -3,17 +3,21 @@
 //  - through the real runner (a project in the queue, default settings): the
 //    conversion pass's frames per second, cores busy (CPU time / wall time),
 //    GFLOP/s (FLOPs counted from the graph), peak RSS, and the whole project;
-//  - beside a bare loop over the same engine at its best layout on the same
-//    frames (read, convert, write), and the bare steps (extraction + bare
-//    conversion + combination) beside the whole project;
+//  - beside a bare whole-frame loop over the same graph on the same frames
+//    (read, convert, write; as many sessions as the memory budget holds), and
+//    the bare steps (extraction + bare conversion + combination) beside the
+//    whole project;
 //  - per CPU-second: CPU-seconds per frame and useful GFLOP (the float
 //    network's FLOPs) per CPU-second against an FMA loop on one core measured
 //    in the same run, app and bare side by side (the app's overhead), and
 //    the minor page faults per frame and the kernel's share of that CPU time;
 //  - the shipped graph (8-bit where it was chosen) beside its float form
-//    ("<key>Float"), measured in alternating pairs (a shared machine drifts);
-//  - with --slides, a slide show (stills held for several frames): the share
-//    of frames that repeat the one before, which the runner converts once;
+//    ("<key>Float"), measured in alternating pairs (a shared machine drifts),
+//    each row with the machine's load and the CPU's flags at the head;
+//  - with --slides, a constant-rate slide show (each still held for three
+//    frames, coded losslessly so that a held still decodes to the same frame):
+//    the share of frames that repeat the one before, which the runner converts
+//    once, and the CPU per frame that saves against the loop;
 //  - with --opencv, the first engine (OpenCV DNN, one network per core) beside
 //    ONNX Runtime (one session per core) on the same tiles.
 // Every case runs in a child process of its own (peak RSS is per process), in
@@ -186,20 +190,37 @@ QString compiled(const QString& key) {
     return folder + "/" + name + ".onnxc";
 }
 
-// --slides: stills held for three frames each, stored once (variable frame
-// rate) as screen recorders and slide shows write them.
+// --slides: a slide show at a constant 24 frames a second, each still held for
+// three frames. Coded losslessly, so that a held still decodes to the very
+// same frame every time (a lossy coder may refine a repeat), as the runner's
+// repeat test needs.
 bool slides = false;
 
 QString makeVideo(const QString& folder, cv::Size size, int frames) {
     const QString video = folder + "/bench.mp4";
     const double duration = frames / 24.0;
     const QString source =
-        QStringLiteral("testsrc2=size=%1x%2:rate=24:duration=%3").arg(size.width).arg(size.height).arg(duration) +
-        (slides ? QStringLiteral(",select='lt(t\\,0.5)+not(mod(n\\,3))'") : QString());
-    ffmpeg({"-nostdin",  "-y",   "-loglevel", "error",   "-f",        "lavfi",
-            "-i",        source, "-f",        "lavfi",   "-i",        QStringLiteral("sine=duration=%1").arg(duration),
-            "-fps_mode", "vfr",  "-pix_fmt",  "yuv420p", "-c:v",      "libx264",
-            "-g",        "7",    "-c:a",      "aac",     "-shortest", video});
+        slides
+            ? QStringLiteral("testsrc2=size=%1x%2:rate=8:duration=%3,fps=24")
+                  .arg(size.width)
+                  .arg(size.height)
+                  .arg(duration)
+            : QStringLiteral("testsrc2=size=%1x%2:rate=24:duration=%3").arg(size.width).arg(size.height).arg(duration);
+    QStringList args{"-nostdin", "-y",   "-loglevel", "error", "-f", "lavfi",
+                     "-i",       source, "-f",        "lavfi", "-i", QStringLiteral("sine=duration=%1").arg(duration)};
+    args << "-fps_mode" << (slides ? "cfr" : "vfr") << "-pix_fmt"
+         << "yuv420p"
+         << "-c:v"
+         << "libx264"
+         << "-g"
+         << "7";
+    if (slides)
+        args << "-qp"
+             << "0";
+    args << "-c:a"
+         << "aac"
+         << "-shortest" << video;
+    ffmpeg(args);
     return video;
 }
 
@@ -210,7 +231,10 @@ int runnerCase(const QString& key, cv::Size size, int frameCount) {
     const QString video = makeVideo(work.path(), size, frameCount);
     AppSettings::cacheFolder().set(QUrl::fromLocalFile(work.filePath("cache")));
     QDir().mkpath(work.filePath("cache"));
-    compiled(key);
+    const auto meta = ModelMeta::read(compiled(key));
+    // The runner's cut, a function of the model and the frame size only.
+    const qint64 cut = meta ? PassLayout::passPixels(*meta, size) : -1;
+    const cv::Size tile = cut > 0 ? tileSize(size, cut, tileOverlap(*meta)) : size;
     // The catalogue's row, fed to the model as the catalogue says.
     RModel model(baseKey(key), ModelState::downloaded, baseKey(key) + ".onnx", "", ModelProcessType::freeInOut, 0);
     for (const RModel& row : ModelDBHelper::catalogue())
@@ -264,15 +288,18 @@ int runnerCase(const QString& key, cv::Size size, int frameCount) {
     const double total = seconds(t);
     thread.wait();
     const qint64 frames = db.thaw(p)->real_frames;
-    std::printf("RESULT kind=runner frames=%lld pass=%.3f cpu=%.3f sys=%.3f faults=%ld project=%.3f rss=%ld\n",
-                static_cast<long long>(frames), passSeconds, passUsage.cpu, passUsage.kernel, passUsage.faults, total,
-                Usage::now().peakRssMb);
+    std::printf(
+        "RESULT kind=runner frames=%lld pass=%.3f cpu=%.3f sys=%.3f faults=%ld project=%.3f rss=%ld passpx=%lld "
+        "tilew=%d tileh=%d\n",
+        static_cast<long long>(frames), passSeconds, passUsage.cpu, passUsage.kernel, passUsage.faults, total,
+        Usage::now().peakRssMb, static_cast<long long>(cut), tile.width, tile.height);
     return passSeconds > 0 ? 0 : 1;
 }
 
 // The bare steps: extraction and combination with the runner's own ffmpeg
-// arguments, between them the engine's best layout over the frames (read,
-// convert, write as the runner writes).
+// arguments, between them a whole-frame loop over the same graph (every frame
+// in one pass, as many sessions as the memory budget holds; read, convert,
+// write as the runner writes, every frame, repeats too).
 int bareCase(const QString& key, cv::Size size, int frameCount) {
     QTemporaryDir work;
     const QString video = makeVideo(work.path(), size, frameCount);
@@ -303,15 +330,14 @@ int bareCase(const QString& key, cv::Size size, int frameCount) {
     const QString folder = compiled(key);
     const auto meta = ModelMeta::read(folder);
     const int cores = std::max(1, QThread::idealThreadCount());
-    const PassLayout layout = PassLayout::plan(*meta, size, cores, passMemoryBudget());
+    const PassLayout layout = PassLayout::planWhole(*meta, size, cores, passMemoryBudget());
     const ModelLoad loaded = OnnxModel::load(folder, layout.sessions);
     if (!loaded) {
         std::printf("load failed: %s\n", qPrintable(loaded.error));
         return 1;
     }
     const auto& model = loaded.model;
-    if (layout.maxPassPixels > 0)
-        model->setPassLimits(layout.maxPassPixels, std::numeric_limits<qint64>::max());
+    model->setPassLimits(std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max());
     cv::setNumThreads(1);
     std::atomic<int> next{0}, unwritten{0};
     t.restart();
@@ -462,44 +488,42 @@ void loadLine() {
         std::printf("load average: %s", f.readAll().constData());
 }
 
+// The machine's load over the last minute, beside each figure: a shared
+// machine's other work changes them.
+double loadNow() {
+    QFile f("/proc/loadavg");
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(' ', 0, 0).toDouble() : -1;
+}
+
 // One core's multiply-add peak: independent chains of fused multiply-adds
 // (more than latency times ports) on the widest vectors the CPU has, kept in
 // registers; GFLOP per CPU-second of the calling thread.
 constexpr int kFmaChains = 12;
 
-__attribute__((target("avx2,fma"))) float fmaRun256(long rounds) {
-    const __m256 a = _mm256_set1_ps(0.999f), b = _mm256_set1_ps(0.0001f);
-    __m256 x[kFmaChains];
-    for (int i = 0; i < kFmaChains; ++i)  // different seeds: equal chains would be merged into one
-        x[i] = _mm256_set1_ps(0.5f + 0.01f * static_cast<float>(i));
-    for (long r = 0; r < rounds; ++r)
-#pragma GCC unroll kFmaChains
-        for (__m256& v : x)
-            v = _mm256_fmadd_ps(v, a, b);
-    __m256 sum = x[0];
-    for (int i = 1; i < kFmaChains; ++i)
-        sum = _mm256_add_ps(sum, x[i]);
-    return _mm256_cvtss_f32(sum);
-}
+// The 256- and 512-bit loops share one body. A macro, not a template: GCC
+// inlines a target's intrinsics only into a function compiled for that
+// target, and a template's instance is compiled for none, whatever its caller.
+#define CORVANE_FMA_LOOP(name, isa, vec, set1, fmadd, add, first)                                \
+    __attribute__((target(isa))) float name(long rounds) {                                       \
+        const vec a = set1(0.999f), b = set1(0.0001f);                                           \
+        vec x[kFmaChains];                                                                       \
+        for (int i = 0; i < kFmaChains; ++i) /* different seeds: equal chains would be merged */ \
+            x[i] = set1(0.5f + 0.01f * static_cast<float>(i));                                   \
+        for (long r = 0; r < rounds; ++r)                                                        \
+            _Pragma("GCC unroll kFmaChains") for (vec & v : x) v = fmadd(v, a, b);               \
+        vec sum = x[0];                                                                          \
+        for (int i = 1; i < kFmaChains; ++i)                                                     \
+            sum = add(sum, x[i]);                                                                \
+        return first(sum);                                                                       \
+    }
 
+CORVANE_FMA_LOOP(fmaRun256, "avx2,fma", __m256, _mm256_set1_ps, _mm256_fmadd_ps, _mm256_add_ps, _mm256_cvtss_f32)
 // GCC 12 warns of an uninitialised register inside its own AVX-512 broadcast.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
-__attribute__((target("avx512f"))) float fmaRun512(long rounds) {
-    const __m512 a = _mm512_set1_ps(0.999f), b = _mm512_set1_ps(0.0001f);
-    __m512 x[kFmaChains];
-    for (int i = 0; i < kFmaChains; ++i)
-        x[i] = _mm512_set1_ps(0.5f + 0.01f * static_cast<float>(i));
-    for (long r = 0; r < rounds; ++r)
-#pragma GCC unroll kFmaChains
-        for (__m512& v : x)
-            v = _mm512_fmadd_ps(v, a, b);
-    __m512 sum = x[0];
-    for (int i = 1; i < kFmaChains; ++i)
-        sum = _mm512_add_ps(sum, x[i]);
-    return _mm512_cvtss_f32(sum);
-}
+CORVANE_FMA_LOOP(fmaRun512, "avx512f", __m512, _mm512_set1_ps, _mm512_fmadd_ps, _mm512_add_ps, _mm512_cvtss_f32)
 #pragma GCC diagnostic pop
+#undef CORVANE_FMA_LOOP
 
 double threadCpuSeconds() {
     timespec t{};
@@ -537,7 +561,13 @@ QString engineInstructions() {
                        : has("avx512bw")    ? "AVX-512BW (16-bit pair sums)"
                        : has("avx2")        ? "AVX2 (16-bit pair sums)"
                                             : "SSE4.1";
-    return QStringLiteral("float kernels %1, 8-bit kernels %2").arg(fp, i8);
+    QStringList named;
+    for (const char* flag : {"avx2", "fma", "avx512f", "avx512bw", "avx512_vnni", "avx_vnni", "amx_int8"})
+        if (has(flag))
+            named << QString::fromLatin1(flag);
+    const bool vnni = has("avx512_vnni") || has("avx_vnni");
+    return QStringLiteral("CPU flags %1 (%2VNNI); float kernels %3, 8-bit kernels %4")
+        .arg(named.join(' '), vnni ? "" : "no ", fp, i8);
 }
 
 }  // namespace
@@ -549,7 +579,7 @@ constexpr const char* usage =
     "                    (default Resr,ResrFloat,ResrNDN,ResrAni)\n"
     "  --sizes WxH,...   frame sizes (default 320x240,1280x720)\n"
     "  --pairs N         every case N times, the models in turn (default 1)\n"
-    "  --slides          a slide show: stills held for several frames\n"
+    "  --slides          a constant-rate slide show: each still held for three frames\n"
     "  --runner-only     the runner alone, without the bare loop beside it\n"
     "  --opencv          OpenCV DNN beside ONNX Runtime on the same tiles\n"
     "  -h, --help        this text\n";
@@ -613,9 +643,10 @@ int main(int argc, char** argv) {
     // Per CPU-second, so that other work on the machine changes little; "app/bare" is
     // the app's useful work per CPU-second over the bare engine's (1.0: no overhead).
     // "faults/f": minor page faults per frame, app and bare; "sys %": the kernel's share of the CPU time.
-    std::printf("%-13s %-9s %6s %7s %7s %9s %9s %7s %7s %8s %8s %7s %7s %9s %9s %11s\n", "model", "size", "frames",
+    // "bare": a whole-frame loop over the same graph; "load": the machine's load when the row was measured.
+    std::printf("%-13s %-9s %6s %7s %7s %9s %9s %7s %7s %8s %8s %7s %7s %9s %9s %11s %6s\n", "model", "size", "frames",
                 "fps", "cores", "CPU-s/f", "GFLOP/CPUs", "%peak", "app/bare", "bare s/f", "repeats", "RSS MB",
-                "project", "faults/f", "bare f/f", "sys % a/b");
+                "project", "faults/f", "bare f/f", "sys % a/b", "load");
     for (const QString& sizeText : sizes)
         for (int pair = 0; pair < pairs; ++pair)
             for (const QString& key : models) {
@@ -634,20 +665,34 @@ int main(int argc, char** argv) {
                 const double bareFrames = std::max(1.0, bare["frames"]);
                 std::printf(
                     "%-13s %-9s %6.0f %7.3f %7.1f %9.3f %9.1f %7.1f %7.3f %8.3f %7.0f%% %7.0f %7.1f %9.0f %9.0f "
-                    "%5.1f/%-5.1f\n",
+                    "%5.1f/%-5.1f %6.1f\n",
                     qPrintable(key), qPrintable(sizeText), run["frames"], fps, run["cpu"] / run["pass"], cpuPerFrame,
                     perCpu, 100 * perCpu / peak, bareCpuPerFrame > 0 ? bareCpuPerFrame / cpuPerFrame : 0,
                     bareCpuPerFrame, bare.count("repeats") ? 100 * bare["repeats"] / bare["frames"] : 0, run["rss"],
                     run["project"], run["faults"] / std::max(1.0, run["frames"]), bare["faults"] / bareFrames,
                     run["cpu"] > 0 ? 100 * run["sys"] / run["cpu"] : 0,
-                    bare["cpu"] > 0 ? 100 * bare["sys"] / bare["cpu"] : 0);
+                    bare["cpu"] > 0 ? 100 * bare["sys"] / bare["cpu"] : 0, loadNow());
+                if (pair == 0)
+                    std::printf("              runner: %s; peak RSS %.0f MB\n",
+                                run["passpx"] > 0
+                                    ? qPrintable(QStringLiteral("passes of at most %1 pixels, tiles %2x%3")
+                                                     .arg(run["passpx"])
+                                                     .arg(run["tilew"])
+                                                     .arg(run["tileh"]))
+                                    : "whole frames",
+                                run["rss"]);
                 if (bare.count("sessions") && pair == 0)
                     std::printf(
-                        "              layout: %.0f sessions, passes of %s pixels, %.0f frames in flight, "
-                        "planned %.0f of %.0f MB; bare cores %.1f, RSS %.0f MB\n",
-                        bare["sessions"],
-                        bare["passpx"] > 0 ? qPrintable(QString::number(bare["passpx"])) : "whole-frame",
-                        bare["inflight"], bare["planned"], bare["budget"], bare["cpu"] / bare["pass"], bare["rss"]);
+                        "              whole-frame loop: %.0f sessions, %.0f frames in flight, planned %.0f of %.0f "
+                        "MB (%.0f bytes per pass pixel measured, %.0f MB fixed); cores %.1f, peak RSS %.0f MB\n",
+                        bare["sessions"], bare["inflight"], bare["planned"], bare["budget"], bare["bpp"],
+                        bare["fixedmb"], bare["cpu"] / bare["pass"], bare["rss"]);
+                // The repeat saving: the runner converts a held still once, the loop every frame.
+                if (slides && bareCpuPerFrame > 0)
+                    std::printf(
+                        "              slides: %.0f%% of frames repeat the one before; the runner spends %.0f%% "
+                        "less CPU per frame than the loop that converts them all\n",
+                        100 * bare["repeats"] / bareFrames, 100 * (1 - cpuPerFrame / bareCpuPerFrame));
                 std::fflush(stdout);
             }
     loadLine();

@@ -177,16 +177,50 @@ TEST(BuiltinQuality, ResrNDNKeepsBicubicsPsnrOnPhotographsAndIsMuchSharper) {
     EXPECT_GT(s.modelSharpness, 3 * s.bicubicSharpness) << s.text();
 }
 
-// A model that ships in 8 bits loses at most a tenth of a decibel against
-// ground truth to its float graph, on photographs its calibration never saw.
-TEST(BuiltinQuality, AnEightBitGraphLosesAtMostATenthOfADecibelToItsFloatGraph) {
-    for (const char* key : {"Resr", "ResrNDN", "ResrAni"}) {
-        SCOPED_TRACE(key);
-        if (!QFile::exists(modelsDir() + "/int8/" + key + ".int8.onnx"))
-            continue;  // the build kept this one in float
-        const Scores int8 = scoreImages(key, photographs, true);
-        const Scores full = scoreImages(key, photographs, false);
-        EXPECT_LE(full.modelPsnr - int8.modelPsnr, 0.1) << int8.text() << " / " << full.text();
+// The pictures no calibration saw: photographs, and the clean pictures where a
+// network is most accurate and an 8-bit graph's rounding costs most.
+const QStringList heldAside{"astronaut", "chelsea", "coffee", "clean_photograph", "gradient", "screen", "flat_drawing"};
+
+// The models the build names for 8 bits ("" when none).
+QStringList namedForEightBits() { return QStringLiteral(CORVANE_BUILTIN_INT8).split(',', Qt::SkipEmptyParts); }
+
+bool shipsInEightBits(const QString& key) { return QFile::exists(modelsDir() + "/int8/" + key + ".int8.onnx"); }
+
+// A model the build names for 8 bits did ship in 8 bits, and no other did: a
+// graph that fell back to float is a broken promise, not a quiet pass.
+TEST(BuiltinQuality, TheModelsNamedForEightBitsShipInEightBits) {
+    const QStringList named = namedForEightBits();
+    for (const char* key : {"Resr", "ResrNDN", "ResrAni"})
+        EXPECT_EQ(shipsInEightBits(key), named.contains(key)) << key;
+}
+
+// An 8-bit graph loses at most a tenth of a decibel to its float graph
+// against ground truth in the mean over the held-aside pictures, no picture
+// more than two tenths, and none falls below bicubic where the float graph is
+// above it.
+TEST(BuiltinQuality, AnEightBitGraphKeepsItsPromiseOnEveryHeldAsidePicture) {
+    for (const QString& key : namedForEightBits()) {
+        SCOPED_TRACE(key.toStdString());
+        if (!shipsInEightBits(key))
+            continue;  // the test above fails for it
+        QString error;
+        auto int8 = loadShippedAsWorker(key, &error);
+        ASSERT_TRUE(int8) << error.toStdString();
+        auto full = loadAsWorker(key, &error);
+        ASSERT_TRUE(full) << error.toStdString();
+        double meanLoss = 0;
+        for (const QString& image : heldAside) {
+            const Scores q = score(*int8, image), f = score(*full, image);
+            const double loss = f.modelPsnr - q.modelPsnr;
+            std::cout << key.toStdString() << " on " << image.toStdString() << ": float " << f.modelPsnr
+                      << " dB, 8-bit " << q.modelPsnr << " dB, bicubic " << f.bicubicPsnr << " dB\n";
+            EXPECT_LE(loss, 0.2) << image.toStdString();
+            if (f.modelPsnr >= f.bicubicPsnr) {
+                EXPECT_GE(q.modelPsnr, q.bicubicPsnr) << image.toStdString() << " falls below bicubic";
+            }
+            meanLoss += loss / heldAside.size();
+        }
+        EXPECT_LE(meanLoss, 0.1);
     }
 }
 

@@ -5,8 +5,9 @@
 - <out>/frame.in.f32: a larger crop, so the tests can compare a tiled run with
   one pass over the whole frame,
 - <out>/<name>.hr.f32 and <name>.lr.f32: natural photographs from
-  python3-skimage and a drawing with hard edges, cropped to a multiple of 4,
-  and the same downscaled 4x the way super-resolution benchmarks do it
+  python3-skimage, a drawing with hard edges and the quality test's own clean
+  pictures (tools/clean_pictures.py), cropped to a multiple of 4, and the same
+  downscaled 4x the way super-resolution benchmarks do it
   (bicubic with antialiasing, a = -0.5, symmetric borders).
 
   write_references.py <models folder> <npm weights cache> <out folder>
@@ -21,6 +22,7 @@ from skimage import data
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import builtin_numpy  # noqa: E402
+import clean_pictures  # noqa: E402
 
 SMALL_H, SMALL_W = 20, 28
 FRAME_H, FRAME_W = 140, 150
@@ -110,6 +112,7 @@ def main():
         write_f32(os.path.join(out, key + ".expected.f32"), forward(weights))
     images = {name: load().astype(np.float64) / 255.0 for name, load in PHOTOS.items()}
     images["drawing"] = drawing()
+    images.update(clean_pictures.pictures("test", os.path.dirname(data.__file__)))
     for name, image in images.items():
         hr = image[:image.shape[0] // 4 * 4, :image.shape[1] // 4 * 4]
         write_f32(os.path.join(out, name + ".hr.f32"), hr)

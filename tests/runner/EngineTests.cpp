@@ -46,7 +46,7 @@ TEST(PassLayout, TheBudgetSetsTheSessionsNeverTheCut) {
              // A light model on small frames: whole frames.
              Case{"light small", 3700, {320, 240}, true},
              // A heavy one: tiles keep each pass small.
-             Case{"heavy small", 7200, {320, 240}, false},
+             Case{"heavy small", 25000, {320, 240}, false},
              // Large frames always go in tiles.
              Case{"light large", 3700, {1280, 720}, false},
              // A model far too large for the pass cap gets small tiles, not one session.

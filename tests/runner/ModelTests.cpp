@@ -101,7 +101,11 @@ TEST(AIKit, CompilesIntoAFolderWithMetaAndRemovesTheSource) {
     EXPECT_DOUBLE_EQ(free->scale, 4);  // measured on the trial run
     // The engine's optimised graph, and what a pass costs, for the run's layout.
     EXPECT_TRUE(free->engine.startsWith("onnxruntime "));
-    EXPECT_GT(free->passBytesPerPixel, 12);  // at least its own float output
+    // Measured on a pass thread as the runner runs it: at least the pass's own
+    // float output (4 x 4 pixels of 3 floats an input pixel), far from the
+    // unknown model's default.
+    EXPECT_GE(free->passBytesPerPixel, 192);
+    EXPECT_LT(free->passBytesPerPixel, 4096);
 }
 
 TEST(AIKit, RefusesBrokenMissingAndAlreadyCompiledModels) {
