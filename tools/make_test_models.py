@@ -223,7 +223,7 @@ def slow(folder):
 def slow_node(folder):
     """A free-size network of one node the engine can't stop inside (it stops a
     pass between two nodes): a 195x195 max-pooling of each channel, about
-    38,000 comparisons a pixel, so a frame of 960x720 takes a good part of a
+    38,000 comparisons a pixel, so a frame of 960x720 takes about half a
     minute of one core in one pass. It has no weights, keeps no more than its
     input and output (the runner gives it whole frames, where a large
     convolution's expanded input got small tiles and short passes), and a

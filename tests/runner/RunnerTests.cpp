@@ -797,7 +797,7 @@ int idleThreads() {
 
 }  // namespace
 
-// A model of one node that takes a good part of a minute a frame: the engine
+// A model of one node that takes about half a minute a frame: the engine
 // checks its stop flag only between nodes. A stop shows at once all the same;
 // a pass still going ends on its own at the lowest priority, and a restarted
 // run's passes never run beside it.
