@@ -222,14 +222,17 @@ def slow(folder):
 
 def slow_node(folder):
     """A free-size network of one node the engine can't stop inside (it stops a
-    pass between two nodes): a 255x255 convolution of the three channels,
-    about 600,000 operations a pixel, so a frame of 960x720 takes a good part
-    of a minute of one core (in tiles: its working set is large) and the
-    compiler's small probes a fraction of a second. Identity weights: the
-    picture comes back as it was."""
-    k = 255
-    save(folder, "TestSlowNode", [helper.make_node("Conv", ["x", "w"], ["y"], pads=[k // 2] * 4)],
-         [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "h", "w"])], [init("w", identity_conv_weights(3, k=k))])
+    pass between two nodes): a 195x195 max-pooling of each channel, about
+    38,000 comparisons a pixel, so a frame of 960x720 takes about half a
+    minute of one core in one pass. It has no weights, keeps no more than its
+    input and output (the runner gives it whole frames, where a large
+    convolution's expanded input got small tiles and short passes), and a
+    window at the picture's edge covers only the pixels inside, so the
+    compiler's small probes take a fraction of a second. The picture comes back
+    as the brightest of the square around each pixel."""
+    k = 195
+    save(folder, "TestSlowNode", [helper.make_node("MaxPool", ["x"], ["y"], kernel_shape=[k, k], pads=[k // 2] * 4)],
+         [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "h", "w"])])
 
 
 def external_weights(name):

@@ -567,8 +567,11 @@ cv::Mat OnnxModel::forward(const cv::Mat& blob, const QString& inputName, const 
 
 qint64 OnnxModel::onePassLimit() const {
     const double scale = std::max(1.0, meta_.scale);
-    return std::min<qint64>(maxInputPixels_,
-                            static_cast<qint64>(static_cast<double>(maxOutputPixels_) / (scale * scale)));
+    const qint64 byInput = maxInputPixels_;
+    // Compared as doubles: no output limit (the largest qint64) is beyond what
+    // a qint64 holds once a double, and its cast gave the smallest limit of all.
+    const double byOutput = static_cast<double>(maxOutputPixels_) / (scale * scale);
+    return byOutput >= static_cast<double>(byInput) ? byInput : static_cast<qint64>(byOutput);
 }
 
 int OnnxModel::overlap() const { return tileOverlap(meta_); }

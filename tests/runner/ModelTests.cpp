@@ -391,6 +391,9 @@ TEST(OnnxModel, CancellingEndsThePassUnderWayDropsTheQueuedAndLaterPassesRun) {
     model->setPassLimits(1280 * 500, std::numeric_limits<qint64>::max());
     cv::Mat rgb;
     gradient(1280, 960).convertTo(rgb, CV_32FC3, 1 / 255.0);
+    // Two tiles of more than half the frame each: no limit on the output is
+    // no limit, not the smallest tiles of all.
+    EXPECT_GT(model->passSize(rgb.size()).area() * 2, rgb.size().area());
     auto frame = std::async(std::launch::async, [&] { return model->runImage(rgb); });
     ASSERT_TRUE(test::waitUntil([&] { return model->passesUnderWay() == 1; }));
 

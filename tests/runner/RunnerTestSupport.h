@@ -12,6 +12,7 @@
 
 #include "ModelTestSupport.h"
 #include "runner/GlobalRunnerThread.h"
+#include "runner/OnnxModel.h"
 #include "runner/RunnerHost.h"
 #include "runner/RunnerServices.h"
 #include "store/AppSettings.h"
@@ -109,6 +110,10 @@ protected:
             waitUntil([&] { return stopped; }, std::chrono::seconds(120));
         }
         thread_.reset();
+        // A pass a stop left goes on in the engine: it ends within the test,
+        // so that no later test shares its cores and the program's end does
+        // not take the engine from under it.
+        EXPECT_TRUE(waitUntil([] { return OnnxModel::abandonedPasses() == 0; }, std::chrono::seconds(600)));
     }
 
     // Starts a queue run; `host` must outlive it.

@@ -10,11 +10,16 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <functional>
+#include <optional>
 
 #include <opencv2/imgcodecs.hpp>
 #include <grp.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -767,14 +772,40 @@ TEST_F(RunnerFixture, AStopOrADeleteEndsThePassesUnderWayAtOnce) {
     }
 }
 
-// A model of one node that takes a good part of a minute a frame: the engine
+namespace {
+
+// The CPU time of this process, in seconds (every thread's).
+double processCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Threads of this process at the lowest priority (SCHED_IDLE, or nice 19
+// where that was refused).
+int idleThreads() {
+    int n = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const pid_t tid = task.toInt();
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+        if (::sched_getscheduler(tid) == SCHED_IDLE || (errno == 0 && nice == 19))
+            ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+// A model of one node that takes about half a minute a frame: the engine
 // checks its stop flag only between nodes. A stop shows at once all the same;
 // a pass still going ends on its own at the lowest priority, and a restarted
 // run's passes never run beside it.
 TEST_F(RunnerFixture, AStopDoesNotWaitForAPassInsideOneLongNode) {
-    // One session: one pass under way at a time.
+    // One session (the most this budget allows for these frames): one pass
+    // under way at a time.
     AppSettings::runnerThreads().set(1);
-    AppSettings::runnerMemoryMB().set(200);
+    AppSettings::runnerMemoryMB().set(100);
     const auto budget = qScopeGuard([] { AppSettings::runnerMemoryMB().reset(); });
     const RModel model = ensureModel("E2ESlowNode", "TestSlowNode", ModelProcessType::freeInOut);
     const QString folder = AIKit::modelsFolderPath() + "/E2ESlowNode.onnxc";
@@ -793,19 +824,30 @@ TEST_F(RunnerFixture, AStopDoesNotWaitForAPassInsideOneLongNode) {
         RecordingHost host;
         startQueue(host);
         bool overlapped = false;
+        // The engine looks at the stop flag before each node, so a stop that
+        // comes as the pass begins ends it there: the user's comes when the
+        // node is well under way. Half a CPU-second after the pass began can
+        // only have gone into the node (the rest of a pass takes a millisecond).
+        std::optional<double> began;
         ASSERT_TRUE(waitUntil(
             [&] {
                 const bool running = passUnderWay();
                 overlapped = overlapped || (running && OnnxModel::abandonedPasses() > 0);
-                return running;
+                if (running && !began)
+                    began = processCpuSeconds();
+                return running && processCpuSeconds() - *began >= 0.5;
             },
             std::chrono::seconds(600)));
         EXPECT_FALSE(overlapped) << "a pass of the new run ran beside the one a stop left";
+        const int idleBefore = idleThreads();
         bool stopped = false;
         thread_->stopTask([&] { stopped = true; });
         ASSERT_TRUE(
             waitUntil([&] { return stopped && reload(p).state == ProjectState::pause; }, std::chrono::seconds(10)))
             << "the stop waited for the pass";
+        // The pass goes on meanwhile, on a thread at the lowest priority.
+        EXPECT_EQ(OnnxModel::abandonedPasses(), 1);
+        EXPECT_EQ(idleThreads(), idleBefore + 1);
         EXPECT_TRUE(host.alerts.isEmpty()) << host.alerts.join("\n").toStdString();
         thread_->wait();
         ASSERT_TRUE(waitForPostedWork());
