@@ -14,6 +14,7 @@
 
 #include "TesselKit/foundation/FileURL.h"
 #include "TesselKit/services/MacOSKit.h"
+#include "TesselKit/ui/HUDManager.h"
 #include "texts/AppText.h"
 #include "time/TimeHelper.h"
 #include "player/MPlayerViewModel.h"
@@ -53,7 +54,8 @@ bool writeAtomically(const QString& path, const QString& text) {
 
 }  // namespace
 
-QuickCutViewModel::QuickCutViewModel() : isShowManual_(AppSettings::quickcutWelcomePage().get()) {
+QuickCutViewModel::QuickCutViewModel()
+    : hud_(new tessel::HUDManager(this)), isShowManual_(AppSettings::quickcutWelcomePage().get()) {
     renewOwner(openingJobs_);
     renewOwner(actionJobs_);
     saveCutPointsHistory();

@@ -212,10 +212,10 @@ TEST_F(Shell, ContentShowsEmptyStateListAndTheRightSidePane) {
     EXPECT_EQ(model().sideMinWidth(), 0);
 }
 
-// Only videos become projects when dropped: an image, a text file, a folder
-// and plain text are left alone without a word; a real video beside them is
-// the control that the drop is read at all.
-TEST_F(Shell, ADropAddsItsVideosAndIgnoresTheRest) {
+// Only videos become projects when dropped: an image and a text file are named
+// in an alert that says why, a folder and plain text are left alone; a real
+// video beside them is the control that the drop is read at all.
+TEST_F(Shell, ADropAddsItsVideosAndNamesTheFilesItRefuses) {
     RecordingAlerts alerts;
     const QString media = testHome() + QStringLiteral("/drops");
     QDir().mkpath(media + QStringLiteral("/folder.mp4"));
@@ -228,14 +228,15 @@ TEST_F(Shell, ADropAddsItsVideosAndIgnoresTheRest) {
     spec.width = 64;
     spec.height = 48;
     makeVideo(video, spec);
+    enum class Outcome { project, namedRefusal, nothing };
     const struct {
         QString path;
-        bool becomesProject;
+        Outcome outcome;
     } drops[] = {
-        {demoMediaFolder() + QStringLiteral("/maskBG.webp"), false},
-        {media + QStringLiteral("/notes.txt"), false},
-        {media + QStringLiteral("/folder.mp4"), false},
-        {video, true},
+        {demoMediaFolder() + QStringLiteral("/maskBG.webp"), Outcome::namedRefusal},
+        {media + QStringLiteral("/notes.txt"), Outcome::namedRefusal},
+        {media + QStringLiteral("/folder.mp4"), Outcome::nothing},
+        {video, Outcome::project},
     };
     for (const auto& d : drops) {
         clearProjects();
@@ -249,17 +250,29 @@ TEST_F(Shell, ADropAddsItsVideosAndIgnoresTheRest) {
         ASSERT_TRUE(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(win()->contentView(), &drop);
-        if (d.becomesProject) {
-            EXPECT_TRUE(waitUntil([&] { return model().projects().size() == 1; })) << d.path.toStdString();
-        } else {
-            // The drop's items load after it returns, and a probe would run on
-            // the pool: let both finish, then nothing may have come.
-            QCoreApplication::processEvents();
-            ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
-            QCoreApplication::sendPostedEvents();
-            EXPECT_TRUE(model().projects().empty()) << d.path.toStdString();
+        const QString name = QFileInfo(d.path).fileName();
+        switch (d.outcome) {
+            case Outcome::project:
+                EXPECT_TRUE(waitUntil([&] { return model().projects().size() == 1; })) << d.path.toStdString();
+                EXPECT_FALSE(model().isAlertShow()) << d.path.toStdString();
+                break;
+            case Outcome::namedRefusal:
+                ASSERT_TRUE(waitUntil([&] { return model().isAlertShow(); })) << d.path.toStdString();
+                EXPECT_TRUE(model().alertMsg().contains(name)) << model().alertMsg().toStdString();
+                EXPECT_TRUE(model().alertMsg().contains(AppText::get(QStringLiteral("textCantGetProbeMediaInfo"))))
+                    << model().alertMsg().toStdString();
+                EXPECT_TRUE(model().projects().empty()) << d.path.toStdString();
+                model().setAlertShow(false);
+                break;
+            case Outcome::nothing:
+                // The drop's items load after it returns: let that pass, then nothing may have come.
+                QCoreApplication::processEvents();
+                ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+                QCoreApplication::sendPostedEvents();
+                EXPECT_TRUE(model().projects().empty()) << d.path.toStdString();
+                EXPECT_FALSE(model().isAlertShow()) << d.path.toStdString();
+                break;
         }
-        EXPECT_FALSE(model().isAlertShow()) << d.path.toStdString();
     }
 }
 
