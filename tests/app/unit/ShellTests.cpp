@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -194,6 +195,75 @@ TEST_F(Shell, DeletingAFinishedProjectNamesItsVideoAndTrashesIt) {
     AppSettings::cacheFolder().set(std::nullopt);
 }
 
+// Delete on a selection that holds the running project: the question says it
+// stays as it is and that Stop comes first, the others go; the names are
+// listed as the language lists things, past a few with the count of the rest.
+// The running project alone is only told that, and runs on.
+TEST_F(Shell, DeletingASelectionWithTheRunningProjectSaysStopComesFirst) {
+    const QStringList names{QStringLiteral("Demo-Movie-600x600"), QStringLiteral("Demo-Anime-854x480"),
+                            QStringLiteral("Demo-Sketch-1280x720"), QStringLiteral("Demo-Colorizer-426x240"),
+                            QStringLiteral("Demo-RemoveBg"), QStringLiteral("Demo-LowLight")};
+    std::vector<VProject> others;
+    QSet<qint64> all;
+    // Listed newest first.
+    for (const QString& n : names) {
+        others.push_back(addProject(ProjectState::finish, n));
+        all.insert(others.back().id());
+    }
+    const VProject running = addProject(ProjectState::running, QStringLiteral("VID_20261220_143512"));
+    all.insert(running.id());
+    model().reloadProjects();
+    model().setProjectSelections(all);
+
+    QString seen;
+    auto* timer = new QTimer();
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, [timer, &seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        seen = box->informativeText();
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == AppText::textDelete())
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    timer->start();
+    win()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win()));
+    QTest::keyClick(win()->windowHandle(), Qt::Key_Delete);
+    ASSERT_TRUE(waitUntil([&] { return !seen.isEmpty(); }));
+    const QString listed = QLocale().createSeparatedList(
+        {names[5], names[4], names[3], AppText::get(QStringLiteral("textCountMore")).arg(3)});
+    EXPECT_TRUE(seen.contains(AppText::textDeleteNamedProjects().arg(listed))) << seen.toStdString();
+    const QString note =
+        AppText::get(QStringLiteral("textRunningProjectLeftAsIs")).arg(QStringLiteral("VID_20261220_143512"));
+    EXPECT_TRUE(seen.contains(note)) << seen.toStdString();
+    for (const VProject& p : others)
+        EXPECT_TRUE(waitUntil([&] { return stateOf(p) == ProjectState::deleted; })) << p.displayName().toStdString();
+    EXPECT_EQ(stateOf(running), ProjectState::running);
+
+    // The running project alone: no question, the note, and the run goes on.
+    model().setProjectSelections({running.id()});
+    win()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win()));
+    QTest::keyClick(win()->windowHandle(), Qt::Key_Delete);
+    ASSERT_TRUE(waitUntil([&] { return model().isAlertShow(); }));
+    EXPECT_EQ(model().alertMsg(), note);
+    EXPECT_EQ(stateOf(running), ProjectState::running);
+    QMessageBox* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                sheet = box;
+        return sheet != nullptr;
+    }));
+    EXPECT_EQ(sheet->text(), note);
+    QTest::keyClick(sheet, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return !model().isAlertShow(); }));
+}
+
 TEST_F(Shell, ContentShowsEmptyStateListAndTheRightSidePane) {
     ContentView* content = win()->contentView();
     EXPECT_TRUE(content->showsEmptyState());
@@ -254,15 +324,15 @@ TEST_F(Shell, ADropAddsItsVideosAndNamesTheFilesItRefuses) {
         switch (d.outcome) {
             case Outcome::project:
                 EXPECT_TRUE(waitUntil([&] { return model().projects().size() == 1; })) << d.path.toStdString();
-                EXPECT_FALSE(model().isAlertShow()) << d.path.toStdString();
+                EXPECT_TRUE(alerts.shown.empty()) << d.path.toStdString();
                 break;
             case Outcome::namedRefusal:
-                ASSERT_TRUE(waitUntil([&] { return model().isAlertShow(); })) << d.path.toStdString();
-                EXPECT_TRUE(model().alertMsg().contains(name)) << model().alertMsg().toStdString();
-                EXPECT_TRUE(model().alertMsg().contains(AppText::get(QStringLiteral("textCantGetProbeMediaInfo"))))
-                    << model().alertMsg().toStdString();
+                ASSERT_TRUE(waitUntil([&] { return !alerts.shown.empty(); })) << d.path.toStdString();
+                EXPECT_EQ(alerts.shown.back().messageText,
+                          AppText::get(QStringLiteral("textFileNotAdded"))
+                              .arg(name, AppText::get(QStringLiteral("textCantGetProbeMediaInfo"))));
                 EXPECT_TRUE(model().projects().empty()) << d.path.toStdString();
-                model().setAlertShow(false);
+                alerts.shown.clear();
                 break;
             case Outcome::nothing:
                 // The drop's items load after it returns: let that pass, then nothing may have come.
@@ -270,7 +340,7 @@ TEST_F(Shell, ADropAddsItsVideosAndNamesTheFilesItRefuses) {
                 ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
                 QCoreApplication::sendPostedEvents();
                 EXPECT_TRUE(model().projects().empty()) << d.path.toStdString();
-                EXPECT_FALSE(model().isAlertShow()) << d.path.toStdString();
+                EXPECT_TRUE(alerts.shown.empty()) << d.path.toStdString();
                 break;
         }
     }
