@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
@@ -107,6 +108,12 @@ CorvaneApplication::CorvaneApplication(int& argc, char** argv) : QApplication(ar
     QString error;
     switch (instance_->claim(files, &error)) {
         case SingleInstance::Claim::owner:
+            // A relaunch lets go of the lock and the socket before the new
+            // process starts: one it started must find neither held.
+            tessel::MacOSKit::addFlushBeforeExit([instance = QPointer<SingleInstance>(instance_)] {
+                if (instance)
+                    instance->release();
+            });
             break;
         case SingleInstance::Claim::handedOver:
             // The language read, not applied: this launch shows nothing but these lines.

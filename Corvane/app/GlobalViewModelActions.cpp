@@ -104,10 +104,10 @@ void GlobalViewModel::endOfAdding(const std::shared_ptr<AddBatch>& batch) {
         return;
     // One file: which and why, unless the reason names it already.
     if (batch->refused.size() == 1)
-        return showAlertAsync(batch->firstError.contains(batch->refused.front())
-                                  ? batch->firstError
-                                  : AppText::get(QStringLiteral("textFileNotAdded"))
-                                        .arg(batch->refused.front(), batch->firstError));
+        return showAlertAsync(
+            batch->firstError.contains(batch->refused.front())
+                ? batch->firstError
+                : AppText::get(QStringLiteral("textFileNotAdded")).arg(batch->refused.front(), batch->firstError));
     constexpr int named = 5;
     QString names = batch->refused.mid(0, named).join(QStringLiteral(", "));
     if (batch->refused.size() > named)
@@ -435,8 +435,9 @@ void GlobalViewModel::deleteProjects(const std::optional<VProject>& project) {
         for (const QString& v : ProjectDBHelper::outputsInFolder(p))
             videos << QFileInfo(v).fileName();
     if (!videos.isEmpty())
-        informative += QStringLiteral("\n\n") +
-                       AppText::get(QStringLiteral("textDeleteMovesVideoToTrash")).arg(QLocale().createSeparatedList(videos));
+        informative +=
+            QStringLiteral("\n\n") +
+            AppText::get(QStringLiteral("textDeleteMovesVideoToTrash")).arg(QLocale().createSeparatedList(videos));
     if (running)
         informative += QStringLiteral("\n\n") + *running;
     if (!confirmWarning(AppText::textAreYouSure(), informative, AppText::textDelete(), true))

@@ -229,7 +229,8 @@ TEST_F(ModelViewsTest, ASecondDownloadWaitsForTheFirstWithAWordWhy) {
     EXPECT_TRUE(alerts.shown.empty());
     EXPECT_EQ(stored(QStringLiteral("u2net")).state, ModelState::notDownload);
     QTest::mouseClick(pane.buttonCell(rowOf(pane, QStringLiteral("ZeroDCE")))->stopButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return pane.buttonCell(rowOf(pane, QStringLiteral("u2net")))->downloadAButton()->isEnabled(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane.buttonCell(rowOf(pane, QStringLiteral("u2net")))->downloadAButton()->isEnabled(); }));
     EXPECT_TRUE(pane.buttonCell(rowOf(pane, QStringLiteral("u2net")))->downloadBButton()->isEnabled());
     ModelSources::serverB().reset();
 }

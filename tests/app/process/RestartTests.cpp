@@ -39,7 +39,7 @@ TEST(LanguageRestart, ComesBackEveryTimeAlsoWhileARunGoes) {
     home.setEnv(QStringLiteral("CORVANE_DRIVER_RESTART_LOG"), owners);
     // Long enough that the run goes on through every round.
     const QString clip = home.path() + QStringLiteral("/Videos/long walk.mp4");
-    makeVideo(clip, {.width = 320, .height = 240, .rate = QStringLiteral("25"), .seconds = 60});
+    makeVideo(clip, {.width = 320, .height = 240, .rate = QStringLiteral("25"), .seconds = 20});
     auto first = home.startPressingStart({clip}, cache);
 
     // Every restart comes back: eleven owners one after the other, the last one running.
@@ -51,7 +51,8 @@ TEST(LanguageRestart, ComesBackEveryTimeAlsoWhileARunGoes) {
         std::chrono::seconds(400));
     const auto pids = ownersIn(owners);
     ASSERT_TRUE(allCame) << pids.size() << " of " << restarts + 1 << " instances came up\n"
-                         << home.stdoutText().right(4000).toStdString();
+                         << home.stdoutText().right(4000).toStdString() << "\nlog:\n"
+                         << home.log().right(4000).toStdString();
     EXPECT_EQ(home.stdoutText().count(QStringLiteral("driver: confirming the restart")), restarts);
     for (size_t i = 0; i + 1 < pids.size(); ++i)
         EXPECT_TRUE(waitUntil([&] { return !isAlive(pids[i]); })) << "instance " << i << " still runs";

@@ -136,10 +136,11 @@ TEST_F(ProjectActions, DeleteAndResetConfirmAndKeepTheQueuesProjectAndItsFolder)
     ASSERT_FALSE(alerts.shown.empty());
     // The queue's project is named apart, as left as it is.
     const QString question = alerts.shown.back().informativeText;
-    EXPECT_TRUE(question.contains(
-        AppText::textDeleteNamedProjects().arg(QLocale().createSeparatedList({QStringLiteral("clip"), QStringLiteral("clip")}))))
+    EXPECT_TRUE(question.contains(AppText::textDeleteNamedProjects().arg(
+        QLocale().createSeparatedList({QStringLiteral("clip"), QStringLiteral("clip")}))))
         << question.toStdString();
-    EXPECT_TRUE(question.contains(AppText::get(QStringLiteral("textRunningProjectLeftAsIs")).arg(QStringLiteral("clip"))))
+    EXPECT_TRUE(
+        question.contains(AppText::get(QStringLiteral("textRunningProjectLeftAsIs")).arg(QStringLiteral("clip"))))
         << question.toStdString();
 
     clearProjects();

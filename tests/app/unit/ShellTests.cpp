@@ -200,9 +200,9 @@ TEST_F(Shell, DeletingAFinishedProjectNamesItsVideoAndTrashesIt) {
 // listed as the language lists things, past a few with the count of the rest.
 // The running project alone is only told that, and runs on.
 TEST_F(Shell, DeletingASelectionWithTheRunningProjectSaysStopComesFirst) {
-    const QStringList names{QStringLiteral("Demo-Movie-600x600"), QStringLiteral("Demo-Anime-854x480"),
+    const QStringList names{QStringLiteral("Demo-Movie-600x600"),   QStringLiteral("Demo-Anime-854x480"),
                             QStringLiteral("Demo-Sketch-1280x720"), QStringLiteral("Demo-Colorizer-426x240"),
-                            QStringLiteral("Demo-RemoveBg"), QStringLiteral("Demo-LowLight")};
+                            QStringLiteral("Demo-RemoveBg"),        QStringLiteral("Demo-LowLight")};
     std::vector<VProject> others;
     QSet<qint64> all;
     // Listed newest first.

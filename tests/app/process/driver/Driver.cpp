@@ -100,7 +100,8 @@ void quitWhenFinished(corvane::CorvaneApplication* app) {
     });
 }
 
-// The restart question's Restart button, clicked once it shows.
+// The restart question's Restart button, clicked once it shows; a question
+// the run asks before it (its size or time) is answered with Start.
 void confirmTheRestart() {
     auto* answer = new QTimer(qApp);
     answer->setInterval(50);
@@ -113,6 +114,15 @@ void confirmTheRestart() {
                 continue;
             answer->stop();
             std::printf("driver: confirming the restart\n");
+            std::fflush(stdout);
+            b->click();
+            return;
+        }
+        // A question the run asked first (its size or time): the user starts it.
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() != corvane::AppText::textStart())
+                continue;
+            std::printf("driver: starting the large run\n");
             std::fflush(stdout);
             b->click();
             return;
@@ -148,7 +158,6 @@ void switchTheLanguage(corvane::MainWin* win) {
             std::fprintf(stderr, "driver: the language list did not show\n");
         const QModelIndex item = list->model()->index(int(corvane::mlang::allCases().indexOf(next)), 0);
         list->scrollTo(item);
-        confirmTheRestart();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
     });
     find->start();
@@ -159,12 +168,16 @@ void restartWhenDue(corvane::CorvaneApplication* app, int left) {
     if (log.open(QIODevice::Append))
         log.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
     log.close();
+    std::printf("driver: up as %lld, %d restarts to go\n", QCoreApplication::applicationPid(), left);
+    std::fflush(stdout);
     if (left <= 0)
         return;
     qputenv("CORVANE_DRIVER_RESTARTS", QByteArray::number(left - 1));
+    confirmTheRestart();
     // An instance that ends slowly, as one does while its run lets go of its
     // threads and memory: the next start comes up before it has gone.
     tessel::MacOSKit::setRelaunchHooks({{}, [](int status) {
+                                            std::fflush(stdout);
                                             QThread::msleep(1500);
                                             std::_Exit(status);
                                         }});
