@@ -2,6 +2,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -262,6 +264,51 @@ TEST_F(Shell, DeletingASelectionWithTheRunningProjectSaysStopComesFirst) {
     EXPECT_EQ(sheet->text(), note);
     QTest::keyClick(sheet, Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return !model().isAlertShow(); }));
+}
+
+// Three files chosen together in the open panel (names typed into its field,
+// as a user selects several): each becomes a project, as a drop of them does,
+// and the one that isn't a video is named in one alert with the reason.
+TEST_F(Shell, EveryFileChosenInTheOpenPanelIsAdded) {
+    RecordingAlerts alerts;
+    const QString folder = testHome() + QStringLiteral("/picked");
+    QDir().mkpath(folder);
+    for (const char* name : {"first.mp4", "second.mp4"})
+        makeVideo(folder + QLatin1Char('/') + QLatin1String(name), {.width = 64, .height = 48, .seconds = 0.5});
+    QFile text(folder + QStringLiteral("/notes.mp4"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a video\n");
+    text.close();
+    bool answered = false;
+    auto* answer = new QTimer();
+    answer->setInterval(100);
+    QObject::connect(answer, &QTimer::timeout, [answer, folder, &answered] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name)
+            return;
+        answer->stop();
+        answer->deleteLater();
+        dialog->setDirectory(folder);
+        name->setFocus();
+        name->clear();
+        QTest::keyClicks(name, QStringLiteral("\"first.mp4\" \"second.mp4\" \"notes.mp4\""));
+        answered = true;
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    answer->start();
+    win()->toolbarAction(QStringLiteral("addProjectMedia"))->trigger();
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(waitUntil([&] { return model().projects().size() == 2; }));
+    QStringList added;
+    for (const VProject& p : model().projects())
+        added << p.displayName();
+    added.sort();
+    EXPECT_EQ(added, (QStringList{QStringLiteral("first.mp4"), QStringLiteral("second.mp4")}));
+    ASSERT_TRUE(waitUntil([&] { return !alerts.shown.empty(); }));
+    EXPECT_EQ(alerts.shown.size(), 1u);
+    EXPECT_TRUE(alerts.shown.front().messageText.contains(QStringLiteral("notes.mp4")))
+        << alerts.shown.front().messageText.toStdString();
 }
 
 TEST_F(Shell, ContentShowsEmptyStateListAndTheRightSidePane) {
