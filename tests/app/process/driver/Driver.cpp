@@ -202,7 +202,9 @@ void restartWhenDue(corvane::CorvaneApplication* app, int left) {
     shown->setInterval(100);
     QObject::connect(shown, &QTimer::timeout, [shown, app, restart] {
         corvane::MainWin* win = app->delegate()->window();
-        if (!win || !win->isVisible())
+        // Once the clip of the command line is a project: a restart while it is
+        // probed would lose it (a relaunch does not add its files again).
+        if (!win || !win->isVisible() || corvane::ProjectDBHelper::allProjects().empty())
             return;
         shown->stop();
         restart();
