@@ -136,17 +136,22 @@ void confirmTheRestart() {
 void switchTheLanguage(corvane::MainWin* win) {
     std::printf("driver: switching the language\n");
     std::fflush(stdout);
-    win->activateWindow();
-    QTest::keyClick(win, Qt::Key_Comma, Qt::ControlModifier);
     auto* find = new QTimer(qApp);
     find->setInterval(50);
-    QObject::connect(find, &QTimer::timeout, [find] {
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(find, &QTimer::timeout, [find, win, ticks] {
         corvane::PrefGeneralView* pane = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* p = top->findChild<corvane::PrefGeneralView*>(); p && p->isVisible())
                 pane = p;
-        if (!pane)
+        if (!pane) {
+            // Pressed again while no question is up (one would have taken the key).
+            if ((*ticks)++ % 20 == 0 && !QApplication::activeModalWidget()) {
+                win->activateWindow();
+                QTest::keyClick(win, Qt::Key_Comma, Qt::ControlModifier);
+            }
             return;
+        }
         find->stop();
         using corvane::MLang;
         const bool german = corvane::AppSettings::appCustomLanguage().get() == corvane::mlang::rawValue(MLang::german);
