@@ -175,10 +175,10 @@ void restartWhenDue(corvane::CorvaneApplication* app, int left) {
     log.close();
     std::printf("driver: up as %lld, %d restarts to go\n", QCoreApplication::applicationPid(), left);
     std::fflush(stdout);
+    confirmTheRestart();
     if (left <= 0)
         return;
     qputenv("CORVANE_DRIVER_RESTARTS", QByteArray::number(left - 1));
-    confirmTheRestart();
     // An instance that ends slowly, as one does while its run lets go of its
     // threads and memory: the next start comes up before it has gone.
     tessel::MacOSKit::setRelaunchHooks({{}, [](int status) {
