@@ -2,10 +2,10 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -53,13 +53,6 @@ protected:
 private:
     std::function<void()> action_;
 };
-
-bool isVideoFile(const QUrl& url) {
-    if (!url.isLocalFile())
-        return false;
-    const QString type = QMimeDatabase().mimeTypeForFile(url.toLocalFile()).name();
-    return type.startsWith(QLatin1String("video/"));
-}
 
 }  // namespace
 
@@ -236,9 +229,10 @@ void ContentView::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     event->acceptProposedAction();
     QList<QUrl> videos;
-    // Other dropped things (text, images of other programs) are left alone.
+    // Every dropped file is tried: one that isn't a video is named in the alert
+    // that says why. Addresses of other programs are left alone.
     for (const QUrl& url : urls)
-        if (isVideoFile(url))
+        if (url.isLocalFile() && !QFileInfo(url.toLocalFile()).isDir())
             videos << url;
     if (videos.isEmpty())
         return;

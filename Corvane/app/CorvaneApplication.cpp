@@ -1,16 +1,20 @@
 #include "app/CorvaneApplication.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <clocale>
 #include <cstdio>
 
 #include "TesselKit/services/InterfaceLanguage.h"
+#include "TesselKit/services/MacOSKit.h"
 #include "TesselKit/services/TesselApp.h"
 #include "app/AppDelegate.h"
 #include "app/QuitSignals.h"
@@ -27,6 +31,30 @@ namespace {
 void reportUnusable(const QStringList& arguments) {
     for (const QString& a : arguments)
         std::fprintf(stderr, "Corvane: %s\n", qPrintable(AppText::get(QStringLiteral("textUnusableArgument")).arg(a)));
+}
+
+// Whether the process still runs: gone, or a zombie, it holds no lock and no socket.
+bool processRuns(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // "pid (name) S ...": the state follows the name's closing parenthesis.
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    const char state = close >= 0 && close + 2 < line.size() ? line[close + 2] : 'X';
+    return state != 'Z' && state != 'X';
+}
+
+// The relaunching instance ends right after it started this one, but while a
+// run goes its end (threads, gigabytes of frames unmapped) can take seconds,
+// its lock and socket held all the while: this start waits for it, briefly.
+void waitForRelaunchingInstance() {
+    const qint64 previous = tessel::MacOSKit::relaunchedFrom();
+    if (previous <= 0 || previous == QCoreApplication::applicationPid())
+        return;
+    const QDeadlineTimer deadline(30000);
+    while (processRuns(previous) && !deadline.hasExpired())
+        QThread::msleep(20);
 }
 
 }  // namespace
@@ -73,10 +101,19 @@ CorvaneApplication::CorvaneApplication(int& argc, char** argv) : QApplication(ar
     // settings or the database of the one that runs.
     QStringList unusable;
     const QStringList files = SingleInstance::commandLineFiles(arguments(), &unusable);
+    // A relaunch (after a language change) starts this process before the one
+    // that asked for it has ended; that one would take the hand-over and end.
+    waitForRelaunchingInstance();
     instance_ = new SingleInstance(this);
     QString error;
     switch (instance_->claim(files, &error)) {
         case SingleInstance::Claim::owner:
+            // A relaunch lets go of the lock and the socket before the new
+            // process starts: one it started must find neither held.
+            tessel::MacOSKit::addFlushBeforeExit([instance = QPointer<SingleInstance>(instance_)] {
+                if (instance)
+                    instance->release();
+            });
             break;
         case SingleInstance::Claim::handedOver:
             // The language read, not applied: this launch shows nothing but these lines.
@@ -94,7 +131,9 @@ CorvaneApplication::CorvaneApplication(int& argc, char** argv) : QApplication(ar
     LanguageSetup::apply();
     reportUnusable(unusable);
     strongDelegate_ = std::make_unique<AppDelegate>();
-    strongDelegate_->openFiles(files);
+    // A relaunch repeats this process's arguments: their files are projects already.
+    if (tessel::MacOSKit::relaunchedFrom() == 0)
+        strongDelegate_->openFiles(files);
     connect(instance_, &SingleInstance::filesReceived, strongDelegate_.get(),
             [delegate = strongDelegate_.get()](const QStringList& received, const QByteArray& token) {
                 WindowActivation::raiseWith(token, [&] { delegate->openFiles(received); });

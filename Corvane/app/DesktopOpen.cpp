@@ -74,6 +74,19 @@ bool DesktopOpen::showInFolder(const QStringList& paths) {
     return false;
 }
 
+bool DesktopOpen::showInFolderQuietly(const QStringList& paths, QString* why) {
+    QList<QUrl> items;
+    for (const QString& p : paths)
+        if (QFileInfo::exists(p))
+            items << QUrl::fromLocalFile(p);
+    // The workspace asks the file manager first, then the folder's default handler (xdg-open).
+    if (items.isEmpty() || tessel::Workspace::shared().showItems(items))
+        return true;
+    *why = AppText::textFileManagerCantShow().arg(QFileInfo(paths.front()).absolutePath());
+    LogMan::shared().warn(*why);
+    return false;
+}
+
 bool DesktopOpen::openAddress(const QUrl& address) {
     if (address.isEmpty() || !address.isValid()) {
         explain(AppText::textNoAddressSet(), {});

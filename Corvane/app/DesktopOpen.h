@@ -20,6 +20,10 @@ public:
     static bool showInFolder(const QString& path);
     // Several files of one folder, selected together.
     static bool showInFolder(const QStringList& paths);
+    // After work that succeeded: the files shown as above, but a desktop that
+    // can't show them (no file manager answers, and no default handler opens
+    // their folder) is only described in `why`, without an alert.
+    static bool showInFolderQuietly(const QStringList& paths, QString* why);
     // A web or mail address; an empty one says that no address is set.
     static bool openAddress(const QUrl& address);
     // The alert itself: the sentence, OK and "Copy Path" (which puts `path` on the clipboard).

@@ -182,8 +182,8 @@ public:
     // --- injection points (the composition root and tests) ---------------
     using QueueRunFactory = std::function<std::unique_ptr<QueueRun>(GlobalViewModel*)>;
     void setQueueRunFactory(QueueRunFactory factory);
-    // The open panel for one video; none when cancelled.
-    using MediaPicker = std::function<std::optional<QUrl>(QWidget* parent)>;
+    // The open panel for one or more videos; none when cancelled.
+    using MediaPicker = std::function<QList<QUrl>(QWidget* parent)>;
     void setMediaPicker(MediaPicker picker);
     // Progress text writes arrive here from the runner; also used by views.
     void setCurrentProjectCompletePercent(const std::optional<QString>& percent) override;
@@ -227,6 +227,8 @@ private:
     void restoreSelection(const QSet<qint64>& ids);
     std::vector<VProject> targets(const std::optional<VProject>& project) const;
     static QString joinedNames(const std::vector<VProject>& targets);
+    // The note on the running project of `list` (none without one); the rest go to `others`.
+    std::optional<QString> runningLeftAsIs(const std::vector<VProject>& list, std::vector<VProject>* others) const;
     [[nodiscard]] bool removeProjectFolders(const std::vector<VProject>& targets, ProjectState state);
     void finishStop(int generation);
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 
 #include "TesselKit/foundation/NumberTexts.h"
 #include "TesselKit/foundation/TextError.h"
@@ -31,17 +32,17 @@ namespace corvane {
 
 namespace {
 
-std::optional<QUrl> pickVideo(QWidget* parent) {
+// Every file chosen, as a drop brings them.
+QList<QUrl> pickVideos(QWidget* parent) {
     const QString videoFilter =
         AppText::textFileFilterVideos() +
         QStringLiteral(
             " (*.mp4 *.m4v *.mov *.mkv *.webm *.avi *.wmv *.flv *.mpg *.mpeg *.ts *.mts *.m2ts *.3gp *.ogv)");
-    const QUrl url =
-        QFileDialog::getOpenFileUrl(parent, QString(), QUrl::fromLocalFile(LastFolder::start()), videoFilter);
-    if (url.isEmpty())
-        return std::nullopt;
-    LastFolder::remember(url.toLocalFile());
-    return url;
+    const QList<QUrl> urls =
+        QFileDialog::getOpenFileUrls(parent, QString(), QUrl::fromLocalFile(LastFolder::start()), videoFilter);
+    if (!urls.isEmpty())
+        LastFolder::remember(urls.front().toLocalFile());
+    return urls;
 }
 
 bool confirmWarning(const QString& message, const QString& informative, const QString& confirm,
@@ -61,9 +62,9 @@ bool confirmWarning(const QString& message, const QString& informative, const QS
 // --- adding media -------------------------------------------------------------
 
 void GlobalViewModel::openMediaPanel() {
-    const auto url = mediaPicker_ ? mediaPicker_(mainWindow_) : pickVideo(mainWindow_);
-    if (url)
-        addUserMedia({*url});
+    const QList<QUrl> urls = mediaPicker_ ? mediaPicker_(mainWindow_) : pickVideos(mainWindow_);
+    if (!urls.isEmpty())
+        addUserMedia(urls);
 }
 
 // The files of one adding still probing, and those refused so far.
@@ -117,8 +118,11 @@ QString shortName(const QString& name) {
 }  // namespace
 
 QString GlobalViewModel::Refusals::text() const {
+    // One file: which and why, unless the reason names it already.
     if (count == 1)
-        return firstError;
+        return firstError.contains(names.front())
+                   ? firstError
+                   : AppText::get(QStringLiteral("textFileNotAdded")).arg(names.front(), firstError);
     QString list = names.join(QStringLiteral(", "));
     if (count > names.size())
         list += QStringLiteral(", …");
@@ -318,14 +322,21 @@ std::vector<VProject> GlobalViewModel::targets(const std::optional<VProject>& pr
     return selectedProjects();
 }
 
+// As the interface language lists things; past a few names, the count of the rest.
 QString GlobalViewModel::joinedNames(const std::vector<VProject>& targets) {
+    constexpr qsizetype named = 4;
     QStringList names;
     for (const VProject& p : targets) {
         // Decoded once: a "%" of the file's own name stays as it is.
         const QString shown = p.displayName();
         names << QFileInfo(shown.isEmpty() ? QUrl(p.video_url).fileName() : shown).completeBaseName();
     }
-    return names.join(QLatin1Char(','));
+    if (names.size() > named) {
+        const qsizetype rest = names.size() - (named - 1);
+        names.resize(named - 1);
+        names << AppText::get(QStringLiteral("textCountMore")).arg(rest);
+    }
+    return QLocale().createSeparatedList(names);
 }
 
 void GlobalViewModel::restoreSelection(const QSet<qint64>& ids) {
@@ -412,13 +423,32 @@ static bool refusedWhileFoldersMove(GlobalViewModel& model) {
     return true;
 }
 
+// The running project of a selection is left as it is: the question says so
+// and that Stop comes first; a selection of nothing else is only told that.
+std::optional<QString> GlobalViewModel::runningLeftAsIs(const std::vector<VProject>& list,
+                                                        std::vector<VProject>* others) const {
+    std::vector<VProject> running;
+    for (const VProject& p : list)
+        (isUntouchable(p) ? running : *others).push_back(p);
+    if (running.empty())
+        return std::nullopt;
+    return AppText::get(QStringLiteral("textRunningProjectLeftAsIs")).arg(joinedNames(running));
+}
+
 void GlobalViewModel::resetProjects(const std::optional<VProject>& project) {
     if (refusedWhileFoldersMove(*this))
         return;
-    const auto list = targets(project);
-    if (!confirmWarning(AppText::textAreYouSure(),
-                        AppText::textResetProjectSToInitState() + QLatin1Char(' ') + joinedNames(list),
-                        tessel::MText::sysReset()))
+    std::vector<VProject> list;
+    const auto running = runningLeftAsIs(targets(project), &list);
+    if (list.empty()) {
+        if (running)
+            showAlertAsync(*running);
+        return;
+    }
+    QString informative = AppText::textResetProjectSToInitState() + QLatin1Char(' ') + joinedNames(list);
+    if (running)
+        informative += QStringLiteral("\n\n") + *running;
+    if (!confirmWarning(AppText::textAreYouSure(), informative, tessel::MText::sysReset()))
         return;
     (void)removeProjectFolders(list, ProjectState::created);  // a failure is shown; the list shows what was done
     const QSet<qint64> remembered = projectSelections_;
@@ -429,19 +459,26 @@ void GlobalViewModel::resetProjects(const std::optional<VProject>& project) {
 void GlobalViewModel::deleteProjects(const std::optional<VProject>& project) {
     if (refusedWhileFoldersMove(*this))
         return;
-    const auto list = targets(project);
+    std::vector<VProject> list;
+    const auto running = runningLeftAsIs(targets(project), &list);
+    if (list.empty()) {
+        if (running)
+            showAlertAsync(*running);
+        return;
+    }
     QString informative =
         AppText::textDeleteNamedProjects().arg(joinedNames(list)) + QLatin1Char(' ') + AppText::textDeleteProject();
     // The finished video is often the only copy: the question names it.
     QStringList videos;
     for (const VProject& p : list)
-        if (!isUntouchable(p))
-            for (const QString& v : ProjectDBHelper::outputsInFolder(p))
-                videos << QFileInfo(v).fileName();
+        for (const QString& v : ProjectDBHelper::outputsInFolder(p))
+            videos << QFileInfo(v).fileName();
     if (!videos.isEmpty())
         informative +=
             QStringLiteral("\n\n") +
-            AppText::get(QStringLiteral("textDeleteMovesVideoToTrash")).arg(videos.join(QStringLiteral(", ")));
+            AppText::get(QStringLiteral("textDeleteMovesVideoToTrash")).arg(QLocale().createSeparatedList(videos));
+    if (running)
+        informative += QStringLiteral("\n\n") + *running;
     if (!confirmWarning(AppText::textAreYouSure(), informative, AppText::textDelete(), true))
         return;
     (void)removeProjectFolders(list, ProjectState::deleted);  // a failure is shown; the list shows what was done

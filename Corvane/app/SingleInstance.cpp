@@ -198,6 +198,18 @@ bool SingleInstance::makeSocketFolder(QString* error) {
     return true;
 }
 
+void SingleInstance::release() {
+    if (server_) {
+        server_->close();
+        delete server_;
+        server_ = nullptr;
+    }
+    removeSocketFolder();
+    if (lock_)
+        lock_->unlock();
+    lock_.reset();
+}
+
 SingleInstance::Claim SingleInstance::claim(const QStringList& files, QString* error) {
     QString why;
     // The database, the covers and the logs are for this user's eyes only.

@@ -53,6 +53,10 @@ public:
     // A token is short printable ASCII without spaces, quotes or backslashes.
     static bool isUsableActivationToken(const QByteArray& token);
 
+    // The owner lets go of its socket and lock (a relaunch, just before the
+    // new process starts); nothing is owned afterwards.
+    void release();
+
     QString lockPath() const;
     QString serverName() const;
 

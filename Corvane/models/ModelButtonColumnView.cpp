@@ -98,10 +98,20 @@ void ModelButtonColumnView::setModel(const RModel& model) {
     downloadB_->setVisible(offersDownload);
     unavailable_->setVisible(wanted && !available);
     unavailable_->setToolTip(available ? QString() : ModelSources::unavailableReason(model.modelKey));
-    const auto name = [](ModelSource source, QPushButton* b, const QString& role) {
+    // One download at a time: while one runs (or installs), the other rows'
+    // buttons wait, and their tip says why; so does an origin that isn't set.
+    const bool oneRuns = ModelConfViewModel::runningDownload() != nullptr;
+    const auto name = [oneRuns](ModelSource source, QPushButton* b, const QString& role) {
         b->setText(ModelSources::originName(source));
         const QString origin = ModelSources::origin(source);
-        b->setToolTip(origin.isEmpty() ? role : role + QStringLiteral(": ") + origin);
+        const bool set = !ModelSources::baseURL(source).isEmpty();
+        b->setEnabled(set && !oneRuns);
+        if (!set)
+            b->setToolTip(AppText::get(QStringLiteral("textNoSecondModelOrigin")));
+        else if (oneRuns)
+            b->setToolTip(AppText::textCurrentHasUnfinishDownl());
+        else
+            b->setToolTip(origin.isEmpty() ? role : role + QStringLiteral(": ") + origin);
     };
     name(ModelSource::a, downloadA_, tessel::MText::sysMasterDownloadServer());
     name(ModelSource::b, downloadB_, tessel::MText::sysSlaverDownloadServer());

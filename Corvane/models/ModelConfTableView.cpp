@@ -98,6 +98,14 @@ ModelConfTableView::ModelConfTableView(const std::optional<QString>& navToModel,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(origins_);
     layout->addWidget(table_);
+    // While a download runs, no other starts: every row's buttons follow.
+    const auto refreshButtons = [this] {
+        for (int row = 0; row < int(viewModel_->models().size()); ++row)
+            if (auto* buttons = buttonCell(row))
+                buttons->refreshOrigins();
+    };
+    connect(viewModel_, &ModelConfViewModel::downloadStarted, this, refreshButtons);
+    connect(viewModel_, &ModelConfViewModel::downloadEnded, this, refreshButtons);
     connect(origins_, &ModelOriginsView::originsChanged, this, [this] {
         for (int row = 0; row < int(viewModel_->models().size()); ++row) {
             if (auto* buttons = buttonCell(row))

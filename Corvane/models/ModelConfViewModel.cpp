@@ -161,12 +161,8 @@ void ModelConfViewModel::removeModelFiles(const RModel& model) {
 void ModelConfViewModel::download(const RModel& model, ModelSource source) {
     const QString base = ModelSources::baseURL(source);
     if (base.isEmpty()) {
-        const QString setting =
-            source == ModelSource::a ? ModelSources::serverA().name() : ModelSources::serverB().name();
-        tessel::MacOSKit::showErrorAlert(
-            QStringLiteral("No download origin is set for this source: enter its https address in the models pane "
-                           "(the setting \"%1\").")
-                .arg(setting));
+        // Only B can be unset: A falls back to the build's model folder.
+        tessel::MacOSKit::showErrorAlert(AppText::get(QStringLiteral("textNoSecondModelOrigin")));
         return;
     }
     download(model, base);
@@ -253,6 +249,7 @@ void ModelConfViewModel::download(const RModel& model, const QString& baseURL) {
     currentDownloader_ = downloader;
     currentModelKey_ = model.modelKey;
     downloadOwner() = this;
+    emit downloadStarted(model.modelKey);
 }
 
 void ModelConfViewModel::onDownloadEnded(quint64 generation, const RModel& model, const QString& baseURL,

@@ -71,6 +71,8 @@ signals:
     void selectionChanged();
     // A listed record changed (its row in models()).
     void modelChanged(int row);
+    // A download of `modelKey` began: the other rows wait for its end.
+    void downloadStarted(const QString& modelKey);
     // The download of `modelKey` ended: installed, failed or cancelled.
     void downloadEnded(const QString& modelKey);
 

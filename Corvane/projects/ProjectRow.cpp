@@ -96,14 +96,18 @@ void drawCachedText(QPainter& painter, const QRectF& rect, const QString& text, 
         const QFontMetricsF fm(font);
         const QString shown =
             advance(font, text) > rect.width() ? fm.elidedText(text, Qt::ElideRight, rect.width()) : text;
-        const QSizeF size(fm.horizontalAdvance(shown) + 2, rect.height());
+        // The box is the font's height; an underscore or a descender may reach
+        // below it (the line below leaves room), so the picture does too.
+        const double below = qMax(0.0, fm.boundingRect(shown).bottom() - fm.descent()) + 2;
+        const QSizeF box(fm.horizontalAdvance(shown) + 2, rect.height());
+        const QSizeF size(box.width(), box.height() + below);
         QImage img((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
         img.setDevicePixelRatio(dpr);
         img.fill(Qt::transparent);
         QPainter p(&img);
         p.setFont(font);
         p.setPen(color);
-        p.drawText(QRectF(QPointF(0, 0), size), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        p.drawText(QRectF(QPointF(0, 0), box), Qt::AlignLeft | Qt::AlignVCenter, shown);
         p.end();
         pm = new QPixmap(QPixmap::fromImage(img));
         cache.insert(key, pm);

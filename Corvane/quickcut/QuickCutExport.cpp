@@ -12,6 +12,7 @@
 #include "TesselKit/services/Identifiers.h"
 #include "TesselKit/services/MText.h"
 #include "TesselKit/services/MacOSKit.h"
+#include "TesselKit/ui/HUDManager.h"
 #include "app/DesktopOpen.h"
 #include "app/GlobalViewModel.h"
 #include "app/MTrack.h"
@@ -204,8 +205,7 @@ void QuickCutViewModel::runChunkExport(const QCChunks& list, CurrentQCAction act
             return;
         }
         finishAction();
-        // A file manager that can't show them says so.
-        DesktopOpen::showInFolder(files);
+        revealExported(files);
         reportFailedCuts(files.size(), total);
     });
 }
@@ -291,7 +291,7 @@ void QuickCutViewModel::mergeChunks(const QCChunks& chunks, const QString& outpu
             return;
         }
         finishAction();
-        DesktopOpen::showInFolder(output);
+        revealExported({output});
     };
     // Chunks that meet end to end are one stretch of the media: stream copy
     // keeps it as it is, and the edit lists hold it to its frames.
@@ -338,8 +338,16 @@ void QuickCutViewModel::exportChunkAudio(const QCChunkPtr& chunk, const QUrl& me
             return;
         }
         finishAction();
-        DesktopOpen::showInFolder(out);
+        revealExported({out});
     });
+}
+
+// The export succeeded: a desktop that can't show its files says so on the
+// window's heads-up display, not in an alert that stops the user.
+void QuickCutViewModel::revealExported(const QStringList& files) {
+    QString why;
+    if (!DesktopOpen::showInFolderQuietly(files, &why))
+        hud_->flash(why);
 }
 
 void QuickCutViewModel::revealWavInFinder() {

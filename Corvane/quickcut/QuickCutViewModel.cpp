@@ -15,6 +15,7 @@
 #include "TesselKit/foundation/FileURL.h"
 #include "TesselKit/foundation/PrivateFolder.h"
 #include "TesselKit/services/MacOSKit.h"
+#include "TesselKit/ui/HUDManager.h"
 #include "texts/AppText.h"
 #include "time/TimeHelper.h"
 #include "player/MPlayerViewModel.h"
@@ -54,7 +55,8 @@ bool writeAtomically(const QString& path, const QString& text) {
 
 }  // namespace
 
-QuickCutViewModel::QuickCutViewModel() : isShowManual_(AppSettings::quickcutWelcomePage().get()) {
+QuickCutViewModel::QuickCutViewModel()
+    : hud_(new tessel::HUDManager(this)), isShowManual_(AppSettings::quickcutWelcomePage().get()) {
     renewOwner(openingJobs_);
     renewOwner(actionJobs_);
     saveCutPointsHistory();

@@ -27,6 +27,10 @@
 #include <QHash>
 #include <QPair>
 
+namespace tessel {
+class HUDManager;
+}
+
 namespace corvane {
 
 class MPlayerViewModel;
@@ -194,6 +198,8 @@ public:
     double frameSeconds() const { return frameSeconds_; }
     void exportSelectedChunk();
     void revealWavInFinder();
+    // The window's heads-up display: notes that need no answer.
+    tessel::HUDManager* hudManager() const { return hud_; }
     void sendChunksToProject(const QCChunkPtr& chunk);
     // Cuts each chunk into its segment file in the quick-cut folder; `done`
     // gets the files cut, in order.
@@ -260,10 +266,12 @@ private:
     void mergeChunks(const QCChunks& chunks, const QString& output, const QUrl& media);
     void exportChunkAudio(const QCChunkPtr& chunk, const QUrl& media, const QString& folder);
     void sendChunkFilesToProjects(const QStringList& files);
+    void revealExported(const QStringList& files);
     void cutNext(std::shared_ptr<struct CutRun> run);
     void cutChunkFrom(std::shared_ptr<struct CutRun> run, QCChunkPtr chunk, const QString& out, double start,
                       const QString& from);
 
+    tessel::HUDManager* hud_;
     bool winCloseMark_ = false;
     std::optional<QUrl> mediaURL_;
     std::optional<QUrl> playableURL_;

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "TesselKit/services/Defaults.h"
+#include "TesselKit/ui/HUDManager.h"
 #include "app/MWinKit.h"
 #include "player/MPlayerViewModel.h"
 #include "quickcut/QuickCutViewModel.h"
@@ -52,6 +53,7 @@ QuickCutWin::QuickCutWin(QuickCutViewModel* model)
     addToolBar(new QuickCutToolbar(model_, this));
     page_ = new QuickCutPage(model_, playerViewModel_, this);
     setCentralWidget(page_);
+    tessel::hud(page_, model_->hudManager());
     if (frame.isEmpty() || !restoreGeometry(frame)) {
         // Placed at the size it will show with (its content may ask for more).
         resize(size().expandedTo(minimumSizeHint()));

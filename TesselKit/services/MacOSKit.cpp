@@ -387,6 +387,10 @@ void MacOSKit::sendNotification(const QString& title, const QString& body, const
 
 // --- relaunch ---
 
+namespace {
+constexpr const char* relaunchVariable = "TESSEL_RELAUNCHED_FROM";
+}
+
 void MacOSKit::addFlushBeforeExit(std::function<void()> flush) {
     std::lock_guard lock(state().mutex);
     state().flushes << std::move(flush);
@@ -424,11 +428,26 @@ void MacOSKit::relaunch() {
         flush();
     const QString program = QCoreApplication::applicationFilePath();
     QString error;
+    // The new process learns which one started it: until this one has ended,
+    // it still holds what a single instance holds (see relaunchedFrom).
+    qputenv(relaunchVariable, QByteArray::number(QCoreApplication::applicationPid()));
     if (!hooks.start(program, QCoreApplication::arguments().mid(1), &error)) {
+        qunsetenv(relaunchVariable);
         showAlert(MText::sysError(), QStringLiteral("Can't start %1: %2").arg(program, error));
         return;
     }
     hooks.exit(0);
+}
+
+qint64 MacOSKit::relaunchedFrom() {
+    static const qint64 pid = [] {
+        bool ok = false;
+        const qint64 value = qEnvironmentVariable(relaunchVariable).toLongLong(&ok);
+        // Read once and gone: the programs this one starts are no relaunch.
+        qunsetenv(relaunchVariable);
+        return ok && value > 0 ? value : 0;
+    }();
+    return pid;
 }
 
 }  // namespace tessel

@@ -113,6 +113,9 @@ public:
     // settings are synced and the registered flushes run first; when the new
     // process does not start, an error alert says so and this one keeps running.
     static void relaunch();
+    // The process id of the instance whose relaunch started this process, 0
+    // for an ordinary start. That instance may not have ended yet.
+    static qint64 relaunchedFrom();
     static void addFlushBeforeExit(std::function<void()> flush);
     struct RelaunchHooks {
         std::function<bool(const QString& program, const QStringList& args, QString* error)> start;

@@ -178,12 +178,19 @@ TEST_F(ModelViewsTest, EachSuperResolutionRowSaysItsOwnFactorEverywhere) {
 }
 
 TEST_F(ModelViewsTest, ButtonsRunTheRowsActions) {
-    ModelConfTableView pane;
     ModelSources::serverB().reset();
-    // Source B without an address: a clear error, the record untouched.
-    pane.buttonCell(rowOf(pane, QStringLiteral("u2net")))->downloadBButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !alerts.shown.empty(); }));
-    EXPECT_TRUE(alerts.shown[0].messageText.contains(ModelSources::serverB().name()));
+    ModelConfTableView pane;
+    pane.resize(900, 700);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    // Origin B without an address: its buttons wait for one and say why, in the
+    // user's words; a click does nothing.
+    QPushButton* b = pane.buttonCell(rowOf(pane, QStringLiteral("u2net")))->downloadBButton();
+    EXPECT_FALSE(b->isEnabled());
+    EXPECT_EQ(b->toolTip(), QStringLiteral("No second model origin is set"));
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(alerts.shown.empty());
     EXPECT_EQ(stored(QStringLiteral("u2net")).state, ModelState::notDownload);
 
     // A record left downloading by an earlier run: Stop pauses it.
@@ -198,6 +205,34 @@ TEST_F(ModelViewsTest, ButtonsRunTheRowsActions) {
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].messageText, tessel::MText::sysAreYouSure());
     EXPECT_EQ(stored(QStringLiteral("ZeroDCE")).state, ModelState::notDownload);
+}
+
+// One download at a time: while one runs, the other rows' buttons wait and
+// their tip says why; once it ends they are usable again.
+TEST_F(ModelViewsTest, ASecondDownloadWaitsForTheFirstWithAWordWhy) {
+    LocalHttpServer server;
+    server.route("/corvane/manifest.json", HttpRoute{200, {}, {}, {}, true});
+    ModelSources::serverB().set(server.url("/").toString().chopped(1));
+    ModelConfTableView pane;
+    pane.resize(900, 700);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    QTest::mouseClick(pane.buttonCell(rowOf(pane, QStringLiteral("ZeroDCE")))->downloadBButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return stored(QStringLiteral("ZeroDCE")).state == ModelState::downloading; }));
+    for (QPushButton* other : {pane.buttonCell(rowOf(pane, QStringLiteral("u2net")))->downloadAButton(),
+                               pane.buttonCell(rowOf(pane, QStringLiteral("u2net")))->downloadBButton()}) {
+        EXPECT_FALSE(other->isEnabled());
+        EXPECT_EQ(other->toolTip(), AppText::textCurrentHasUnfinishDownl());
+        QTest::mouseClick(other, Qt::LeftButton);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(stored(QStringLiteral("u2net")).state, ModelState::notDownload);
+    QTest::mouseClick(pane.buttonCell(rowOf(pane, QStringLiteral("ZeroDCE")))->stopButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil(
+        [&] { return pane.buttonCell(rowOf(pane, QStringLiteral("u2net")))->downloadAButton()->isEnabled(); }));
+    EXPECT_TRUE(pane.buttonCell(rowOf(pane, QStringLiteral("u2net")))->downloadBButton()->isEnabled());
+    ModelSources::serverB().reset();
 }
 
 TEST_F(ModelViewsTest, RowBadgeHintsUntilTheModelIsUsable) {

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "PrefsTestSupport.h"
 #include "support/TestSupport.h"
@@ -209,27 +210,43 @@ TEST(WhatsNewSheet, PrimaryDismissesThenRunsActionSecondaryCustomKeepsOpen) {
     std::get<WhatsNew::SecondaryAction::Action::Custom>(open.kind).run(mode);
 }
 
-TEST_F(PrefsTest, TheApplicationSheetShowsAScrollBarWhenItsListScrolls) {
-    WhatsNewView view(MWhatsNew::applicationEntry(), nullptr, MWhatsNew::sheetLayout());
-    view.resize(480, 360);
-    view.show();
-    auto* scroll = view.findChild<QScrollArea*>("whatsNewScroll");
-    ASSERT_NE(scroll, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
-    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
-    // Scrolled to its end, the last row is clear of the buttons below the list.
-    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    QCoreApplication::processEvents();
-    QWidget* content = scroll->widget();
-    const QRect viewport(scroll->viewport()->mapTo(&view, QPoint(0, 0)), scroll->viewport()->size());
-    const auto labels = content->findChildren<QLabel*>();
-    ASSERT_FALSE(labels.isEmpty());
-    QLabel* last = labels.front();
-    for (QLabel* l : labels)
-        if (l->mapTo(content, QPoint(0, l->height())).y() > last->mapTo(content, QPoint(0, last->height())).y())
-            last = l;
-    const QRect lastRect(last->mapTo(&view, QPoint(0, 0)), last->size());
-    EXPECT_TRUE(viewport.contains(lastRect)) << "the last row is cut off";
+// Scrolled to its end with the wheel, at the sheet's own size and a small one,
+// the last row is clear of the buttons that lie over the list's end.
+TEST_F(PrefsTest, TheApplicationSheetShowsAScrollBarAndItsLastRowClearOfTheButtons) {
+    for (const QSize size : {QSize(480, 360), QSize(560, 640)}) {
+        SCOPED_TRACE(size.height());
+        WhatsNewView view(MWhatsNew::applicationEntry(), nullptr, MWhatsNew::sheetLayout());
+        view.resize(size);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        auto* scroll = view.findChild<QScrollArea*>("whatsNewScroll");
+        auto* footer = view.findChild<QWidget*>("whatsNewFooter");
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_NE(footer, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+        EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+        QScrollBar* bar = scroll->verticalScrollBar();
+        for (int turn = 0; turn < 100 && bar->value() < bar->maximum(); ++turn) {
+            const QPoint at = scroll->viewport()->rect().center();
+            QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(scroll->viewport(), &wheel);
+        }
+        ASSERT_EQ(bar->value(), bar->maximum());
+        QCoreApplication::processEvents();
+        QWidget* content = scroll->widget();
+        const QRect viewport(scroll->viewport()->mapTo(&view, QPoint(0, 0)), scroll->viewport()->size());
+        const QRect buttons(footer->mapTo(&view, QPoint(0, 0)), footer->size());
+        const auto labels = content->findChildren<QLabel*>();
+        ASSERT_FALSE(labels.isEmpty());
+        QLabel* last = labels.front();
+        for (QLabel* l : labels)
+            if (l->mapTo(content, QPoint(0, l->height())).y() > last->mapTo(content, QPoint(0, last->height())).y())
+                last = l;
+        const QRect lastRect(last->mapTo(&view, QPoint(0, 0)), last->size());
+        EXPECT_TRUE(viewport.contains(lastRect)) << "the last row is cut off";
+        EXPECT_LE(lastRect.bottom(), buttons.top()) << "the last row lies under the buttons";
+    }
 }
 
 TEST_F(PrefsTest, ApplicationEntryLeadsToPreferencesWithoutCacheFolder) {

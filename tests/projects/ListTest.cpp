@@ -1,8 +1,10 @@
 // The project list: rows keyed by object key, progress writes that touch one
 // row only, the selection across reloads, and the row's status line.
+#include <QDir>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QPainter>
 #include <QSignalSpy>
 
 #include "ProjectsFixture.h"
@@ -10,6 +12,7 @@
 #include "projects/ProjectListView.h"
 #include "projects/ProjectRow.h"
 #include "projects/ProjectStyle.h"
+#include "support/ScreenChecks.h"
 #include "texts/AppText.h"
 #include "models/ProjectRowAIModel.h"
 #include <QTest>
@@ -293,6 +296,64 @@ TEST_F(ProjectsTest, AProjectWhoseModelIsMissingWaitsInsteadOfQueued) {
     p.state = ProjectState::pause;
     EXPECT_EQ(ProjectRow::statusSegments(p).back().text, AppText::textWaitingForModel());
     modelFor(QStringLiteral("u2net"));
+}
+
+// The ink of `text` below its baseline, drawn in `font` and `color` on
+// `background` with room all round: what a row's title must show of it.
+int inkBelowBaseline(const QString& text, const QFont& font, const QColor& color, const QColor& background) {
+    const QFontMetrics fm(font);
+    QImage img(fm.horizontalAdvance(text) + 8, fm.height() * 2, QImage::Format_ARGB32);
+    img.fill(background);
+    QPainter p(&img);
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(QPointF(4, fm.ascent()), text);
+    p.end();
+    return pixelsUnlike(img, QRect(0, fm.ascent() + 1, img.width(), img.height() - fm.ascent() - 1), background);
+}
+
+// A file name's every character shows in its row: the underscores of a phone's
+// file name (below the baseline, at the bottom of the title's box) as well.
+TEST_F(ProjectsTest, ARowTitleShowsEveryCharacterOfTheFileName) {
+    RecordingViewModel vm;
+    const QString name = QStringLiteral("VID_20261220_143512");
+    const VProject p = addProject(name, ProjectState::stop);
+    vm.reload();
+    ProjectListView list(&vm, db());
+    list.resize(700, 300);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QWidget* viewport = list.listView()->viewport();
+    const QImage shot = viewport->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_DOUBLE_EQ(shot.devicePixelRatio(), 1.0);
+    const QRect rowRect = list.listView()->visualRect(list.listModel()->indexOfKey(p.key));
+    const ProjectRow::Layout l = ProjectRow::layout(rowRect, stored(p), ps::systemFont(10));
+    const QFont font = ps::systemFont(12);
+    const QFontMetrics fm(font);
+    // Below the title's baseline down to the status line's top.
+    const int baseline = qRound(l.name.top()) + fm.ascent();
+    const QRect below(qRound(l.name.left()), baseline + 1, fm.horizontalAdvance(p.displayName()) + 2,
+                      qRound(l.status.top()) - baseline - 1);
+    const QColor background = dominantColor(shot, below);
+    // The title's colour: its most unlike pixel above the baseline.
+    QColor ink = background;
+    int strongest = 0;
+    for (int y = qRound(l.name.top()); y <= baseline; ++y)
+        for (int x = below.left(); x <= below.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            const int d = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                          std::abs(c.blue() - background.blue());
+            if (d > strongest) {
+                strongest = d;
+                ink = c;
+            }
+        }
+    const int expected = inkBelowBaseline(p.displayName(), font, ink, background);
+    ASSERT_GT(expected, 10) << "the underscores and the p reach below the baseline";
+    const int shown = pixelsUnlike(shot, below, background);
+    QDir().mkpath(QStringLiteral(CORVANE_BUILD_DIR "/screenshots/projects"));
+    shot.save(QStringLiteral(CORVANE_BUILD_DIR "/screenshots/projects/row-title-underscores.png"));
+    EXPECT_GE(shown, expected * 8 / 10) << "drawn below the baseline: " << shown << " of " << expected << " pixels";
 }
 
 }  // namespace

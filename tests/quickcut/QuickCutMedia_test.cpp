@@ -23,6 +23,7 @@
 
 #include "../player/PlayerTestSupport.h"
 #include "QuickCutTestSupport.h"
+#include "TesselKit/ui/HUDManager.h"
 #include "support/FfmpegStandIn.h"
 #include "support/NumberedFrames.h"
 #include "player/MPVController.h"
@@ -494,13 +495,19 @@ TEST_F(QuickCutMedia, exportCutsTheCheckedChunksByStreamCopy) {
     EXPECT_EQ(workspace.shown, (QList<QUrl>{QUrl::fromLocalFile(first), QUrl::fromLocalFile(third)}));
 
     // One given chunk is exported even when unchecked, and named by its own index.
-    // A file manager that can't show it gets an alert that says so, naming the folder.
+    // A desktop that can't show it interrupts nothing: the heads-up display
+    // names the folder, and no alert waits for an answer.
     workspace.showWorks = false;
+    QStringList notes;
+    QObject::connect(model->hudManager(), &tessel::HUDManager::isPresentedChanged, [&](bool up) {
+        if (up)
+            notes << model->hudManager()->message();
+    });
     model->exportCheckedChunks(model->chunks()[1], CurrentQCAction::outChunks);
     ASSERT_TRUE(waitAction());
     EXPECT_TRUE(QFile::exists(folder + "/-talk-00.00.02.000-00.00.05.000-seg2.mp4"));
-    ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(alerts.shown.front().messageText, AppText::textFileManagerCantShow().arg(folder));
+    EXPECT_TRUE(alerts.shown.empty()) << alerts.shown.front().messageText.toStdString();
+    EXPECT_EQ(notes, QStringList{AppText::textFileManagerCantShow().arg(folder)});
 }
 
 TEST_F(QuickCutMedia, mergeJoinsTheChunksAndLeavesNoSegments) {

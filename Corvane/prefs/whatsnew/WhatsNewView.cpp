@@ -99,13 +99,15 @@ WhatsNewView::WhatsNewView(WhatsNew whatsNew, std::shared_ptr<WhatsNewVersionSto
     const auto bars = layout_.showsScrollViewIndicators ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
     scroll->setVerticalScrollBarPolicy(bars);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(buildContent());
+    // The footer lies over the list's end: the list leaves at least its height free below.
+    QWidget* footer = buildFooter();
+    scroll->setWidget(buildContent(footer->sizeHint().height() + defaultSpacing));
     grid->addWidget(scroll, 0, 0);
-    grid->addWidget(buildFooter(), 0, 0, Qt::AlignBottom | Qt::AlignHCenter);
+    grid->addWidget(footer, 0, 0, Qt::AlignBottom | Qt::AlignHCenter);
     resize(560, 640);
 }
 
-QWidget* WhatsNewView::buildContent() {
+QWidget* WhatsNewView::buildContent(int footerHeight) {
     auto* content = new QWidget();
     auto* outer = new QVBoxLayout(content);
     const QMarginsF& pad = layout_.contentPadding;
@@ -141,7 +143,7 @@ QWidget* WhatsNewView::buildContent() {
     outer->addWidget(list);
 
     // Room to scroll the end of the list clear of the footer above it.
-    outer->addSpacing(int(layout_.scrollViewBottomContentInset));
+    outer->addSpacing(qMax(int(layout_.scrollViewBottomContentInset), footerHeight - int(pad.bottom())));
     outer->addStretch();
     return content;
 }

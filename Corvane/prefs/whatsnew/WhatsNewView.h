@@ -34,7 +34,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QWidget* buildContent();
+    QWidget* buildContent(int footerHeight);
     QWidget* buildFeatureRow(const WhatsNew::Feature& feature, QWidget* parent);
     QWidget* buildFooter();
     void pressPrimary();

@@ -139,9 +139,9 @@ TEST_F(Desktop, KeysOpenPreferencesTheMediaPanelAndFullScreen) {
         },
         [](QWidget*, const QString&, const std::optional<QString>&) {});
     int panels = 0;
-    GlobalViewModel::shared().setMediaPicker([&](QWidget*) -> std::optional<QUrl> {
+    GlobalViewModel::shared().setMediaPicker([&](QWidget*) -> QList<QUrl> {
         ++panels;
-        return std::nullopt;
+        return {};
     });
     QTest::keyClick(win(), Qt::Key_Comma, Qt::ControlModifier);
     EXPECT_TRUE(waitUntil([&] { return prefs == 1; }, std::chrono::seconds(5)));

@@ -1,6 +1,7 @@
 // The project actions over selections of projects in every state, with the
 // project the queue works on left alone whatever its stage.
 #include <QDir>
+#include <QLocale>
 #include <QScopeGuard>
 #include <cstring>
 #include <fcntl.h>
@@ -135,7 +136,14 @@ TEST_F(ProjectActions, DeleteAndResetConfirmAndKeepTheQueuesProjectAndItsFolder)
         model().runFinished();
     }
     ASSERT_FALSE(alerts.shown.empty());
-    EXPECT_TRUE(alerts.shown.back().informativeText.contains(QStringLiteral("clip,clip,clip?")));
+    // The queue's project is named apart, as left as it is.
+    const QString question = alerts.shown.back().informativeText;
+    EXPECT_TRUE(question.contains(AppText::textDeleteNamedProjects().arg(
+        QLocale().createSeparatedList({QStringLiteral("clip"), QStringLiteral("clip")}))))
+        << question.toStdString();
+    EXPECT_TRUE(
+        question.contains(AppText::get(QStringLiteral("textRunningProjectLeftAsIs")).arg(QStringLiteral("clip"))))
+        << question.toStdString();
 
     clearProjects();
     const auto made = selectionOf({S::finish, S::error});

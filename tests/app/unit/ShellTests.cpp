@@ -4,9 +4,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -197,6 +199,120 @@ TEST_F(Shell, DeletingAFinishedProjectNamesItsVideoAndTrashesIt) {
     AppSettings::cacheFolder().set(std::nullopt);
 }
 
+// Delete on a selection that holds the running project: the question says it
+// stays as it is and that Stop comes first, the others go; the names are
+// listed as the language lists things, past a few with the count of the rest.
+// The running project alone is only told that, and runs on.
+TEST_F(Shell, DeletingASelectionWithTheRunningProjectSaysStopComesFirst) {
+    const QStringList names{QStringLiteral("Demo-Movie-600x600"),   QStringLiteral("Demo-Anime-854x480"),
+                            QStringLiteral("Demo-Sketch-1280x720"), QStringLiteral("Demo-Colorizer-426x240"),
+                            QStringLiteral("Demo-RemoveBg"),        QStringLiteral("Demo-LowLight")};
+    std::vector<VProject> others;
+    QSet<qint64> all;
+    // Listed newest first.
+    for (const QString& n : names) {
+        others.push_back(addProject(ProjectState::finish, n));
+        all.insert(others.back().id());
+    }
+    const VProject running = addProject(ProjectState::running, QStringLiteral("VID_20261220_143512"));
+    all.insert(running.id());
+    model().reloadProjects();
+    model().setProjectSelections(all);
+
+    QString seen;
+    auto* timer = new QTimer();
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, [timer, &seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        seen = box->informativeText();
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == AppText::textDelete())
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    timer->start();
+    win()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win()));
+    QTest::keyClick(win()->windowHandle(), Qt::Key_Delete);
+    ASSERT_TRUE(waitUntil([&] { return !seen.isEmpty(); }));
+    const QString listed = QLocale().createSeparatedList(
+        {names[5], names[4], names[3], AppText::get(QStringLiteral("textCountMore")).arg(3)});
+    EXPECT_TRUE(seen.contains(AppText::textDeleteNamedProjects().arg(listed))) << seen.toStdString();
+    const QString note =
+        AppText::get(QStringLiteral("textRunningProjectLeftAsIs")).arg(QStringLiteral("VID_20261220_143512"));
+    EXPECT_TRUE(seen.contains(note)) << seen.toStdString();
+    for (const VProject& p : others)
+        EXPECT_TRUE(waitUntil([&] { return stateOf(p) == ProjectState::deleted; })) << p.displayName().toStdString();
+    EXPECT_EQ(stateOf(running), ProjectState::running);
+
+    // The running project alone: no question, the note, and the run goes on.
+    model().setProjectSelections({running.id()});
+    win()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win()));
+    QTest::keyClick(win()->windowHandle(), Qt::Key_Delete);
+    ASSERT_TRUE(waitUntil([&] { return model().isAlertShow(); }));
+    EXPECT_EQ(model().alertMsg(), note);
+    EXPECT_EQ(stateOf(running), ProjectState::running);
+    QMessageBox* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                sheet = box;
+        return sheet != nullptr;
+    }));
+    EXPECT_EQ(sheet->text(), note);
+    QTest::keyClick(sheet, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return !model().isAlertShow(); }));
+}
+
+// Three files chosen together in the open panel (names typed into its field,
+// as a user selects several): each becomes a project, as a drop of them does,
+// and the one that isn't a video is named in one alert with the reason.
+TEST_F(Shell, EveryFileChosenInTheOpenPanelIsAdded) {
+    RecordingAlerts alerts;
+    const QString folder = testHome() + QStringLiteral("/picked");
+    QDir().mkpath(folder);
+    for (const char* name : {"first.mp4", "second.mp4"})
+        makeVideo(folder + QLatin1Char('/') + QLatin1String(name), {.width = 64, .height = 48, .seconds = 0.5});
+    QFile text(folder + QStringLiteral("/notes.mp4"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a video\n");
+    text.close();
+    bool answered = false;
+    auto* answer = new QTimer();
+    answer->setInterval(100);
+    QObject::connect(answer, &QTimer::timeout, [answer, folder, &answered] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name)
+            return;
+        answer->stop();
+        answer->deleteLater();
+        dialog->setDirectory(folder);
+        name->setFocus();
+        name->clear();
+        QTest::keyClicks(name, QStringLiteral("\"first.mp4\" \"second.mp4\" \"notes.mp4\""));
+        answered = true;
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    answer->start();
+    win()->toolbarAction(QStringLiteral("addProjectMedia"))->trigger();
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(waitUntil([&] { return model().projects().size() == 2; }));
+    QStringList added;
+    for (const VProject& p : model().projects())
+        added << p.displayName();
+    added.sort();
+    EXPECT_EQ(added, (QStringList{QStringLiteral("first.mp4"), QStringLiteral("second.mp4")}));
+    ASSERT_TRUE(waitUntil([&] { return !alerts.shown.empty(); }));
+    EXPECT_EQ(alerts.shown.size(), 1u);
+    EXPECT_TRUE(alerts.shown.front().messageText.contains(QStringLiteral("notes.mp4")))
+        << alerts.shown.front().messageText.toStdString();
+}
+
 TEST_F(Shell, ContentShowsEmptyStateListAndTheRightSidePane) {
     ContentView* content = win()->contentView();
     EXPECT_TRUE(content->showsEmptyState());
@@ -215,10 +331,10 @@ TEST_F(Shell, ContentShowsEmptyStateListAndTheRightSidePane) {
     EXPECT_EQ(model().sideMinWidth(), 0);
 }
 
-// Only videos become projects when dropped: an image, an animated GIF, a text
-// file, a folder and plain text are left alone without a word; a real video
-// beside them is the control that the drop is read at all.
-TEST_F(Shell, ADropAddsItsVideosAndIgnoresTheRest) {
+// Only videos become projects when dropped: an image, an animated GIF and a text file are named
+// in an alert that says why, a folder and plain text are left alone; a real
+// video beside them is the control that the drop is read at all.
+TEST_F(Shell, ADropAddsItsVideosAndNamesTheFilesItRefuses) {
     RecordingAlerts alerts;
     const QString media = testHome() + QStringLiteral("/drops");
     QDir().mkpath(media + QStringLiteral("/folder.mp4"));
@@ -233,15 +349,16 @@ TEST_F(Shell, ADropAddsItsVideosAndIgnoresTheRest) {
     spec.width = 64;
     spec.height = 48;
     makeVideo(video, spec);
+    enum class Outcome { project, namedRefusal, nothing };
     const struct {
         QString path;
-        bool becomesProject;
+        Outcome outcome;
     } drops[] = {
-        {demoMediaFolder() + QStringLiteral("/maskBG.webp"), false},
-        {gif, false},
-        {media + QStringLiteral("/notes.txt"), false},
-        {media + QStringLiteral("/folder.mp4"), false},
-        {video, true},
+        {demoMediaFolder() + QStringLiteral("/maskBG.webp"), Outcome::namedRefusal},
+        {gif, Outcome::namedRefusal},
+        {media + QStringLiteral("/notes.txt"), Outcome::namedRefusal},
+        {media + QStringLiteral("/folder.mp4"), Outcome::nothing},
+        {video, Outcome::project},
     };
     for (const auto& d : drops) {
         clearProjects();
@@ -255,17 +372,29 @@ TEST_F(Shell, ADropAddsItsVideosAndIgnoresTheRest) {
         ASSERT_TRUE(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(win()->contentView(), &drop);
-        if (d.becomesProject) {
-            EXPECT_TRUE(waitUntil([&] { return model().projects().size() == 1; })) << d.path.toStdString();
-        } else {
-            // The drop's items load after it returns, and a probe would run on
-            // the pool: let both finish, then nothing may have come.
-            QCoreApplication::processEvents();
-            ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
-            QCoreApplication::sendPostedEvents();
-            EXPECT_TRUE(model().projects().empty()) << d.path.toStdString();
+        const QString name = QFileInfo(d.path).fileName();
+        switch (d.outcome) {
+            case Outcome::project:
+                EXPECT_TRUE(waitUntil([&] { return model().projects().size() == 1; })) << d.path.toStdString();
+                EXPECT_TRUE(alerts.shown.empty()) << d.path.toStdString();
+                break;
+            case Outcome::namedRefusal:
+                ASSERT_TRUE(waitUntil([&] { return !alerts.shown.empty(); })) << d.path.toStdString();
+                EXPECT_EQ(alerts.shown.back().messageText,
+                          AppText::get(QStringLiteral("textFileNotAdded"))
+                              .arg(name, AppText::get(QStringLiteral("textCantGetProbeMediaInfo"))));
+                EXPECT_TRUE(model().projects().empty()) << d.path.toStdString();
+                alerts.shown.clear();
+                break;
+            case Outcome::nothing:
+                // The drop's items load after it returns: let that pass, then nothing may have come.
+                QCoreApplication::processEvents();
+                ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+                QCoreApplication::sendPostedEvents();
+                EXPECT_TRUE(model().projects().empty()) << d.path.toStdString();
+                EXPECT_TRUE(alerts.shown.empty()) << d.path.toStdString();
+                break;
         }
-        EXPECT_FALSE(model().isAlertShow()) << d.path.toStdString();
     }
 }
 

@@ -5,12 +5,20 @@
 // clicking Stop then, "finished" the moment the project is finished. With
 // CORVANE_DRIVER_QUIT_WHEN the user types Ctrl+Q into an open alert once that
 // file exists.
+// With CORVANE_DRIVER_RESTARTS=n the user switches the interface language in
+// the preferences and confirms the restart, n times in a row: with an odd n
+// left once the frames convert (while the run goes), with an even one once the
+// window shows. Each owner appends its process id to CORVANE_DRIVER_RESTART_LOG.
 // Everything else is the program's own start-up, wiring and quit (as in
 // Corvane/main/main.cpp).
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -26,16 +34,20 @@
 #include "app/GlobalViewModel.h"
 #include "app/MTrack.h"
 #include "app/MainWin.h"
+#include "prefs/PrefGeneralView.h"
 #include "prefs/PrefsWiring.h"
 #include "projects/GlobalProjectViewsModel.h"
 #include "quickcut/QuickCutWin.h"
 #include "runner/RunnerServices.h"
+#include "store/AppSettings.h"
 #include "store/LogMan.h"
 #include "store/MDBHelper.h"
 #include "store/ProjectDBHelper.h"
 #include "store/StoreServices.h"
 #include "store/VProject.h"
 #include "support/LaterStart.h"
+#include "texts/AppText.h"
+#include "texts/MLang.h"
 
 namespace {
 
@@ -120,6 +132,123 @@ void quitFromUnderAlerts(corvane::CorvaneApplication* app, const QString& marker
     poll->start();
 }
 
+// The restart question's Restart button, clicked once it shows; a question
+// the run asks before it (its size or time) is answered with Start.
+void confirmTheRestart() {
+    auto* answer = new QTimer(qApp);
+    answer->setInterval(50);
+    QObject::connect(answer, &QTimer::timeout, [answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() != corvane::AppText::textRestart())
+                continue;
+            answer->stop();
+            std::printf("driver: confirming the restart\n");
+            std::fflush(stdout);
+            b->click();
+            return;
+        }
+        // A question the run asked first (its size or time): the user starts it.
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() != corvane::AppText::textStart())
+                continue;
+            std::printf("driver: starting the large run\n");
+            std::fflush(stdout);
+            b->click();
+            return;
+        }
+    });
+    answer->start();
+}
+
+// Ctrl+, and the other of German and English picked with clicks in the
+// language list of the preferences' general pane.
+void switchTheLanguage(corvane::MainWin* win) {
+    std::printf("driver: switching the language\n");
+    std::fflush(stdout);
+    auto* find = new QTimer(qApp);
+    find->setInterval(50);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(find, &QTimer::timeout, [find, win, ticks] {
+        corvane::PrefGeneralView* pane = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* p = top->findChild<corvane::PrefGeneralView*>(); p && p->isVisible())
+                pane = p;
+        if (!pane) {
+            // Pressed again while no question is up (one would have taken the key).
+            if ((*ticks)++ % 20 == 0 && !QApplication::activeModalWidget()) {
+                win->activateWindow();
+                QTest::keyClick(win, Qt::Key_Comma, Qt::ControlModifier);
+            }
+            return;
+        }
+        find->stop();
+        using corvane::MLang;
+        const bool german = corvane::AppSettings::appCustomLanguage().get() == corvane::mlang::rawValue(MLang::german);
+        const MLang next = german ? MLang::english : MLang::german;
+        QComboBox* picker = pane->languagePicker();
+        picker->showPopup();
+        QAbstractItemView* list = picker->view();
+        if (!QTest::qWaitFor([&] { return list->isVisible(); }, 5000))
+            std::fprintf(stderr, "driver: the language list did not show\n");
+        const QModelIndex item = list->model()->index(int(corvane::mlang::allCases().indexOf(next)), 0);
+        list->scrollTo(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    });
+    find->start();
+}
+
+void restartWhenDue(corvane::CorvaneApplication* app, int left) {
+    QFile log(qEnvironmentVariable("CORVANE_DRIVER_RESTART_LOG"));
+    if (log.open(QIODevice::Append))
+        log.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
+    log.close();
+    std::printf("driver: up as %lld, %d restarts to go\n", QCoreApplication::applicationPid(), left);
+    std::fflush(stdout);
+    confirmTheRestart();
+    if (left <= 0)
+        return;
+    qputenv("CORVANE_DRIVER_RESTARTS", QByteArray::number(left - 1));
+    // An instance that ends slowly, as one does while its run lets go of its
+    // threads and memory: the next start comes up before it has gone.
+    tessel::MacOSKit::setRelaunchHooks({{}, [](int status) {
+                                            std::fflush(stdout);
+                                            QThread::msleep(1500);
+                                            std::_Exit(status);
+                                        }});
+    auto due = std::make_shared<bool>(false);
+    const auto restart = [app, due] {
+        if (*due)
+            return;
+        *due = true;
+        QTimer::singleShot(0, app, [app] { switchTheLanguage(app->delegate()->window()); });
+    };
+    if (left % 2 == 1) {
+        corvane::GlobalViewModel& model = corvane::GlobalViewModel::shared();
+        QObject::connect(&model, &corvane::GlobalViewModel::currentProjectCompletePercentChanged, app,
+                         [restart, &model] {
+                             const auto percent = model.currentProjectCompletePercent();
+                             if (percent && *percent != corvane::percentString(0, 1, 1))
+                                 restart();
+                         });
+        return;
+    }
+    auto* shown = new QTimer(app);
+    shown->setInterval(100);
+    QObject::connect(shown, &QTimer::timeout, [shown, app, restart] {
+        corvane::MainWin* win = app->delegate()->window();
+        // Once the clip of the command line is a project: a restart while it is
+        // probed would lose it (a relaunch does not add its files again).
+        if (!win || !win->isVisible() || corvane::ProjectDBHelper::allProjects().empty())
+            return;
+        shown->stop();
+        restart();
+    });
+    shown->start();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,6 +288,8 @@ int main(int argc, char** argv) {
         press->start();
         if (const QString marker = qEnvironmentVariable("CORVANE_DRIVER_QUIT_WHEN"); !marker.isEmpty())
             quitFromUnderAlerts(&app, marker);
+        if (qEnvironmentVariableIsSet("CORVANE_DRIVER_RESTARTS"))
+            restartWhenDue(&app, qEnvironmentVariableIntValue("CORVANE_DRIVER_RESTARTS"));
     }
     const int status = app.run();
     std::fflush(nullptr);
