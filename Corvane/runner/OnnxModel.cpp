@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -567,8 +568,12 @@ cv::Mat OnnxModel::forward(const cv::Mat& blob, const QString& inputName, const 
 
 qint64 OnnxModel::onePassLimit() const {
     const double scale = std::max(1.0, meta_.scale);
-    return std::min<qint64>(maxInputPixels_,
-                            static_cast<qint64>(static_cast<double>(maxOutputPixels_) / (scale * scale)));
+    // No output limit (the largest count) stays none: as a double it rounds
+    // past the largest count, and turned back it would wrap to a negative one.
+    const double byOutput = static_cast<double>(maxOutputPixels_) / (scale * scale);
+    if (byOutput >= static_cast<double>(std::numeric_limits<qint64>::max()))
+        return maxInputPixels_;
+    return std::min<qint64>(maxInputPixels_, static_cast<qint64>(byOutput));
 }
 
 int OnnxModel::overlap() const { return tileOverlap(meta_); }
