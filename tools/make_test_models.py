@@ -235,6 +235,25 @@ def slow_node(folder):
          [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "h", "w"])])
 
 
+def wide(folder):
+    """A free-size network whose pass holds much memory a pixel for little
+    work: each value copied 1096 times (Expand), then averaged back
+    (ReduceMean). Its pass holds about 13 kB a pixel (14 kB as measured, in the
+    allocator's size classes), so a frame of 480x270 is over the whole-frame
+    limit and cut into two tiles, each a few copies of memory rather than
+    arithmetic (from 1025 to 1169 copies the measure and the tiles' blocks stay
+    in the same classes). The picture comes back as it was, within the
+    rounding of the mean."""
+    copies = numpy_helper.from_array(np.array([1, 3, 1096, 1, 1], np.int64), "copies")
+    nodes = [
+        helper.make_node("Unsqueeze", ["x", "at"], ["u"]),
+        helper.make_node("Expand", ["u", "copies"], ["e"]),
+        helper.make_node("ReduceMean", ["e"], ["y"], axes=[2], keepdims=0),
+    ]
+    at = numpy_helper.from_array(np.array([2], np.int64), "at")
+    save(folder, "TestWide", nodes, [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "h", "w"])], [copies, at])
+
+
 def external_weights(name):
     """A tensor whose bytes lie in "secret.bin" beside the model."""
     t = onnx.TensorProto()
@@ -327,7 +346,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     bench_esr(folder, free=True)
     bench_esr(folder, free=False)
-    for make in (slow, slow_node, free4x, fixed_tile2x, free_depth_to_space, fixed_square, identity_free, needs32, anime4d, sketch, sketch4d, mask, colorizer, broken, outside):
+    for make in (slow, slow_node, wide, free4x, fixed_tile2x, free_depth_to_space, fixed_square, identity_free, needs32, anime4d, sketch, sketch4d, mask, colorizer, broken, outside):
         make(folder)
 
 

@@ -187,6 +187,20 @@ TEST(AIKit, ATensorKeptInAnotherFileIsRefusedWhereverItSits) {
     EXPECT_TRUE(watch.opened().contains("secret.bin"));
 }
 
+TEST(OnnxModel, AOneToOneModelWithoutAnOutputLimitRunsThePassesItIsGiven) {
+    // The runner's limits: a pass of input pixels, no limit on the output.
+    ASSERT_EQ(test::installModel("TestIdentity", "LimitsIdentity"), "");
+    auto model = OnnxModel::load(models() + "/LimitsIdentity.onnxc", 1).model;
+    ASSERT_TRUE(model);
+    const cv::Size frame(480, 270);
+    model->setPassLimits(std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max());
+    EXPECT_TRUE(model->runsInOnePass(frame));
+    model->setPassLimits(80000, std::numeric_limits<qint64>::max());
+    EXPECT_FALSE(model->runsInOnePass(frame));
+    EXPECT_EQ(model->passSize(frame), tileSize(frame, 80000, 16));  // a free model's overlap
+    EXPECT_GT(model->passSize(frame).area(), 80000 / 2);
+}
+
 TEST(OnnxModel, TilesGiveTheSamePictureAsOnePass) {
     ASSERT_EQ(test::installModel("TestFree4x", "TileFree"), "");
     auto model = OnnxModel::load(models() + "/TileFree.onnxc", 3).model;

@@ -1005,7 +1005,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KillMoment{"extraction", "E2EIdentity", "TestIdentity", false, 3.0,
                    [](const VProject& p) { return p.state == ProjectState::extract && p.extract_frames > 5; }},
-        KillMoment{"conversion", "E2ESlow", "BenchEsrFree", true, 1.0,
+        // A model whose pass holds so much a pixel that even this small frame
+        // goes in tiles, while a tile is only copies of memory.
+        KillMoment{"conversion", "E2EWide", "TestWide", true, 1.0,
                    [](const VProject& p) { return p.state == ProjectState::running && p.finish_frames >= 3; }},
         KillMoment{"combination", "E2EIdentity", "TestIdentity", false, 3.0,
                    [](const VProject& p) { return p.state == ProjectState::framed && p.combine_frames > 5; }},
