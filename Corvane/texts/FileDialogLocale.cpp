@@ -4,9 +4,10 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QStyledItemDelegate>
+#include <QTreeView>
 
 namespace corvane {
 
@@ -29,30 +30,20 @@ bool typeNamesInLanguage() {
     return inLanguage;
 }
 
-// The file system model with its sizes and dates in the default locale, and
-// its types in the interface language.
-class LocaleEntries : public QIdentityProxyModel {
+// The detail list's cells drawn with their sizes and dates in the default
+// locale and their types in the interface language. A delegate, not a proxy
+// model: the dialog matches typed names against the view's selection with the
+// file system model's own indexes, and a proxy broke that (three typed names
+// left the dialog open).
+class LocaleCells : public QStyledItemDelegate {
 public:
-    using QIdentityProxyModel::QIdentityProxyModel;
+    using QStyledItemDelegate::QStyledItemDelegate;
 
-    QVariant data(const QModelIndex& index, int role) const override {
-        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
-        if (role != Qt::DisplayRole || !files || index.column() < kSizeColumn || index.column() > kModifiedColumn)
-            return QIdentityProxyModel::data(index, role);
-        const QModelIndex entry = mapToSource(index);
-        if (index.column() == kTypeColumn) {
-            if (typeNamesInLanguage() || files->isDir(entry))
-                return QIdentityProxyModel::data(index, role);
-            // Qt's word for a file and the name's extension: "ไฟล์ MP4".
-            const QString suffix = files->fileInfo(entry).suffix().toUpper();
-            const QString file = QCoreApplication::translate("QAbstractFileIconProvider", "File");
-            return suffix.isEmpty() ? file : file + QLatin1Char(' ') + suffix;
-        }
-        if (index.column() == kModifiedColumn)
-            return QLocale().toString(files->lastModified(entry), QLocale::ShortFormat);
-        // Folders show no size.
-        return files->isDir(entry) ? QIdentityProxyModel::data(index, role)
-                                   : QVariant(QLocale().formattedDataSize(files->size(entry)));
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (const QString text = FileDialogLocale::cellText(index); !text.isNull())
+            option->text = text;
     }
 };
 
@@ -63,14 +54,34 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show)
-            if (auto* dialog = qobject_cast<QFileDialog*>(watched); dialog && !dialog->proxyModel())
+            if (auto* dialog = qobject_cast<QFileDialog*>(watched))
                 // Without effect where the desktop draws the dialog.
-                dialog->setProxyModel(new LocaleEntries(dialog));
+                if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+                    tree && !dynamic_cast<LocaleCells*>(tree->itemDelegate()))
+                    tree->setItemDelegate(new LocaleCells(tree));
         return QObject::eventFilter(watched, event);
     }
 };
 
 }  // namespace
+
+QString FileDialogLocale::cellText(const QModelIndex& index) {
+    const auto* files = qobject_cast<const QFileSystemModel*>(index.model());
+    if (!files || index.column() < kSizeColumn || index.column() > kModifiedColumn)
+        return {};
+    if (index.column() == kTypeColumn) {
+        if (typeNamesInLanguage() || files->isDir(index))
+            return {};
+        // Qt's word for a file and the name's extension: "ไฟล์ MP4".
+        const QString suffix = files->fileInfo(index).suffix().toUpper();
+        const QString file = QCoreApplication::translate("QAbstractFileIconProvider", "File");
+        return suffix.isEmpty() ? file : file + QLatin1Char(' ') + suffix;
+    }
+    if (index.column() == kModifiedColumn)
+        return QLocale().toString(files->lastModified(index), QLocale::ShortFormat);
+    // Folders show no size.
+    return files->isDir(index) ? QString() : QLocale().formattedDataSize(files->size(index));
+}
 
 void FileDialogLocale::install() {
     static DialogWatch* watch = nullptr;

@@ -344,7 +344,7 @@ TEST_F(ProjectActions, AHandedOverFileThatCantBecomeAProjectIsRefusedSayingWhy) 
     };
     const Case cases[] = {
         {gif, AppText::get(QStringLiteral("textNotAVideoCorvaneConverts")).arg("waving.gif", "GIF image")},
-        {banner, *tooLarge},
+        {banner, AppText::get(QStringLiteral("textFileNotAdded")).arg("banner.mkv", *tooLarge)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());

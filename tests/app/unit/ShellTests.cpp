@@ -331,9 +331,10 @@ TEST_F(Shell, ContentShowsEmptyStateListAndTheRightSidePane) {
     EXPECT_EQ(model().sideMinWidth(), 0);
 }
 
-// Only videos become projects when dropped: an image, an animated GIF and a text file are named
-// in an alert that says why, a folder and plain text are left alone; a real
-// video beside them is the control that the drop is read at all.
+// Only videos become projects when dropped: an image, an animated GIF and a
+// text file are named in an alert that says what they are, a folder and plain
+// text are left alone; a real video beside them is the control that the drop
+// is read at all.
 TEST_F(Shell, ADropAddsItsVideosAndNamesTheFilesItRefuses) {
     RecordingAlerts alerts;
     const QString media = testHome() + QStringLiteral("/drops");
@@ -353,10 +354,11 @@ TEST_F(Shell, ADropAddsItsVideosAndNamesTheFilesItRefuses) {
     const struct {
         QString path;
         Outcome outcome;
+        QString type = {};  // a refused file's kind, as the refusal names it
     } drops[] = {
-        {demoMediaFolder() + QStringLiteral("/maskBG.webp"), Outcome::namedRefusal},
-        {gif, Outcome::namedRefusal},
-        {media + QStringLiteral("/notes.txt"), Outcome::namedRefusal},
+        {demoMediaFolder() + QStringLiteral("/maskBG.webp"), Outcome::namedRefusal, QStringLiteral("WebP image")},
+        {gif, Outcome::namedRefusal, QStringLiteral("GIF image")},
+        {media + QStringLiteral("/notes.txt"), Outcome::namedRefusal, QStringLiteral("plain text document")},
         {media + QStringLiteral("/folder.mp4"), Outcome::nothing},
         {video, Outcome::project},
     };
@@ -381,8 +383,7 @@ TEST_F(Shell, ADropAddsItsVideosAndNamesTheFilesItRefuses) {
             case Outcome::namedRefusal:
                 ASSERT_TRUE(waitUntil([&] { return !alerts.shown.empty(); })) << d.path.toStdString();
                 EXPECT_EQ(alerts.shown.back().messageText,
-                          AppText::get(QStringLiteral("textFileNotAdded"))
-                              .arg(name, AppText::get(QStringLiteral("textCantGetProbeMediaInfo"))));
+                          AppText::get(QStringLiteral("textNotAVideoCorvaneConverts")).arg(name, d.type));
                 EXPECT_TRUE(model().projects().empty()) << d.path.toStdString();
                 alerts.shown.clear();
                 break;

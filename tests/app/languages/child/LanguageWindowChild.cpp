@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyleOptionButton>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -276,7 +277,19 @@ void reportFileCells(QFileDialog* dialog, const QString& name) {
     const QDir folder = dialog->directory();
     const QLocale locale;
     for (int r = 0; r < m->rowCount(tree->rootIndex()); ++r) {
-        auto cell = [&](int c) { return m->index(r, c, tree->rootIndex()).data().toString(); };
+        // The text the list draws: what its delegate makes of the model's cell.
+        auto cell = [&](int c) {
+            struct Drawn : QStyledItemDelegate {
+                using QStyledItemDelegate::initStyleOption;
+            };
+            QStyleOptionViewItem option;
+            auto* delegate = qobject_cast<QStyledItemDelegate*>(tree->itemDelegate());
+            const QModelIndex index = m->index(r, c, tree->rootIndex());
+            if (!delegate)
+                return index.data().toString();
+            (delegate->*(&Drawn::initStyleOption))(&option, index);
+            return option.text;
+        };
         const QFileInfo entry(folder.filePath(cell(0)));
         sayText(name, cell(2));
         const QString date = locale.toString(entry.lastModified(), QLocale::ShortFormat);
