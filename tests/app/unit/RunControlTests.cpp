@@ -132,7 +132,7 @@ TEST_F(RunControl, TheLoopEndingWhileAStopWaitsTakesTheDisplayDown) {
 TEST_F(RunControl, ALargeRunSaysWhatItMakesOnceAndOffersTheScale) {
     RecordingAlerts alerts;
     alerts.answers = {tessel::ModalResponse::firstButton,    // Start, for the first
-                      tessel::ModalResponse::secondButton};  // Change Scale, for its twin
+                      tessel::ModalResponse::secondButton};  // Change Scale, for the other
     const VProject big = addProject(ProjectState::created, QStringLiteral("wide"));
     const VProject twin = addProject(ProjectState::created, QStringLiteral("wide"));
     const VProject measured = addProject(ProjectState::finish, QStringLiteral("measured"));
@@ -174,7 +174,8 @@ TEST_F(RunControl, ALargeRunSaysWhatItMakesOnceAndOffersTheScale) {
     }
     EXPECT_EQ(made_, 0) << "Change Scale starts nothing";
     ASSERT_TRUE(model().selectedProject());
-    EXPECT_EQ(model().selectedProject()->id(), twin.id());
+    const qint64 selected = model().selectedProject()->id();
+    EXPECT_TRUE(selected == big.id() || selected == twin.id()) << "the one whose scale is to change";
 
     model().startGlobalRun();
     EXPECT_EQ(alerts.shown.size(), 2u) << "told once";

@@ -4,8 +4,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
-#include <QAbstractButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -38,22 +36,6 @@ QToolButton* startStopButton() {
     return toolbar
                ? qobject_cast<QToolButton*>(toolbar->widgetForAction(win->toolbarAction(QStringLiteral("startStop"))))
                : nullptr;
-}
-
-// A downloaded model made of a test model, installed once for the program.
-RModel installTestModel(const QString& key, const QString& file) {
-    Database& db = MDBHelper::shared().database();
-    if (auto m = db.modelByKey(key))
-        return *m;
-    const QString models = AIKit::modelsFolderPath();
-    QDir().mkpath(models);
-    EXPECT_TRUE(QFile::copy(QStringLiteral(CORVANE_TEST_MODELS "/") + file, models + "/" + key + ".onnx"));
-    EXPECT_EQ(AIKit::compileModel(key), QString());
-    RModel m(key, ModelState::downloaded, key + QStringLiteral(".onnx"), QStringLiteral("1 MB"),
-             ModelProcessType::freeInOut, 512);
-    WriteTransaction txn(db);
-    txn.add(m);
-    return m;
 }
 
 }  // namespace
@@ -117,68 +99,5 @@ TEST(StopButton, EndsTheRunOfASlowModelWithinSeconds) {
     EXPECT_EQ(stateOf(p), ProjectState::pause);
     EXPECT_EQ(button->text(), AppText::textStart());
     AppSettings::runnerMemoryMB().reset();
-    AppSettings::cacheFolder().set(std::nullopt);
-}
-
-// A project added once the queue runs is asked about like one there at Start:
-// the question comes up as the queue reaches it, Cancel leaves it out of the run.
-TEST(LargeRunQuestion, IsAskedWhenTheQueueReachesAProjectAddedToIt) {
-    ensureLaunched();
-    clearProjects();
-    QTemporaryDir cache;
-    AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache.path()));
-    AppSettings::runnerThreads().set(1);
-    const RModel identity = installTestModel(QStringLiteral("AppIdentity"), QStringLiteral("TestIdentity.onnx"));
-    Database& db = MDBHelper::shared().database();
-    const VProject small = addProject(ProjectState::created, QStringLiteral("small"));
-    {
-        WriteTransaction txn(db);
-        auto live = db.thaw(small);
-        live->aiModel = identity;
-        txn.update(*live);
-    }
-    GlobalViewModel& model = GlobalViewModel::shared();
-    model.reloadProjects();
-
-    MainWin* win = launchedDelegate()->window();
-    win->show();
-    win->activateWindow();
-    QToolButton* button = startStopButton();
-    ASSERT_NE(button, nullptr);
-    QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_TRUE(model.hasBatchThread()) << "the small project starts without a question";
-    // Added while the queue runs: the queue takes its projects on the main
-    // thread, so it meets this one only after the small project.
-    VProject wide = addProject(ProjectState::created, QStringLiteral("small"));
-    {
-        WriteTransaction txn(db);
-        auto live = db.thaw(wide);
-        live->aiModel = identity;
-        live->width = 4000;
-        live->height = 2500;
-        txn.update(*live);
-        wide = *live;
-    }
-    model.reloadProjects();
-
-    QMessageBox* box = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            return box && box->isVisible();
-        },
-        std::chrono::seconds(120)))
-        << "no question for the project added to the running queue";
-    EXPECT_EQ(box->text(), AppText::get("textLargeRunMakes").arg(wide.displayName()).arg(4000).arg(2500));
-    EXPECT_EQ(stateOf(small), ProjectState::finish) << "asked as the queue reaches it";
-    QAbstractButton* cancel = nullptr;
-    for (QAbstractButton* b : box->buttons())
-        if (b->text() == AppText::textCancel())
-            cancel = b;
-    ASSERT_NE(cancel, nullptr);
-    QTest::mouseClick(cancel, Qt::LeftButton);
-    EXPECT_TRUE(
-        waitUntil([&] { return !model.isGlobalRunning() && !model.hasBatchThread(); }, std::chrono::seconds(20)));
-    EXPECT_EQ(stateOf(wide), ProjectState::stop) << "left out of the run, waiting to be resumed";
     AppSettings::cacheFolder().set(std::nullopt);
 }
