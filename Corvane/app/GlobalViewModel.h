@@ -162,8 +162,8 @@ public:
     // take an hour or more asks first, once (Start, Change Scale, Cancel).
     void startGlobalRun();
     // The size of the video a run of the project makes, and the seconds its
-    // frames still to convert take at the speed the model had in the runs of
-    // this machine's projects (none before its first run).
+    // frames still to convert at the model's mean speed per output pixel in
+    // the runs of this machine's projects (none before its first run).
     static QSize runOutputSize(const VProject& project);
     static std::optional<double> runSecondsEstimate(const VProject& project, const std::vector<VProject>& measured);
     void stopGlobalRun();
@@ -195,6 +195,8 @@ public:
     void track(const QString& event, const QVariantMap& properties) override;
     void beginActivity(const QString& reason) override;
     void endActivity() override;
+    // The large-run question for a project the queue is about to start (once a project).
+    bool confirmProjectStart(const VProject& project) override;
 
 signals:
     void selectedVideoChanged();
@@ -275,6 +277,8 @@ private:
     QSet<QString> largeRunsAsked_;  // projects (pid) whose size or time was told
     // False when the user chose to change a large run's scale or cancelled.
     bool confirmLargeRuns();
+    // Asks about a run above 4K or of an hour or more; the answer, none when not asked.
+    std::optional<int> askLargeRun(const VProject& project, const std::vector<VProject>& measured);
     QueueRunFactory queueRunFactory_;
     MediaPicker mediaPicker_;
     int selectionGeneration_ = 0;

@@ -232,25 +232,54 @@ std::optional<double> GlobalViewModel::runSecondsEstimate(const VProject& projec
                                                           const std::vector<VProject>& measured) {
     if (!project.aiModel)
         return std::nullopt;
-    // A pass costs about the same per source pixel whatever the scale: the
-    // latest measured run of the model gives its seconds per pixel.
-    std::optional<double> perPixel;
-    QDateTime latest;
+    // A pass costs about the same per output pixel for one model: the mean of
+    // every measured run of the model, so the same job gets the same answer
+    // until another run refines it (one run alone swings with the machine's load).
+    double sum = 0;
+    int runs = 0;
     for (const VProject& p : measured) {
-        const double pixels = double(p.width) * double(p.height);
+        const QSize out = runOutputSize(p);
+        const double pixels = double(out.width()) * double(out.height());
         if (!p.aiModel || p.aiModel->modelKey != project.aiModel->modelKey || !(p.avg_conv_time > 0) || pixels <= 0)
             continue;
-        const QDateTime when = p.start_time.value_or(QDateTime());
-        if (!perPixel || when > latest) {
-            perPixel = p.avg_conv_time / pixels;
-            latest = when;
-        }
+        sum += p.avg_conv_time / pixels;
+        ++runs;
     }
-    if (!perPixel)
+    if (runs == 0)
         return std::nullopt;
+    const QSize out = runOutputSize(project);
     const qint64 frames =
         std::max<qint64>(0, std::max(project.total_frames, project.real_frames) - project.finish_frames);
-    return *perPixel * double(project.width) * double(project.height) * double(frames);
+    return sum / runs * double(out.width()) * double(out.height()) * double(frames);
+}
+
+std::optional<int> GlobalViewModel::askLargeRun(const VProject& p, const std::vector<VProject>& measured) {
+    const QSize out = runOutputSize(p);
+    const bool above4K = qint64(out.width()) * out.height() > 3840LL * 2160;
+    const std::optional<double> seconds = runSecondsEstimate(p, measured);
+    const bool anHourOrMore = seconds && *seconds >= 3600;
+    if (!above4K && !anHourOrMore)
+        return std::nullopt;
+    largeRunsAsked_.insert(p.pid);
+    tessel::AlertSpec spec;
+    spec.style = tessel::AlertStyle::warning;
+    spec.messageText =
+        AppText::get(QStringLiteral("textLargeRunMakes")).arg(p.displayName()).arg(out.width()).arg(out.height());
+    QStringList info;
+    if (seconds)
+        info << AppText::get(QStringLiteral("textLargeRunTakesAbout"))
+                    .arg(tessel::durationText(*seconds, tessel::UnitsStyle::Abbreviated));
+    info << AppText::get(QStringLiteral("textLargeRunSmallerScale"));
+    spec.informativeText = info.join(QLatin1Char(' '));
+    spec.buttons = {AppText::textStart(), AppText::get(QStringLiteral("textChangeScale")), AppText::textCancel()};
+    tessel::MacOSKit::applyThemeAppearance(spec);
+    const int response = tessel::MacOSKit::alertPresenter().runModal(spec).response;
+    if (response == tessel::ModalResponse::secondButton) {
+        // The detail panel of the project, where its scale is chosen.
+        setProjectSelections({p.id()});
+        selectProject(p);
+    }
+    return response;
 }
 
 bool GlobalViewModel::confirmLargeRuns() {
@@ -258,36 +287,19 @@ bool GlobalViewModel::confirmLargeRuns() {
     for (const VProject& p : ProjectDBHelper::runnableProjects()) {
         if (largeRunsAsked_.contains(p.pid))
             continue;
-        const QSize out = runOutputSize(p);
-        const bool above4K = qint64(out.width()) * out.height() > 3840LL * 2160;
-        const std::optional<double> seconds = runSecondsEstimate(p, all);
-        const bool anHourOrMore = seconds && *seconds >= 3600;
-        if (!above4K && !anHourOrMore)
-            continue;
-        largeRunsAsked_.insert(p.pid);
-        tessel::AlertSpec spec;
-        spec.style = tessel::AlertStyle::warning;
-        spec.messageText =
-            AppText::get(QStringLiteral("textLargeRunMakes")).arg(p.displayName()).arg(out.width()).arg(out.height());
-        QStringList info;
-        if (seconds)
-            info << AppText::get(QStringLiteral("textLargeRunTakesAbout"))
-                        .arg(tessel::durationText(*seconds, tessel::UnitsStyle::Abbreviated));
-        info << AppText::get(QStringLiteral("textLargeRunSmallerScale"));
-        spec.informativeText = info.join(QLatin1Char(' '));
-        spec.buttons = {AppText::textStart(), AppText::get(QStringLiteral("textChangeScale")), AppText::textCancel()};
-        tessel::MacOSKit::applyThemeAppearance(spec);
-        const int response = tessel::MacOSKit::alertPresenter().runModal(spec).response;
-        if (response == tessel::ModalResponse::firstButton)
-            continue;
-        if (response == tessel::ModalResponse::secondButton) {
-            // The detail panel of the project, where its scale is chosen.
-            setProjectSelections({p.id()});
-            selectProject(p);
-        }
-        return false;
+        const std::optional<int> response = askLargeRun(p, all);
+        if (response && *response != tessel::ModalResponse::firstButton)
+            return false;
     }
     return true;
+}
+
+bool GlobalViewModel::confirmProjectStart(const VProject& project) {
+    // Projects added to a running queue, or changed since Start, are told here.
+    if (largeRunsAsked_.contains(project.pid))
+        return true;
+    const std::optional<int> response = askLargeRun(project, ProjectDBHelper::allProjects());
+    return !response || *response == tessel::ModalResponse::firstButton;
 }
 
 void GlobalViewModel::reuseOutputAsMedia(const VProject& project) {

@@ -40,6 +40,25 @@ bool ownedByRunner(const std::shared_ptr<ProjectRunner>& runner) {
     return owns;
 }
 
+// Asked on the main thread before a project starts, wherever it joined the
+// queue: a declined project is stopped, out of this run, and the queue goes on.
+bool confirmedByHost(RunnerHost* host, const VProject& project) {
+    bool yes = true;
+    tessel::runOnMainAndWait([&] {
+        if (host)
+            yes = host->confirmProjectStart(project);
+        if (yes)
+            return;
+        Database& db = MDBHelper::shared().database();
+        auto live = db.thaw(project);
+        if (!live || !isRunnable(live->state))
+            return;
+        WriteTransaction txn(db);
+        ProjectDBHelper::setState(txn, *live, ProjectState::stop);
+    });
+    return yes;
+}
+
 }  // namespace
 
 GlobalRunnerThread::GlobalRunnerThread(RunnerHost* host, QObject* parent) : QThread(parent), host_(host) {
@@ -209,6 +228,9 @@ void GlobalRunnerThread::run() {
             next = failProject(project, tr_("textAiModelNotSet"));
         } else if (!project.aiModel->isAvailable()) {
             next = failProject(project, tr_("textAiModelIsNotReadyToUsePleas"));
+        } else if (!confirmedByHost(host_, project)) {
+            LogMan::shared().info(QStringLiteral("project %1 not started: declined").arg(project.pid));
+            next = ProjectDBHelper::nextRunnableProject();
         } else {
             const QString modelKey = project.aiModel->modelKey;
             std::shared_ptr<LogMan> log;

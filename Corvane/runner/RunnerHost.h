@@ -9,6 +9,8 @@
 
 namespace corvane {
 
+struct VProject;
+
 class RunnerHost {
 public:
     virtual ~RunnerHost() = default;
@@ -26,6 +28,11 @@ public:
     // Held around a whole queue run so the system keeps the work going.
     virtual void beginActivity(const QString& reason) = 0;
     virtual void endActivity() = 0;
+    // Asked before the queue starts a project; false leaves it out of this run.
+    virtual bool confirmProjectStart(const VProject& project) {
+        (void)project;
+        return true;
+    }
 };
 
 }  // namespace corvane

@@ -126,46 +126,64 @@ TEST_F(RunControl, TheLoopEndingWhileAStopWaitsTakesTheDisplayDown) {
     EXPECT_TRUE(model().hasBatchThread());
 }
 
-// A run above 4K, or one that takes an hour at the speed the model had here,
-// is told once before it starts, with the way to its scale.
+// A run above 4K, or one that takes an hour at the model's mean speed here,
+// is told once before it starts, with the way to its scale; the same job gets
+// the same time, the mean of every measured run, not the latest one.
 TEST_F(RunControl, ALargeRunSaysWhatItMakesOnceAndOffersTheScale) {
     RecordingAlerts alerts;
-    alerts.answers = {tessel::ModalResponse::secondButton};  // Change Scale
+    alerts.answers = {tessel::ModalResponse::firstButton,    // Start, for the first
+                      tessel::ModalResponse::secondButton};  // Change Scale, for the other
     const VProject big = addProject(ProjectState::created, QStringLiteral("wide"));
+    const VProject twin = addProject(ProjectState::created, QStringLiteral("wide"));
     const VProject measured = addProject(ProjectState::finish, QStringLiteral("measured"));
+    const VProject later = addProject(ProjectState::finish, QStringLiteral("measured"));
     {
         Database& db = MDBHelper::shared().database();
         WriteTransaction txn(db);
-        auto b = db.thaw(big);
-        b->width = 1280;
-        b->height = 720;
-        b->ui_scale = 4;
-        b->total_frames = 500;
-        txn.update(*b);
-        auto m = db.thaw(measured);
-        m->width = 640;
-        m->height = 360;
-        m->avg_conv_time = 4.0;  // seconds a frame
-        txn.update(*m);
+        for (const VProject& job : {big, twin}) {
+            auto b = db.thaw(job);
+            b->width = 1280;
+            b->height = 720;
+            b->ui_scale = 4;
+            b->total_frames = 500;
+            txn.update(*b);
+        }
+        // Two runs at 2560 x 1440, 4 s and 8 s a frame: 6 s for a quarter of the output.
+        const std::pair<VProject, double> runs[] = {{measured, 4.0}, {later, 8.0}};
+        for (const auto& [run, seconds] : runs) {
+            auto m = db.thaw(run);
+            m->width = 640;
+            m->height = 360;
+            m->ui_scale = 4;
+            m->avg_conv_time = seconds;
+            m->start_time = QDateTime::currentDateTime().addSecs(seconds == 4.0 ? -60 : -3600);
+            txn.update(*m);
+        }
     }
     model().reloadProjects();
     model().startGlobalRun();
-    ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(alerts.shown[0].messageText,
-              AppText::get("textLargeRunMakes").arg(big.displayName()).arg(5120).arg(2880));
-    // Four times the pixels of the measured run, 500 frames: 8000 s.
-    EXPECT_TRUE(alerts.shown[0].informativeText.contains(
-        AppText::get("textLargeRunTakesAbout").arg(tessel::durationText(8000, tessel::UnitsStyle::Abbreviated))))
-        << alerts.shown[0].informativeText.toStdString();
-    EXPECT_EQ(alerts.shown[0].buttons,
-              (QStringList{AppText::textStart(), AppText::get("textChangeScale"), AppText::textCancel()}));
+    ASSERT_EQ(alerts.shown.size(), 2u);
+    for (const auto& shown : alerts.shown) {
+        EXPECT_EQ(shown.messageText, AppText::get("textLargeRunMakes").arg(big.displayName()).arg(5120).arg(2880));
+        // Four times the output of the measured runs, 500 frames, 6 s a frame: 12000 s.
+        EXPECT_TRUE(shown.informativeText.contains(
+            AppText::get("textLargeRunTakesAbout").arg(tessel::durationText(12000, tessel::UnitsStyle::Abbreviated))))
+            << shown.informativeText.toStdString();
+        EXPECT_EQ(shown.buttons,
+                  (QStringList{AppText::textStart(), AppText::get("textChangeScale"), AppText::textCancel()}));
+    }
     EXPECT_EQ(made_, 0) << "Change Scale starts nothing";
     ASSERT_TRUE(model().selectedProject());
-    EXPECT_EQ(model().selectedProject()->id(), big.id());
+    const qint64 selected = model().selectedProject()->id();
+    EXPECT_TRUE(selected == big.id() || selected == twin.id()) << "the one whose scale is to change";
 
     model().startGlobalRun();
-    EXPECT_EQ(alerts.shown.size(), 1u) << "told once";
+    EXPECT_EQ(alerts.shown.size(), 2u) << "told once";
     EXPECT_EQ(made_, 1);
+    // Nor again when the queue reaches them.
+    EXPECT_TRUE(model().confirmProjectStart(big));
+    EXPECT_TRUE(model().confirmProjectStart(twin));
+    EXPECT_EQ(alerts.shown.size(), 2u);
 }
 
 // "Queue: N" counts the projects the queue still has, whoever changed them.
