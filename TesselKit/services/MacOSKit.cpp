@@ -431,8 +431,11 @@ void MacOSKit::relaunch() {
     // The new process learns which one started it: until this one has ended,
     // it still holds what a single instance holds (see relaunchedFrom).
     qputenv(relaunchVariable, QByteArray::number(QCoreApplication::applicationPid()));
-    if (!hooks.start(program, QCoreApplication::arguments().mid(1), &error)) {
-        qunsetenv(relaunchVariable);
+    const bool started = hooks.start(program, QCoreApplication::arguments().mid(1), &error);
+    // Only the new process is a relaunch: what this one starts later (when the
+    // exit hook returns) is not.
+    qunsetenv(relaunchVariable);
+    if (!started) {
         showAlert(MText::sysError(), QStringLiteral("Can't start %1: %2").arg(program, error));
         return;
     }
