@@ -107,19 +107,22 @@ int ChildProcesses::endAll(int graceMs) {
             ::kill(pid_t(p->processId()), SIGTERM);
         }
     }
-    // The others are asked to end and left to do so: they are not ours to wait
-    // for, and their owners (if any) reap them.
-    int others = 0;
+    // The others are asked to end too, and given the same grace to do so (an
+    // ffmpeg that handles the signal takes a moment on a busy machine), but
+    // never killed or reaped: they are not ours, their owners (if any) reap them.
+    std::vector<qint64> others;
     for (qint64 pid : runningChildren())
         if (std::find(pids.begin(), pids.end(), pid) == pids.end() && ::kill(pid_t(pid), SIGTERM) == 0)
-            ++others;
-    if (!waitForEnd(pids, graceMs)) {
+            others.push_back(pid);
+    std::vector<qint64> all = pids;
+    all.insert(all.end(), others.begin(), others.end());
+    if (!waitForEnd(all, graceMs)) {
         for (qint64 pid : pids)
             if (!hasEnded(pid))
                 ::kill(pid_t(pid), SIGKILL);
         waitForEnd(pids, 1000);
     }
-    return int(pids.size()) + others;
+    return int(all.size());
 }
 
 }  // namespace tessel

@@ -393,6 +393,8 @@ TEST_F(QuickCutMedia, cutsMadeWhileTheMediaOpensAreSaved) {
 
 TEST_F(QuickCutMedia, aSecondFileInTheWindowKeepsTheHistoryBelow) {
     ASSERT_TRUE(open(makeClip("first.mp4")));
+    // The first media plays in the player the preview makes once the probe accepted it.
+    ASSERT_TRUE(waitUntil([&] { return model->playableURL().has_value(); }));
     model->addCutPoint(2);
     auto* fake = player;
     ASSERT_TRUE(open(makeClip("second.mp4")));
