@@ -346,6 +346,9 @@ TEST_F(CacheMoveTest, AResumedMoveSyncsEachTargetBeforeItRemovesTheSource) {
     env.insert(QStringLiteral("TMPDIR"), scratch.path());
     env.insert(QStringLiteral("CORVANE_MOVE_DB"), MDBHelper::shared().fileURL());
     env.insert(QStringLiteral("CORVANE_MOVE_SETTINGS"), tessel::Defaults::shared().fileName());
+    // The leak check can't run under strace's ptrace; the parent's own run keeps it.
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral("strace"),
