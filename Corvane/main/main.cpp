@@ -1,14 +1,12 @@
 // Corvane's entry point: the composition root that links every layer. It wires
 // the services lower layers own to their implementations above, then hands
 // control to the application object.
-#include <cstdio>
-#include <unistd.h>
-
 #include "app/CorvaneApplication.h"
 #include "runner/RunnerServices.h"
 #include "store/LogMan.h"
 #include "store/StoreServices.h"
 #include "app/MTrack.h"
+#include "TesselKit/foundation/ProcessExit.h"
 #include "TesselKit/services/MacOSKit.h"
 #include "app/MainWin.h"
 #include "prefs/PrefsWiring.h"
@@ -45,6 +43,5 @@ int main(int argc, char** argv) {
     const int status = app.run();
     // The queue thread may still wait on the main thread, which no longer
     // answers: end here, with the log and settings written (applicationWillTerminate).
-    std::fflush(nullptr);
-    ::_exit(status);
+    tessel::exitProcess(status);
 }

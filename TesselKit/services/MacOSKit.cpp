@@ -19,6 +19,7 @@
 #include <mutex>
 
 #include "TesselKit/foundation/MainThread.h"
+#include "TesselKit/foundation/ProcessExit.h"
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/services/Defaults.h"
 #include "TesselKit/services/KitKeys.h"
@@ -420,7 +421,7 @@ void MacOSKit::relaunch() {
             return started;
         };
     if (!hooks.exit)
-        hooks.exit = [](int status) { std::_Exit(status); };
+        hooks.exit = [](int status) { exitProcess(status); };
 
     // The new instance must read what this one just chose (the language, above all).
     Defaults::shared().sync();

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "TesselKit/foundation/ProcessExit.h"
 #include "TesselKit/services/MacOSKit.h"
 #include "TesselKit/services/TesselApp.h"
 #include "app/AppDelegate.h"
@@ -292,6 +293,5 @@ int main(int argc, char** argv) {
             restartWhenDue(&app, qEnvironmentVariableIntValue("CORVANE_DRIVER_RESTARTS"));
     }
     const int status = app.run();
-    std::fflush(nullptr);
-    ::_exit(status);
+    tessel::exitProcess(status);
 }
