@@ -97,13 +97,11 @@ Abandoned& abandoned() {
     return *instance;
 }
 
-// The lowest priority for a thread left in a pass nobody waits for: it runs
-// only on cores nothing else wants. A thread can't raise it again unprivileged.
-void lowerToIdle(pid_t thread) {
-    sched_param param{};
-    if (::sched_setscheduler(thread, SCHED_IDLE, &param) != 0)
-        (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(thread), 19);
-}
+// The lowest nice value for a thread left in a pass nobody waits for: other
+// work comes first. Not the idle policy: on a machine other work keeps busy, an
+// idle thread waits seconds for each slice, and at the program's end it must
+// get one to leave (tessel::exitProcess). A thread can't raise it again unprivileged.
+void lowerToIdle(pid_t thread) { (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(thread), 19); }
 
 }  // namespace
 

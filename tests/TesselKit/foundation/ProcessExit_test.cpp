@@ -7,6 +7,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -37,17 +39,16 @@ void pinTo(int cpu) {
 
 }  // namespace
 
-// The child: a few hundred megabytes in use and a thread at the idle policy
-// busy in a computation (as a pass a stop left to end on its own), all on one
+// The child: a few hundred megabytes in use and a thread at the lowest
+// priority busy in a computation (as a pass a stop left to end on its own), all on one
 // CPU; told to, it ends the program.
-TEST(ProcessExit, DISABLED_ChildEndsWithAnIdleThreadBusy) {
+TEST(ProcessExit, DISABLED_ChildEndsWithALowPriorityThreadBusy) {
     pinTo(qEnvironmentVariableIntValue("CORVANE_EXIT_CPU"));
     std::vector<char> memory(384u << 20);
     std::memset(memory.data(), 1, memory.size());
     std::atomic<bool> started{false};
     std::thread([&started] {
-        sched_param param{};
-        ::sched_setscheduler(0, SCHED_IDLE, &param);
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
         started = true;
         volatile unsigned long spin = 0;
         for (;;)
@@ -62,10 +63,10 @@ TEST(ProcessExit, DISABLED_ChildEndsWithAnIdleThreadBusy) {
         tessel::exitProcess(0);
 }
 
-// On a CPU other work keeps busy, the idle thread gets next to no time; the
+// On a CPU other work keeps busy, the niced thread gets next to no time; the
 // process still ends promptly (the kernel tears its memory down on the thread
-// that ended it, not on the idle one), and the thread's work is not waited for.
-TEST(ProcessExit, AnIdleThreadBusyInItsWorkDoesNotHoldUpTheEnd) {
+// that ended it, not on the niced one), and the thread's work is not waited for.
+TEST(ProcessExit, ALowPriorityThreadBusyInItsWorkDoesNotHoldUpTheEnd) {
     const int cpu = firstAllowedCpu();
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -73,7 +74,7 @@ TEST(ProcessExit, AnIdleThreadBusyInItsWorkDoesNotHoldUpTheEnd) {
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=ProcessExit.DISABLED_ChildEndsWithAnIdleThreadBusy")});
+                 QStringLiteral("--gtest_filter=ProcessExit.DISABLED_ChildEndsWithALowPriorityThreadBusy")});
     QByteArray out;
     ASSERT_TRUE(waitUntil([&] {
         out += child.readAllStandardOutput();
@@ -81,10 +82,10 @@ TEST(ProcessExit, AnIdleThreadBusyInItsWorkDoesNotHoldUpTheEnd) {
     }));
     ASSERT_TRUE(out.contains("\nready\n")) << out.toStdString();
 
-    // Two ordinary threads keep the child's CPU busy until it has ended.
+    // Ordinary threads keep the child's CPU busy until it has ended.
     std::atomic<bool> busy{true};
     std::vector<std::thread> load;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 8; ++i)
         load.emplace_back([&busy, cpu] {
             pinTo(cpu);
             volatile unsigned long spin = 0;
