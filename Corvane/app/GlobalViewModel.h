@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "runner/ModelWork.h"
 #include "runner/RunnerHost.h"
 #include "store/RModel.h"
 #include "store/VProject.h"
@@ -162,10 +163,14 @@ public:
     // take an hour or more asks first, once (Start, Change Scale, Cancel).
     void startGlobalRun();
     // The size of the video a run of the project makes, and the seconds its
-    // frames still to convert at the model's mean speed per output pixel in
-    // the runs of this machine's projects (none before its first run).
+    // frames still to convert: the model's multiply-adds for them over this
+    // machine's rate, measured in the runs of any model (before the first, the
+    // rate of the model's compile-time probe). A model without a count falls
+    // back on its own mean speed per output pixel (none before its first run).
     static QSize runOutputSize(const VProject& project);
-    static std::optional<double> runSecondsEstimate(const VProject& project, const std::vector<VProject>& measured);
+    using WorkOf = std::function<std::optional<ModelWork>(const QString& modelKey)>;
+    static std::optional<double> runSecondsEstimate(const VProject& project, const std::vector<VProject>& measured,
+                                                    const WorkOf& workOf = &ModelWork::ofCompiled);
     void stopGlobalRun();
     void runFinished() override;
     // The application quits: the queue takes no further frame or stage. The
