@@ -177,6 +177,9 @@ public:
     // quit does not wait for it; the run ends with the loop, as after a stop,
     // and the next start resumes the project.
     void stopQueueForQuit();
+    // The quit has been asked for (before it closes the open windows): a
+    // question the queue is asking then is no answer.
+    void quitComing() { quitComing_ = true; }
     bool hasBatchThread() const { return batchThread_ != nullptr; }
     // True for the project the queue is working on, whatever its stage: no
     // project action may touch it.
@@ -201,7 +204,7 @@ public:
     void beginActivity(const QString& reason) override;
     void endActivity() override;
     // The large-run question for a project the queue is about to start (once a project).
-    bool confirmProjectStart(const VProject& project) override;
+    StartAnswer confirmProjectStart(const VProject& project) override;
 
 signals:
     void selectedVideoChanged();
@@ -280,6 +283,7 @@ private:
     bool stopPending_ = false;
     int runGeneration_ = 0;         // which run a late stop completion belongs to
     QSet<QString> largeRunsAsked_;  // projects (pid) whose size or time was told
+    bool quitComing_ = false;
     // False when the user chose to change a large run's scale or cancelled.
     bool confirmLargeRuns();
     // Asks about a run above 4K or of an hour or more; the answer, none when not asked.

@@ -337,12 +337,15 @@ bool GlobalViewModel::confirmLargeRuns() {
     return true;
 }
 
-bool GlobalViewModel::confirmProjectStart(const VProject& project) {
+RunnerHost::StartAnswer GlobalViewModel::confirmProjectStart(const VProject& project) {
     // Projects added to a running queue, or changed since Start, are told here.
     if (largeRunsAsked_.contains(project.pid))
-        return true;
+        return StartAnswer::start;
     const std::optional<int> response = askLargeRun(project, ProjectDBHelper::allProjects());
-    return !response || *response == tessel::ModalResponse::firstButton;
+    // A quit closes the question unanswered: the project stays as it was.
+    if (quitComing_)
+        return StartAnswer::notNow;
+    return !response || *response == tessel::ModalResponse::firstButton ? StartAnswer::start : StartAnswer::leaveOut;
 }
 
 void GlobalViewModel::reuseOutputAsMedia(const VProject& project) {

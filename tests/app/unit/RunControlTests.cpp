@@ -181,8 +181,8 @@ TEST_F(RunControl, ALargeRunSaysWhatItMakesOnceAndOffersTheScale) {
     EXPECT_EQ(alerts.shown.size(), 2u) << "told once";
     EXPECT_EQ(made_, 1);
     // Nor again when the queue reaches them.
-    EXPECT_TRUE(model().confirmProjectStart(big));
-    EXPECT_TRUE(model().confirmProjectStart(twin));
+    EXPECT_EQ(model().confirmProjectStart(big), RunnerHost::StartAnswer::start);
+    EXPECT_EQ(model().confirmProjectStart(twin), RunnerHost::StartAnswer::start);
     EXPECT_EQ(alerts.shown.size(), 2u);
 }
 

@@ -218,8 +218,8 @@ TEST(LargeRunQuestion, IsAskedWhenTheQueueReachesAProjectDroppedOnIt) {
     EXPECT_EQ(asked, AppText::get("textLargeRunMakes").arg(big.displayName()).arg(4096).arg(2304));
     EXPECT_EQ(firstWhenAsked, ProjectState::finish) << "asked as the queue reaches it";
     EXPECT_EQ(smallWhenAsked, ProjectState::created);
-    EXPECT_TRUE(waitUntil([&] { return !model.isGlobalRunning() && !model.hasBatchThread(); },
-                          std::chrono::seconds(120)));
+    EXPECT_TRUE(
+        waitUntil([&] { return !model.isGlobalRunning() && !model.hasBatchThread(); }, std::chrono::seconds(120)));
     EXPECT_EQ(stateOf(big), ProjectState::stop) << "left out of the run, waiting to be resumed";
     EXPECT_EQ(stateOf(*projectNamed(QStringLiteral("small.mp4"))), ProjectState::finish) << "the queue went on";
     AppSettings::newprojModelKey().reset();
