@@ -168,9 +168,9 @@ public:
     // rate of the model's compile-time probe). A model without a count falls
     // back on its own mean speed per output pixel (none before its first run).
     static QSize runOutputSize(const VProject& project);
-    using WorkOf = std::function<std::optional<ModelWork>(const QString& modelKey)>;
+    using WorkOf = std::function<std::optional<ModelWork>(const VProject& project)>;
     static std::optional<double> runSecondsEstimate(const VProject& project, const std::vector<VProject>& measured,
-                                                    const WorkOf& workOf = &ModelWork::ofCompiled);
+                                                    const WorkOf& workOf = &ModelWork::ofProject);
     void stopGlobalRun();
     void runFinished() override;
     // The application quits: the queue takes no further frame or stage. The

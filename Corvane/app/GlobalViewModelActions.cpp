@@ -19,6 +19,7 @@
 #include "app/MTrack.h"
 #include "app/ProjectKit.h"
 #include "runner/CorvaneKit.h"
+#include "runner/ModelChoice.h"
 #include "runner/ProjectRunner.h"
 #include "store/AppSettings.h"
 #include "store/CacheFolderMoveJob.h"
@@ -241,15 +242,15 @@ bool wasMeasured(const VProject& p) { return p.aiModel && p.avg_conv_time > 0 &&
 // Multiply-adds per second over every measured run of a model with a count;
 // 0 before the first.
 double machineRate(const std::vector<VProject>& measured, const GlobalViewModel::WorkOf& workOf) {
-    QHash<QString, double> perPixel;
+    QHash<QString, double> perPixel;  // by the compiled model a run used
     double macs = 0;
     double seconds = 0;
     for (const VProject& p : measured) {
         if (!wasMeasured(p))
             continue;
-        const QString& key = p.aiModel->modelKey;
+        const QString key = compiledModelName(p);
         if (!perPixel.contains(key)) {
-            const std::optional<ModelWork> work = workOf(key);
+            const std::optional<ModelWork> work = workOf(p);
             perPixel.insert(key, work ? work->macsPerPixel : 0);
         }
         if (perPixel.value(key) > 0) {
@@ -285,7 +286,7 @@ std::optional<double> GlobalViewModel::runSecondsEstimate(const VProject& projec
     // A model's count and the machine's rate are stable, where one run's speed
     // swings with the machine's load: the same job gets the same answer until
     // another run is stored.
-    if (const std::optional<ModelWork> work = workOf(project.aiModel->modelKey); work && work->macsPerPixel > 0) {
+    if (const std::optional<ModelWork> work = workOf(project); work && work->macsPerPixel > 0) {
         const double measuredRate = machineRate(measured, workOf);
         const double rate = measuredRate > 0 ? measuredRate : work->probeRate;
         if (rate > 0)

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "runner/AIKit.h"
+#include "runner/ModelChoice.h"
 #include "runner/OnnxInfo.h"
 
 namespace corvane {
@@ -172,8 +173,13 @@ std::optional<double> ModelWork::macsPerOutputPixel(const QByteArray& onnx, doub
     return counter.work() / out;
 }
 
-std::optional<ModelWork> ModelWork::ofCompiled(const QString& key) {
-    const QString folder = AIKit::modelsFolderPath() + QLatin1Char('/') + key + QStringLiteral(".onnxc");
+std::optional<ModelWork> ModelWork::ofProject(const VProject& project) {
+    const QString name = compiledModelName(project);
+    return name.isEmpty() ? std::nullopt : ofCompiled(name);
+}
+
+std::optional<ModelWork> ModelWork::ofCompiled(const QString& name) {
+    const QString folder = AIKit::modelsFolderPath() + QLatin1Char('/') + name;
     const std::optional<ModelMeta> meta = ModelMeta::read(folder);
     if (!meta)
         return std::nullopt;

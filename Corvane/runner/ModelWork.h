@@ -10,6 +10,8 @@
 
 namespace corvane {
 
+struct VProject;
+
 struct ModelWork {
     double macsPerPixel = 0;  // multiply-adds per output pixel; 0 when unknown
     double probeRate = 0;     // multiply-adds per second of the compiler's probe; 0 when unknown
@@ -22,9 +24,11 @@ struct ModelWork {
     // time, or when the output it arrives at is not `scale` times the input (a
     // size change it does not see): better no figure than a wrong one.
     static std::optional<double> macsPerOutputPixel(const QByteArray& onnx, double scale);
-    // The figures of the compiled model `key` in the models folder: from its
-    // "meta.json", else counted once from its graph. Main thread.
-    static std::optional<ModelWork> ofCompiled(const QString& key);
+    // The figures of the compiled model "<models>/<folder>" (e.g. "K.onnxc"):
+    // from its "meta.json", else counted once from its graph.
+    static std::optional<ModelWork> ofCompiled(const QString& folder);
+    // Those of the compiled model a run of the project uses (by its options).
+    static std::optional<ModelWork> ofProject(const VProject& project);
 };
 
 }  // namespace corvane

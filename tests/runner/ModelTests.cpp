@@ -147,7 +147,7 @@ TEST(ModelWork, TheCompiledModelKeepsItsCountAndTheProbesRate) {
     ASSERT_TRUE(meta);
     EXPECT_DOUBLE_EQ(meta->macsPerPixel, 864 + (864 + 7 * 9216) / 16.0);
     EXPECT_GT(meta->probeRate, 0);
-    const std::optional<ModelWork> kept = ModelWork::ofCompiled("WorkEsr");
+    const std::optional<ModelWork> kept = ModelWork::ofCompiled("WorkEsr.onnxc");
     ASSERT_TRUE(kept);
     EXPECT_DOUBLE_EQ(kept->macsPerPixel, meta->macsPerPixel);
     EXPECT_DOUBLE_EQ(kept->probeRate, meta->probeRate);
@@ -157,13 +157,13 @@ TEST(ModelWork, TheCompiledModelKeepsItsCountAndTheProbesRate) {
     old->macsPerPixel = 0;
     old->probeRate = 0;
     ASSERT_TRUE(old->write(models() + "/WorkOld.onnxc"));
-    const std::optional<ModelWork> counted = ModelWork::ofCompiled("WorkOld");
+    const std::optional<ModelWork> counted = ModelWork::ofCompiled("WorkOld.onnxc");
     ASSERT_TRUE(counted);
     // The engine's re-laid-out convolution pads its channels to its blocks (to 8 of 3 here).
     EXPECT_GE(counted->macsPerPixel, 81.0 / 16);
     EXPECT_LE(counted->macsPerPixel, 3 * 81.0 / 16);
     EXPECT_EQ(counted->probeRate, 0);
-    EXPECT_FALSE(ModelWork::ofCompiled("NoSuchModel"));
+    EXPECT_FALSE(ModelWork::ofCompiled("NoSuchModel.onnxc"));
 }
 
 TEST(AIKit, RefusesBrokenMissingAndAlreadyCompiledModels) {

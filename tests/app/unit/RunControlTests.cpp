@@ -191,10 +191,10 @@ TEST_F(RunControl, ALargeRunSaysWhatItMakesOnceAndOffersTheScale) {
 // model; the same job gets the same seconds until another run is stored.
 TEST(RunEstimate, ARunOfAnyModelTellsTheTimeOfEveryModel) {
     const QHash<QString, ModelWork> works{{"heavy", {1000, 2e9}}, {"light", {10, 0}}};
-    const GlobalViewModel::WorkOf workOf = [&](const QString& key) -> std::optional<ModelWork> {
-        if (!works.contains(key))
+    const GlobalViewModel::WorkOf workOf = [&](const VProject& p) -> std::optional<ModelWork> {
+        if (!works.contains(p.aiModel->modelKey))
             return std::nullopt;
-        return works.value(key);
+        return works.value(p.aiModel->modelKey);
     };
     auto project = [](const QString& key, double secondsAFrame) {
         VProject p;
