@@ -254,6 +254,44 @@ def wide(folder):
     save(folder, "TestWide", nodes, [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "h", "w"])], [copies, at])
 
 
+def work_mix(folder):
+    """Every kind of node the work count weighs, at four sizes of picture: a
+    strided 3x3 convolution (8 x 3 x 3 x 3 weights at a quarter of the input's
+    pixels), a 2x2 pooling (a sixteenth), a transposed convolution by 4 whose
+    8 x 4 x 4 x 4 weights are 8-bit (DequantizeLinear), a 4 x 3 product over
+    the channels, then a 2x enlargement whose scales a Constant node holds.
+    By hand, per output pixel: (216 / 4 + 512 / 16 + 12) / 4 = 24.5."""
+    rng = np.random.default_rng(3)
+    wq = numpy_helper.from_array(rng.integers(-8, 8, (8, 4, 4, 4)).astype(np.int8), "wq")
+    inits = [init("w1", rng.normal(0, 0.1, (8, 3, 3, 3))), wq, init("wq_scale", 0.05),
+             numpy_helper.from_array(np.array(0, np.int8), "wq_zero"), init("wm", rng.normal(0, 0.3, (4, 3)))]
+    nodes = [
+        helper.make_node("Conv", ["x", "w1"], ["a"], strides=[2, 2], pads=[1, 1, 1, 1]),
+        helper.make_node("MaxPool", ["a"], ["b"], kernel_shape=[2, 2], strides=[2, 2]),
+        helper.make_node("DequantizeLinear", ["wq", "wq_scale", "wq_zero"], ["wt"]),
+        helper.make_node("ConvTranspose", ["b", "wt"], ["c"], strides=[4, 4], kernel_shape=[4, 4]),
+        helper.make_node("Transpose", ["c"], ["t"], perm=[0, 2, 3, 1]),
+        helper.make_node("MatMul", ["t", "wm"], ["m"]),
+        helper.make_node("Transpose", ["m"], ["n"], perm=[0, 3, 1, 2]),
+        helper.make_node("Constant", [], ["scales"], value=init("s", [1, 1, 2, 2])),
+        helper.make_node("Resize", ["n", "", "scales"], ["y"], mode="nearest"),
+    ]
+    save(folder, "TestWorkMix", nodes, [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "H", "W"])], inits)
+
+
+def work_sized(folder):
+    """A 2x enlargement to a size computed from the input's: no scale to read."""
+    twice = numpy_helper.from_array(np.array([1, 1, 2, 2], np.int64), "twice")
+    nodes = [
+        helper.make_node("Conv", ["x", "w"], ["c"], pads=[1, 1, 1, 1]),
+        helper.make_node("Shape", ["x"], ["s"]),
+        helper.make_node("Mul", ["s", "twice"], ["sizes"]),
+        helper.make_node("Resize", ["c", "", "", "sizes"], ["y"], mode="nearest"),
+    ]
+    save(folder, "TestWorkSized", nodes, [tensor("x", [1, 3, "h", "w"])], [tensor("y", [1, 3, "H", "W"])],
+         [init("w", identity_conv_weights(3)), twice])
+
+
 def external_weights(name):
     """A tensor whose bytes lie in "secret.bin" beside the model."""
     t = onnx.TensorProto()
@@ -346,7 +384,8 @@ def main():
     os.makedirs(folder, exist_ok=True)
     bench_esr(folder, free=True)
     bench_esr(folder, free=False)
-    for make in (slow, slow_node, wide, free4x, fixed_tile2x, free_depth_to_space, fixed_square, identity_free, needs32, anime4d, sketch, sketch4d, mask, colorizer, broken, outside):
+    for make in (slow, slow_node, wide, free4x, fixed_tile2x, free_depth_to_space, fixed_square, identity_free, needs32, anime4d, sketch, sketch4d, mask, colorizer, broken, outside,
+                 work_mix, work_sized):
         make(folder)
 
 

@@ -90,6 +90,8 @@ protected:
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
             return false;
+        if (GlobalViewModel::exists())
+            GlobalViewModel::shared().quitComing();
         if (auto* dialog = qobject_cast<QDialog*>(modal))
             dialog->reject();
         else
@@ -424,6 +426,8 @@ void AppDelegate::updateStatusTitle() {
 void AppDelegate::showMainWindow() { tessel::TesselApp::showMainWindow(); }
 
 void AppDelegate::terminateApp() {
+    if (globalViewModel_)
+        globalViewModel_->quitComing();
     emit quitAsked();
     QCoreApplication::quit();
 }

@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "runner/ModelWork.h"
 #include "runner/RunnerHost.h"
 #include "store/RModel.h"
 #include "store/VProject.h"
@@ -162,16 +163,23 @@ public:
     // take an hour or more asks first, once (Start, Change Scale, Cancel).
     void startGlobalRun();
     // The size of the video a run of the project makes, and the seconds its
-    // frames still to convert at the model's mean speed per output pixel in
-    // the runs of this machine's projects (none before its first run).
+    // frames still to convert: the model's multiply-adds for them over this
+    // machine's rate, measured in the runs of any model (before the first, the
+    // rate of the model's compile-time probe). A model without a count falls
+    // back on its own mean speed per output pixel (none before its first run).
     static QSize runOutputSize(const VProject& project);
-    static std::optional<double> runSecondsEstimate(const VProject& project, const std::vector<VProject>& measured);
+    using WorkOf = std::function<std::optional<ModelWork>(const VProject& project)>;
+    static std::optional<double> runSecondsEstimate(const VProject& project, const std::vector<VProject>& measured,
+                                                    const WorkOf& workOf = &ModelWork::ofProject);
     void stopGlobalRun();
     void runFinished() override;
     // The application quits: the queue takes no further frame or stage. The
     // quit does not wait for it; the run ends with the loop, as after a stop,
     // and the next start resumes the project.
     void stopQueueForQuit();
+    // The quit has been asked for (before it closes the open windows): a
+    // question the queue is asking then is no answer.
+    void quitComing() { quitComing_ = true; }
     bool hasBatchThread() const { return batchThread_ != nullptr; }
     // True for the project the queue is working on, whatever its stage: no
     // project action may touch it.
@@ -196,7 +204,7 @@ public:
     void beginActivity(const QString& reason) override;
     void endActivity() override;
     // The large-run question for a project the queue is about to start (once a project).
-    bool confirmProjectStart(const VProject& project) override;
+    StartAnswer confirmProjectStart(const VProject& project) override;
 
 signals:
     void selectedVideoChanged();
@@ -275,6 +283,7 @@ private:
     bool stopPending_ = false;
     int runGeneration_ = 0;         // which run a late stop completion belongs to
     QSet<QString> largeRunsAsked_;  // projects (pid) whose size or time was told
+    bool quitComing_ = false;
     // False when the user chose to change a large run's scale or cancelled.
     bool confirmLargeRuns();
     // Asks about a run above 4K or of an hour or more; the answer, none when not asked.

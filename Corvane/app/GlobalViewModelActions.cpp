@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 
 #include "TesselKit/foundation/NumberTexts.h"
@@ -18,6 +19,7 @@
 #include "app/MTrack.h"
 #include "app/ProjectKit.h"
 #include "runner/CorvaneKit.h"
+#include "runner/ModelChoice.h"
 #include "runner/ProjectRunner.h"
 #include "store/AppSettings.h"
 #include "store/CacheFolderMoveJob.h"
@@ -228,29 +230,71 @@ QSize GlobalViewModel::runOutputSize(const VProject& project) {
     return QSize(int(project.width * scale), int(project.height * scale));
 }
 
-std::optional<double> GlobalViewModel::runSecondsEstimate(const VProject& project,
-                                                          const std::vector<VProject>& measured) {
-    if (!project.aiModel)
-        return std::nullopt;
-    // A pass costs about the same per output pixel for one model: the mean of
-    // every measured run of the model, so the same job gets the same answer
-    // until another run refines it (one run alone swings with the machine's load).
+namespace {
+
+double outputPixels(const VProject& p) {
+    const QSize out = GlobalViewModel::runOutputSize(p);
+    return double(out.width()) * double(out.height());
+}
+
+bool wasMeasured(const VProject& p) { return p.aiModel && p.avg_conv_time > 0 && outputPixels(p) > 0; }
+
+// Multiply-adds per second over every measured run of a model with a count;
+// 0 before the first.
+double machineRate(const std::vector<VProject>& measured, const GlobalViewModel::WorkOf& workOf) {
+    QHash<QString, double> perPixel;  // by the compiled model a run used
+    double macs = 0;
+    double seconds = 0;
+    for (const VProject& p : measured) {
+        if (!wasMeasured(p))
+            continue;
+        const QString key = compiledModelName(p);
+        if (!perPixel.contains(key)) {
+            const std::optional<ModelWork> work = workOf(p);
+            perPixel.insert(key, work ? work->macsPerPixel : 0);
+        }
+        if (perPixel.value(key) > 0) {
+            macs += perPixel.value(key) * outputPixels(p);
+            seconds += p.avg_conv_time;
+        }
+    }
+    return seconds > 0 ? macs / seconds : 0;
+}
+
+// Seconds per output pixel, the mean over the measured runs of the model `key`.
+std::optional<double> ownSpeed(const QString& key, const std::vector<VProject>& measured) {
     double sum = 0;
     int runs = 0;
     for (const VProject& p : measured) {
-        const QSize out = runOutputSize(p);
-        const double pixels = double(out.width()) * double(out.height());
-        if (!p.aiModel || p.aiModel->modelKey != project.aiModel->modelKey || !(p.avg_conv_time > 0) || pixels <= 0)
+        if (!wasMeasured(p) || p.aiModel->modelKey != key)
             continue;
-        sum += p.avg_conv_time / pixels;
+        sum += p.avg_conv_time / outputPixels(p);
         ++runs;
     }
-    if (runs == 0)
+    return runs > 0 ? std::optional<double>(sum / runs) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<double> GlobalViewModel::runSecondsEstimate(const VProject& project,
+                                                          const std::vector<VProject>& measured, const WorkOf& workOf) {
+    if (!project.aiModel)
         return std::nullopt;
-    const QSize out = runOutputSize(project);
-    const qint64 frames =
-        std::max<qint64>(0, std::max(project.total_frames, project.real_frames) - project.finish_frames);
-    return sum / runs * double(out.width()) * double(out.height()) * double(frames);
+    const double frames =
+        double(std::max<qint64>(0, std::max(project.total_frames, project.real_frames) - project.finish_frames));
+    const double pixels = outputPixels(project) * frames;
+    // A model's count and the machine's rate are stable, where one run's speed
+    // swings with the machine's load: the same job gets the same answer until
+    // another run is stored.
+    if (const std::optional<ModelWork> work = workOf(project); work && work->macsPerPixel > 0) {
+        const double measuredRate = machineRate(measured, workOf);
+        const double rate = measuredRate > 0 ? measuredRate : work->probeRate;
+        if (rate > 0)
+            return work->macsPerPixel * pixels / rate;
+    }
+    if (const std::optional<double> speed = ownSpeed(project.aiModel->modelKey, measured))
+        return *speed * pixels;
+    return std::nullopt;
 }
 
 std::optional<int> GlobalViewModel::askLargeRun(const VProject& p, const std::vector<VProject>& measured) {
@@ -294,12 +338,15 @@ bool GlobalViewModel::confirmLargeRuns() {
     return true;
 }
 
-bool GlobalViewModel::confirmProjectStart(const VProject& project) {
+RunnerHost::StartAnswer GlobalViewModel::confirmProjectStart(const VProject& project) {
     // Projects added to a running queue, or changed since Start, are told here.
     if (largeRunsAsked_.contains(project.pid))
-        return true;
+        return StartAnswer::start;
     const std::optional<int> response = askLargeRun(project, ProjectDBHelper::allProjects());
-    return !response || *response == tessel::ModalResponse::firstButton;
+    // A quit closes the question unanswered: the project stays as it was.
+    if (quitComing_)
+        return StartAnswer::notNow;
+    return !response || *response == tessel::ModalResponse::firstButton ? StartAnswer::start : StartAnswer::leaveOut;
 }
 
 void GlobalViewModel::reuseOutputAsMedia(const VProject& project) {

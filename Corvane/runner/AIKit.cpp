@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <pthread.h>
@@ -15,6 +16,7 @@
 
 #include "TesselKit/foundation/TextError.h"
 #include "TesselKit/services/TesselApp.h"
+#include "runner/ModelWork.h"
 #include "runner/OrtEngine.h"
 #include "runner/PassAllocator.h"
 #include "store/LogMan.h"
@@ -54,6 +56,8 @@ struct Probe {
     double scale = 1;
     bool measured = false;  // the scale comes from an image output
     qint64 maxInUse = 0;
+    double seconds = 0;       // of the second pass, laid out on the first
+    double outputPixels = 0;  // of the image output's last two dimensions
 };
 
 constexpr int kMaxTile = 2048;
@@ -150,13 +154,16 @@ Probe probeRun(const QString& path, const OnnxInfo& info, int edge) {
         try {
             PassAllocator::keepBlocksOnThisThread();
             for (int run = 0; run < 2; ++run) {
+                const auto started = std::chrono::steady_clock::now();
                 auto results = session.Run(Ort::RunOptions{nullptr}, inNames.data(), values.data(), values.size(),
                                            outNames.data(), outNames.size());
                 if (results.empty() || !results[0].IsTensor())
                     throw Ort::Exception("the model gave no output", ORT_FAIL);
                 const auto shape = results[0].GetTensorTypeAndShapeInfo().GetShape();
+                p.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
                 if (probeH > 0 && shape.size() >= 3) {
                     p.scale = static_cast<double>(shape[shape.size() - 2]) / probeH;
+                    p.outputPixels = static_cast<double>(shape[shape.size() - 2]) * double(shape[shape.size() - 1]);
                     p.measured = true;
                 }
             }
@@ -197,6 +204,8 @@ std::optional<ModelMeta> ModelMeta::read(const QString& compiledFolder) {
     m.scale = o.value("scale").toDouble(1);
     m.passBytesFixed = static_cast<qint64>(o.value("pass_bytes_fixed").toDouble());
     m.passBytesPerPixel = o.value("pass_bytes_per_pixel").toDouble();
+    m.macsPerPixel = o.value("macs_per_pixel").toDouble();
+    m.probeRate = o.value("probe_macs_per_second").toDouble();
     m.engine = o.value("engine").toString();
     if (m.inputs.empty() || m.outputs.empty())
         return std::nullopt;
@@ -213,6 +222,8 @@ bool ModelMeta::write(const QString& compiledFolder) const {
                         {"scale", scale},
                         {"pass_bytes_fixed", static_cast<double>(passBytesFixed)},
                         {"pass_bytes_per_pixel", passBytesPerPixel},
+                        {"macs_per_pixel", macsPerPixel},
+                        {"probe_macs_per_second", probeRate},
                         {"engine", engine}};
     QSaveFile f(compiledFolder + QStringLiteral("/meta.json"));
     return f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(o).toJson()) > 0 && f.commit();
@@ -299,6 +310,7 @@ QString AIKit::compileGuarded(const QString& name) {
     meta.sha256 = QString::fromLatin1(QCryptographicHash::hash(model, QCryptographicHash::Sha256).toHex());
     meta.engine = QStringLiteral("onnxruntime ") + OrtEngine::libraryVersion();
     Probe measured;
+    Probe timed;
     try {
         // Two free sizes tell the memory of a pass as fixed bytes plus bytes per pixel.
         // (Large enough that the size classes' rounding and the borders don't skew the slope.)
@@ -307,6 +319,7 @@ QString AIKit::compileGuarded(const QString& name) {
         measured = a;
         if (hasFreeSpatialInput(*info)) {
             const Probe b = probeRun(optimised, *info, 2 * small);
+            timed = b;
             const double pixels = 3.0 * small * small;
             if (a.maxInUse > 0 && b.maxInUse > a.maxInUse) {
                 meta.passBytesPerPixel = static_cast<double>(b.maxInUse - a.maxInUse) / pixels;
@@ -315,6 +328,7 @@ QString AIKit::compileGuarded(const QString& name) {
             }
         } else {
             meta.passBytesFixed = a.maxInUse;
+            timed = a;
         }
     } catch (const std::exception& e) {
         // Not only the engine's errors: a graph's sizes can exhaust memory too.
@@ -328,6 +342,11 @@ QString AIKit::compileGuarded(const QString& name) {
         return fail(QStringLiteral("its scale %1 disagrees with the measured %2").arg(given).arg(measured.scale));
     }
     meta.scale = *scale;
+    // Counted from the source: the optimised graph's fused and re-laid-out
+    // operators hold the same arithmetic in forms less plainly read.
+    meta.macsPerPixel = ModelWork::macsPerOutputPixel(bytes, meta.scale).value_or(0);
+    if (meta.macsPerPixel > 0 && timed.seconds > 0 && timed.outputPixels > 0)
+        meta.probeRate = meta.macsPerPixel * timed.outputPixels / timed.seconds;
     if (!meta.write(staging)) {
         QDir(staging).removeRecursively();
         return fail(QStringLiteral("can't write ") + staging);

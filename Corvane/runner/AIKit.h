@@ -26,6 +26,10 @@ struct ModelMeta {
     // pixel (measured at compilation; 0 when unknown).
     qint64 passBytesFixed = 0;
     double passBytesPerPixel = 0;
+    // Multiply-adds per output pixel counted from the graph, and the rate of
+    // the compiler's larger probe pass in multiply-adds per second (0 when unknown).
+    double macsPerPixel = 0;
+    double probeRate = 0;
     QString engine;  // e.g. "onnxruntime 1.31.1", the library that optimised model.onnx
 
     static std::optional<ModelMeta> read(const QString& compiledFolder);

@@ -41,13 +41,13 @@ bool ownedByRunner(const std::shared_ptr<ProjectRunner>& runner) {
 }
 
 // Asked on the main thread before a project starts, wherever it joined the
-// queue: a declined project is stopped, out of this run, and the queue goes on.
-bool confirmedByHost(RunnerHost* host, const VProject& project) {
-    bool yes = true;
+// queue: a project left out is stopped, out of this run, and the queue goes on.
+RunnerHost::StartAnswer answerOfHost(RunnerHost* host, const VProject& project) {
+    RunnerHost::StartAnswer answer = RunnerHost::StartAnswer::start;
     tessel::runOnMainAndWait([&] {
         if (host)
-            yes = host->confirmProjectStart(project);
-        if (yes)
+            answer = host->confirmProjectStart(project);
+        if (answer != RunnerHost::StartAnswer::leaveOut)
             return;
         Database& db = MDBHelper::shared().database();
         auto live = db.thaw(project);
@@ -56,7 +56,7 @@ bool confirmedByHost(RunnerHost* host, const VProject& project) {
         WriteTransaction txn(db);
         ProjectDBHelper::setState(txn, *live, ProjectState::stop);
     });
-    return yes;
+    return answer;
 }
 
 }  // namespace
@@ -228,7 +228,11 @@ void GlobalRunnerThread::run() {
             next = failProject(project, tr_("textAiModelNotSet"));
         } else if (!project.aiModel->isAvailable()) {
             next = failProject(project, tr_("textAiModelIsNotReadyToUsePleas"));
-        } else if (!confirmedByHost(host_, project)) {
+        } else if (const RunnerHost::StartAnswer answer = answerOfHost(host_, project);
+                   answer == RunnerHost::StartAnswer::notNow) {
+            LogMan::shared().info(QStringLiteral("project %1 not started: the program quits").arg(project.pid));
+            break;
+        } else if (answer == RunnerHost::StartAnswer::leaveOut) {
             LogMan::shared().info(QStringLiteral("project %1 not started: declined").arg(project.pid));
             next = ProjectDBHelper::nextRunnableProject();
         } else {

@@ -1,6 +1,7 @@
 #include "runner/OnnxInfo.h"
 
 #include <QSet>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -177,6 +178,143 @@ std::optional<OnnxFloatInitializer> floatInitializer(Wire w, const char* origin)
     if (w.failed() || !raw || type != 1 || init.name.isEmpty() || count < 0 || count * 4 != init.bytes)
         return std::nullopt;
     return init;
+}
+
+// Little-endian values of a fixed width (the format's raw data and fixed32 fields).
+template <typename T>
+T littleEndian(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+constexpr qint64 kSmallTensor = 16;  // values kept for tensors up to this size
+
+// A TensorProto as a constant: its name, element count and, when small,
+// its values (float and 64-bit integer types only).
+std::optional<std::pair<QString, OnnxConstant>> constantTensor(Wire w) {
+    QString name;
+    OnnxConstant c;
+    std::vector<qint64> dims;
+    qint64 type = 0;
+    std::vector<double> listed;
+    const char* raw = nullptr;
+    qsizetype rawBytes = 0;
+    int f, t;
+    while (w.next(f, t)) {
+        if (f == 1 && t == 0) {
+            dims.push_back(static_cast<qint64>(w.varint()));
+        } else if (f == 1 && t == 2) {
+            for (Wire packed = w.bytes(); !packed.atEnd();)
+                dims.push_back(static_cast<qint64>(packed.varint()));
+        } else if (f == 2 && t == 0) {
+            type = static_cast<qint64>(w.varint());
+        } else if (f == 4 && t == 2) {
+            Wire packed = w.bytes();
+            for (; packed.remaining() >= 4 && listed.size() <= size_t(kSmallTensor);
+                 packed = Wire(packed.pos() + 4, packed.remaining() - 4))
+                listed.push_back(littleEndian<float>(packed.pos()));
+        } else if (f == 7 && t == 2) {
+            for (Wire packed = w.bytes(); !packed.atEnd() && listed.size() <= size_t(kSmallTensor);)
+                listed.push_back(double(static_cast<qint64>(packed.varint())));
+        } else if (f == 7 && t == 0) {
+            listed.push_back(double(static_cast<qint64>(w.varint())));
+        } else if (f == 8 && t == 2) {
+            name = w.text();
+        } else if (f == 9 && t == 2) {
+            const Wire data = w.bytes();
+            raw = data.pos();
+            rawBytes = data.remaining();
+        } else {
+            w.skip(t);
+        }
+    }
+    if (w.failed())
+        return std::nullopt;
+    c.elements = 1;
+    for (qint64 d : dims)
+        if (d < 0 || __builtin_mul_overflow(c.elements, d, &c.elements))
+            return std::nullopt;
+    if (c.elements <= kSmallTensor) {
+        if (raw && type == 1 && rawBytes == c.elements * 4)
+            for (qint64 i = 0; i < c.elements; ++i)
+                c.values.push_back(littleEndian<float>(raw + 4 * i));
+        else if (raw && type == 7 && rawBytes == c.elements * 8)
+            for (qint64 i = 0; i < c.elements; ++i)
+                c.values.push_back(double(littleEndian<qint64>(raw + 8 * i)));
+        else if (!raw && qint64(listed.size()) == c.elements)
+            c.values = listed;
+    }
+    return std::make_pair(name, c);
+}
+
+// AttributeProto into the node: numbers, the tensor of a Constant, subgraphs.
+bool readAttribute(Wire w, OnnxNode& node) {
+    QString name;
+    std::vector<qint64> ints;
+    std::vector<double> floats;
+    std::optional<OnnxConstant> tensor;
+    int f, t;
+    while (w.next(f, t)) {
+        if (f == 1 && t == 2) {
+            name = w.text();
+        } else if (f == 2 && t == 5 && w.remaining() >= 4) {
+            floats.push_back(littleEndian<float>(w.pos()));
+            w.skip(t);
+        } else if (f == 3 && t == 0) {
+            ints.push_back(static_cast<qint64>(w.varint()));
+        } else if (f == 5 && t == 2) {
+            if (auto c = constantTensor(w.bytes()))
+                tensor = c->second;
+        } else if ((f == 6 || f == 11) && t == 2) {
+            node.hasSubgraph = true;
+            w.skip(t);
+        } else if (f == 7 && t == 2) {
+            Wire packed = w.bytes();
+            for (; packed.remaining() >= 4; packed = Wire(packed.pos() + 4, packed.remaining() - 4))
+                floats.push_back(littleEndian<float>(packed.pos()));
+        } else if (f == 7 && t == 5 && w.remaining() >= 4) {
+            floats.push_back(littleEndian<float>(w.pos()));
+            w.skip(t);
+        } else if (f == 8 && t == 2) {
+            for (Wire packed = w.bytes(); !packed.atEnd();)
+                ints.push_back(static_cast<qint64>(packed.varint()));
+        } else if (f == 8 && t == 0) {
+            ints.push_back(static_cast<qint64>(w.varint()));
+        } else {
+            w.skip(t);
+        }
+    }
+    if (w.failed())
+        return false;
+    if (!ints.empty())
+        node.ints.insert(name, ints);
+    if (!floats.empty())
+        node.floats.insert(name, floats);
+    if (tensor && name == QLatin1String("value"))
+        node.value = tensor;
+    return true;
+}
+
+std::optional<OnnxNode> readNode(Wire w) {
+    OnnxNode node;
+    int f, t;
+    while (w.next(f, t)) {
+        if (f == 1 && t == 2)
+            node.inputs.push_back(w.text());
+        else if (f == 2 && t == 2)
+            node.outputs.push_back(w.text());
+        else if (f == 4 && t == 2)
+            node.op = w.text();
+        else if (f == 5 && t == 2) {
+            if (!readAttribute(w.bytes(), node))
+                return std::nullopt;
+        } else
+            w.skip(t);
+    }
+    if (w.failed())
+        return std::nullopt;
+    return node;
 }
 
 QString initializerName(Wire w) {
@@ -396,6 +534,45 @@ std::vector<OnnxFloatInitializer> OnnxInfo::floatInitializers(const QByteArray& 
         }
     }
     return found;
+}
+
+std::optional<OnnxGraph> OnnxInfo::graph(const QByteArray& bytes) {
+    const std::optional<OnnxInfo> info = parse(bytes);
+    if (!info)
+        return std::nullopt;
+    OnnxGraph g;
+    for (const auto& in : info->inputs)
+        g.inputs.push_back(in.name);
+    for (const auto& out : info->outputs)
+        g.outputs.push_back(out.name);
+    Wire model(bytes.constData(), bytes.size());
+    int f, t;
+    while (model.next(f, t)) {
+        if (f != 7 || t != 2) {
+            model.skip(t);
+            continue;
+        }
+        Wire graph = model.bytes();
+        int gf, gt;
+        while (graph.next(gf, gt)) {
+            if (gf == 1 && gt == 2) {
+                std::optional<OnnxNode> node = readNode(graph.bytes());
+                if (!node)
+                    return std::nullopt;
+                g.nodes.push_back(std::move(*node));
+            } else if (gf == 5 && gt == 2) {
+                std::optional<std::pair<QString, OnnxConstant>> c = constantTensor(graph.bytes());
+                if (!c)
+                    return std::nullopt;
+                g.initializers.insert(c->first, c->second);
+            } else {
+                graph.skip(gt);
+            }
+        }
+        if (graph.failed())
+            return std::nullopt;
+    }
+    return g;
 }
 
 std::optional<OnnxInfo> OnnxInfo::parse(const QByteArray& bytes) {

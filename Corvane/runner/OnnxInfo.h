@@ -25,6 +25,31 @@ struct OnnxFloatInitializer {
     qsizetype bytes = 0;
 };
 
+// A tensor of fixed value (an initializer or a Constant node's value): its
+// element count, and its values when it is small and of float or integer type.
+struct OnnxConstant {
+    qint64 elements = 0;
+    std::vector<double> values;
+};
+
+// A node of the main graph: what the work of a pass is counted from.
+struct OnnxNode {
+    QString op;
+    std::vector<QString> inputs;  // empty for an omitted optional input
+    std::vector<QString> outputs;
+    QMap<QString, std::vector<qint64>> ints;    // int and ints attributes
+    QMap<QString, std::vector<double>> floats;  // float and floats attributes
+    std::optional<OnnxConstant> value;          // the "value" tensor of a Constant
+    bool hasSubgraph = false;                   // If, Loop, Scan and the like
+};
+
+struct OnnxGraph {
+    std::vector<OnnxNode> nodes;  // in the file's (topological) order
+    QMap<QString, OnnxConstant> initializers;
+    std::vector<QString> inputs;  // initializers left out
+    std::vector<QString> outputs;
+};
+
 struct OnnxInfo {
     std::vector<OnnxTensorInfo> inputs;  // initializers left out
     std::vector<OnnxTensorInfo> outputs;
@@ -39,6 +64,8 @@ struct OnnxInfo {
     // imports some operators, DepthToSpace among them, only for fixed sizes);
     // everything else stays byte for byte. Empty when the bytes are no model.
     static QByteArray withFixedInput(const QByteArray& bytes, const QString& input, const std::vector<qint64>& shape);
+    // The main graph's nodes and initializers; nothing when the bytes are no model.
+    static std::optional<OnnxGraph> graph(const QByteArray& bytes);
     // The graph's float initializers held as raw data (others are left out).
     static std::vector<OnnxFloatInitializer> floatInitializers(const QByteArray& bytes);
 };

@@ -28,10 +28,13 @@ public:
     // Held around a whole queue run so the system keeps the work going.
     virtual void beginActivity(const QString& reason) = 0;
     virtual void endActivity() = 0;
-    // Asked before the queue starts a project; false leaves it out of this run.
-    virtual bool confirmProjectStart(const VProject& project) {
+    // Asked before the queue starts a project: start it, leave it out of this
+    // run (stopped, the queue goes on), or not now (the program quits: the
+    // project stays as it is and the queue ends).
+    enum class StartAnswer { start, leaveOut, notNow };
+    virtual StartAnswer confirmProjectStart(const VProject& project) {
         (void)project;
-        return true;
+        return StartAnswer::start;
     }
 };
 

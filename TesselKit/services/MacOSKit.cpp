@@ -94,6 +94,11 @@ QMessageBox* makeBox(const AlertSpec& spec, QWidget* parent, QList<QAbstractButt
         if (i == spec.defaultButton)
             box->setDefaultButton(b);
     }
+    // The last button is the way out: Escape and a close (a quit closes every
+    // window first) take it. The box finds none of its own among several
+    // rejecting buttons, and would then refuse to close, and the quit with it.
+    if (!buttons.isEmpty())
+        box->setEscapeButton(buttons.last());
     return box;
 }
 

@@ -24,6 +24,7 @@
 #include "runner/FrameConverter.h"
 #include "runner/ImageColorizer.h"
 #include "runner/ModelChoice.h"
+#include "runner/ModelWork.h"
 #include "runner/OnnxModel.h"
 #include "runner/PassAllocator.h"
 #include "runner/PassLayout.h"
@@ -106,6 +107,63 @@ TEST(AIKit, CompilesIntoAFolderWithMetaAndRemovesTheSource) {
     // unknown model's default.
     EXPECT_GE(free->passBytesPerPixel, 192);
     EXPECT_LT(free->passBytesPerPixel, 4096);
+}
+
+// The multiply-adds of a pass per output pixel, as counted by hand from the
+// test graphs' weights and the sizes of picture they work at.
+TEST(ModelWork, CountsTheWeightsOfEachNodeAtItsShareOfTheOutput) {
+    struct Case {
+        const char* model;
+        double scale;
+        std::optional<double> macs;
+    };
+    const Case cases[] = {
+        {"TestIdentity", 1, 81},                             // one 3x3 convolution of 3 channels
+        {"TestFree4x", 4, 81.0 / 16},                        // the same at a sixteenth of the output
+        {"TestTile2x", 2, 36.0 / 4},                         // 12 x 3 weights, then DepthToSpace by 2
+        {"BenchEsrFree", 4, 864 + (864 + 7 * 9216) / 16.0},  // eight before the 4x, one after
+        {"BenchEsrTile", 4, (864 + 7 * 9216 + 48 * 32 * 9) / 16.0},
+        {"TestWorkMix", 2, 24.5},            // strides, pooling, 8-bit transposed, product, Constant scales
+        {"TestWorkMix", 4, std::nullopt},    // the graph's size is not the model's: no figure
+        {"TestWorkSized", 2, std::nullopt},  // enlarged to a size computed at run time
+        {"TestSlowNode", 1, std::nullopt},   // pooling alone: nothing to count
+        {"TestBroken", 1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes = test::fileBytes(QStringLiteral(CORVANE_TEST_MODELS "/") + c.model + ".onnx");
+        const std::optional<double> macs = ModelWork::macsPerOutputPixel(bytes, c.scale);
+        ASSERT_EQ(macs.has_value(), c.macs.has_value()) << c.model << " at " << c.scale;
+        if (macs) {
+            EXPECT_NEAR(*macs, *c.macs, 1e-9) << c.model;
+        }
+    }
+}
+
+// The compiler keeps the count and its probe's rate; a folder compiled before
+// it kept them is counted from its own graph.
+TEST(ModelWork, TheCompiledModelKeepsItsCountAndTheProbesRate) {
+    ASSERT_EQ(test::installModel("BenchEsrFree", "WorkEsr"), "");
+    const auto meta = ModelMeta::read(models() + "/WorkEsr.onnxc");
+    ASSERT_TRUE(meta);
+    EXPECT_DOUBLE_EQ(meta->macsPerPixel, 864 + (864 + 7 * 9216) / 16.0);
+    EXPECT_GT(meta->probeRate, 0);
+    const std::optional<ModelWork> kept = ModelWork::ofCompiled("WorkEsr.onnxc");
+    ASSERT_TRUE(kept);
+    EXPECT_DOUBLE_EQ(kept->macsPerPixel, meta->macsPerPixel);
+    EXPECT_DOUBLE_EQ(kept->probeRate, meta->probeRate);
+
+    ASSERT_EQ(test::installModel("TestFree4x", "WorkOld"), "");
+    auto old = ModelMeta::read(models() + "/WorkOld.onnxc");
+    old->macsPerPixel = 0;
+    old->probeRate = 0;
+    ASSERT_TRUE(old->write(models() + "/WorkOld.onnxc"));
+    const std::optional<ModelWork> counted = ModelWork::ofCompiled("WorkOld.onnxc");
+    ASSERT_TRUE(counted);
+    // The engine's re-laid-out convolution pads its channels to its blocks (to 8 of 3 here).
+    EXPECT_GE(counted->macsPerPixel, 81.0 / 16);
+    EXPECT_LE(counted->macsPerPixel, 3 * 81.0 / 16);
+    EXPECT_EQ(counted->probeRate, 0);
+    EXPECT_FALSE(ModelWork::ofCompiled("NoSuchModel.onnxc"));
 }
 
 TEST(AIKit, RefusesBrokenMissingAndAlreadyCompiledModels) {

@@ -1,12 +1,14 @@
 #include "TesselKit/services/MacOSKit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
 #include <QSettings>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -199,4 +201,36 @@ TEST(MacOSKit, AnAlertWithAWholeReportStaysOnTheScreenAndCloses) {
     EXPECT_EQ(box->detailedText().trimmed(), report.trimmed()) << "the whole text is kept in the details";
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_TRUE(corvane::test::waitUntil([&] { return response == ModalResponse::firstButton; }));
+}
+
+// A question of several buttons goes by Escape or by a close (a quit closes
+// every window first), each counting as its last, cancelling button; a box
+// that refused to close would hold the quit up.
+TEST(MacOSKit, AQuestionOfThreeButtonsClosesByEscapeAndByCloseAsItsLast) {
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "close");
+        AlertSpec spec;
+        spec.messageText = QStringLiteral("A large run");
+        spec.buttons = {QStringLiteral("Start"), QStringLiteral("Change Scale"), QStringLiteral("Cancel")};
+        bool tried = false;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            if (tried) {
+                ADD_FAILURE() << "the box is still open";
+                box->done(0);
+                return;
+            }
+            tried = true;
+            if (escape)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->close();
+        });
+        answer.start();
+        EXPECT_EQ(MacOSKit::alertPresenter().runModal(spec).response, ModalResponse::thirdButton);
+    }
 }

@@ -181,9 +181,57 @@ TEST_F(RunControl, ALargeRunSaysWhatItMakesOnceAndOffersTheScale) {
     EXPECT_EQ(alerts.shown.size(), 2u) << "told once";
     EXPECT_EQ(made_, 1);
     // Nor again when the queue reaches them.
-    EXPECT_TRUE(model().confirmProjectStart(big));
-    EXPECT_TRUE(model().confirmProjectStart(twin));
+    EXPECT_EQ(model().confirmProjectStart(big), RunnerHost::StartAnswer::start);
+    EXPECT_EQ(model().confirmProjectStart(twin), RunnerHost::StartAnswer::start);
     EXPECT_EQ(alerts.shown.size(), 2u);
+}
+
+// The time of a job is its model's multiply-adds over this machine's rate: the
+// compile-time probe's before any run, then that of every measured run of any
+// model; the same job gets the same seconds until another run is stored.
+TEST(RunEstimate, ARunOfAnyModelTellsTheTimeOfEveryModel) {
+    const QHash<QString, ModelWork> works{{"heavy", {1000, 2e9}}, {"light", {10, 0}}};
+    const GlobalViewModel::WorkOf workOf = [&](const VProject& p) -> std::optional<ModelWork> {
+        if (!works.contains(p.aiModel->modelKey))
+            return std::nullopt;
+        return works.value(p.aiModel->modelKey);
+    };
+    auto project = [](const QString& key, double secondsAFrame) {
+        VProject p;
+        p.aiModel = RModel(key, ModelState::downloaded, key + ".onnx", "1 MB", ModelProcessType::freeInOut, 512);
+        p.width = 1280;
+        p.height = 720;
+        p.ui_scale = 1;
+        p.total_frames = 100;
+        p.finish_frames = secondsAFrame > 0 ? 100 : 0;
+        p.avg_conv_time = secondsAFrame;
+        return p;
+    };
+    const VProject heavy = project("heavy", 0);
+    const VProject light = project("light", 0);
+    const double macs = 1000.0 * 1280 * 720 * 100;
+    std::vector<VProject> measured{project("light", 0)};  // never run: no rate
+
+    // Before any run: the heavy model's probe; the light one has none yet.
+    EXPECT_DOUBLE_EQ(*GlobalViewModel::runSecondsEstimate(heavy, measured, workOf), macs / 2e9);
+    EXPECT_DOUBLE_EQ(*GlobalViewModel::runSecondsEstimate(heavy, measured, workOf), macs / 2e9);
+    EXPECT_FALSE(GlobalViewModel::runSecondsEstimate(light, measured, workOf));
+
+    // One run of the light model, 10 x 1280 x 720 multiply-adds in 0.01 s a
+    // frame, gives the rate of both.
+    measured.push_back(project("light", 0.01));
+    const double rate = 10.0 * 1280 * 720 / 0.01;
+    EXPECT_DOUBLE_EQ(*GlobalViewModel::runSecondsEstimate(heavy, measured, workOf), macs / rate);
+    EXPECT_DOUBLE_EQ(*GlobalViewModel::runSecondsEstimate(heavy, measured, workOf), macs / rate);
+    EXPECT_DOUBLE_EQ(*GlobalViewModel::runSecondsEstimate(light, measured, workOf), macs / 100 / rate);
+
+    // A run of a model without a count refines nothing; a half-done job counts what is left.
+    measured.push_back(project("uncounted", 50));
+    VProject half = heavy;
+    half.finish_frames = 50;
+    EXPECT_DOUBLE_EQ(*GlobalViewModel::runSecondsEstimate(half, measured, workOf), macs / 2 / rate);
+    // Without a count the model's own mean speed per output pixel tells it.
+    EXPECT_DOUBLE_EQ(*GlobalViewModel::runSecondsEstimate(project("uncounted", 0), measured, workOf), 50.0 * 100);
 }
 
 // "Queue: N" counts the projects the queue still has, whoever changed them.

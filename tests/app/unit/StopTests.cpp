@@ -1,11 +1,16 @@
 // The toolbar's Stop while the real queue converts frames with a model whose
 // passes take minutes: the run stops within seconds, the window is answerable
 // again and the project waits to be resumed.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -15,12 +20,14 @@
 #include "TesselKit/ui/HUDManager.h"
 #include "app/AppDelegate.h"
 #include "app/GlobalViewModel.h"
+#include "app/ContentView.h"
 #include "app/MainWin.h"
 #include "runner/AIKit.h"
 #include "runner/OnnxModel.h"
 #include "store/AppSettings.h"
 #include "store/Database.h"
 #include "store/MDBHelper.h"
+#include "store/ProjectDBHelper.h"
 #include "store/RModel.h"
 #include "support/TestSupport.h"
 #include "texts/AppText.h"
@@ -36,6 +43,41 @@ QToolButton* startStopButton() {
     return toolbar
                ? qobject_cast<QToolButton*>(toolbar->widgetForAction(win->toolbarAction(QStringLiteral("startStop"))))
                : nullptr;
+}
+
+// A downloaded model made of a test model, installed once for the program.
+RModel installTestModel(const QString& key, const QString& file) {
+    Database& db = MDBHelper::shared().database();
+    if (auto m = db.modelByKey(key))
+        return *m;
+    const QString models = AIKit::modelsFolderPath();
+    QDir().mkpath(models);
+    EXPECT_TRUE(QFile::copy(QStringLiteral(CORVANE_TEST_MODELS "/") + file, models + "/" + key + ".onnx"));
+    EXPECT_EQ(AIKit::compileModel(key), QString());
+    RModel m(key, ModelState::downloaded, key + QStringLiteral(".onnx"), QStringLiteral("1 MB"),
+             ModelProcessType::freeInOut, 512);
+    WriteTransaction txn(db);
+    txn.add(m);
+    return m;
+}
+
+// Drops the file on the window as a file manager does.
+void dropOnWindow(const QString& file) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file)});
+    QWidget* target = launchedDelegate()->window()->contentView();
+    QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+}
+
+std::optional<VProject> projectNamed(const QString& name) {
+    for (const VProject& p : ProjectDBHelper::allProjects())
+        if (p.displayName() == name)
+            return p;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -99,5 +141,87 @@ TEST(StopButton, EndsTheRunOfASlowModelWithinSeconds) {
     EXPECT_EQ(stateOf(p), ProjectState::pause);
     EXPECT_EQ(button->text(), AppText::textStart());
     AppSettings::runnerMemoryMB().reset();
+    AppSettings::cacheFolder().set(std::nullopt);
+}
+
+// Projects dropped on the window while the queue runs are asked about as the
+// queue reaches them, like those there at Start: the one above 4K gets the
+// question, Cancel leaves it out of the run, and the queue goes on to the next.
+TEST(LargeRunQuestion, IsAskedWhenTheQueueReachesAProjectDroppedOnIt) {
+    ensureLaunched();
+    clearProjects();
+    QTemporaryDir cache;
+    AppSettings::cacheFolder().set(QUrl::fromLocalFile(cache.path()));
+    AppSettings::runnerThreads().set(1);
+    const RModel slow = installTestModel(QStringLiteral("QueueSlow"), QStringLiteral("TestSlow.onnx"));
+    installTestModel(QStringLiteral("QueueIdentity"), QStringLiteral("TestIdentity.onnx"));
+    AppSettings::newprojModelKey().set(QStringLiteral("QueueIdentity"));
+
+    // The running project: seconds a frame, long enough for the drops.
+    QTemporaryDir media;
+    const QString first = media.filePath(QStringLiteral("first.mp4"));
+    makeVideo(first, {.width = 160, .height = 120, .rate = QStringLiteral("10"), .seconds = 1.0});
+    const QString small = media.filePath(QStringLiteral("small.mp4"));
+    makeVideo(small, {.width = 320, .height = 240, .rate = QStringLiteral("10"), .seconds = 0.5});
+    const QString wide = media.filePath(QStringLiteral("wide.mp4"));
+    makeVideo(wide, {.width = 4096, .height = 2304, .rate = QStringLiteral("10"), .seconds = 0.2});
+    Database& db = MDBHelper::shared().database();
+    VProject running = addProject(ProjectState::created, QStringLiteral("first"));
+    {
+        WriteTransaction txn(db);
+        auto live = db.thaw(running);
+        live->video_url = QUrl::fromLocalFile(first).toString();
+        live->aiModel = slow;
+        txn.update(*live);
+    }
+    GlobalViewModel& model = GlobalViewModel::shared();
+    model.reloadProjects();
+
+    MainWin* win = launchedDelegate()->window();
+    win->show();
+    win->activateWindow();
+    QToolButton* button = startStopButton();
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return stateOf(running) == ProjectState::running; }, std::chrono::seconds(60)));
+
+    // The newest project runs first: the small one is dropped before the wide one.
+    dropOnWindow(small);
+    ASSERT_TRUE(waitUntil([&] { return projectNamed(QStringLiteral("small.mp4")).has_value(); }));
+    dropOnWindow(wide);
+    ASSERT_TRUE(waitUntil([&] { return projectNamed(QStringLiteral("wide.mp4")).has_value(); }));
+    ASSERT_EQ(stateOf(running), ProjectState::running) << "the drops came after the run";
+
+    // The question runs modally inside the queue's hand-over, so a timer
+    // answers it, with a click on its Cancel.
+    QString asked;
+    ProjectState firstWhenAsked = ProjectState::created;
+    ProjectState smallWhenAsked = ProjectState::finish;
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        answer.stop();
+        asked = box->text();
+        firstWhenAsked = stateOf(running);
+        smallWhenAsked = stateOf(*projectNamed(QStringLiteral("small.mp4")));
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == AppText::textCancel())
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    answer.start();
+    ASSERT_TRUE(waitUntil([&] { return !asked.isEmpty(); }, std::chrono::seconds(300)))
+        << "no question for the project dropped on the running queue";
+    const VProject big = *projectNamed(QStringLiteral("wide.mp4"));
+    EXPECT_EQ(asked, AppText::get("textLargeRunMakes").arg(big.displayName()).arg(4096).arg(2304));
+    EXPECT_EQ(firstWhenAsked, ProjectState::finish) << "asked as the queue reaches it";
+    EXPECT_EQ(smallWhenAsked, ProjectState::created);
+    EXPECT_TRUE(
+        waitUntil([&] { return !model.isGlobalRunning() && !model.hasBatchThread(); }, std::chrono::seconds(120)));
+    EXPECT_EQ(stateOf(big), ProjectState::stop) << "left out of the run, waiting to be resumed";
+    EXPECT_EQ(stateOf(*projectNamed(QStringLiteral("small.mp4"))), ProjectState::finish) << "the queue went on";
+    AppSettings::newprojModelKey().reset();
     AppSettings::cacheFolder().set(std::nullopt);
 }

@@ -5,6 +5,9 @@
 // clicking Stop then, "finished" the moment the project is finished. With
 // CORVANE_DRIVER_QUIT_WHEN the user types Ctrl+Q into an open alert once that
 // file exists.
+// With CORVANE_DRIVER_DROP_LATER the user drops that file on the window once
+// the frames convert, and when a question comes up after it, tells its text and,
+// with CORVANE_DRIVER_ANSWER=ctrlq, types Ctrl+Q into it.
 // With CORVANE_DRIVER_RESTARTS=n the user switches the interface language in
 // the preferences and confirms the restart, n times in a row: with an odd n
 // left once the frames convert (while the run goes), with an even one once the
@@ -14,9 +17,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -31,6 +36,7 @@
 #include "TesselKit/services/MacOSKit.h"
 #include "TesselKit/services/TesselApp.h"
 #include "app/AppDelegate.h"
+#include "app/ContentView.h"
 #include "app/CorvaneApplication.h"
 #include "app/GlobalViewModel.h"
 #include "app/MTrack.h"
@@ -84,6 +90,48 @@ void quitDuringTheRun(corvane::CorvaneApplication* app, const QString& mode) {
                              QTest::keyClick(win, Qt::Key_Q, Qt::ControlModifier);
                          });
                      });
+}
+
+// The file dropped on the window as a file manager drops it, once the queue
+// has converted a frame; then the first question to come up is told (and
+// answered with Ctrl+Q when asked to).
+void dropDuringTheRun(corvane::CorvaneApplication* app, const QString& file) {
+    corvane::GlobalViewModel& model = corvane::GlobalViewModel::shared();
+    auto dropped = std::make_shared<bool>(false);
+    QObject::connect(
+        &model, &corvane::GlobalViewModel::currentProjectCompletePercentChanged, app, [app, file, dropped, &model] {
+            const auto percent = model.currentProjectCompletePercent();
+            if (*dropped || !percent || *percent == corvane::percentString(0, 1, 1))
+                return;
+            *dropped = true;
+            QTimer::singleShot(0, app, [app, file] {
+                std::printf("driver: dropping %s\n", qPrintable(QFileInfo(file).fileName()));
+                std::fflush(stdout);
+                QMimeData data;
+                data.setUrls({QUrl::fromLocalFile(file)});
+                QWidget* target = app->delegate()->window()->contentView();
+                QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(target, &enter);
+                QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(target, &drop);
+            });
+        });
+    auto* poll = new QTimer(app);
+    poll->setInterval(100);
+    QObject::connect(poll, &QTimer::timeout, app, [poll, dropped] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!*dropped || !box || !box->isVisible())
+            return;
+        poll->stop();
+        std::printf("driver: question up: %s\n", qPrintable(box->text()));
+        std::fflush(stdout);
+        if (qEnvironmentVariable("CORVANE_DRIVER_ANSWER") == QLatin1String("ctrlq")) {
+            std::printf("driver: pressing Ctrl+Q\n");
+            std::fflush(stdout);
+            QTest::keyClick(box, Qt::Key_Q, Qt::ControlModifier);
+        }
+    });
+    poll->start();
 }
 
 // Ctrl+Q as typed the moment the run writes its project finished: the
@@ -285,6 +333,8 @@ int main(int argc, char** argv) {
                 quitWhenFinished(&app);
             else if (!quit.isEmpty())
                 quitDuringTheRun(&app, quit);
+            if (const QString later = qEnvironmentVariable("CORVANE_DRIVER_DROP_LATER"); !later.isEmpty())
+                dropDuringTheRun(&app, later);
         });
         press->start();
         if (const QString marker = qEnvironmentVariable("CORVANE_DRIVER_QUIT_WHEN"); !marker.isEmpty())
