@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QThread>
 
 #include "TesselKit/foundation/NumberTexts.h"
 #include "TesselKit/foundation/TextError.h"
@@ -288,7 +289,10 @@ std::optional<double> GlobalViewModel::runSecondsEstimate(const VProject& projec
     // another run is stored.
     if (const std::optional<ModelWork> work = workOf(project); work && work->macsPerPixel > 0) {
         const double measuredRate = machineRate(measured, workOf);
-        const double rate = measuredRate > 0 ? measuredRate : work->probeRate;
+        // Before the first run, the compiler's probe: one single-thread
+        // session, where a run has one on every core.
+        const double probed = work->probeRate * std::max(1, QThread::idealThreadCount());
+        const double rate = measuredRate > 0 ? measuredRate : probed;
         if (rate > 0)
             return work->macsPerPixel * pixels / rate;
     }

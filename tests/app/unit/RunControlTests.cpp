@@ -1,6 +1,7 @@
 // Starting and stopping the queue: one queue at a time, the refusal while the
 // current project extracts or waits between passes, and a stop that always ends
 // with the run state idle and the heads-up display down.
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
@@ -187,7 +188,7 @@ TEST_F(RunControl, ALargeRunSaysWhatItMakesOnceAndOffersTheScale) {
 }
 
 // The time of a job is its model's multiply-adds over this machine's rate: the
-// compile-time probe's before any run, then that of every measured run of any
+// compile-time probe's on every core before any run, then that of every measured run of any
 // model; the same job gets the same seconds until another run is stored.
 TEST(RunEstimate, ARunOfAnyModelTellsTheTimeOfEveryModel) {
     const QHash<QString, ModelWork> works{{"heavy", {1000, 2e9}}, {"light", {10, 0}}};
@@ -212,9 +213,11 @@ TEST(RunEstimate, ARunOfAnyModelTellsTheTimeOfEveryModel) {
     const double macs = 1000.0 * 1280 * 720 * 100;
     std::vector<VProject> measured{project("light", 0)};  // never run: no rate
 
-    // Before any run: the heavy model's probe; the light one has none yet.
-    EXPECT_DOUBLE_EQ(*GlobalViewModel::runSecondsEstimate(heavy, measured, workOf), macs / 2e9);
-    EXPECT_DOUBLE_EQ(*GlobalViewModel::runSecondsEstimate(heavy, measured, workOf), macs / 2e9);
+    // Before any run: the heavy model's probe, one session's rate, on every
+    // core; the light one has none yet.
+    const double probed = 2e9 * std::max(1, QThread::idealThreadCount());
+    EXPECT_DOUBLE_EQ(*GlobalViewModel::runSecondsEstimate(heavy, measured, workOf), macs / probed);
+    EXPECT_DOUBLE_EQ(*GlobalViewModel::runSecondsEstimate(heavy, measured, workOf), macs / probed);
     EXPECT_FALSE(GlobalViewModel::runSecondsEstimate(light, measured, workOf));
 
     // One run of the light model, 10 x 1280 x 720 multiply-adds in 0.01 s a
