@@ -28,6 +28,19 @@ install_packages() {
   fi
 }
 
+# Compilers and linkers to run at once: one per core, fewer where the memory
+# still available would not hold them (each takes about 600 MB). A build that
+# shares the machine with the tests takes `memory_share` percent of it.
+build_jobs() {
+  local avail jobs cores
+  cores=$(nproc)
+  avail=$(awk '/^MemAvailable:/ {print int($2 / 1024)}' /proc/meminfo)
+  jobs=$(( avail * ${memory_share:-100} / 100 / 600 ))
+  [ "$jobs" -gt "$cores" ] && jobs=$cores
+  [ "$jobs" -lt 1 ] && jobs=1
+  echo "$jobs"
+}
+
 # configure_and_build <folder> <sanitizers> [build arguments...]
 configure_and_build() {
   local dir=$1 sanitize=$2
@@ -41,7 +54,7 @@ configure_and_build() {
   cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON \
     -DCORVANE_SANITIZE="$sanitize" -DCORVANE_WEIGHTS_CACHE="$build/npm-weights" \
     -DCORVANE_FONTS_CACHE="$build/npm-fonts" -DCORVANE_GENERATED_CACHE="$build/generated-cache" >/dev/null
-  cmake --build "$dir" --parallel "$(nproc)" "$@"
+  cmake --build "$dir" --parallel "$(build_jobs)" "$@"
 }
 
 # run_tests <folder> [ctest arguments...]
@@ -82,12 +95,13 @@ case "${1:-}" in
     # The same tests again, built with AddressSanitizer and UBSan in a folder of
     # their own: any memory error, leak of ours or undefined behaviour fails.
     # That build compiles while the first pass runs its tests (most of them
-    # wait on ffmpeg, the X server or the event loop); its output goes to a log
+    # wait on ffmpeg, the X server or the event loop), within half the memory
+    # left so that both fit beside other work; its output goes to a log
     # shown when it fails. Job control gives it a process group of its own, so
     # an early end takes its compilers with it.
     mkdir -p "$sanitize_build"
     set -m
-    configure_and_build "$sanitize_build" address,undefined >"$sanitize_build/build.log" 2>&1 &
+    memory_share=50 configure_and_build "$sanitize_build" address,undefined >"$sanitize_build/build.log" 2>&1 &
     sanitize_pid=$!
     set +m
     trap 'kill -- -"$sanitize_pid" 2>/dev/null || true' EXIT
