@@ -17,6 +17,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -249,6 +251,19 @@ void switchTheLanguage(corvane::MainWin* win) {
     find->start();
 }
 
+// Whether the instance this one relaunched runs: a process started with this
+// one's id as the relaunch's mark (its environment as it began).
+bool relaunchedInstanceIsUp() {
+    const QByteArray mark = "TESSEL_RELAUNCHED_FROM=" + QByteArray::number(QCoreApplication::applicationPid());
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(entry));
+        if (entry.toLongLong() > 0 && environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(mark))
+            return true;
+    }
+    return false;
+}
+
 void restartWhenDue(corvane::CorvaneApplication* app, int left) {
     QFile log(qEnvironmentVariable("CORVANE_DRIVER_RESTART_LOG"));
     if (log.open(QIODevice::Append))
@@ -261,11 +276,13 @@ void restartWhenDue(corvane::CorvaneApplication* app, int left) {
         return;
     qputenv("CORVANE_DRIVER_RESTARTS", QByteArray::number(left - 1));
     // An instance that ends slowly, as one does while its run lets go of its
-    // threads and memory: the next start comes up before it has gone.
+    // threads and memory: it goes only once the next start has come up.
     tessel::MacOSKit::setRelaunchHooks({{}, [](int status) {
                                             std::fflush(stdout);
-                                            QThread::msleep(1500);
-                                            std::_Exit(status);
+                                            const QDeadlineTimer deadline(30000);
+                                            while (!relaunchedInstanceIsUp() && !deadline.hasExpired())
+                                                QThread::msleep(20);
+                                            tessel::exitProcess(status);
                                         }});
     auto due = std::make_shared<bool>(false);
     const auto restart = [app, due] {
