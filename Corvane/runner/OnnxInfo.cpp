@@ -513,8 +513,13 @@ QByteArray OnnxInfo::withFixedInput(const QByteArray& bytes, const QString& inpu
     return rewriteField(bytes, 7, graph);
 }
 
-std::vector<OnnxFloatInitializer> OnnxInfo::floatInitializers(const QByteArray& bytes) {
-    std::vector<OnnxFloatInitializer> found;
+namespace {
+
+// Calls `field(number, wireType, graph)` for every field of the model's graphs;
+// the call reads the field or skips it, and returns false to stop. False when
+// stopped or when a graph's bytes are cut short.
+template <typename Field>
+bool forEachGraphField(const QByteArray& bytes, Field field) {
     Wire model(bytes.constData(), bytes.size());
     int f, t;
     while (model.next(f, t)) {
@@ -524,15 +529,28 @@ std::vector<OnnxFloatInitializer> OnnxInfo::floatInitializers(const QByteArray& 
         }
         Wire graph = model.bytes();
         int gf, gt;
-        while (graph.next(gf, gt)) {
-            if (gf == 5 && gt == 2) {
-                if (auto init = floatInitializer(graph.bytes(), bytes.constData()))
-                    found.push_back(std::move(*init));
-            } else {
-                graph.skip(gt);
-            }
-        }
+        while (graph.next(gf, gt))
+            if (!field(gf, gt, graph))
+                return false;
+        if (graph.failed())
+            return false;
     }
+    return true;
+}
+
+}  // namespace
+
+std::vector<OnnxFloatInitializer> OnnxInfo::floatInitializers(const QByteArray& bytes) {
+    std::vector<OnnxFloatInitializer> found;
+    forEachGraphField(bytes, [&](int gf, int gt, Wire& graph) {
+        if (gf == 5 && gt == 2) {
+            if (auto init = floatInitializer(graph.bytes(), bytes.constData()))
+                found.push_back(std::move(*init));
+        } else {
+            graph.skip(gt);
+        }
+        return true;
+    });
     return found;
 }
 
@@ -545,33 +563,24 @@ std::optional<OnnxGraph> OnnxInfo::graph(const QByteArray& bytes) {
         g.inputs.push_back(in.name);
     for (const auto& out : info->outputs)
         g.outputs.push_back(out.name);
-    Wire model(bytes.constData(), bytes.size());
-    int f, t;
-    while (model.next(f, t)) {
-        if (f != 7 || t != 2) {
-            model.skip(t);
-            continue;
+    const bool read = forEachGraphField(bytes, [&](int gf, int gt, Wire& graph) {
+        if (gf == 1 && gt == 2) {
+            std::optional<OnnxNode> node = readNode(graph.bytes());
+            if (!node)
+                return false;
+            g.nodes.push_back(std::move(*node));
+        } else if (gf == 5 && gt == 2) {
+            std::optional<std::pair<QString, OnnxConstant>> c = constantTensor(graph.bytes());
+            if (!c)
+                return false;
+            g.initializers.insert(c->first, c->second);
+        } else {
+            graph.skip(gt);
         }
-        Wire graph = model.bytes();
-        int gf, gt;
-        while (graph.next(gf, gt)) {
-            if (gf == 1 && gt == 2) {
-                std::optional<OnnxNode> node = readNode(graph.bytes());
-                if (!node)
-                    return std::nullopt;
-                g.nodes.push_back(std::move(*node));
-            } else if (gf == 5 && gt == 2) {
-                std::optional<std::pair<QString, OnnxConstant>> c = constantTensor(graph.bytes());
-                if (!c)
-                    return std::nullopt;
-                g.initializers.insert(c->first, c->second);
-            } else {
-                graph.skip(gt);
-            }
-        }
-        if (graph.failed())
-            return std::nullopt;
-    }
+        return true;
+    });
+    if (!read)
+        return std::nullopt;
     return g;
 }
 
