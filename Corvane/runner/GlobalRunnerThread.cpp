@@ -21,15 +21,15 @@ namespace corvane {
 
 namespace {
 
-// The error write of a project the queue failed before or without its runner:
-// a project deleted or changed meanwhile keeps its state.
-void writeErrorState(const VProject& project) {
+// The queue's own write of a project's state, before or without its runner: a
+// project deleted or changed meanwhile keeps its state.
+void writeStateIfRunnable(const VProject& project, ProjectState state) {
     Database& db = MDBHelper::shared().database();
     auto live = db.thaw(project);
     if (!live || !isRunnable(live->state))
         return;
     WriteTransaction txn(db);
-    ProjectDBHelper::setState(txn, *live, ProjectState::error);
+    ProjectDBHelper::setState(txn, *live, state);
 }
 
 // Asked on the main thread: a failure of a run whose project was deleted or
@@ -47,14 +47,8 @@ RunnerHost::StartAnswer answerOfHost(RunnerHost* host, const VProject& project) 
     tessel::runOnMainAndWait([&] {
         if (host)
             answer = host->confirmProjectStart(project);
-        if (answer != RunnerHost::StartAnswer::leaveOut)
-            return;
-        Database& db = MDBHelper::shared().database();
-        auto live = db.thaw(project);
-        if (!live || !isRunnable(live->state))
-            return;
-        WriteTransaction txn(db);
-        ProjectDBHelper::setState(txn, *live, ProjectState::stop);
+        if (answer == RunnerHost::StartAnswer::leaveOut)
+            writeStateIfRunnable(project, ProjectState::stop);
     });
     return answer;
 }
@@ -179,7 +173,7 @@ std::optional<VProject> GlobalRunnerThread::failProject(const VProject& project,
         log->error(error);
     LogMan::shared().error(error);
     if (writeState)
-        tessel::postToMain([project] { writeErrorState(project); });
+        tessel::postToMain([project] { writeStateIfRunnable(project, ProjectState::error); });
     alertOnMain(error);
     return ProjectDBHelper::nextRunnableProject();
 }
