@@ -10,10 +10,12 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include <opencv2/imgcodecs.hpp>
@@ -29,6 +31,7 @@
 #include "runner/AIKit.h"
 #include "runner/CorvaneKit.h"
 #include "runner/OnnxModel.h"
+#include "runner/PassLayout.h"
 
 #include "runner/FrameConverter.h"
 #include "runner/ProjectRunner.h"
@@ -797,20 +800,27 @@ int idleThreads() {
 
 }  // namespace
 
-// A model of one node that takes about half a minute a frame: the engine
-// checks its stop flag only between nodes. A stop shows at once all the same;
-// a pass still going ends on its own at the lowest priority, and a restarted
-// run's passes never run beside it.
+// A model of one long node: the engine checks its stop flag only between
+// nodes. A stop shows at once all the same; a pass still going ends on its own
+// at the lowest priority, and a restarted run's passes never run beside it.
 TEST_F(RunnerFixture, AStopDoesNotWaitForAPassInsideOneLongNode) {
-    // One session (the most this budget allows for these frames): one pass
-    // under way at a time.
-    AppSettings::runnerThreads().set(1);
-    AppSettings::runnerMemoryMB().set(100);
-    const auto budget = qScopeGuard([] { AppSettings::runnerMemoryMB().reset(); });
     const RModel model = ensureModel("E2ESlowNode", "TestSlowNode", ModelProcessType::freeInOut);
     const QString folder = AIKit::modelsFolderPath() + "/E2ESlowNode.onnxc";
+    // A small frame keeps the node to well under a CPU-second: what a stop
+    // leaves runs at nice 19, and on cores other work keeps full that gets
+    // about one two-hundredth of a core (a frame of 960x720 left 25 s, which
+    // took a quarter of an hour there).
+    const cv::Size size(160, 120);
+    // One session, the most this budget holds: one pass under way at a time.
+    const auto meta = ModelMeta::read(folder);
+    ASSERT_TRUE(meta);
+    const qint64 budgetMB = PassLayout::plan(*meta, size, 1, std::numeric_limits<qint64>::max()).plannedBytes / (1 << 20) + 1;
+    ASSERT_EQ(PassLayout::plan(*meta, size, QThread::idealThreadCount(), budgetMB << 20).sessions, 1);
+    AppSettings::runnerThreads().set(1);
+    AppSettings::runnerMemoryMB().set(budgetMB);
+    const auto budget = qScopeGuard([] { AppSettings::runnerMemoryMB().reset(); });
     const QString video = mediaPath("one long node.mp4");
-    makeVideo(video, {.width = 960, .height = 720, .rate = "25", .seconds = 0.5});
+    makeVideo(video, {.width = size.width, .height = size.height, .rate = "25", .seconds = 0.5});
     const VProject p = addProject(video, model);
     // Whatever the test's end, no pass outlives it.
     const auto drained = qScopeGuard(
@@ -826,8 +836,9 @@ TEST_F(RunnerFixture, AStopDoesNotWaitForAPassInsideOneLongNode) {
         bool overlapped = false;
         // The engine looks at the stop flag before each node, so a stop that
         // comes as the pass begins ends it there: the user's comes when the
-        // node is well under way. Half a CPU-second after the pass began can
-        // only have gone into the node (the rest of a pass takes a millisecond).
+        // node is well under way. A tenth of a CPU-second after the pass began can
+        // only have gone into the node (the rest of a pass takes a millisecond);
+        // the node takes about 0.4 of one.
         std::optional<double> began;
         ASSERT_TRUE(waitUntil(
             [&] {
@@ -835,19 +846,26 @@ TEST_F(RunnerFixture, AStopDoesNotWaitForAPassInsideOneLongNode) {
                 overlapped = overlapped || (running && OnnxModel::abandonedPasses() > 0);
                 if (running && !began)
                     began = processCpuSeconds();
-                return running && processCpuSeconds() - *began >= 0.5;
+                return running && processCpuSeconds() - *began >= 0.1;
             },
             std::chrono::seconds(600)));
         EXPECT_FALSE(overlapped) << "a pass of the new run ran beside the one a stop left";
         const int idleBefore = idleThreads();
-        bool stopped = false;
-        thread_->stopTask([&] { stopped = true; });
+        // Seen as the stop ends: the pass's rest is short, and may be over by
+        // the time the test looks again.
+        std::atomic<int> abandonedAtStop{-1}, idleAtStop{-1};
+        std::atomic<bool> stopped{false};
+        thread_->stopTask([&] {
+            abandonedAtStop = OnnxModel::abandonedPasses();
+            idleAtStop = idleThreads();
+            stopped = true;
+        });
         ASSERT_TRUE(
             waitUntil([&] { return stopped && reload(p).state == ProjectState::pause; }, std::chrono::seconds(10)))
             << "the stop waited for the pass";
         // The pass goes on meanwhile, on a thread at the lowest priority.
-        EXPECT_EQ(OnnxModel::abandonedPasses(), 1);
-        EXPECT_EQ(idleThreads(), idleBefore + 1);
+        EXPECT_EQ(abandonedAtStop, 1);
+        EXPECT_EQ(idleAtStop, idleBefore + 1);
         EXPECT_TRUE(host.alerts.isEmpty()) << host.alerts.join("\n").toStdString();
         thread_->wait();
         ASSERT_TRUE(waitForPostedWork());
