@@ -18,13 +18,18 @@
 //    frames, coded losslessly so that a held still decodes to the same frame):
 //    the share of frames that repeat the one before, which the runner converts
 //    once, and the CPU per frame that saves against the loop;
+//  - with --cores N, every case on N of the machine's cores, as on a machine
+//    of N cores: the loop fits as many whole-frame sessions as memory holds,
+//    often fewer than the runner's, and a core's CPU time per frame grows
+//    with the cores that share the memory bus, so the two compare at equal
+//    sessions only on as many cores as the loop can fill;
 //  - with --opencv, the first engine (OpenCV DNN, one network per core) beside
 //    ONNX Runtime (one session per core) on the same tiles.
 // Every case runs in a child process of its own (peak RSS is per process), in
 // a private HOME.
 //
 //   runner_bench [--frames N] [--models Resr,ResrNDN,ResrAni,bsrgan,aesrgan,MMRealSRGAN]
-//                [--sizes 320x240,1280x720] [--pairs N] [--slides] [--opencv]
+//                [--sizes 320x240,1280x720] [--pairs N] [--slides] [--cores N] [--opencv]
 //
 // A session's first two passes are its warm-up (ONNX Runtime lays out a
 // pass's memory on the second), so figures of a run mean what users see only
@@ -49,6 +54,7 @@
 #include <opencv2/dnn.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <sched.h>
 #include <sys/resource.h>
 #include <thread>
 #include <zip.h>
@@ -460,10 +466,14 @@ std::map<QString, double> parseResult(const QString& output) {
     return r;
 }
 
+// --cores: the cases' share of the machine, passed on to every child.
+QStringList coresOption;
+
 std::map<QString, double> child(const QStringList& args) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), slides ? args + QStringList{"--slides"} : args);
+    p.start(QCoreApplication::applicationFilePath(),
+            (slides ? args + QStringList{"--slides"} : args) + coresOption);
     p.waitForFinished(-1);
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     for (const QString& line : out.split('\n'))
@@ -525,6 +535,21 @@ CORVANE_FMA_LOOP(fmaRun512, "avx512f", __m512, _mm512_set1_ps, _mm512_fmadd_ps, 
 #pragma GCC diagnostic pop
 #undef CORVANE_FMA_LOOP
 
+// Keeps this process (and the threads and children it starts) on the first
+// `n` of the cores it may use; the engine and the runner then see n cores.
+bool keepToCores(int n) {
+    cpu_set_t allowed, kept;
+    if (n <= 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return false;
+    CPU_ZERO(&kept);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < n; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &kept);
+            ++taken;
+        }
+    return sched_setaffinity(0, sizeof kept, &kept) == 0;
+}
+
 double threadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -581,6 +606,7 @@ constexpr const char* usage =
     "  --pairs N         every case N times, the models in turn (default 1)\n"
     "  --slides          a constant-rate slide show: each still held for three frames\n"
     "  --runner-only     the runner alone, without the bare loop beside it\n"
+    "  --cores N         every case on N cores, as on a machine of N cores\n"
     "  --opencv          OpenCV DNN beside ONNX Runtime on the same tiles\n"
     "  -h, --help        this text\n";
 
@@ -590,6 +616,15 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(usage, stdout);
             return 0;
+        }
+    // Before any thread starts: the engine's and Qt's thread counts follow it.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--cores") == 0) {
+            if (!keepToCores(std::atoi(argv[i + 1]))) {
+                std::fprintf(stderr, "--cores %s: not a number of cores this process may use\n", argv[i + 1]);
+                return 2;
+            }
+            coresOption = {QStringLiteral("--cores"), QString::fromLatin1(argv[i + 1])};
         }
     QTemporaryDir home(QDir::tempPath() + "/corvane-bench-XXXXXX");
     setenv("HOME", home.path().toUtf8().constData(), 1);
