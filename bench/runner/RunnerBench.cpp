@@ -472,8 +472,7 @@ QStringList coresOption;
 std::map<QString, double> child(const QStringList& args) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(),
-            (slides ? args + QStringList{"--slides"} : args) + coresOption);
+    p.start(QCoreApplication::applicationFilePath(), (slides ? args + QStringList{"--slides"} : args) + coresOption);
     p.waitForFinished(-1);
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     for (const QString& line : out.split('\n'))

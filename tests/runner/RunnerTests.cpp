@@ -814,7 +814,8 @@ TEST_F(RunnerFixture, AStopDoesNotWaitForAPassInsideOneLongNode) {
     // One session, the most this budget holds: one pass under way at a time.
     const auto meta = ModelMeta::read(folder);
     ASSERT_TRUE(meta);
-    const qint64 budgetMB = PassLayout::plan(*meta, size, 1, std::numeric_limits<qint64>::max()).plannedBytes / (1 << 20) + 1;
+    const qint64 budgetMB =
+        PassLayout::plan(*meta, size, 1, std::numeric_limits<qint64>::max()).plannedBytes / (1 << 20) + 1;
     ASSERT_EQ(PassLayout::plan(*meta, size, QThread::idealThreadCount(), budgetMB << 20).sessions, 1);
     AppSettings::runnerThreads().set(1);
     AppSettings::runnerMemoryMB().set(budgetMB);
