@@ -110,14 +110,6 @@ double readDeadlineFactor() {
 }
 double gDeadlineFactor = 1.0;
 
-// A conversion plans its sessions and frames in flight within a memory budget,
-// half the memory free at its start unless the user set one: test programs
-// side by side each took half of what was free, and together more than there
-// was. Every test program has this budget, set as a user sets it, so a test's
-// footprint depends on the test, not on the machine; a test that needs
-// another sets its own.
-constexpr int kRunnerMemoryMB = 768;
-
 #if defined(__SANITIZE_ADDRESS__)
 // The leak check runs after main has returned. By then the application's end
 // has unloaded the libraries loaded at run time (the GL driver goes with the X
@@ -172,7 +164,7 @@ int main(int argc, char** argv) {
     // the English texts whatever the machine's own locale is.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     tessel::Defaults::shared().useFile(home + "/.config/Corvane/Corvane.ini");
-    tessel::Defaults::shared().setValue(QStringLiteral("runner_memory_mb"), kRunnerMemoryMB);
+    tessel::Defaults::shared().setValue(QStringLiteral("runner_memory_mb"), corvane::test::kRunnerMemoryMB);
     // The first connection to the session bus from the main thread leaves a
     // helper that only the event loop runs and frees; made by a test that ends
     // before the loop turns again (Qt's accessibility bridge makes it on the

@@ -19,6 +19,14 @@ namespace corvane::test {
 // The folder that stands in for $HOME for the whole test program (set up by the test main).
 QString testHome();
 
+// A conversion plans its sessions and frames in flight within a memory budget,
+// half the memory free at its start unless the user set one: test programs
+// side by side each took half of what was free, and together more than there
+// was. Every test program, and every instance of the real program a test
+// starts, has this budget, set as a user sets it, so a test's footprint
+// depends on the test, not on the machine; a test that needs another sets its own.
+constexpr int kRunnerMemoryMB = 768;
+
 // How much longer than usual deadlines are in this build (above 1 under the
 // sanitizers). waitUntil and runProgram apply it themselves; scaled() is for
 // other waits, e.g. QProcess::waitForFinished(scaled(30000)).

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QSettings>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@ namespace corvane::test {
 AppHome::AppHome() : dir_(testHome() + QStringLiteral("/app-XXXXXX")) {
     QDir().mkpath(path() + QStringLiteral("/bin"));
     QDir().mkpath(QFileInfo(settingsFile()).path());
+    // The program's memory budget as a user sets it (see kRunnerMemoryMB).
+    QSettings(settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("runner_memory_mb"), kRunnerMemoryMB);
     // The stand-in for ffmpeg: records its pid and waits, as a long job does.
     const QString fake = path() + QStringLiteral("/bin/ffmpeg");
     QFile f(fake);
