@@ -41,6 +41,20 @@ build_jobs() {
   echo "$jobs"
 }
 
+# Test programs to run at once: one per core, fewer where the memory still
+# available (its `memory_share` percent) would not hold them at `test_mb` each.
+# The sanitizer pass peaked at about 12 GB with 15 test programs side by side;
+# beside other work, a pass at one per core ran the machine out of memory.
+test_jobs() {
+  local avail jobs cores
+  cores=$(nproc)
+  avail=$(awk '/^MemAvailable:/ {print int($2 / 1024)}' /proc/meminfo)
+  jobs=$(( avail * ${memory_share:-100} / 100 / ${test_mb:-500} ))
+  [ "$jobs" -gt "$cores" ] && jobs=$cores
+  [ "$jobs" -lt 1 ] && jobs=1
+  echo "$jobs"
+}
+
 # configure_and_build <folder> <sanitizers> [build arguments...]
 configure_and_build() {
   local dir=$1 sanitize=$2
@@ -70,7 +84,7 @@ run_tests() {
   tmp=$(mktemp -d /tmp/corvane-tests.XXXXXX)
   chmod 1777 "$tmp"  # as /tmp is: some tests check what another user may reach
   (cd "$dir" && TMPDIR="$tmp" xvfb-run -a -s "-screen 0 1600x1000x24 -maxclients 512" \
-    ctest --output-on-failure --parallel "$(nproc)" "$@") || status=$?
+    ctest --output-on-failure --parallel "$(test_jobs)" "$@") || status=$?
   rm -rf "$tmp"
   return "$status"
 }
@@ -106,7 +120,7 @@ case "${1:-}" in
     set +m
     trap 'kill -- -"$sanitize_pid" 2>/dev/null || true' EXIT
     trap 'exit 1' INT TERM
-    run_tests "$build" "${@:2}"
+    memory_share=50 run_tests "$build" "${@:2}"
     if ! wait "$sanitize_pid"; then
       tail -n 100 "$sanitize_build/build.log" >&2
       echo "The sanitizer build failed: $sanitize_build/build.log" >&2
@@ -120,7 +134,7 @@ case "${1:-}" in
       mkdir -p "$sanitize_build/Testing/Temporary"
       cp "$build/$costs" "$sanitize_build/$costs"
     fi
-    run_tests "$sanitize_build" "${@:2}"
+    test_mb=900 run_tests "$sanitize_build" "${@:2}"
     ;;
   *)
     echo "usage: $0 run|test" >&2
