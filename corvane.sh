@@ -121,7 +121,20 @@ case "${1:-}" in
     trap 'kill -- -"$sanitize_pid" 2>/dev/null || true' EXIT
     trap 'exit 1' INT TERM
     memory_share=50 run_tests "$build" "${@:2}"
-    if ! wait "$sanitize_pid"; then
+    # A sanitizer build still compiling once the first pass is over keeps the
+    # jobs it could take beside the tests: stopped, it goes on with what the
+    # memory now holds (ninja keeps what it built and removes what it was
+    # writing when stopped).
+    sanitize_status=0
+    if kill -0 "$sanitize_pid" 2>/dev/null; then
+      kill -TERM -- -"$sanitize_pid" 2>/dev/null || true
+      wait "$sanitize_pid" 2>/dev/null || true
+      echo "The first pass is over: the build goes on with $(build_jobs) jobs." >>"$sanitize_build/build.log"
+      configure_and_build "$sanitize_build" address,undefined >>"$sanitize_build/build.log" 2>&1 || sanitize_status=$?
+    else
+      wait "$sanitize_pid" || sanitize_status=$?
+    fi
+    if [ "$sanitize_status" -ne 0 ]; then
       tail -n 100 "$sanitize_build/build.log" >&2
       echo "The sanitizer build failed: $sanitize_build/build.log" >&2
       exit 1
