@@ -43,7 +43,8 @@ build_jobs() {
 
 # Test programs to run at once: one per core, fewer where the memory still
 # available (its `memory_share` percent) would not hold them at `test_mb` each.
-# The sanitizer pass peaked at about 12 GB with 15 test programs side by side;
+# The sanitizer pass peaked at about 12 GB with 15 test programs side by side,
+# and its heaviest programs, which ctest starts first, take about 1.1 GB each;
 # beside other work, a pass at one per core ran the machine out of memory.
 test_jobs() {
   local avail jobs cores
@@ -147,7 +148,7 @@ case "${1:-}" in
       mkdir -p "$sanitize_build/Testing/Temporary"
       cp "$build/$costs" "$sanitize_build/$costs"
     fi
-    test_mb=900 run_tests "$sanitize_build" "${@:2}"
+    test_mb=1100 run_tests "$sanitize_build" "${@:2}"
     ;;
   *)
     echo "usage: $0 run|test" >&2
