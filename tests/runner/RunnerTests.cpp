@@ -11,12 +11,14 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <set>
 
 #include <opencv2/imgcodecs.hpp>
 #include <grp.h>
@@ -786,16 +788,16 @@ double processCpuSeconds() {
 
 // Threads of this process at the lowest priority (SCHED_IDLE, or nice 19
 // where that was refused).
-int idleThreads() {
-    int n = 0;
+std::set<pid_t> idleThreads() {
+    std::set<pid_t> idle;
     for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const pid_t tid = task.toInt();
         errno = 0;
         const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
         if (::sched_getscheduler(tid) == SCHED_IDLE || (errno == 0 && nice == 19))
-            ++n;
+            idle.insert(tid);
     }
-    return n;
+    return idle;
 }
 
 }  // namespace
@@ -851,14 +853,18 @@ TEST_F(RunnerFixture, AStopDoesNotWaitForAPassInsideOneLongNode) {
             },
             std::chrono::seconds(600)));
         EXPECT_FALSE(overlapped) << "a pass of the new run ran beside the one a stop left";
-        const int idleBefore = idleThreads();
+        // By thread: the thread of the pass the first run's stop left may
+        // still be on its way out, at its low priority.
+        const std::set<pid_t> idleBefore = idleThreads();
         // Seen as the stop ends: the pass's rest is short, and may be over by
         // the time the test looks again.
-        std::atomic<int> abandonedAtStop{-1}, idleAtStop{-1};
+        std::atomic<int> abandonedAtStop{-1}, newlyIdle{-1};
         std::atomic<bool> stopped{false};
         thread_->stopTask([&] {
             abandonedAtStop = OnnxModel::abandonedPasses();
-            idleAtStop = idleThreads();
+            const std::set<pid_t> idle = idleThreads();
+            newlyIdle = static_cast<int>(
+                std::count_if(idle.begin(), idle.end(), [&](pid_t tid) { return !idleBefore.count(tid); }));
             stopped = true;
         });
         ASSERT_TRUE(
@@ -866,7 +872,7 @@ TEST_F(RunnerFixture, AStopDoesNotWaitForAPassInsideOneLongNode) {
             << "the stop waited for the pass";
         // The pass goes on meanwhile, on a thread at the lowest priority.
         EXPECT_EQ(abandonedAtStop, 1);
-        EXPECT_EQ(idleAtStop, idleBefore + 1);
+        EXPECT_EQ(newlyIdle, 1);
         EXPECT_TRUE(host.alerts.isEmpty()) << host.alerts.join("\n").toStdString();
         thread_->wait();
         ASSERT_TRUE(waitForPostedWork());
