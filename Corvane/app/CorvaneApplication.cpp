@@ -10,8 +10,12 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "TesselKit/services/InterfaceLanguage.h"
 #include "TesselKit/services/MacOSKit.h"
@@ -48,11 +52,22 @@ bool processRuns(qint64 pid) {
 // The relaunching instance ends right after it started this one, but while a
 // run goes its end (threads, gigabytes of frames unmapped) can take seconds,
 // its lock and socket held all the while: this start waits for it, briefly.
+// A pidfd wakes this start the moment the other ends; the kernel says so as
+// it exits, before its parent reaps it. Kernels without one fall back to looking.
 void waitForRelaunchingInstance() {
     const qint64 previous = tessel::MacOSKit::relaunchedFrom();
     if (previous <= 0 || previous == QCoreApplication::applicationPid())
         return;
     const QDeadlineTimer deadline(30000);
+    const int process = int(::syscall(SYS_pidfd_open, pid_t(previous), 0));
+    if (process >= 0) {
+        pollfd ended{process, POLLIN, 0};
+        while (::poll(&ended, 1, int(deadline.remainingTime())) < 0 && errno == EINTR) {}
+        ::close(process);
+        return;
+    }
+    if (errno == ESRCH)
+        return;
     while (processRuns(previous) && !deadline.hasExpired())
         QThread::msleep(20);
 }

@@ -54,6 +54,8 @@ TEST(LanguageRestart, ComesBackEveryTimeAlsoWhileARunGoes) {
                          << home.stdoutText().right(4000).toStdString() << "\nlog:\n"
                          << home.log().right(4000).toStdString();
     EXPECT_EQ(home.stdoutText().count(QStringLiteral("driver: confirming the restart")), restarts);
+    // Each ending instance stayed until the next start waited for it.
+    EXPECT_EQ(home.stdoutText().count(QStringLiteral("driver: the next start waits for this one")), restarts);
     for (size_t i = 0; i + 1 < pids.size(); ++i)
         EXPECT_TRUE(waitUntil([&] { return !isAlive(pids[i]); })) << "instance " << i << " still runs";
 

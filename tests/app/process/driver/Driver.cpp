@@ -251,15 +251,25 @@ void switchTheLanguage(corvane::MainWin* win) {
     find->start();
 }
 
-// Whether the instance this one relaunched runs: a process started with this
-// one's id as the relaunch's mark (its environment as it began).
-bool relaunchedInstanceIsUp() {
-    const QByteArray mark = "TESSEL_RELAUNCHED_FROM=" + QByteArray::number(QCoreApplication::applicationPid());
+// Whether the instance this one relaunched holds a pidfd on this process: it
+// started (its environment carries this one's id as the relaunch's mark) and
+// waits for this one to end before it claims the data folder.
+bool relaunchedInstanceWaitsForThisOne() {
+    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+    const QByteArray mark = "TESSEL_RELAUNCHED_FROM=" + pid;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         QFile environ(QStringLiteral("/proc/%1/environ").arg(entry));
-        if (entry.toLongLong() > 0 && environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(mark))
-            return true;
+        if (entry.toLongLong() <= 0 || !environ.open(QIODevice::ReadOnly) ||
+            !environ.readAll().split('\0').contains(mark))
+            continue;
+        // Of the descriptors, only a pidfd tells a process id.
+        const QDir fds(QStringLiteral("/proc/%1/fdinfo").arg(entry));
+        for (const QString& fd : fds.entryList(QDir::Files)) {
+            QFile info(fds.filePath(fd));
+            if (info.open(QIODevice::ReadOnly) && info.readAll().split('\n').contains("Pid:\t" + pid))
+                return true;
+        }
     }
     return false;
 }
@@ -276,12 +286,15 @@ void restartWhenDue(corvane::CorvaneApplication* app, int left) {
         return;
     qputenv("CORVANE_DRIVER_RESTARTS", QByteArray::number(left - 1));
     // An instance that ends slowly, as one does while its run lets go of its
-    // threads and memory: it goes only once the next start has come up.
+    // threads and memory: it goes only once the next start waits for it.
     tessel::MacOSKit::setRelaunchHooks({{}, [](int status) {
-                                            std::fflush(stdout);
                                             const QDeadlineTimer deadline(30000);
-                                            while (!relaunchedInstanceIsUp() && !deadline.hasExpired())
+                                            while (!relaunchedInstanceWaitsForThisOne() && !deadline.hasExpired())
                                                 QThread::msleep(20);
+                                            std::printf("driver: %s\n", deadline.hasExpired()
+                                                                            ? "no start waited for this one"
+                                                                            : "the next start waits for this one");
+                                            std::fflush(stdout);
                                             tessel::exitProcess(status);
                                         }});
     auto due = std::make_shared<bool>(false);
