@@ -61,6 +61,30 @@ RModel installTestModel(const QString& key, const QString& file) {
     return m;
 }
 
+// A created project of the clip, to be converted by the model.
+VProject addClipProject(const QString& name, const QString& video, const RModel& model) {
+    Database& db = MDBHelper::shared().database();
+    VProject p = addProject(ProjectState::created, name);
+    WriteTransaction txn(db);
+    auto live = db.thaw(p);
+    live->video_url = QUrl::fromLocalFile(video).toString();
+    live->aiModel = model;
+    txn.update(*live);
+    return p;
+}
+
+// The window shown and its Start pressed, as a user does; the button, now Stop.
+QToolButton* pressStart() {
+    GlobalViewModel::shared().reloadProjects();
+    MainWin* win = launchedDelegate()->window();
+    win->show();
+    win->activateWindow();
+    QToolButton* button = startStopButton();
+    if (button)
+        QTest::mouseClick(button, Qt::LeftButton);
+    return button;
+}
+
 // Drops the file on the window as a file manager does.
 void dropOnWindow(const QString& file) {
     QMimeData data;
@@ -91,38 +115,15 @@ TEST(StopButton, EndsTheRunOfASlowModelWithinSeconds) {
     AppSettings::runnerMemoryMB().set(3000);
 
     // A downloaded model whose every pass takes minutes.
-    const QString models = AIKit::modelsFolderPath();
-    QDir().mkpath(models);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVANE_TEST_MODELS "/TestSlow.onnx"), models + "/AppSlow.onnx"));
-    ASSERT_EQ(AIKit::compileModel(QStringLiteral("AppSlow")), QString());
-    RModel slow(QStringLiteral("AppSlow"), ModelState::downloaded, QStringLiteral("AppSlow.onnx"),
-                QStringLiteral("1 MB"), ModelProcessType::freeInOut, 512);
-    Database& db = MDBHelper::shared().database();
-    {
-        WriteTransaction txn(db);
-        txn.add(slow);
-    }
+    const RModel slow = installTestModel(QStringLiteral("AppSlow"), QStringLiteral("TestSlow.onnx"));
     QTemporaryDir media;
     const QString video = media.filePath(QStringLiteral("slow-source.mp4"));
     makeVideo(video, {.width = 960, .height = 720, .rate = QStringLiteral("25"), .seconds = 1.0});
-    VProject p = addProject(ProjectState::created, QStringLiteral("slow"));
-    {
-        WriteTransaction txn(db);
-        auto live = db.thaw(p);
-        live->video_url = QUrl::fromLocalFile(video).toString();
-        live->aiModel = *db.modelByKey(QStringLiteral("AppSlow"));
-        txn.update(*live);
-    }
+    const VProject p = addClipProject(QStringLiteral("slow"), video, slow);
     GlobalViewModel& model = GlobalViewModel::shared();
-    model.reloadProjects();
-
-    MainWin* win = launchedDelegate()->window();
-    win->show();
-    win->activateWindow();
-    QToolButton* button = startStopButton();
+    QToolButton* button = pressStart();
     ASSERT_NE(button, nullptr);
-    QTest::mouseClick(button, Qt::LeftButton);
-    const QString folder = models + QStringLiteral("/AppSlow.onnxc");
+    const QString folder = AIKit::modelsFolderPath() + QStringLiteral("/AppSlow.onnxc");
     ASSERT_TRUE(waitUntil(
         [&] {
             auto loaded = OnnxModel::loaded(folder);
@@ -165,24 +166,10 @@ TEST(LargeRunQuestion, IsAskedWhenTheQueueReachesAProjectDroppedOnIt) {
     makeVideo(small, {.width = 320, .height = 240, .rate = QStringLiteral("10"), .seconds = 0.5});
     const QString wide = media.filePath(QStringLiteral("wide.mp4"));
     makeVideo(wide, {.width = 4096, .height = 2304, .rate = QStringLiteral("10"), .seconds = 0.2});
-    Database& db = MDBHelper::shared().database();
-    VProject running = addProject(ProjectState::created, QStringLiteral("first"));
-    {
-        WriteTransaction txn(db);
-        auto live = db.thaw(running);
-        live->video_url = QUrl::fromLocalFile(first).toString();
-        live->aiModel = slow;
-        txn.update(*live);
-    }
+    const VProject running = addClipProject(QStringLiteral("first"), first, slow);
     GlobalViewModel& model = GlobalViewModel::shared();
-    model.reloadProjects();
-
-    MainWin* win = launchedDelegate()->window();
-    win->show();
-    win->activateWindow();
-    QToolButton* button = startStopButton();
+    QToolButton* button = pressStart();
     ASSERT_NE(button, nullptr);
-    QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return stateOf(running) == ProjectState::running; }, std::chrono::seconds(60)));
 
     // The newest project runs first: the small one is dropped before the wide one.
