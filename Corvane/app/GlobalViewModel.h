@@ -237,8 +237,8 @@ private:
     void restoreSelection(const QSet<qint64>& ids);
     std::vector<VProject> targets(const std::optional<VProject>& project) const;
     static QString joinedNames(const std::vector<VProject>& targets);
-    // The note on the running project of `list` (none without one); the rest go to `others`.
-    std::optional<QString> runningLeftAsIs(const std::vector<VProject>& list, std::vector<VProject>* others) const;
+    // The targets reset and delete may change; the note on a running one goes to `runningNote`.
+    std::vector<VProject> removableTargets(const std::optional<VProject>& project, std::optional<QString>* runningNote);
     [[nodiscard]] bool removeProjectFolders(const std::vector<VProject>& targets, ProjectState state);
     void finishStop(int generation);
 

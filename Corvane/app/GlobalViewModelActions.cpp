@@ -486,28 +486,29 @@ static bool refusedWhileFoldersMove(GlobalViewModel& model) {
     return true;
 }
 
-// The running project of a selection is left as it is: the question says so
-// and that Stop comes first; a selection of nothing else is only told that.
-std::optional<QString> GlobalViewModel::runningLeftAsIs(const std::vector<VProject>& list,
-                                                        std::vector<VProject>* others) const {
+// What reset and delete may change: the targets but a running one, which is
+// left as it is (the question says so, and that Stop comes first). Nothing to
+// change and the user has been told why, if there was anything to say.
+std::vector<VProject> GlobalViewModel::removableTargets(const std::optional<VProject>& project,
+                                                        std::optional<QString>* runningNote) {
+    std::vector<VProject> list;
+    if (refusedWhileFoldersMove(*this))
+        return list;
     std::vector<VProject> running;
-    for (const VProject& p : list)
-        (isUntouchable(p) ? running : *others).push_back(p);
-    if (running.empty())
-        return std::nullopt;
-    return AppText::get(QStringLiteral("textRunningProjectLeftAsIs")).arg(joinedNames(running));
+    for (const VProject& p : targets(project))
+        (isUntouchable(p) ? running : list).push_back(p);
+    if (!running.empty())
+        *runningNote = AppText::get(QStringLiteral("textRunningProjectLeftAsIs")).arg(joinedNames(running));
+    if (list.empty() && *runningNote)
+        showAlertAsync(**runningNote);
+    return list;
 }
 
 void GlobalViewModel::resetProjects(const std::optional<VProject>& project) {
-    if (refusedWhileFoldersMove(*this))
+    std::optional<QString> running;
+    const std::vector<VProject> list = removableTargets(project, &running);
+    if (list.empty())
         return;
-    std::vector<VProject> list;
-    const auto running = runningLeftAsIs(targets(project), &list);
-    if (list.empty()) {
-        if (running)
-            showAlertAsync(*running);
-        return;
-    }
     QString informative = AppText::textResetProjectSToInitState() + QLatin1Char(' ') + joinedNames(list);
     if (running)
         informative += QStringLiteral("\n\n") + *running;
@@ -520,15 +521,10 @@ void GlobalViewModel::resetProjects(const std::optional<VProject>& project) {
 }
 
 void GlobalViewModel::deleteProjects(const std::optional<VProject>& project) {
-    if (refusedWhileFoldersMove(*this))
+    std::optional<QString> running;
+    const std::vector<VProject> list = removableTargets(project, &running);
+    if (list.empty())
         return;
-    std::vector<VProject> list;
-    const auto running = runningLeftAsIs(targets(project), &list);
-    if (list.empty()) {
-        if (running)
-            showAlertAsync(*running);
-        return;
-    }
     QString informative =
         AppText::textDeleteNamedProjects().arg(joinedNames(list)) + QLatin1Char(' ') + AppText::textDeleteProject();
     // The finished video is often the only copy: the question names it.
