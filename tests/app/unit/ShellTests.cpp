@@ -1,17 +1,22 @@
 // The main window's keys and layout, the tray item and the window kit.
 #include <QAction>
 #include <QApplication>
+#include <QCompleter>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QThreadPool>
 #include <QTemporaryDir>
@@ -24,6 +29,7 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 
 #include "TesselKit/foundation/ChildProcesses.h"
 
@@ -281,26 +287,55 @@ TEST_F(Shell, EveryFileChosenInTheOpenPanelIsAdded) {
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a video\n");
     text.close();
-    bool answered = false;
+    // The names are typed once the panel lists the folder, which comes from a
+    // thread of its own, and Open is clicked once the panel takes them. Past
+    // the deadline the panel is cancelled, so the test fails instead of waiting in it.
+    bool typed = false;
+    bool clicked = false;
+    std::optional<QDeadlineTimer> deadline;
     auto* answer = new QTimer();
-    answer->setInterval(100);
-    QObject::connect(answer, &QTimer::timeout, [answer, folder, &answered] {
+    answer->setInterval(50);
+    QObject::connect(answer, &QTimer::timeout, [&, answer, folder] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!name)
+        auto* list = dialog ? dialog->findChild<QListView*>(QStringLiteral("listView")) : nullptr;
+        auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>() : nullptr;
+        QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (!name || !list || !open)
+            return;
+        if (!deadline)
+            deadline = QDeadlineTimer(scaled(60000));
+        const bool expired = deadline->hasExpired();
+        if (dialog->directory().absolutePath() != QDir(folder).absolutePath()) {
+            dialog->setDirectory(folder);
+        } else if (!typed && list->model()->rowCount(list->rootIndex()) == 3) {
+            // Names typed before the panel lists its folder are not taken.
+            name->setFocus();
+            name->clear();
+            QTest::keyClicks(name, QStringLiteral("\"first.mp4\" \"second.mp4\" \"notes.mp4\""));
+            typed = true;
+        } else if (QWidget* popup = name->completer() ? name->completer()->popup() : nullptr;
+                   popup && popup->isVisible()) {
+            // The completions over the panel would take the click, as they do a user's.
+            QTest::keyClick(popup, Qt::Key_Escape);
+        } else if (typed && !clicked && open->isEnabled()) {
+            clicked = true;
+            QTest::mouseClick(open, Qt::LeftButton);
+        }
+        if (!expired)
             return;
         answer->stop();
         answer->deleteLater();
-        dialog->setDirectory(folder);
-        name->setFocus();
-        name->clear();
-        QTest::keyClicks(name, QStringLiteral("\"first.mp4\" \"second.mp4\" \"notes.mp4\""));
-        answered = true;
-        QTest::keyClick(name, Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject();
     });
     answer->start();
+    const QPointer<QTimer> answering(answer);
     win()->toolbarAction(QStringLiteral("addProjectMedia"))->trigger();
-    ASSERT_TRUE(answered);
+    delete answering.data();  // its captures end with this test
+    ASSERT_TRUE(typed) << "the open panel did not list the folder's three files";
+    ASSERT_TRUE(clicked) << "the open panel's Open stayed disabled for the three typed names";
+    ASSERT_FALSE(deadline->hasExpired()) << "the click on Open left the panel open";
     ASSERT_TRUE(waitUntil([&] { return model().projects().size() == 2; }));
     QStringList added;
     for (const VProject& p : model().projects())
