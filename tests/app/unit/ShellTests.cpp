@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QThreadPool>
 #include <QTemporaryDir>
@@ -29,7 +28,6 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 #include <map>
-#include <optional>
 
 #include "TesselKit/foundation/ChildProcesses.h"
 
@@ -289,13 +287,22 @@ TEST_F(Shell, EveryFileChosenInTheOpenPanelIsAdded) {
     text.close();
     // The names are typed once the panel lists the folder, which comes from a
     // thread of its own, and Open is clicked once the panel takes them. Past
-    // the deadline the panel is cancelled, so the test fails instead of waiting in it.
+    // the deadline whatever window is modal is closed, so the test fails
+    // saying which instead of waiting in it.
     bool typed = false;
     bool clicked = false;
-    std::optional<QDeadlineTimer> deadline;
-    auto* answer = new QTimer();
-    answer->setInterval(50);
-    QObject::connect(answer, &QTimer::timeout, [&, answer, folder] {
+    QStringList cancelled;  // the windows closed past the deadline
+    const QDeadlineTimer deadline(scaled(60000));
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (deadline.hasExpired()) {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                cancelled << QString::fromLatin1(modal->metaObject()->className()) + u' ' + modal->windowTitle();
+                modal->close();
+            }
+            return;
+        }
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
         auto* list = dialog ? dialog->findChild<QListView*>(QStringLiteral("listView")) : nullptr;
@@ -303,9 +310,6 @@ TEST_F(Shell, EveryFileChosenInTheOpenPanelIsAdded) {
         QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
         if (!name || !list || !open)
             return;
-        if (!deadline)
-            deadline = QDeadlineTimer(scaled(60000));
-        const bool expired = deadline->hasExpired();
         if (dialog->directory().absolutePath() != QDir(folder).absolutePath()) {
             dialog->setDirectory(folder);
         } else if (!typed && list->model()->rowCount(list->rootIndex()) == 3) {
@@ -322,20 +326,13 @@ TEST_F(Shell, EveryFileChosenInTheOpenPanelIsAdded) {
             clicked = true;
             QTest::mouseClick(open, Qt::LeftButton);
         }
-        if (!expired)
-            return;
-        answer->stop();
-        answer->deleteLater();
-        if (dialog->isVisible())
-            dialog->reject();
     });
-    answer->start();
-    const QPointer<QTimer> answering(answer);
+    answer.start();
     win()->toolbarAction(QStringLiteral("addProjectMedia"))->trigger();
-    delete answering.data();  // its captures end with this test
+    answer.stop();
     ASSERT_TRUE(typed) << "the open panel did not list the folder's three files";
     ASSERT_TRUE(clicked) << "the open panel's Open stayed disabled for the three typed names";
-    ASSERT_FALSE(deadline->hasExpired()) << "the click on Open left the panel open";
+    ASSERT_TRUE(cancelled.isEmpty()) << "left open past the deadline: " << cancelled.join(", ").toStdString();
     ASSERT_TRUE(waitUntil([&] { return model().projects().size() == 2; }));
     QStringList added;
     for (const VProject& p : model().projects())
