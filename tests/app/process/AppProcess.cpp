@@ -16,7 +16,12 @@ AppHome::AppHome() : dir_(testHome() + QStringLiteral("/app-XXXXXX")) {
     QDir().mkpath(path() + QStringLiteral("/bin"));
     QDir().mkpath(QFileInfo(settingsFile()).path());
     // The program's memory budget as a user sets it (see kRunnerMemoryMB).
-    QSettings(settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("runner_memory_mb"), kRunnerMemoryMB);
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("runner_memory_mb"), kRunnerMemoryMB);
+    // New projects take the lightest built-in model, as a user may pick it: these
+    // tests are about the program around the conversion, and the default model
+    // spent most of their time converting.
+    settings.setValue(QStringLiteral("newproj_model_key"), QStringLiteral("ResrNDN"));
     // The stand-in for ffmpeg: records its pid and waits, as a long job does.
     const QString fake = path() + QStringLiteral("/bin/ffmpeg");
     QFile f(fake);

@@ -347,10 +347,14 @@ int main(int argc, char** argv) {
         press->setInterval(100);
         QObject::connect(press, &QTimer::timeout, [press, &app] {
             corvane::MainWin* win = app.delegate()->window();
-            // As a user waits for the row to be ready (its model installed at the first start).
-            const QString model = tessel::TesselApp::dataFolderURL(QStringLiteral("models/Resr.onnxc/meta.json"));
-            if (!win || !corvane::GlobalViewModel::exists() || corvane::ProjectDBHelper::runnableProjects().empty() ||
-                !QFileInfo::exists(model))
+            // As a user waits for the rows to be ready (their models installed at the first start).
+            if (!win || !corvane::GlobalViewModel::exists())
+                return;
+            const std::vector<corvane::VProject> runnable = corvane::ProjectDBHelper::runnableProjects();
+            const bool ready = !runnable.empty() && std::all_of(runnable.begin(), runnable.end(), [](const auto& p) {
+                return p.aiModel && corvane::MDBHelper::isCompiled(p.aiModel->modelKey);
+            });
+            if (!ready)
                 return;
             QToolButton* button = startStopButton(win);
             if (!button)
