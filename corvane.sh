@@ -41,19 +41,28 @@ build_jobs() {
   echo "$jobs"
 }
 
-# Test programs to run at once: one per core, fewer where the memory still
-# available (its `memory_share` percent) would not hold them at `test_mb` each.
-# The sanitizer pass peaked at about 12 GB with 15 test programs side by side,
-# and its heaviest programs, which ctest starts first, take about 1.1 GB each;
-# beside other work, a pass at one per core ran the machine out of memory.
+# Tests run two per core: most of them wait on ffmpeg, the X server or the
+# event loop, and beside other work more of them get more of the machine. The
+# memory decides how many run at once: each test reserves the most it holds
+# (its folder's MEMORY or HEAVY, tests/*/CMakeLists.txt) from a "memory"
+# resource of `memory_share` percent of the memory still available, in MB, so
+# a pass beside other work starts no more tests than that memory holds.
 test_jobs() {
-  local avail jobs cores
-  cores=$(nproc)
+  echo $(( $(nproc) * 2 ))
+}
+
+# write_memory_resource <build folder> <spec file>
+write_memory_resource() {
+  local dir=$1 spec=$2 avail mb heaviest
   avail=$(awk '/^MemAvailable:/ {print int($2 / 1024)}' /proc/meminfo)
-  jobs=$(( avail * ${memory_share:-100} / 100 / ${test_mb:-500} ))
-  [ "$jobs" -gt "$cores" ] && jobs=$cores
-  [ "$jobs" -lt 1 ] && jobs=1
-  echo "$jobs"
+  mb=$(( avail * ${memory_share:-100} / 100 ))
+  # The heaviest test still runs, alone if it must: ctest fails a test that
+  # needs more than the resource has.
+  heaviest=$(grep -rhE '^set\(CORVANE_(MEMORY|HEAVY) ' "$dir/tests" --include='*_properties.cmake' |
+    grep -oE '[[ ;][0-9]+[;)]' | tr -dc '0-9\n' | sort -n | tail -n 1)
+  heaviest=${heaviest:-0}
+  [ "$mb" -lt "$heaviest" ] && mb=$heaviest
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"memory": [{"id": "0", "slots": %d}]}]}\n' "$mb" >"$spec"
 }
 
 # configure_and_build <folder> <sanitizers> [build arguments...]
@@ -84,8 +93,9 @@ run_tests() {
   local tmp status=0
   tmp=$(mktemp -d /tmp/corvane-tests.XXXXXX)
   chmod 1777 "$tmp"  # as /tmp is: some tests check what another user may reach
+  write_memory_resource "$dir" "$tmp/resources.json"
   (cd "$dir" && TMPDIR="$tmp" xvfb-run -a -s "-screen 0 1600x1000x24 -maxclients 512" \
-    ctest --output-on-failure --parallel "$(test_jobs)" "$@") || status=$?
+    ctest --output-on-failure --parallel "$(test_jobs)" --resource-spec-file "$tmp/resources.json" "$@") || status=$?
   rm -rf "$tmp"
   return "$status"
 }
@@ -148,7 +158,7 @@ case "${1:-}" in
       mkdir -p "$sanitize_build/Testing/Temporary"
       cp "$build/$costs" "$sanitize_build/$costs"
     fi
-    test_mb=1100 run_tests "$sanitize_build" "${@:2}"
+    run_tests "$sanitize_build" "${@:2}"
     ;;
   *)
     echo "usage: $0 run|test" >&2

@@ -24,19 +24,35 @@ function(corvane_library target)
       CORVANE_BUILD_DIR="${PROJECT_BINARY_DIR}")
 endfunction()
 
-# corvane_tests(<name> [LIBS libs...] [LABELS labels...] [ENV NAME=value...] [COST seconds])
+# corvane_tests(<name> [LIBS libs...] [LABELS labels...] [ENV NAME=value...] [COST seconds]
+#                [MEMORY MB/MB] [HEAVY MB/MB regex...])
 # One test program per tests/ subdirectory, from every .cpp in it.
 # ENV sets environment variables of its tests, e.g. CORVANE_TEST_DISPLAY=1 for
 # tests that need the X display (OpenGL) instead of the offscreen platform.
 # COST: about how long one of its tests takes, so that a first ctest run (with
 # no times of its own yet) starts the long ones first instead of last.
+# MEMORY: the most memory one of its tests holds with its child processes, in
+# MB, built plainly / with the sanitizers, as measured (100/150 if not given);
+# HEAVY: pairs of the same and a regex, for those of its tests whose names
+# match it (a later pair wins). ctest reserves it from the "memory" resource
+# (see corvane.sh), so that a pass beside other work starts no more tests than
+# the memory left holds.
 # Every test gets the label <name> and the folder's LABELS, a session bus of
 # its own and a time-out of 600 s on a quiet machine (stretched as the tests'
 # deadlines are: cmake/TestProperties.cmake). The program is listed in
 # tests/test_programs.json, which the ctest check TestPrograms.* compares with
 # what ctest runs.
+# The plain (0) or sanitizer (1) half of a MEMORY figure "plain/sanitizers".
+function(_corvane_test_memory out figure which)
+  if(NOT figure MATCHES "^([0-9]+)/([0-9]+)$")
+    message(FATAL_ERROR "corvane_tests: memory \"${figure}\" is not MB/MB")
+  endif()
+  math(EXPR _group "${which} + 1")
+  set(${out} ${CMAKE_MATCH_${_group}} PARENT_SCOPE)
+endfunction()
+
 function(corvane_tests name)
-  cmake_parse_arguments(ARG "" "COST" "LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST;MEMORY" "LIBS;LABELS;ENV;HEAVY" ${ARGN})
   file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   # A subfolder with a CMakeLists.txt of its own is another test program.
   set(_src)
@@ -72,9 +88,21 @@ function(corvane_tests name)
   gtest_discover_tests(${_program} DISCOVERY_TIMEOUT 60 TEST_LIST ${_program}_TESTS)
   set(_timeout 600)
   set(_slowdown 1)
+  set(_which 0)
   if(CORVANE_SANITIZE MATCHES "address")
     set(_slowdown 4)  # as the deadlines of tests/support/TestMain.cpp
+    set(_which 1)  # shadow memory and the allocator's quarantine
   endif()
+  if(NOT ARG_MEMORY)
+    set(ARG_MEMORY 100/150)
+  endif()
+  _corvane_test_memory(_memory ${ARG_MEMORY} ${_which})
+  set(_heavy "")
+  while(ARG_HEAVY)
+    list(POP_FRONT ARG_HEAVY _mb _regex)
+    _corvane_test_memory(_mb ${_mb} ${_which})
+    list(APPEND _heavy ${_mb} "${_regex}")
+  endwhile()
   set(_labels ${name})  # the folder's LABELS reach its tests through the folder
   set(_include ${CMAKE_CURRENT_BINARY_DIR}/${_program}_properties.cmake)
   file(CONFIGURE OUTPUT ${_include} CONTENT
@@ -84,6 +112,8 @@ set(CORVANE_ENV [==[${ARG_ENV}]==])
 set(CORVANE_TIMEOUT ${_timeout})
 set(CORVANE_SLOWDOWN ${_slowdown})
 set(CORVANE_COST [==[${ARG_COST}]==])
+set(CORVANE_MEMORY ${_memory})
+set(CORVANE_HEAVY [==[${_heavy}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/TestProperties.cmake]==])
 " @ONLY)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
@@ -95,7 +125,7 @@ include([==[${PROJECT_SOURCE_DIR}/cmake/TestProperties.cmake]==])
     set(_env_json "\"${_env_json}\"")
   endif()
   set_property(GLOBAL APPEND_STRING PROPERTY CORVANE_TEST_PROGRAMS
-      "{\"program\": \"$<TARGET_FILE:${_program}>\", \"environment\": [${_env_json}], \"timeout\": ${_timeout}, \"slowdown\": ${_slowdown}, \"label\": \"${name}\"}\n")
+      "{\"program\": \"$<TARGET_FILE:${_program}>\", \"environment\": [${_env_json}], \"timeout\": ${_timeout}, \"slowdown\": ${_slowdown}, \"memory\": ${_memory}, \"label\": \"${name}\"}\n")
 endfunction()
 
 # corvane_test_programs_list(<file>)

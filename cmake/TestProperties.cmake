@@ -6,6 +6,9 @@
 #   CORVANE_TIMEOUT   their time-out on a quiet machine, in seconds
 #   CORVANE_SLOWDOWN  how much slower the build runs (4 under AddressSanitizer)
 #   CORVANE_COST      about how long one test takes (empty: as any other)
+#   CORVANE_MEMORY    the memory one test holds at most, in MB
+#   CORVANE_HEAVY     pairs of the same and a regex, for the tests whose
+#                     names match it (a later pair wins)
 # Set here, at ctest's start, the lists keep every entry (a discovery script's
 # properties are one flattened list), and the time-out stretches by the load
 # per core as the tests' own deadlines do (tests/support/TestMain.cpp): a
@@ -51,4 +54,24 @@ if(CORVANE_TESTS)
   if(CORVANE_COST)
     set_tests_properties(${CORVANE_TESTS} PROPERTIES COST ${CORVANE_COST})
   endif()
+  # Read only with a resource spec file (corvane.sh writes one). Set once per
+  # test: ctest adds every setting of it as one more group.
+  set(_sizes)
+  foreach(_test IN LISTS CORVANE_TESTS)
+    set(_mb ${CORVANE_MEMORY})
+    set(_pairs "${CORVANE_HEAVY}")
+    while(_pairs)
+      list(POP_FRONT _pairs _heavy_mb _regex)
+      if(_test MATCHES "${_regex}")
+        set(_mb ${_heavy_mb})
+      endif()
+    endwhile()
+    list(APPEND _sizes ${_mb})
+    list(APPEND _tests_${_mb} "${_test}")
+  endforeach()
+  list(REMOVE_DUPLICATES _sizes)
+  foreach(_mb IN LISTS _sizes)
+    set_tests_properties(${_tests_${_mb}} PROPERTIES RESOURCE_GROUPS "memory:${_mb}")
+    unset(_tests_${_mb})  # every program's file is read in one scope
+  endforeach()
 endif()

@@ -5,8 +5,9 @@ Every test program is made by corvane_tests, which lists it (its environment,
 time-out and label) in test_programs.json. What ctest will run
 (`ctest --show-only=json-v1`) must match: each program's tests run under a
 session bus of their own, with the environment asked for (the X display or
-not), a time-out at least the one asked for, and the program's label; and no
-test runs a program of the build that the list does not name.
+not), a time-out at least the one asked for, the program's label and one
+reservation of at least its folder's memory; and no test runs a program of
+the build that the list does not name.
 
     check_test_programs.py <ctest> <build folder> <test_programs.json>
 """
@@ -54,6 +55,11 @@ def faults_of(test, entry):
         faults.append(f"has the time-out {timeout or 'of ctest'}, less than {least} s")
     if entry["label"] not in props.get("LABELS", []):
         faults.append(f"lacks the label {entry['label']} (has {props.get('LABELS', [])})")
+    groups = props.get("RESOURCE_GROUPS", [])
+    memory = [r["slots"] for g in groups for r in g["requirements"] if r[".type"] == "memory"]
+    if len(groups) != 1 or len(memory) != 1 or memory[0] < entry["memory"]:
+        faults.append(f"reserves the memory {memory or 'of nothing'} in {len(groups)} groups, "
+                      f"not one group of at least its folder's {entry['memory']} MB")
     return faults
 
 
