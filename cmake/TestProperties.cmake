@@ -6,6 +6,7 @@
 #   CORVANE_TIMEOUT   their time-out on a quiet machine, in seconds
 #   CORVANE_SLOWDOWN  how much slower the build runs (4 under AddressSanitizer)
 #   CORVANE_COST      about how long one test takes (empty: as any other)
+#                     where tests/test_costs.txt doesn't say
 #   CORVANE_MEMORY    the memory one test holds at most, in MB
 #   CORVANE_HEAVY     pairs of the same and a regex, for the tests whose
 #                     names match it (a later pair wins)
@@ -54,6 +55,26 @@ if(CORVANE_TESTS)
   if(CORVANE_COST)
     set_tests_properties(${CORVANE_TESTS} PROPERTIES COST ${CORVANE_COST})
   endif()
+  # A new build folder has no times of its own yet (ctest keeps them after a
+  # run, and then prefers them): the seconds a test took on a quiet machine
+  # rank it, so that the long ones start first rather than last. The names are
+  # matched whole: some hold spaces, which ctest's own record can't keep.
+  file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../tests/test_costs.txt" _costs)
+  set(_costed)
+  foreach(_line IN LISTS _costs)
+    if(_line MATCHES "^([0-9.]+) (.+)$")
+      list(APPEND _costed "${CMAKE_MATCH_2}")
+      list(APPEND _cost_values ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  foreach(_test IN LISTS CORVANE_TESTS)
+    list(FIND _costed "${_test}" _at)
+    if(_at GREATER_EQUAL 0)
+      list(GET _cost_values ${_at} _seconds)
+      set_tests_properties("${_test}" PROPERTIES COST ${_seconds})
+    endif()
+  endforeach()
+  unset(_cost_values)
   # Read only with a resource spec file (corvane.sh writes one). Set once per
   # test: ctest adds every setting of it as one more group.
   set(_sizes)
