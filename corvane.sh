@@ -28,14 +28,14 @@ install_packages() {
   fi
 }
 
-# Compilers and linkers to run at once: one per core, fewer where the memory
-# still available would not hold them (each takes about 600 MB). A build that
-# shares the machine with the tests takes `memory_share` percent of it.
+# Compilers and linkers to run at once: one per core (at most `most_jobs`),
+# fewer where the memory still available would not hold them (each takes
+# about 600 MB).
 build_jobs() {
   local avail jobs cores
-  cores=$(nproc)
+  cores=${most_jobs:-$(nproc)}
   avail=$(awk '/^MemAvailable:/ {print int($2 / 1024)}' /proc/meminfo)
-  jobs=$(( avail * ${memory_share:-100} / 100 / 600 ))
+  jobs=$(( avail / 600 ))
   [ "$jobs" -gt "$cores" ] && jobs=$cores
   [ "$jobs" -lt 1 ] && jobs=1
   echo "$jobs"
@@ -45,8 +45,9 @@ build_jobs() {
 # event loop, and beside other work more of them get more of the machine. The
 # memory decides how many run at once: each test reserves the most it holds
 # (its folder's MEMORY or HEAVY, tests/*/CMakeLists.txt) from a "memory"
-# resource of `memory_share` percent of the memory still available, in MB, so
-# a pass beside other work starts no more tests than that memory holds.
+# resource of the memory still available, in MB, less `memory_kept` for a
+# build that runs beside the tests; so a pass beside other work starts no
+# more tests than that memory holds.
 test_jobs() {
   echo $(( $(nproc) * 2 ))
 }
@@ -55,7 +56,7 @@ test_jobs() {
 write_memory_resource() {
   local dir=$1 spec=$2 avail mb heaviest
   avail=$(awk '/^MemAvailable:/ {print int($2 / 1024)}' /proc/meminfo)
-  mb=$(( avail * ${memory_share:-100} / 100 ))
+  mb=$(( avail - ${memory_kept:-0} ))
   # The heaviest test still runs, alone if it must: ctest fails a test that
   # needs more than the resource has.
   heaviest=$(grep -rhE '^set\(CORVANE_(MEMORY|HEAVY) ' "$dir/tests" --include='*_properties.cmake' |
@@ -120,18 +121,19 @@ case "${1:-}" in
     # The same tests again, built with AddressSanitizer and UBSan in a folder of
     # their own: any memory error, leak of ours or undefined behaviour fails.
     # That build compiles while the first pass runs its tests (most of them
-    # wait on ffmpeg, the X server or the event loop), within half the memory
-    # left so that both fit beside other work; its output goes to a log
-    # shown when it fails. Job control gives it a process group of its own, so
-    # an early end takes its compilers with it.
+    # wait on ffmpeg, the X server or the event loop), with two jobs, whose
+    # memory the tests leave to it, so that both fit beside other work (most
+    # of it comes from the compiler cache); its output goes to a log shown
+    # when it fails. Job control gives it a process group of its own, so an
+    # early end takes its compilers with it.
     mkdir -p "$sanitize_build"
     set -m
-    memory_share=50 configure_and_build "$sanitize_build" address,undefined >"$sanitize_build/build.log" 2>&1 &
+    most_jobs=2 configure_and_build "$sanitize_build" address,undefined >"$sanitize_build/build.log" 2>&1 &
     sanitize_pid=$!
     set +m
     trap 'kill -- -"$sanitize_pid" 2>/dev/null || true' EXIT
     trap 'exit 1' INT TERM
-    memory_share=50 run_tests "$build" "${@:2}"
+    memory_kept=1200 run_tests "$build" "${@:2}"
     # A sanitizer build still compiling once the first pass is over keeps the
     # jobs it could take beside the tests: stopped, it goes on with what the
     # memory now holds (ninja keeps what it built and removes what it was
