@@ -142,24 +142,31 @@ Scores scorePhotographs(const QString& key, int scale) {
     return mean;
 }
 
-TEST(OriginQuality, SuperResolutionRowsBeatBicubicOnPhotographs) {
-    struct Case {
-        const char* key;
-        int scale;
-        double minPsnrGain;  // dB over bicubic (negative: what a sharper picture may cost)
-        double minSharpnessRatio;
-    };
-    // The GAN-trained RRDN scores a little above bicubic and is far sharper;
-    // the fidelity-trained RDN, at 2x and run twice for 4x, scores above
-    // bicubic and is sharper.
-    for (const Case& c :
-         {Case{"bsrgan", 4, 0.2, 10.0}, Case{"aesrgan", 4, 0.3, 3.0}, Case{"MMRealSRGAN", 2, 0.3, 2.0}}) {
-        SCOPED_TRACE(c.key);
-        const Scores s = scorePhotographs(QString::fromLatin1(c.key), c.scale);
-        EXPECT_GE(s.modelPsnr - s.bicubicPsnr, c.minPsnrGain) << s.text();
-        EXPECT_GT(s.modelSharpness, c.minSharpnessRatio * s.bicubicSharpness) << s.text();
-    }
+struct QualityCase {
+    const char* key;
+    int scale;
+    double minPsnrGain;  // dB over bicubic (negative: what a sharper picture may cost)
+    double minSharpnessRatio;
+};
+void PrintTo(const QualityCase& c, std::ostream* os) { *os << c.key; }
+
+// One test a row, so that the rows run side by side.
+class OriginSuperResolution : public ::testing::TestWithParam<QualityCase> {};
+
+TEST_P(OriginSuperResolution, BeatsBicubicOnPhotographs) {
+    const QualityCase c = GetParam();
+    const Scores s = scorePhotographs(QString::fromLatin1(c.key), c.scale);
+    EXPECT_GE(s.modelPsnr - s.bicubicPsnr, c.minPsnrGain) << s.text();
+    EXPECT_GT(s.modelSharpness, c.minSharpnessRatio * s.bicubicSharpness) << s.text();
 }
+
+// The GAN-trained RRDN scores a little above bicubic and is far sharper;
+// the fidelity-trained RDN, at 2x and run twice for 4x, scores above
+// bicubic and is sharper.
+INSTANTIATE_TEST_SUITE_P(Rows, OriginSuperResolution,
+                         ::testing::Values(QualityCase{"bsrgan", 4, 0.2, 10.0}, QualityCase{"aesrgan", 4, 0.3, 3.0},
+                                           QualityCase{"MMRealSRGAN", 2, 0.3, 2.0}),
+                         [](const auto& info) { return std::string(info.param.key); });
 
 double psnrF(const cv::Mat& a, const cv::Mat& b) {
     cv::Mat diff;
