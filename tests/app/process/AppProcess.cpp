@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "store/Database.h"
+#include "store/MDBHelper.h"
 #include "support/TestSupport.h"
 
 namespace corvane::test {
@@ -31,9 +32,10 @@ QString compiledModelsCache() {
     return folder;
 }
 
-const QStringList& builtInModels() {
-    static const QStringList folders{QStringLiteral("Resr.onnxc"), QStringLiteral("ResrNDN.onnxc"),
-                                     QStringLiteral("ResrAni.onnxc")};
+QStringList builtInModels() {
+    QStringList folders;
+    for (const QString& key : MDBHelper::embeddedModelKeys())
+        folders << key + QStringLiteral(".onnxc");
     return folders;
 }
 
