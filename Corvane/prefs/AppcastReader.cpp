@@ -177,18 +177,32 @@ void AppcastReader::fetch(const QUrl& feed, FeedDone done) {
         return;
     }
     QNetworkReply* reply = tessel::KitNetwork::manager().get(request(feed));
-    // A feed lists a few releases: a larger body is refused as it arrives.
-    reply->setReadBufferSize(maxFeedBytes + 1);
-    auto tooLarge = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64 total) {
-        if (!*tooLarge && (received > maxFeedBytes || total > maxFeedBytes)) {
-            *tooLarge = true;
+    // A feed lists a few releases: a larger body is refused as it arrives. It
+    // is read as it comes, since a reply whose buffer fills stops the transfer
+    // short of its end.
+    reply->setReadBufferSize(64 * 1024);
+    struct Body {
+        QByteArray bytes;
+        bool tooLarge = false;
+    };
+    auto body = std::make_shared<Body>();
+    auto take = [reply, body](qint64 announced) {
+        if (body->tooLarge)
+            return;
+        body->bytes += reply->readAll();
+        if (announced > maxFeedBytes || body->bytes.size() > maxFeedBytes) {
+            body->tooLarge = true;
+            body->bytes.clear();
             reply->abort();
         }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done, tooLarge] {
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
+                     [reply, take] { take(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()); });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [take] { take(0); });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done, body, take] {
         reply->deleteLater();
-        if (*tooLarge || reply->bytesAvailable() > maxFeedBytes) {
+        take(0);
+        if (body->tooLarge) {
             done({{}, appText("textUpdateFeedTooLarge").arg(maxFeedBytes / 1024)});
             return;
         }
@@ -197,7 +211,7 @@ void AppcastReader::fetch(const QUrl& feed, FeedDone done) {
             done({{}, appText("textUpdateFeedLoadFailed").arg(status).arg(reply->errorString())});
             return;
         }
-        done(parse(reply->readAll()));
+        done(parse(body->bytes));
     });
 }
 

@@ -90,9 +90,15 @@ TEST_F(PrefsTest, AFeedLargerThanAnyFeedIsRefusedAsItArrives) {
     LocalHttpServer server;
     QByteArray huge = feed({{"999.0.0", server.url("/good.tar").toString()}}, QByteArray(64, 'a'));
     huge.insert(huge.indexOf("<item>"), "<!--" + QByteArray(AppcastReader::maxFeedBytes, ' ') + "-->");
-    for (const bool omitLength : {false, true}) {
-        SCOPED_TRACE(omitLength ? "no length" : "with its length");
-        server.route("/appcast.xml", HttpRoute{200, huge, {}, {}, false, false, omitLength});
+    // A server that sends no length and keeps the connection open leaves the
+    // reader with a full buffer and no end of the body.
+    const struct {
+        const char* name;
+        bool omitLength, holdOpen;
+    } cases[] = {{"with its length", false, false}, {"no length", true, false}, {"no length, held open", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("/appcast.xml", HttpRoute{200, huge, {}, {}, false, false, c.omitLength, c.holdOpen});
         std::optional<AppcastReader::Parsed> result;
         AppcastReader::fetch(server.url("/appcast.xml"), [&](const AppcastReader::Parsed& p) { result = p; });
         ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));

@@ -65,7 +65,7 @@ void LocalHttpServer::serve(QTcpSocket* s) {
     }
     requests_ << seen;
     const auto it = routes_.constFind(seen.path);
-    HttpRoute r = it == routes_.constEnd() ? HttpRoute{404, "not found", {}, {}, false, false, false} : *it;
+    HttpRoute r = it == routes_.constEnd() ? HttpRoute{404, "not found", {}, {}, false, false, false, false} : *it;
     if (r.stall)
         return;
     if (r.lastModified.isValid() && seen.headers.contains("if-modified-since") &&
@@ -92,7 +92,7 @@ void LocalHttpServer::serve(QTcpSocket* s) {
         }
         s->write(r.body);
     }
-    if (r.omitLength)
+    if (r.omitLength && !r.holdOpen)
         s->disconnectFromHost();
 }
 

@@ -21,6 +21,7 @@ struct HttpRoute {
     bool stall = false;        // never answers
     bool dropHalfway = false;  // sends the headers and half the body, then closes
     bool omitLength = false;   // no Content-Length
+    bool holdOpen = false;     // keeps the connection open after the body
 };
 
 struct HttpRequestSeen {
