@@ -493,30 +493,34 @@ TEST_F(ModelConfViewModelTest, LocalFolderOriginCopiesWithProgressCancelsAndChec
 
 // What a fresh first start finds: the model folder built with the program is
 // origin A, and each model it holds downloads, passes its digest and compiles.
-TEST_F(ModelConfViewModelTest, TheBuildsModelFolderIsTheDefaultOriginAndEachOfItsModelsInstalls) {
+// One model a test, so that their compilations run side by side.
+class BuiltModelFolder : public ModelConfViewModelTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BuiltModelFolder, IsTheDefaultOriginAndTheModelInstalls) {
     ModelSources::serverA().reset();
     const QString expected = QUrl::fromLocalFile(QStringLiteral(CORVANE_BUILD_DIR "/resources/models")).toString();
     ASSERT_EQ(ModelSources::origin(ModelSource::a), expected);
     EXPECT_EQ(ModelSources::baseURL(ModelSource::a), expected);
     vm->setTimeoutInterval(60);
-    for (const char* key : {"bsrgan", "aesrgan", "MMRealSRGAN", "u2net", "ZeroDCE"}) {
-        SCOPED_TRACE(key);
-        const int before = ended;
-        vm->download(stored(QString::fromLatin1(key)), ModelSource::a);
-        ASSERT_TRUE(waitUntil([&] { return ended > before; }, std::chrono::seconds(240)));
-        const RModel m = stored(QString::fromLatin1(key));
-        EXPECT_EQ(m.state, ModelState::downloaded) << m.errorMsg.toStdString();
-        EXPECT_TRUE(QFileInfo(m.compiledModelPath() + QStringLiteral("/meta.json")).isFile());
-        // The network enlarges by the factor its row is named after.
-        if (const int factor = superResolutionFactor(m.modelKey)) {
-            const QJsonObject meta =
-                QJsonDocument::fromJson(fileBytes(m.compiledModelPath() + QStringLiteral("/meta.json"))).object();
-            EXPECT_EQ(meta.value(QStringLiteral("scale")).toDouble(), factor);
-            EXPECT_EQ(m.processType, ModelProcessType::freeInOut);
-        }
+    const QString key = QString::fromLatin1(GetParam());
+    vm->download(stored(key), ModelSource::a);
+    ASSERT_TRUE(waitUntil([&] { return ended > 0; }, std::chrono::seconds(240)));
+    const RModel m = stored(key);
+    EXPECT_EQ(m.state, ModelState::downloaded) << m.errorMsg.toStdString();
+    EXPECT_TRUE(QFileInfo(m.compiledModelPath() + QStringLiteral("/meta.json")).isFile());
+    // The network enlarges by the factor its row is named after.
+    if (const int factor = superResolutionFactor(m.modelKey)) {
+        const QJsonObject meta =
+            QJsonDocument::fromJson(fileBytes(m.compiledModelPath() + QStringLiteral("/meta.json"))).object();
+        EXPECT_EQ(meta.value(QStringLiteral("scale")).toDouble(), factor);
+        EXPECT_EQ(m.processType, ModelProcessType::freeInOut);
     }
     EXPECT_TRUE(alerts.shown.empty()) << alerts.texts().join('\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, BuiltModelFolder,
+                         ::testing::Values("bsrgan", "aesrgan", "MMRealSRGAN", "u2net", "ZeroDCE"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(ModelSourcesTest, BaseAddressesComeFromTheSettings) {
     ModelSources::serverA().reset();

@@ -33,6 +33,10 @@
 using namespace corvane;
 using namespace corvane::test;
 
+namespace corvane {
+void PrintTo(MLang lang, std::ostream* os) { *os << mlang::rawValue(lang).toStdString(); }
+}  // namespace corvane
+
 namespace {
 
 QJsonObject table(const QString& folder, const QString& code) {
@@ -209,9 +213,33 @@ ChildReport restartInto(const QString& code) {
     return r;
 }
 
+std::vector<MLang> pickableLanguages() {
+    std::vector<MLang> out;
+    for (MLang lang : mlang::allCases())
+        if (lang != MLang::system && lang != MLang::english)
+            out.push_back(lang);
+    return out;
+}
+
+class InterfaceLanguages : public ::testing::TestWithParam<MLang> {};
+
 }  // namespace
 
-TEST(InterfaceLanguages, PickedLanguageShowsAfterTheRestart) {
+TEST(InterfaceLanguageTables, TheGermanTablesShip) {
+    EXPECT_FALSE(appTable(QStringLiteral("de")).isEmpty());
+    EXPECT_FALSE(kitTable(QStringLiteral("de")).isEmpty());
+}
+
+// One language a test, so that the languages' restarts run side by side.
+TEST_P(InterfaceLanguages, PickedLanguageShowsAfterTheRestart) {
+    const MLang lang = GetParam();
+    const QString code = mlang::rawValue(lang);
+    const QJsonObject app = appTable(code), kit = kitTable(code);
+    if (app.isEmpty() || kit.isEmpty()) {
+        // The table check fails for a language without tables.
+        std::printf("no %s tables yet: not shown\n", qPrintable(code));
+        return;
+    }
     // A second start with a cache folder, so no first-run guide comes up.
     QTemporaryDir cache;
     ASSERT_TRUE(prepareLaterStart(cache.path()));
@@ -222,20 +250,7 @@ TEST(InterfaceLanguages, PickedLanguageShowsAfterTheRestart) {
                                             return true;
                                         },
                                         [](int) {}});
-
-    int shown = 0;
-    for (MLang lang : mlang::allCases()) {
-        if (lang == MLang::system || lang == MLang::english)
-            continue;
-        const QString code = mlang::rawValue(lang);
-        SCOPED_TRACE(code.toStdString());
-        const QJsonObject app = appTable(code), kit = kitTable(code);
-        if (app.isEmpty() || kit.isEmpty()) {
-            // The table check fails for a language without tables.
-            std::printf("no %s tables yet: not shown\n", qPrintable(code));
-            continue;
-        }
-        ++shown;
+    {
         PrefViewModel model;
         PrefGeneralView pane(&model);
         pane.show();
@@ -283,7 +298,12 @@ TEST(InterfaceLanguages, PickedLanguageShowsAfterTheRestart) {
         const QStringList english = englishLeftIn(code, texts);
         EXPECT_TRUE(english.isEmpty()) << "English on the windows:\n" << english.join(QLatin1Char('\n')).toStdString();
     }
-    EXPECT_TRUE(appTable(QStringLiteral("de")).size() > 0 && shown > 0) << "the German tables are missing";
     tessel::Defaults::shared().setValue(QStringLiteral("AppleLanguages"), QStringList{QStringLiteral("Base")});
     tessel::MacOSKit::setRelaunchHooks({});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, InterfaceLanguages, ::testing::ValuesIn(pickableLanguages()),
+    [](const ::testing::TestParamInfo<MLang>& info) {
+        return mlang::rawValue(info.param).replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
+    });
