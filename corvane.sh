@@ -113,8 +113,10 @@ case "${1:-}" in
     # The frame-pointer unwinder on malloc: the slow one deadlocks when the GL
     # driver's JIT registers its unwind tables (libgcc's malloc under its own
     # lock), and an allocation's first frame, which names its library, is exact
-    # either way.
-    export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0"
+    # either way. The quarantine of freed memory is a quarter of its default:
+    # it still holds a few frames' worth, and the tests' memory, not their
+    # processors, decides how many run at once beside other work.
+    export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0:quarantine_size_mb=64"
     export LSAN_OPTIONS="suppressions=$here/tools/sanitizers/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     configure_and_build "$build" "${CORVANE_SANITIZE:-}"

@@ -32,7 +32,8 @@ endfunction()
 # COST: about how long one of its tests takes, so that a first ctest run (with
 # no times of its own yet) starts the long ones first instead of last.
 # MEMORY: the most memory one of its tests holds with its child processes, in
-# MB, built plainly / with the sanitizers, as measured (100/150 if not given);
+# MB, built plainly / with the sanitizers (with the options corvane.sh sets),
+# as measured (100/150 if not given);
 # HEAVY: pairs of the same and a regex, for those of its tests whose names
 # match it (a later pair wins). ctest reserves it from the "memory" resource
 # (see corvane.sh), so that a pass beside other work starts no more tests than
