@@ -808,11 +808,13 @@ std::set<pid_t> idleThreads() {
 TEST_F(RunnerFixture, AStopDoesNotWaitForAPassInsideOneLongNode) {
     const RModel model = ensureModel("E2ESlowNode", "TestSlowNode", ModelProcessType::freeInOut);
     const QString folder = AIKit::modelsFolderPath() + "/E2ESlowNode.onnxc";
-    // A small frame keeps the node to well under a CPU-second: what a stop
+    // A small frame keeps the node to a fifth of a CPU-second: what a stop
     // leaves runs at nice 19, and on cores other work keeps full that gets
     // about one two-hundredth of a core (a frame of 960x720 left 25 s, which
-    // took a quarter of an hour there).
-    const cv::Size size(160, 120);
+    // took a quarter of an hour there; one of 160x120 left 0.3 s, which took
+    // two minutes). The node's window spans the whole frame, so its work
+    // grows as the square of the frame's pixels.
+    const cv::Size size(136, 102);
     // One session, the most this budget holds: one pass under way at a time.
     const auto meta = ModelMeta::read(folder);
     ASSERT_TRUE(meta);
@@ -841,7 +843,7 @@ TEST_F(RunnerFixture, AStopDoesNotWaitForAPassInsideOneLongNode) {
         // comes as the pass begins ends it there: the user's comes when the
         // node is well under way. A tenth of a CPU-second after the pass began can
         // only have gone into the node (the rest of a pass takes a millisecond);
-        // the node takes about 0.4 of one.
+        // the node takes about 0.2 of one.
         std::optional<double> began;
         ASSERT_TRUE(waitUntil(
             [&] {
