@@ -87,8 +87,11 @@ const QStringList& MDBHelper::embeddedModelKeys() {
 }
 
 bool MDBHelper::isCompiled(const QString& key) {
+    return isCompiledFolder(modelsFolder() + QLatin1Char('/') + key + QStringLiteral(".onnxc"));
+}
+
+bool MDBHelper::isCompiledFolder(const QString& folder) {
     // A folder cut short by a crash lacks meta.json, which the compiler writes last.
-    const QString folder = modelsFolder() + QLatin1Char('/') + key + QStringLiteral(".onnxc");
     return QFileInfo(folder + QStringLiteral("/model.onnx")).isFile() &&
            QFileInfo(folder + QStringLiteral("/meta.json")).isFile();
 }

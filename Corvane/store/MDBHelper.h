@@ -43,6 +43,8 @@ public:
     static const QStringList& embeddedModelKeys();
     // True when "<models>/<key>.onnxc" holds a complete compiled model.
     static bool isCompiled(const QString& key);
+    // The same for a compiled model's folder anywhere.
+    static bool isCompiledFolder(const QString& folder);
 
 signals:
     // After an installation started by installEmbeddedModels has finished; `ok`

@@ -39,12 +39,6 @@ QStringList builtInModels() {
     return folders;
 }
 
-// As the program tells a compiled model: its graph and, written last, its meta.json.
-bool isCompiled(const QString& folder) {
-    return QFileInfo(folder + QStringLiteral("/model.onnx")).isFile() &&
-           QFileInfo(folder + QStringLiteral("/meta.json")).isFile();
-}
-
 bool copyFolder(const QString& from, const QString& to) {
     if (!QDir().mkpath(to))
         return false;
@@ -60,7 +54,7 @@ void keepCompiledModels(const QString& models) {
     if (cache.isEmpty() || QFileInfo::exists(cache))
         return;
     for (const QString& m : builtInModels())
-        if (!isCompiled(models + QLatin1Char('/') + m))
+        if (!MDBHelper::isCompiledFolder(models + QLatin1Char('/') + m))
             return;
     // Copied aside and renamed: another test's start never sees half of them.
     QDir().mkpath(QFileInfo(cache).path());
@@ -80,7 +74,7 @@ void seedCompiledModels(const QString& models) {
     if (cache.isEmpty() || !QFileInfo::exists(cache))
         return;
     for (const QString& m : builtInModels())
-        if (!isCompiled(models + QLatin1Char('/') + m))
+        if (!MDBHelper::isCompiledFolder(models + QLatin1Char('/') + m))
             copyFolder(cache + QLatin1Char('/') + m, models + QLatin1Char('/') + m);
 }
 
@@ -184,7 +178,7 @@ std::unique_ptr<QProcess> AppHome::launch(const QString& program, const QStringL
         proc->start(program, args);
     else
         proc->start(wrapper_.first(), wrapper_.mid(1) + QStringList{program} + args);
-    EXPECT_TRUE(proc->waitForStarted(10000));
+    EXPECT_TRUE(proc->waitForStarted(scaled(10000)));
     return proc;
 }
 
