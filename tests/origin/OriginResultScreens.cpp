@@ -18,6 +18,7 @@
 #include "store/LogMan.h"
 #include "store/RModel.h"
 #include "store/VProject.h"
+#include "support/TestSupport.h"
 
 using namespace corvane;
 
@@ -42,7 +43,7 @@ cv::Mat frameOf(const QString& clip, const QTemporaryDir& dir) {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral(CORVANE_FFMPEG), {"-nostdin", "-v", "error", "-y", "-ss", "1.04", "-i",
                                                   resources(clip + QStringLiteral(".mp4")), "-frames:v", "1", png});
-    EXPECT_TRUE(ffmpeg.waitForFinished(60000));
+    EXPECT_TRUE(ffmpeg.waitForFinished(corvane::test::scaled(60000)));
     EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
     return cv::imread(png.toStdString(), cv::IMREAD_COLOR);
 }

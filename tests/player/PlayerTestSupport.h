@@ -160,7 +160,7 @@ private:
         if (process_.state() == QProcess::NotRunning)
             return;
         process_.terminate();  // strace detaches and flushes its file
-        process_.waitForFinished(30000);
+        process_.waitForFinished(scaled(30000));
     }
     QString file_;
     QProcess process_;

@@ -21,6 +21,7 @@
 #include "TesselKit/services/MText.h"
 #include "texts/AppText.h"
 #include "texts/MLang.h"
+#include "support/TestSupport.h"
 
 using namespace corvane;
 
@@ -299,7 +300,7 @@ int recordSources(const QString& root, const QStringList& args) {
                QStringList{QStringLiteral(CORVANE_SOURCE_DIR "/tools/record_text_sources.py"), QStringLiteral("--root"),
                            root} +
                    args);
-    if (!tool.waitForFinished(60000))
+    if (!tool.waitForFinished(corvane::test::scaled(60000)))
         return -1;
     return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -2;
 }

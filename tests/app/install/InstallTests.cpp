@@ -86,9 +86,9 @@ TEST_F(Installed, TheInstalledProgramFindsItsResources) {
         std::chrono::seconds(60));
     const bool running = app.state() == QProcess::Running;
     app.terminate();
-    if (!app.waitForFinished(10000)) {
+    if (!app.waitForFinished(scaled(10000))) {
         app.kill();
-        app.waitForFinished(5000);
+        app.waitForFinished(scaled(5000));
     }
     const QString output = QString::fromLocal8Bit(app.readAll());
     ASSERT_TRUE(found) << output.toStdString();

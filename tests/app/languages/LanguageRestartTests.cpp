@@ -203,9 +203,9 @@ ChildReport restartInto(const QString& code) {
     child.start(QStringLiteral(LANGUAGE_WINDOW_CHILD),
                 {testHome(), QStringLiteral(CORVANE_BUILD_DIR "/screenshots/languages"), code});
     ChildReport r;
-    if (!child.waitForStarted(10000) || !child.waitForFinished(120000)) {
+    if (!child.waitForStarted(scaled(10000)) || !child.waitForFinished(scaled(120000))) {
         child.kill();
-        child.waitForFinished(5000);
+        child.waitForFinished(scaled(5000));
         return r;
     }
     r.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -2;

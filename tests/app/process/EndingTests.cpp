@@ -56,7 +56,7 @@ TEST(Ending, SigtermDuringExtractionEndsFfmpegAndKeepsTheProjectResumable) {
     ASSERT_FALSE(children.empty());
 
     ::kill(pid_t(app->processId()), SIGTERM);
-    ASSERT_TRUE(app->waitForFinished(30000));
+    ASSERT_TRUE(app->waitForFinished(scaled(30000)));
     EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app->exitCode(), 0);
     EXPECT_TRUE(allEnded(children)) << "ffmpeg ended with the program";
@@ -127,7 +127,7 @@ TEST(Ending, QuitSignalsRunTheOrdinaryQuit) {
         auto app = startWithRunningJob(home, &children);
         ASSERT_FALSE(children.empty());
         ::kill(pid_t(app->processId()), sig);
-        ASSERT_TRUE(app->waitForFinished(30000));
+        ASSERT_TRUE(app->waitForFinished(scaled(30000)));
         EXPECT_EQ(app->exitStatus(), QProcess::NormalExit) << "the signal did not end the program by itself";
         EXPECT_EQ(app->exitCode(), 0);
         EXPECT_TRUE(allEnded(children)) << "no job outlives the program";
@@ -147,6 +147,6 @@ TEST(Ending, AKilledProgramTakesItsJobsWithIt) {
     auto app = startWithRunningJob(home, &children);
     ASSERT_FALSE(children.empty());
     ::kill(pid_t(app->processId()), SIGKILL);
-    ASSERT_TRUE(app->waitForFinished(10000));
+    ASSERT_TRUE(app->waitForFinished(scaled(10000)));
     EXPECT_TRUE(waitUntil([&] { return allEnded(children); }));
 }

@@ -35,7 +35,7 @@ bool holdsProjectOf(const std::vector<VProject>& projects, const QString& file) 
 
 void quit(QProcess& app) {
     ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(30000));
+    ASSERT_TRUE(app.waitForFinished(scaled(30000)));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
 }
@@ -136,7 +136,7 @@ TEST(OneInstance, AKilledOwnersLockIsTakenOver) {
     ASSERT_TRUE(waitForOwner(home));
     ASSERT_TRUE(waitUntil([&] { return home.logCount(started) == 1; }, kLaunch));
     ::kill(pid_t(killed->processId()), SIGKILL);
-    ASSERT_TRUE(killed->waitForFinished(10000));
+    ASSERT_TRUE(killed->waitForFinished(scaled(10000)));
 
     const QString clip = home.video(QStringLiteral("after the kill.mp4"));
     auto next = home.start({clip});
@@ -248,7 +248,7 @@ TEST(OneInstance, ALaterLaunchHandsOverItsActivationTokenAndTheWindowTakesIt) {
         home.setEnv(QStringLiteral("XDG_ACTIVATION_TOKEN"), l.xdgToken);
         home.setEnv(QStringLiteral("DESKTOP_STARTUP_ID"), l.startupId);
         auto later = home.start({});
-        ASSERT_TRUE(later->waitForFinished(30000));
+        ASSERT_TRUE(later->waitForFinished(scaled(30000)));
         EXPECT_EQ(later->exitCode(), 0);
         ++uses;
         ASSERT_TRUE(waitUntil([&] { return home.logCount(used) == uses; }, kLaunch))
@@ -263,7 +263,7 @@ TEST(OneInstance, ALaterLaunchHandsOverItsActivationTokenAndTheWindowTakesIt) {
     home.setEnv(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("wl-token-18"));
     home.setEnv(QStringLiteral("DESKTOP_STARTUP_ID"), {});
     auto waylandOnly = home.start({});
-    ASSERT_TRUE(waylandOnly->waitForFinished(30000));
+    ASSERT_TRUE(waylandOnly->waitForFinished(scaled(30000)));
     ASSERT_TRUE(waitUntil([&] { return home.logCount(handedOver) == handOvers + 1; }, kLaunch));
     EXPECT_EQ(home.logCount(QStringLiteral(" and an activation token")), uses);
     EXPECT_EQ(home.logCount(used), uses);
@@ -274,7 +274,7 @@ TEST(OneInstance, ALaterLaunchHandsOverItsActivationTokenAndTheWindowTakesIt) {
     ASSERT_TRUE(raw.waitForConnected(10000));
     raw.write(R"({"files":[],"desktop-startup-id":"x\ny"})"
               "\n");
-    ASSERT_TRUE(raw.waitForReadyRead(30000));
+    ASSERT_TRUE(raw.waitForReadyRead(scaled(30000)));
     EXPECT_TRUE(waitUntil([&] { return home.logCount(QStringLiteral("an activation token that is none")) == 1; }));
     EXPECT_EQ(home.logCount(used), uses);
     quit(*owner);

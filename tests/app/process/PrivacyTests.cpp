@@ -80,7 +80,7 @@ void watchAndEnd(const AppHome& home, QProcess& traced, const QString& trace) {
     const qint64 pid = home.ownerPid();
     ASSERT_GT(pid, 0);
     ::kill(pid_t(pid), SIGTERM);
-    ASSERT_TRUE(traced.waitForFinished(60000));
+    ASSERT_TRUE(traced.waitForFinished(scaled(60000)));
 }
 
 }  // namespace
