@@ -439,9 +439,14 @@ void MPVController::dispatchEvent(const MPVEvent& event) {
                 player_.fileStarted(*path);
             break;
         case MPV_EVENT_END_FILE:
-            if (info.fileLoading && event.endFileReason != MPV_END_FILE_REASON_STOP)
+            if (info.fileLoading && event.endFileReason != MPV_END_FILE_REASON_STOP) {
                 receivedEndFileWhileLoading_ = true;
-            else if (event.endFileReason == MPV_END_FILE_REASON_STOP)
+                // Property changes are coalesced: a core that left idle and came
+                // back between two drains of the queue (a file refused at once)
+                // never reports idle-active again, so the end is judged here too.
+                if (mpvprop::flag(mpv_, "idle-active"))
+                    becameIdle();
+            } else if (event.endFileReason == MPV_END_FILE_REASON_STOP)
                 player_.isStopped = true;
             break;
         case MPV_EVENT_FILE_LOADED:
