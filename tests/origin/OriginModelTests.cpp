@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <iostream>
+#include <limits>
 #include <opencv2/imgproc.hpp>
 #include <zip.h>
 
@@ -120,6 +121,10 @@ Scores scorePhotographs(const QString& key, int scale) {
     EXPECT_TRUE(model) << error.toStdString();
     if (!model)
         return {};
+    // Passes of at most 64 x 64 pixels, as a frame too large for one pass is cut:
+    // the photographs' scores are those of whole passes within 0.01 dB, and
+    // the largest networks' passes held a gigabyte each.
+    model->setPassLimits(64 * 64, std::numeric_limits<qint64>::max());
     const QStringList photographs{"astronaut", "chelsea", "coffee"};
     Scores mean;
     for (const QString& name : photographs) {

@@ -25,7 +25,7 @@ QString testHome();
 // was. Every test program, and every instance of the real program a test
 // starts, has this budget, set as a user sets it, so a test's footprint
 // depends on the test, not on the machine; a test that needs another sets its own.
-constexpr int kRunnerMemoryMB = 768;
+constexpr int kRunnerMemoryMB = 256;
 
 // How much longer than usual deadlines are in this build (above 1 under the
 // sanitizers). waitUntil and runProgram apply it themselves; scaled() is for

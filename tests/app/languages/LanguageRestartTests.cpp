@@ -20,6 +20,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "KeptModels.h"
 #include "TesselKit/services/Defaults.h"
 #include "TesselKit/services/MacOSKit.h"
 #include "app/LanguageSetup.h"
@@ -27,6 +28,7 @@
 #include "prefs/PrefViewModel.h"
 #include "support/LaterStart.h"
 #include "support/TestSupport.h"
+#include "store/RModel.h"
 #include "store/StoredEnums.h"
 #include "texts/MLang.h"
 
@@ -198,6 +200,8 @@ QStringList englishLeftIn(const QString& code, const QStringList& texts) {
 }
 
 ChildReport restartInto(const QString& code) {
+    // A later start, with the built-in models compiled: the languages are the question here.
+    KeptModels::seed(modelsFolder());
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QStringLiteral(LANGUAGE_WINDOW_CHILD),

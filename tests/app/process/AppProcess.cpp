@@ -1,6 +1,5 @@
 #include "AppProcess.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -8,77 +7,11 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
+#include "KeptModels.h"
 #include "store/Database.h"
-#include "store/MDBHelper.h"
 #include "support/TestSupport.h"
 
 namespace corvane::test {
-
-namespace {
-
-// The built-in models compiled by one test's program, for the later starts of
-// the others (a first start compiles them, which took most of the work of
-// tests that start the program only to run a clip). Keyed by the archive
-// they come from, so a rebuilt archive is compiled anew.
-QString compiledModelsCache() {
-    static const QString folder = [] {
-        QFile archive(QStringLiteral(CORVANE_BUILD_DIR "/resources/embed.models.zip"));
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (!archive.open(QIODevice::ReadOnly) || !hash.addData(&archive))
-            return QString();
-        return QStringLiteral(CORVANE_BUILD_DIR "/test-compiled-models/") +
-               QString::fromLatin1(hash.result().toHex().left(16));
-    }();
-    return folder;
-}
-
-QStringList builtInModels() {
-    QStringList folders;
-    for (const QString& key : MDBHelper::embeddedModelKeys())
-        folders << key + QStringLiteral(".onnxc");
-    return folders;
-}
-
-bool copyFolder(const QString& from, const QString& to) {
-    if (!QDir().mkpath(to))
-        return false;
-    for (const QString& name : QDir(from).entryList(QDir::Files))
-        if (!QFile::copy(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name))
-            return false;
-    return true;
-}
-
-// Keeps the models `models` holds, when all are compiled and none are kept yet.
-void keepCompiledModels(const QString& models) {
-    const QString cache = compiledModelsCache();
-    if (cache.isEmpty() || QFileInfo::exists(cache))
-        return;
-    for (const QString& m : builtInModels())
-        if (!MDBHelper::isCompiledFolder(models + QLatin1Char('/') + m))
-            return;
-    // Copied aside and renamed: another test's start never sees half of them.
-    QDir().mkpath(QFileInfo(cache).path());
-    QTemporaryDir staging(cache + QStringLiteral(".XXXXXX"));
-    if (!staging.isValid())
-        return;
-    for (const QString& m : builtInModels())
-        if (!copyFolder(models + QLatin1Char('/') + m, staging.path() + QLatin1Char('/') + m))
-            return;
-    if (QDir().rename(staging.path(), cache))
-        staging.setAutoRemove(false);
-}
-
-// Puts the kept models into `models`, as a first start there had compiled them.
-void seedCompiledModels(const QString& models) {
-    const QString cache = compiledModelsCache();
-    if (cache.isEmpty() || !QFileInfo::exists(cache))
-        return;
-    for (const QString& m : builtInModels())
-        if (!MDBHelper::isCompiledFolder(models + QLatin1Char('/') + m))
-            copyFolder(cache + QLatin1Char('/') + m, models + QLatin1Char('/') + m);
-}
-
-}  // namespace
 
 AppHome::AppHome() : dir_(testHome() + QStringLiteral("/app-XXXXXX")) {
     QDir().mkpath(path() + QStringLiteral("/bin"));
@@ -102,8 +35,6 @@ AppHome::AppHome() : dir_(testHome() + QStringLiteral("/app-XXXXXX")) {
     f.close();
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
 }
-
-AppHome::~AppHome() { keepCompiledModels(dataRoot() + QStringLiteral("/models")); }
 
 QString AppHome::log() const { return fileText(dataRoot() + QStringLiteral("/logs/app.log")); }
 
@@ -133,7 +64,7 @@ std::unique_ptr<QProcess> AppHome::startPressingStart(const QStringList& args, c
         env.insert(QStringLiteral("CORVANE_DRIVER_QUIT"), quit);
     env.insert(QStringLiteral("CORVANE_TEST_REAL_FFMPEG"), QStringLiteral(CORVANE_FFMPEG));
     env.insert(QStringLiteral("CORVANE_DRIVER_CACHE"), cacheFolder);
-    seedCompiledModels(dataRoot() + QStringLiteral("/models"));
+    KeptModels::seed(dataRoot() + QStringLiteral("/models"));
     return launch(QStringLiteral(CORVANE_TEST_DRIVER), args, env, {});
 }
 

@@ -20,8 +20,6 @@ namespace corvane::test {
 class AppHome {
 public:
     AppHome();
-    // Keeps the built-in models its program compiled for the later starts of other tests.
-    ~AppHome();
     QString path() const { return dir_.path(); }
     QString dataRoot() const { return dataHome_ + QStringLiteral("/Corvane"); }
     // Later starts have `name` set to `value`, or unset when `value` is empty.
@@ -40,7 +38,7 @@ public:
     std::unique_ptr<QProcess> start(const QStringList& args, bool slowFfmpeg = false,
                                     const QString& workingDir = {}) const;
     // Starts the program with the scripted user who presses Start, as a later
-    // start (the built-in models compiled, when another test's start did); ffmpeg
+    // start (the built-in models compiled); ffmpeg
     // runs for real, at the media's own pace (so extraction takes its time).
     // `quit` ("running", "stopping"): the user then quits with Ctrl+Q once the
     // frames convert, at once or right after clicking Stop; "finished": the

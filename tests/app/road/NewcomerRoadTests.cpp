@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "KeptModels.h"
 #include "TesselKit/services/Defaults.h"
 #include "TesselKit/services/TesselApp.h"
 #include "TesselKit/services/MacOSKit.h"
@@ -30,6 +31,7 @@
 #include "store/LogMan.h"
 #include "store/MDBHelper.h"
 #include "store/ProjectDBHelper.h"
+#include "store/RModel.h"
 #include "support/LaterStart.h"
 #include "support/TestSupport.h"
 #include "support/RecordingAlerts.h"
@@ -54,7 +56,7 @@ void shoot(QWidget* w, const QString& name) {
 
 QString clip(const QString& name, double seconds) {
     const QString path = testHome() + QStringLiteral("/Videos/") + name;
-    makeVideo(path, {.width = 96, .height = 64, .rate = QStringLiteral("8"), .seconds = seconds});
+    makeVideo(path, {.width = 64, .height = 48, .rate = QStringLiteral("8"), .seconds = seconds});
     return path;
 }
 
@@ -69,7 +71,8 @@ std::optional<VProject> byName(const QString& name) {
 }  // namespace
 
 TEST(NewcomerRoad, FromTheEmptyWindowToTheFinishedVideo) {
-    // A second start (no demo projects), with a cache folder chosen.
+    // A second start (no demo projects, the built-in models compiled), with a
+    // cache folder chosen.
     RecordingAlerts alerts;
     alerts.echo = true;
     tessel::TesselApp::setInfoDictionary(
@@ -77,6 +80,7 @@ TEST(NewcomerRoad, FromTheEmptyWindowToTheFinishedVideo) {
          {QStringLiteral("CFBundleShortVersionString"), QStringLiteral(CORVANE_VERSION)}});
     QTemporaryDir cache;
     ASSERT_TRUE(prepareLaterStart(cache.path()));
+    KeptModels::seed(modelsFolder());
     installRunnerServices();
 
     auto* delegate = new AppDelegate();
@@ -142,8 +146,7 @@ TEST(NewcomerRoad, FromTheEmptyWindowToTheFinishedVideo) {
     shoot(win, QStringLiteral("04-dropped-second-video.png"));
 
     // Start: the queue runs with the built-in model; progress and the estimate move.
-    // The built-in models install in the background after the warm-up.
-    ASSERT_TRUE(waitUntil([] { return MDBHelper::isCompiled(QStringLiteral("Resr")); }, std::chrono::seconds(120)));
+    ASSERT_TRUE(MDBHelper::isCompiled(QStringLiteral("Resr")));
     QAction* start = win->toolbarAction(QStringLiteral("startStop"));
     start->trigger();
     ASSERT_TRUE(waitUntil([&] { return model.isGlobalRunning(); }, std::chrono::seconds(60)));

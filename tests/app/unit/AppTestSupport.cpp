@@ -4,12 +4,14 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include "KeptModels.h"
 #include "TesselKit/services/Identifiers.h"
 #include "app/AppDelegate.h"
 #include "runner/RunnerServices.h"
 #include "store/ProjectDBHelper.h"
 #include "store/Database.h"
 #include "store/MDBHelper.h"
+#include "store/RModel.h"
 #include "support/TestSupport.h"
 #include "texts/AppText.h"
 
@@ -42,6 +44,9 @@ void ensureLaunched() {
             << built.filePath(file).toStdString();
     }
     qputenv("CORVANE_RESOURCE_DIR", res.toUtf8());
+    // A later start, with the built-in models compiled (compiling them took most
+    // of a shell test's work).
+    KeptModels::seed(modelsFolder());
     installRunnerServices();
     gDelegate = new AppDelegate();
     gDelegate->applicationDidFinishLaunching();
