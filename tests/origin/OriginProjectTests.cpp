@@ -1,9 +1,9 @@
 // The downloadable super-resolution rows as a user runs them: a project of a
-// clip made from a downscaled photograph, the row's catalogue entry as the
-// project's model, a chosen scale, through the queue thread, ffmpeg and the
-// frame workers. The result is at the chosen scale, is what the network makes
-// of the decoded frame, and compares with bicubic enlargement of that frame as
-// the network does.
+// clip made from the middle of a downscaled photograph, the row's catalogue
+// entry as the project's model, a chosen scale, through the queue thread,
+// ffmpeg and the frame workers. The result is at the chosen scale, is what the
+// network makes of the decoded frame, and compares with bicubic enlargement of
+// that frame as the network does.
 
 #include <gtest/gtest.h>
 
@@ -99,10 +99,17 @@ class OriginProject : public RunnerFixture, public ::testing::WithParamInterface
 TEST_P(OriginProject, EnlargesToTheChosenScaleAsTheNetworkDoes) {
     const SrCase c = GetParam();
     const QString key = QString::fromLatin1(c.key);
-    const cv::Mat input = rgbOf(QString::fromLatin1(c.input));
-    const cv::Mat target = rgbOf(QString::fromLatin1(c.target));
-    ASSERT_FALSE(input.empty() || target.empty());
-    ASSERT_EQ(target.cols, input.cols * c.scale);
+    const cv::Mat photo = rgbOf(QString::fromLatin1(c.input));
+    const cv::Mat photoTarget = rgbOf(QString::fromLatin1(c.target));
+    ASSERT_FALSE(photo.empty() || photoTarget.empty());
+    ASSERT_EQ(photoTarget.cols, photo.cols * c.scale);
+    // The middle of the photograph, 96 x 64: two-fifths of its pixels, and of
+    // the networks' work on each frame.
+    const cv::Rect middle((photo.cols - 96) / 4 * 2, (photo.rows - 64) / 4 * 2, 96, 64);
+    const cv::Mat input = photo(middle).clone();
+    const cv::Mat target =
+        photoTarget(cv::Rect(middle.x * c.scale, middle.y * c.scale, middle.width * c.scale, middle.height * c.scale))
+            .clone();
     const QString video = mediaPath(key + QStringLiteral(".mp4"));
     ASSERT_TRUE(writeClip(input, media_.path(), video));
 
