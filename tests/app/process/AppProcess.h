@@ -38,8 +38,8 @@ public:
     std::unique_ptr<QProcess> start(const QStringList& args, bool slowFfmpeg = false,
                                     const QString& workingDir = {}) const;
     // Starts the program with the scripted user who presses Start, as a later
-    // start (the built-in models compiled); ffmpeg
-    // runs for real, at the media's own pace (so extraction takes its time).
+    // start (the built-in models compiled); ffmpeg runs for real, at the media's
+    // own pace (so extraction takes its time).
     // `quit` ("running", "stopping"): the user then quits with Ctrl+Q once the
     // frames convert, at once or right after clicking Stop; "finished": the
     // moment the project is finished.
